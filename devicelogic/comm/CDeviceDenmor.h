@@ -1,0 +1,10 @@
+#pragma once
+// Denmor family: speaks as the Brivo family; its own class so that the
+// chip table can name it.
+
+#include "devicelogic/comm/CDeviceBrivo.h"
+
+class CDeviceDenmor : public CDeviceBrivo {
+public:
+    ChipFamily Family() const override { return ChipFamily::Denmor; }
+};

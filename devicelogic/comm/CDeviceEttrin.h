@@ -1,0 +1,12 @@
+#pragma once
+// Ettrin family, also the default family: its version rule reaches every
+// older rule, so discovery parses every version confirm with it.
+
+#include "devicelogic/comm/CDeviceCaldra.h"
+
+class CDeviceEttrin : public CDeviceCaldra {
+public:
+    ChipFamily Family() const override { return ChipFamily::Ettrin; }
+    int GetPIBLength() const override { return 21384; }
+    [[nodiscard]] int ParseGetVersionConfirm(std::span<const uint8_t> frame, sDeviceInfo& info) const override;
+};

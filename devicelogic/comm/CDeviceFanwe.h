@@ -1,0 +1,10 @@
+#pragma once
+// Fanwe family: speaks as the Caldra family; its own class so that the
+// chip table can name it.
+
+#include "devicelogic/comm/CDeviceCaldra.h"
+
+class CDeviceFanwe : public CDeviceCaldra {
+public:
+    ChipFamily Family() const override { return ChipFamily::Fanwe; }
+};

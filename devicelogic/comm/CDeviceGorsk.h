@@ -1,0 +1,10 @@
+#pragma once
+// Gorsk family: speaks as the Caldra family; its own class so that the
+// chip table can name it.
+
+#include "devicelogic/comm/CDeviceCaldra.h"
+
+class CDeviceGorsk : public CDeviceCaldra {
+public:
+    ChipFamily Family() const override { return ChipFamily::Gorsk; }
+};

@@ -1,0 +1,75 @@
+#pragma once
+// The one table of chip identifiers: family object, main-application variant,
+// transfer path, the version rule that reports it, and the name shown.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+using DeviceChipId = int32_t;
+
+inline constexpr DeviceChipId CHIP_DEFAULT = -1;
+inline constexpr DeviceChipId CHIP_ACCESS_POINT = 0xAA55;
+
+// Family object of the base map; None means "not a key", so the lookup
+// falls back to the row of CHIP_DEFAULT.
+enum class ChipFamily : uint8_t {
+    None,
+    Oskel,
+    Brivo,
+    Denmor,
+    Caldra,
+    Fanwe,
+    Gorsk,
+    Ettrin,
+};
+
+// Family of the main application's variants (same fallback rule).
+enum class ZemFamily : uint8_t {
+    None,
+    Oskel,
+    Brivo,
+    Caldra,
+    Ettrin,
+};
+
+// How firmware and parameter blocks travel to the chip.
+enum class TransferPath : uint8_t {
+    WriteModule,
+    ModuleOperation,
+};
+
+// Which long-identifier version rules accept the identifier (bit mask).
+enum VersionRule : uint8_t {
+    kRuleNone = 0,
+    kRuleBrivo = 1,
+    kRuleCaldra = 2,
+    kRuleEttrin = 4,
+};
+
+struct ChipTraits {
+    DeviceChipId id;
+    std::string_view name;      // empty: "Unknown Device"
+    ChipFamily family;
+    ZemFamily zemFamily;
+    TransferPath transfer;
+    uint8_t acceptedBy;         // VersionRule bits
+    std::string_view imageChip; // chip text a firmware manifest must name; empty: not checked
+};
+
+std::span<const ChipTraits> AllChipTraits();
+
+// The row of the identifier; nullptr when the table has none.
+const ChipTraits* FindChipTraits(DeviceChipId id);
+
+// Family object for the identifier, falling back to the CHIP_DEFAULT row.
+ChipFamily FamilyForChip(DeviceChipId id);
+ZemFamily ZemFamilyForChip(DeviceChipId id);
+TransferPath TransferPathForChip(DeviceChipId id);
+bool IsAcceptedByRule(DeviceChipId id, VersionRule rule);
+
+// The chip name shown to the user; "Unknown Device" when it has none.
+std::string_view GetChipName(DeviceChipId id);
+
+// The chip text a firmware manifest must carry for this device; empty when unchecked.
+std::string_view ImageChipNameForChip(DeviceChipId id);
