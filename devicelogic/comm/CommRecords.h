@@ -18,3 +18,11 @@ struct sDeviceInfo {
     int32_t versionLength = 0;
     int32_t deviceId = -1;
 };
+
+struct sNICInfo {
+    _MacAddress nicMac;
+    _MacAddress spoofedMac;
+    int32_t index = -1;
+    char description[255] = {};
+    char name[255] = {};
+};

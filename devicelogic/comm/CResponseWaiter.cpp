@@ -1,0 +1,35 @@
+#include "devicelogic/comm/CResponseWaiter.h"
+
+#include "devicelogic/comm/MMEFrame.h"
+
+bool CResponseWaiter::Matches(const _MacAddress& localMac, const _MacAddress& deviceMac, const _MacAddress& d,
+                              const _MacAddress& s)
+{
+    const bool destinationFits = localMac == d || mme::IsBroadcastMac(localMac) || mme::IsLocalDeviceMac(deviceMac);
+    const bool sourceFits = mme::IsLocalDeviceMac(deviceMac) || deviceMac == s || mme::IsBroadcastMac(deviceMac);
+    return destinationFits && sourceFits;
+}
+
+void CTransactionWaiter::OnResponses(std::vector<sCallbackData>& responses)
+{
+    std::lock_guard lock(m_lock);
+    if (m_fired) {
+        return; // a second confirm after the first one woke the caller is dropped
+    }
+    m_got = std::move(responses);
+    responses.clear();
+    m_fired = true;
+    m_wake.notify_all();
+}
+
+bool CTransactionWaiter::WaitUntil(std::chrono::steady_clock::time_point deadline)
+{
+    std::unique_lock lock(m_lock);
+    return m_wake.wait_until(lock, deadline, [this] { return m_fired; });
+}
+
+std::vector<sCallbackData> CTransactionWaiter::TakeFired()
+{
+    std::lock_guard lock(m_lock);
+    return std::move(m_got);
+}
