@@ -1,0 +1,133 @@
+#include "devicelogic/imagecore/CNvmImageView.h"
+
+#include <array>
+
+#include "devicelogic/imagecore/ByteOrder.h"
+#include "devicelogic/imagecore/CCStreamAccessStrategy.h"
+#include "devicelogic/imagecore/CCStreamAccessStrategy_MemoryBuffer.h"
+#include "devicelogic/imagecore/ImageChecksum.h"
+
+namespace halvex {
+
+namespace {
+
+// True when a next offset names a header that may follow the one at `current`.
+bool Forward(uint64_t current, uint32_t next)
+{
+    return uint64_t{next} >= current + nvmhdr::kSize;
+}
+
+} // namespace
+
+bool ValidateNvmChain(CCStreamAccessStrategy& stream)
+{
+    uint64_t offset = 0;
+    // Each step moves at least one header forward, so this bound is never
+    // the one that ends a well-formed walk.
+    const uint64_t maxHeaders = stream.Size() / nvmhdr::kSize;
+    for (uint64_t walked = 0; walked < maxHeaders; ++walked) {
+        std::array<uint8_t, nvmhdr::kSize> raw{};
+        if (!stream.Read(offset, raw)) {
+            return false;
+        }
+        if (!sNvmImageHeader::HeaderChecksumOk(raw)) {
+            return false;
+        }
+        const auto header = sNvmImageHeader::Decode(raw, 0);
+        if (header->imageOffset % 4 != 0 || header->imageLength % 4 != 0) {
+            return false;
+        }
+        const auto sum = stream.Checksum(header->imageOffset, header->imageLength);
+        if (!sum || *sum != header->imageChecksum) {
+            return false;
+        }
+        if (header->IsLast()) {
+            return true;
+        }
+        if (!Forward(offset, header->nextHeader)) {
+            return false;
+        }
+        offset = header->nextHeader;
+    }
+    return false;
+}
+
+std::optional<NvmHeaderAt> CNvmImageView::HeaderAt(uint64_t offset) const
+{
+    const auto header = sNvmImageHeader::Decode(m_image, offset);
+    if (!header) {
+        return std::nullopt;
+    }
+    return NvmHeaderAt{static_cast<uint32_t>(offset), *header};
+}
+
+NvmStep CNvmImageView::Follow(const NvmHeaderAt& at, NvmHeaderAt& next) const
+{
+    if (at.header.IsLast()) {
+        return NvmStep::End;
+    }
+    if (!Forward(at.offset, at.header.nextHeader)) {
+        return NvmStep::Broken;
+    }
+    const auto following = HeaderAt(at.header.nextHeader);
+    if (!following) {
+        return NvmStep::Broken;
+    }
+    next = *following;
+    return NvmStep::Next;
+}
+
+std::optional<std::span<const uint8_t>> CNvmImageView::ImageOf(const sNvmImageHeader& header) const
+{
+    if (!RangeInside(header.imageOffset, header.imageLength, m_image.size())) {
+        return std::nullopt;
+    }
+    return m_image.subspan(header.imageOffset, header.imageLength);
+}
+
+std::optional<NvmHeaderAt> CNvmImageView::SecondHeader() const
+{
+    const auto first = First();
+    NvmHeaderAt second;
+    if (!first || Follow(*first, second) != NvmStep::Next) {
+        return std::nullopt;
+    }
+    return second;
+}
+
+std::optional<NvmHeaderAt> CNvmImageView::FindFirst(NvmImageType type) const
+{
+    auto at = First();
+    // Forward-only steps of at least one header bound the walk.
+    while (at) {
+        if (at->header.imageType == static_cast<uint32_t>(type)) {
+            return at;
+        }
+        NvmHeaderAt next;
+        if (Follow(*at, next) != NvmStep::Next) {
+            return std::nullopt;
+        }
+        at = next;
+    }
+    return std::nullopt;
+}
+
+bool CNvmImageView::ValidateChain() const
+{
+    CCStreamAccessStrategy_MemoryBuffer stream(m_image);
+    return ValidateNvmChain(stream);
+}
+
+bool RefreshNvmChecksums(std::span<uint8_t> image, uint32_t headerOffset)
+{
+    const auto header = sNvmImageHeader::Decode(image, headerOffset);
+    if (!header || !RangeInside(header->imageOffset, header->imageLength, image.size())) {
+        return false;
+    }
+    uint8_t* h = image.data() + headerOffset;
+    StoreLe32(h + nvmhdr::kImageChecksum, ComputeImageChecksum(image.data() + header->imageOffset, header->imageLength / 4));
+    StoreLe32(h + nvmhdr::kHeaderChecksum, ComputeImageChecksum(h, nvmhdr::kHeaderChecksum / 4));
+    return true;
+}
+
+} // namespace halvex

@@ -1,0 +1,62 @@
+#pragma once
+// Bounded view of an NVM image in memory: the chain walk, chain validation
+// and the one place every caller uses to find an image (the PIB) inside it.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "devicelogic/imagecore/NvmImageHeader.h"
+
+namespace halvex {
+
+class CCStreamAccessStrategy;
+
+struct NvmHeaderAt {
+    uint32_t offset = 0; // of the header, from the file start
+    sNvmImageHeader header;
+};
+
+enum class NvmStep {
+    Next,   // `next` holds the following header
+    End,    // this was the last header (next offset 0xFFFFFFFF or 0)
+    Broken, // next offset outside the image or not behind this header
+};
+
+// True when every header of the chain from offset 0 passes: header checksum,
+// image offset and length multiples of 4, image inside the stream and its
+// checksum right. The walk only moves forward, so it always ends.
+[[nodiscard]] bool ValidateNvmChain(CCStreamAccessStrategy& stream);
+
+class CNvmImageView {
+public:
+    explicit CNvmImageView(std::span<const uint8_t> image) : m_image(image) {}
+
+    [[nodiscard]] std::optional<NvmHeaderAt> HeaderAt(uint64_t offset) const;
+    [[nodiscard]] std::optional<NvmHeaderAt> First() const { return HeaderAt(0); }
+    // A next header must start at or behind the end of this one.
+    [[nodiscard]] NvmStep Follow(const NvmHeaderAt& at, NvmHeaderAt& next) const;
+    // The bytes an image header describes; nullopt when not inside the file.
+    [[nodiscard]] std::optional<std::span<const uint8_t>> ImageOf(const sNvmImageHeader& header) const;
+
+    // The header named by header 0's next offset: where the accessors take
+    // the PIB from. nullopt when header 0 is the last or the offset is bad.
+    [[nodiscard]] std::optional<NvmHeaderAt> SecondHeader() const;
+    // The first header of `type` along the chain (the writers' way to find
+    // the PIB); nullopt when none, or the chain breaks first.
+    [[nodiscard]] std::optional<NvmHeaderAt> FindFirst(NvmImageType type) const;
+
+    [[nodiscard]] bool ValidateChain() const;
+
+    std::span<const uint8_t> Bytes() const { return m_image; }
+
+private:
+    std::span<const uint8_t> m_image;
+};
+
+// After a change inside the image of the header at headerOffset: stores the
+// image checksum (+20), then the header checksum (+92). False, writing
+// nothing, when the header or its image is not inside the file.
+[[nodiscard]] bool RefreshNvmChecksums(std::span<uint8_t> image, uint32_t headerOffset);
+
+} // namespace halvex

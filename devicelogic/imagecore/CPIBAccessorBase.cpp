@@ -1,0 +1,523 @@
+#include "devicelogic/imagecore/CPIBAccessorBase.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <string.h> // explicit_bzero
+
+#include "devicelogic/imagecore/ByteOrder.h"
+#include "devicelogic/imagecore/CCStreamAccessStrategy_MemoryBuffer.h"
+#include "devicelogic/imagecore/CKeyDerivation.h"
+#include "devicelogic/imagecore/CNvmElementList.h"
+#include "devicelogic/imagecore/CNvmImageView.h"
+
+namespace halvex {
+
+namespace {
+
+constexpr std::string_view kFirmwareMarker = "VELT";
+constexpr size_t kFirmwareScanPositions = 0x10000;
+constexpr size_t kFirmwareMarkerSpan = 20; // bytes a hit reads: p .. p + 19
+
+uint32_t FieldMask(const PibField& f)
+{
+    return f.bits >= 32 ? 0xFFFFFFFFu : ((1u << f.bits) - 1u) << f.shift;
+}
+
+} // namespace
+
+std::array<uint8_t, kPibNidSize> DeriveNid(std::span<const uint8_t, kPibKeySize> nmk, uint32_t level)
+{
+    std::array<uint8_t, kPibNidSize> nid{};
+    CKeyDerivation kd;
+    kd.DeriveNIDHash(nmk);
+    std::copy_n(kd.Digest().begin(), nid.size(), nid.begin());
+    nid[6] = static_cast<uint8_t>(nid[6] >> 4);
+    SetNidSecurityLevel(nid, level);
+    return nid;
+}
+
+// ---- model -------------------------------------------------------------
+
+void CPIBAccessorBase::Reset()
+{
+    m_block = {};
+    m_valid = false;
+    m_nvmLength = 0;
+    m_nvmChecksum = 0;
+    m_nvmVersion = {};
+}
+
+PIBStatus CPIBAccessorBase::Attach(std::span<uint8_t> block)
+{
+    m_block = block.data() != nullptr ? block : std::span<uint8_t>{};
+    return Validate();
+}
+
+PibVersion CPIBAccessorBase::BlockVersion() const
+{
+    if (Constants().source == PibBlockSource::NvmImage) {
+        return {m_nvmVersion[0], m_nvmVersion[1]};
+    }
+    // A buffer too short to hold the version reads as version 0.0.
+    return {m_block.size() > 0 ? m_block[0] : uint8_t{0}, m_block.size() > 1 ? m_block[1] : uint8_t{0}};
+}
+
+uint64_t CPIBAccessorBase::BlockLength() const
+{
+    if (Constants().source == PibBlockSource::NvmImage) {
+        return m_nvmLength;
+    }
+    return m_block.size() >= 6 ? LoadLe16(m_block.data() + 4) : 0;
+}
+
+bool CPIBAccessorBase::VersionIsFamilys() const
+{
+    const PibVersion v = BlockVersion();
+    return v.major == Constants().version.major && v.minor == Constants().version.minor;
+}
+
+// The stated length must be the family's, and the buffer must really hold it.
+bool CPIBAccessorBase::LengthIsFamilys() const
+{
+    return BlockLength() == Constants().length && m_block.size() >= Constants().length;
+}
+
+PIBStatus CPIBAccessorBase::Validate()
+{
+    if (!IsAttached()) {
+        return PIBStatus::PIB_NO_IMAGE;
+    }
+    m_valid = false;
+    if (!VersionIsFamilys()) {
+        return PIBStatus::PIB_VERSION_MISMATCH;
+    }
+    if (!LengthIsFamilys()) {
+        return PIBStatus::PIB_WRONG_LENGTH;
+    }
+    const std::span<const uint8_t> block = m_block.first(Constants().length);
+    if (m_family->validator != nullptr && !m_family->validator(block)) {
+        return PIBStatus::PIB_IMAGE_INVALID;
+    }
+    if (m_family->crossRule != nullptr && !m_family->crossRule(block)) {
+        return PIBStatus::PIB_IMAGE_INVALID;
+    }
+    m_valid = true;
+    return PIBStatus::PIB_OK;
+}
+
+PIBStatus CPIBAccessorBase::CheckState() const
+{
+    if (!IsAttached()) {
+        return PIBStatus::PIB_NO_IMAGE;
+    }
+    if (!VersionIsFamilys()) {
+        return PIBStatus::PIB_WRONG_VERSION;
+    }
+    if (!LengthIsFamilys()) {
+        return PIBStatus::PIB_WRONG_LENGTH;
+    }
+    if (!m_valid) {
+        return PIBStatus::PIB_NOT_VALIDATED;
+    }
+    return PIBStatus::PIB_OK;
+}
+
+PIBStatus CPIBAccessorBase::GetPIBVersion(uint32_t& out) const
+{
+    if (!IsAttached()) {
+        return PIBStatus::PIB_NO_IMAGE;
+    }
+    if (Constants().source == PibBlockSource::NvmImage) {
+        out = LoadLe32(m_nvmVersion.data());
+    } else {
+        std::array<uint8_t, 4> head{};
+        std::copy_n(m_block.begin(), std::min<size_t>(m_block.size(), head.size()), head.begin());
+        out = LoadLe32(head.data());
+    }
+    return PIBStatus::PIB_OK;
+}
+
+PIBStatus CPIBAccessorBase::Gate(PibGate gate) const
+{
+    if (gate == PibGate::State) {
+        return CheckState();
+    }
+    uint32_t version = 0;
+    if (const PIBStatus s = GetPIBVersion(version); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    const PibVersion minimum = gate == PibGate::FirstMinimum ? Constants().firstMinimum : Constants().secondMinimum;
+    const PibVersion v{static_cast<uint8_t>(version), static_cast<uint8_t>(version >> 8)};
+    return PibVersionAtLeast(v, minimum) ? PIBStatus::PIB_OK : PIBStatus::PIB_WRONG_VERSION;
+}
+
+bool CPIBAccessorBase::Fits(uint32_t offset, uint32_t width) const
+{
+    return RangeInside(offset, width, m_block.size());
+}
+
+std::span<uint8_t> CPIBAccessorBase::Bytes(uint32_t offset, uint32_t width) const
+{
+    return Fits(offset, width) ? m_block.subspan(offset, width) : std::span<uint8_t>{};
+}
+
+// ---- field engine ----------------------------------------------------------
+
+PIBStatus CPIBAccessorBase::GateAndFit(const PibField& f, PibGate gate) const
+{
+    if (const PIBStatus s = Gate(gate); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    // Version-gated operations make no length test; a field outside the
+    // real buffer is still never touched.
+    return Fits(f.offset, f.width) ? PIBStatus::PIB_OK : PIBStatus::PIB_WRONG_LENGTH;
+}
+
+PIBStatus CPIBAccessorBase::SetField(const PibField& f, uint32_t v, PibGate gate)
+{
+    if (const PIBStatus s = GateAndFit(f, gate); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    uint8_t* p = m_block.data() + f.offset;
+    switch (f.kind) {
+    case PibKind::Number:
+        if (v < f.min || v > f.max) {
+            return PIBStatus::PIB_OUT_OF_RANGE;
+        }
+        StoreLeN(p, f.width, v);
+        return PIBStatus::PIB_OK;
+    case PibKind::Flag:
+    case PibKind::FlagNonZero:
+        *p = v != 0 ? 1 : 0;
+        return PIBStatus::PIB_OK;
+    case PibKind::Bit:
+    case PibKind::Bits: {
+        const uint32_t value = f.kind == PibKind::Bit ? (v != 0 ? 1u : 0u) : v;
+        if (f.kind == PibKind::Bits && (value < f.min || value > f.max)) {
+            return PIBStatus::PIB_OUT_OF_RANGE;
+        }
+        const uint32_t mask = FieldMask(f);
+        const uint32_t word = (LoadLeN(p, f.width) & ~mask) | ((value << f.shift) & mask);
+        StoreLeN(p, f.width, word);
+        return PIBStatus::PIB_OK;
+    }
+    case PibKind::Bytes:
+        break;
+    }
+    return PIBStatus::PIB_OUT_OF_RANGE;
+}
+
+PIBStatus CPIBAccessorBase::GetField(const PibField& f, uint32_t& out, PibGate gate) const
+{
+    if (const PIBStatus s = GateAndFit(f, gate); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    const uint8_t* p = m_block.data() + f.offset;
+    switch (f.kind) {
+    case PibKind::Number:
+        out = LoadLeN(p, f.width);
+        return PIBStatus::PIB_OK;
+    case PibKind::Flag:
+        out = *p == 1 ? 1 : 0;
+        return PIBStatus::PIB_OK;
+    case PibKind::FlagNonZero:
+        out = *p != 0 ? 1 : 0;
+        return PIBStatus::PIB_OK;
+    case PibKind::Bit:
+    case PibKind::Bits:
+        out = (LoadLeN(p, f.width) & FieldMask(f)) >> f.shift;
+        return PIBStatus::PIB_OK;
+    case PibKind::Bytes:
+        break;
+    }
+    return PIBStatus::PIB_OUT_OF_RANGE;
+}
+
+PIBStatus CPIBAccessorBase::GetField(const PibField& f, bool& out, PibGate gate) const
+{
+    uint32_t v = 0;
+    const PIBStatus s = GetField(f, v, gate);
+    if (s == PIBStatus::PIB_OK) {
+        out = v != 0;
+    }
+    return s;
+}
+
+PIBStatus CPIBAccessorBase::SetField(const PibField& f, std::span<const uint8_t> src, PibGate gate)
+{
+    if (const PIBStatus s = GateAndFit(f, gate); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    if (f.kind != PibKind::Bytes || src.size() != f.width) {
+        return PIBStatus::PIB_OUT_OF_RANGE;
+    }
+    std::memmove(m_block.data() + f.offset, src.data(), f.width);
+    return PIBStatus::PIB_OK;
+}
+
+PIBStatus CPIBAccessorBase::GetField(const PibField& f, std::span<uint8_t> dst, PibGate gate) const
+{
+    if (const PIBStatus s = GateAndFit(f, gate); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    if (f.kind != PibKind::Bytes || dst.size() != f.width) {
+        return PIBStatus::PIB_OUT_OF_RANGE;
+    }
+    std::memmove(dst.data(), m_block.data() + f.offset, f.width);
+    return PIBStatus::PIB_OK;
+}
+
+PIBStatus CPIBAccessorBase::IsFieldSet(const PibField& f, PibGate gate) const
+{
+    uint32_t v = 0;
+    const PIBStatus s = GetField(f, v, gate);
+    if (s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    return v != 0 ? PIBStatus::PIB_OK : PIBStatus::PIB_FIELD_ABSENT;
+}
+
+// ---- common header ----------------------------------------------------------
+
+PIBStatus CPIBAccessorBase::SetMacAddress(std::span<const uint8_t, 6> mac)
+{
+    const PibField& f = H(PibHeaderField::MacAddress);
+    if (const PIBStatus s = GateAndFit(f, PibGate::State); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    const auto reserved = std::span(kPibReservedMacs).first(Constants().header.reservedMacCount);
+    const bool isReserved = std::any_of(reserved.begin(), reserved.end(), [&](const PibMac& r) {
+        return MacEquals(mac, r);
+    });
+    if (IsMulticastMac(mac) || isReserved) {
+        return PIBStatus::PIB_OUT_OF_RANGE;
+    }
+    return SetField(f, mac);
+}
+
+PIBStatus CPIBAccessorBase::SetMacAddressCompat(std::span<const uint8_t, 6> mac)
+{
+    const PibField& f = H(PibHeaderField::MacAddress);
+    if (const PIBStatus s = GateAndFit(f, PibGate::FirstMinimum); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    const auto reserved = std::span(kPibReservedMacs).first(3);
+    const bool isReserved = std::any_of(reserved.begin(), reserved.end(), [&](const PibMac& r) {
+        return MacEquals(mac, r);
+    });
+    if (IsMulticastMac(mac) || isReserved) {
+        return PIBStatus::PIB_OUT_OF_RANGE;
+    }
+    return SetField(f, mac, PibGate::FirstMinimum);
+}
+
+PIBStatus CPIBAccessorBase::SetNMKGated(std::span<const uint8_t, 16> key, uint32_t securityLevel, PibGate gate)
+{
+    const PibField& nmk = H(PibHeaderField::NMK);
+    if (const PIBStatus s = GateAndFit(nmk, gate); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    // The NID and the family's marker are written too: all must fit first.
+    const PibHeaderRules& rules = Constants().header;
+    if (!Fits(H(PibHeaderField::NID).offset, kPibNidSize) || !Fits(rules.nidMarkerOffset, rules.nidMarkerWidth)) {
+        return PIBStatus::PIB_WRONG_LENGTH;
+    }
+    if (securityLevel > 1) {
+        return PIBStatus::PIB_OUT_OF_RANGE;
+    }
+    const std::span<uint8_t, 16> stored = m_block.subspan(nmk.offset).first<16>();
+    const bool keyChanged = KeyDiffers(stored, key);
+    std::memmove(stored.data(), key.data(), key.size());
+    UpdateNID(securityLevel, keyChanged);
+    return PIBStatus::PIB_OK;
+}
+
+// Runs after every NMK store: the NID derived from the stored key, written
+// (and the family's marker cleared) only when something changed.
+void CPIBAccessorBase::UpdateNID(uint32_t securityLevel, bool keyChanged)
+{
+    const PibField& nmkField = H(PibHeaderField::NMK);
+    std::array<uint8_t, kPibKeySize> key{};
+    std::copy_n(m_block.begin() + nmkField.offset, key.size(), key.begin());
+    std::array<uint8_t, kPibNidSize> nid = DeriveNid(key, securityLevel);
+    explicit_bzero(key.data(), key.size());
+
+    const std::span<uint8_t, kPibNidSize> stored = m_block.subspan(H(PibHeaderField::NID).offset).first<kPibNidSize>();
+    if (keyChanged || NidDiffers(nid, stored)) {
+        CopyNid(stored, nid);
+        const PibHeaderRules& rules = Constants().header;
+        StoreLeN(m_block.data() + rules.nidMarkerOffset, rules.nidMarkerWidth, 0);
+    }
+    explicit_bzero(nid.data(), nid.size());
+}
+
+PIBStatus CPIBAccessorBase::SetNID(std::span<const uint8_t, 7> nid)
+{
+    const PibField& f = H(PibHeaderField::NID);
+    if (const PIBStatus s = GateAndFit(f, PibGate::State); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    // Bits 4-5 hold the level (0 or 1); bits 6-7 lie outside the 54 bits.
+    if ((nid[6] & 0xE0) != 0) {
+        return PIBStatus::PIB_OUT_OF_RANGE;
+    }
+    return SetField(f, nid);
+}
+
+PIBStatus CPIBAccessorBase::SetByte257(uint32_t v, bool alsoSetFlag256)
+{
+    const PibField& f = H(PibHeaderField::Byte257);
+    if (const PIBStatus s = GateAndFit(f, PibGate::State); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    if (v > f.max) {
+        return PIBStatus::PIB_OUT_OF_RANGE;
+    }
+    (void)SetField(f, v);
+    if (alsoSetFlag256) {
+        (void)SetField(H(PibHeaderField::Flag256), 1u);
+    }
+    return PIBStatus::PIB_OK;
+}
+
+PIBStatus CPIBAccessorBase::SetOptionalMacGated(bool present, std::span<const uint8_t, 6> mac, PibGate gate)
+{
+    const PibField& flag = H(PibHeaderField::OptionalMacFlag);
+    const PibField& addr = H(PibHeaderField::OptionalMac);
+    if (const PIBStatus s = GateAndFit(addr, gate); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    (void)SetField(flag, present, gate);
+    (void)SetField(addr, mac, gate);
+    return PIBStatus::PIB_OK;
+}
+
+PIBStatus CPIBAccessorBase::GetOptionalMac(std::span<uint8_t, 6> mac) const
+{
+    if (const PIBStatus s = IsFieldSet(H(PibHeaderField::OptionalMacFlag)); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    return GetField(H(PibHeaderField::OptionalMac), mac);
+}
+
+PIBStatus CPIBAccessorBase::GetFlag265(bool& out) const
+{
+    const PIBStatus s = GetField(H(PibHeaderField::Flag265), out);
+    if (s != PIBStatus::PIB_OK) {
+        out = false;
+    }
+    return s;
+}
+
+PIBStatus CPIBAccessorBase::SetMode266Gated(uint32_t mode, std::span<const uint8_t, 16> block, PibGate gate)
+{
+    const PibField& modeField = H(PibHeaderField::Mode266);
+    const PibField& blockField = H(PibHeaderField::Block268);
+    // Bytes 266..283 are written together: the whole group must fit.
+    if (const PIBStatus s = GateAndFit(blockField, gate); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    if (mode > modeField.max) {
+        return PIBStatus::PIB_OUT_OF_RANGE;
+    }
+    (void)SetField(modeField, mode, gate);
+    if (mode != 0) {
+        (void)SetField(blockField, block, gate);
+    } else {
+        const std::array<uint8_t, 16> zeros{};
+        (void)SetField(blockField, zeros, gate);
+        (void)SetField(H(PibHeaderField::Flag267), 0u, gate);
+    }
+    return PIBStatus::PIB_OK;
+}
+
+PIBStatus CPIBAccessorBase::GetMode266Gated(uint32_t& mode, std::span<uint8_t, 16> block, PibGate gate) const
+{
+    if (const PIBStatus s = GateAndFit(H(PibHeaderField::Block268), gate); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    (void)GetField(H(PibHeaderField::Mode266), mode, gate);
+    (void)GetField(H(PibHeaderField::Block268), block, gate);
+    return PIBStatus::PIB_OK;
+}
+
+PIBStatus CPIBAccessorBase::SetFlag267Gated(bool on, PibGate gate)
+{
+    const PibField& flag = H(PibHeaderField::Flag267);
+    if (const PIBStatus s = GateAndFit(flag, gate); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    if (on && m_block[H(PibHeaderField::Mode266).offset] == 0) {
+        return PIBStatus::PIB_OUT_OF_RANGE;
+    }
+    return SetField(flag, on, gate);
+}
+
+bool CPIBAccessorBase::CheckFirmwareCompatibility(std::span<const uint8_t> image, bool& found) const
+{
+    uint32_t version = 0;
+    if (GetPIBVersion(version) != PIBStatus::PIB_OK) {
+        return false;
+    }
+    const size_t positions = image.size() >= kFirmwareMarkerSpan
+                                 ? std::min(kFirmwareScanPositions, image.size() - kFirmwareMarkerSpan + 1)
+                                 : 0;
+    for (size_t p = 0; p < positions; ++p) {
+        if (std::memcmp(image.data() + p, kFirmwareMarker.data(), kFirmwareMarker.size()) != 0) {
+            continue;
+        }
+        found = true;
+        if (image[p + 12] == 'T') {
+            return true;
+        }
+        const int first = static_cast<int>(image[p + 16]) - '0';
+        const int second = static_cast<int>(image[p + 19]) - '0';
+        return first == static_cast<int>(version & 0xFF) && second == static_cast<int>((version >> 8) & 0xFF);
+    }
+    return false;
+}
+
+// ---- NVM families -------------------------------------------------------------
+
+bool CPIBAccessorBase::ValidateNvmChain(CCStreamAccessStrategy& stream)
+{
+    return ::halvex::ValidateNvmChain(stream);
+}
+
+PIBStatus CPIBAccessorBase::LoadFromNvm(std::span<uint8_t> nvmImage, bool validateChain)
+{
+    CCStreamAccessStrategy_MemoryBuffer stream(nvmImage);
+    if (validateChain && !ValidateNvmChain(stream)) {
+        return PIBStatus::PIB_IMAGE_INVALID;
+    }
+    const CNvmImageView view(nvmImage);
+    const auto manifest = view.First();
+    if (!manifest) {
+        return PIBStatus::PIB_IMAGE_INVALID;
+    }
+    CNvmElementList list;
+    if (!list.Init(stream, manifest->header.imageOffset, manifest->header.imageLength)) {
+        return PIBStatus::PIB_IMAGE_INVALID;
+    }
+    std::array<uint8_t, 4> value0{};
+    std::array<uint8_t, 4> value1{};
+    sNvmElementRef ref0;
+    sNvmElementRef ref1;
+    if (!list.Find(static_cast<uint32_t>(NvmElementType::VersionByte0), ref0) || !list.Read(ref0, 0, value0) ||
+        !list.Find(static_cast<uint32_t>(NvmElementType::VersionByte1), ref1) || !list.Read(ref1, 0, value1)) {
+        return PIBStatus::PIB_NOT_VALIDATED;
+    }
+    // The PIB is the image of the second header; its bytes must lie inside
+    // the NVM image, or nothing is attached.
+    const auto second = view.SecondHeader();
+    if (!second || !view.ImageOf(second->header)) {
+        return PIBStatus::PIB_IMAGE_INVALID;
+    }
+    m_nvmVersion = {value0[0], value1[0], 0, 0};
+    m_nvmLength = second->header.imageLength;
+    m_nvmChecksum = second->header.imageChecksum;
+    return Attach(nvmImage.subspan(second->header.imageOffset, second->header.imageLength));
+}
+
+} // namespace halvex

@@ -1,0 +1,223 @@
+#pragma once
+// The one parameter-block accessor engine all four families build on: attach
+// and validate, the per-call gates, the field engine and the common header.
+//
+// How a family uses it
+// --------------------
+// 1. Constants and rules. PibFamily.h holds the constants row of each family
+//    (kCaldraConstants, ...). The family's file adds its whole-image
+//    validator and cross-field rule (null = none) and derives:
+//
+//        bool ValidateCaldraBlock(std::span<const uint8_t> block);
+//        inline constexpr PibFamily kCaldraFamily{kCaldraConstants, &ValidateCaldraBlock, nullptr};
+//
+//        class CPIBAccessor_Caldra : public CPIBAccessorBase {
+//        public:
+//            CPIBAccessor_Caldra() : CPIBAccessorBase(kCaldraFamily) {}
+//            using CPIBAccessorBase::LoadFromNvm;      // NVM families only
+//            using CPIBAccessorBase::SetFlag255;       // the header variants
+//            ...                                       // this family has
+//        };
+//
+//    The validator gets exactly the family's length of bytes; it is run by
+//    Validate after the version and length tests.
+//
+// 2. Fields. Declare each area once as an X-list of rows, expanded into an
+//    enum and a constexpr table (PibField.h), and let the compiler check it:
+//
+//        #define CALDRA_GENERAL_FIELDS(X)  (one row per line, each ending in a backslash)
+//            X(Byte936, PibNumber(936, 1, 0, 3))
+//            X(Flag968, PibFlag(968))
+//            X(Bit1025_3, PibBit(1025, 1, 3))
+//        enum class CaldraField : size_t { CALDRA_GENERAL_FIELDS(HALVEX_PIB_ENUM) };
+//        inline constexpr std::array kCaldraFields{CALDRA_GENERAL_FIELDS(HALVEX_PIB_ROW)};
+//        static_assert(PibFirstBadField(kCaldraFields, 8836) == kCaldraFields.size());
+//
+//    Named members are one line each over the engine (or use the member
+//    macros at the end of this file):
+//
+//        PIBStatus SetByte936(uint32_t v) { return SetField(F(CaldraField::Byte936), v); }
+//        PIBStatus GetByte936(uint32_t& v) const { return GetField(F(CaldraField::Byte936), v); }
+//        PIBStatus IsFlag968Set() const { return IsFieldSet(F(CaldraField::Flag968)); }
+//
+//    A version-gated twin passes PibGate::FirstMinimum or SecondMinimum.
+//    Unusual operations are hand-written beside them, with Gate(), then
+//    the argument test (8), then Bytes(offset, width) for the bounded place.
+//
+// Every engine call runs the gate first, tests the argument, then writes;
+// a refused call leaves the block and the outputs untouched. A field that
+// does not lie inside the attached buffer gives 7, whatever the gate.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "devicelogic/imagecore/PIBStatus.h"
+#include "devicelogic/imagecore/PibFamily.h"
+#include "devicelogic/imagecore/PibField.h"
+#include "devicelogic/imagecore/PibHeader.h"
+
+namespace halvex {
+
+class CCStreamAccessStrategy;
+
+enum class PibGate : uint8_t {
+    State,         // CheckState: attached, version, length, validated
+    FirstMinimum,  // version-gated ("Compat"), the family's first minimum
+    SecondMinimum, // version-gated, the second minimum
+};
+
+class CPIBAccessorBase {
+public:
+    explicit CPIBAccessorBase(const PibFamily& family) : m_family(&family) {}
+
+    // Model ---------------------------------------------------------------
+    // Attaches the caller's buffer with its real length (a null data pointer
+    // detaches) and returns Validate(). The buffer stays the caller's.
+    PIBStatus Attach(std::span<uint8_t> block);
+    PIBStatus Validate();
+    PIBStatus CheckState() const;
+    // The four version bytes as one little-endian word; 5 without a block.
+    PIBStatus GetPIBVersion(uint32_t& out) const;
+    PIBStatus Gate(PibGate gate) const;
+    // Every member back to zero: unattached, flag 0, no NVM record.
+    void Reset();
+
+    bool IsAttached() const { return m_block.data() != nullptr; }
+    bool IsValid() const { return m_valid; }
+    std::span<uint8_t> Block() const { return m_block; }
+    const PibFamilyConstants& Constants() const { return m_family->constants; }
+    // NVM families: the record LoadFromNvm filled.
+    uint32_t NvmPibLength() const { return m_nvmLength; }
+    uint32_t NvmPibChecksum() const { return m_nvmChecksum; }
+
+    // Field engine ----------------------------------------------------------
+    // Numbers, bits and flags (a flag takes 0/1 through v != 0).
+    PIBStatus SetField(const PibField& f, uint32_t v, PibGate gate = PibGate::State);
+    // Numbers and bits read as stored; flags read 1 when set, else 0.
+    PIBStatus GetField(const PibField& f, uint32_t& out, PibGate gate = PibGate::State) const;
+    PIBStatus GetField(const PibField& f, bool& out, PibGate gate = PibGate::State) const;
+    // Raw bytes: the span must be exactly the field's width (else 8).
+    PIBStatus SetField(const PibField& f, std::span<const uint8_t> src, PibGate gate = PibGate::State);
+    PIBStatus GetField(const PibField& f, std::span<uint8_t> dst, PibGate gate = PibGate::State) const;
+    // Status-only flag query: 0 when set, 1 (PIB_FIELD_ABSENT) when not.
+    PIBStatus IsFieldSet(const PibField& f, PibGate gate = PibGate::State) const;
+
+    // Common header (all families) ---------------------------------------
+    PIBStatus SetMacAddress(std::span<const uint8_t, 6> mac);
+    PIBStatus SetMacAddressCompat(std::span<const uint8_t, 6> mac);
+    PIBStatus GetMacAddress(std::span<uint8_t, 6> mac) const { return GetField(H(PibHeaderField::MacAddress), mac); }
+    PIBStatus GetMacAddressCompat(std::span<uint8_t, 6> mac) const { return GetField(H(PibHeaderField::MacAddress), mac, PibGate::FirstMinimum); }
+    PIBStatus SetDAK(std::span<const uint8_t, 16> key) { return SetField(H(PibHeaderField::DAK), key); }
+    PIBStatus SetDAKCompat(std::span<const uint8_t, 16> key) { return SetField(H(PibHeaderField::DAK), key, PibGate::FirstMinimum); }
+    PIBStatus GetDAK(std::span<uint8_t, 16> key) const { return GetField(H(PibHeaderField::DAK), key); }
+    PIBStatus GetDAKCompat(std::span<uint8_t, 16> key) const { return GetField(H(PibHeaderField::DAK), key, PibGate::FirstMinimum); }
+    PIBStatus SetDeviceText(std::span<const uint8_t, 64> t) { return SetField(H(PibHeaderField::DeviceText), t); }
+    PIBStatus SetDeviceTextCompat(std::span<const uint8_t, 64> t) { return SetField(H(PibHeaderField::DeviceText), t, PibGate::FirstMinimum); }
+    PIBStatus GetDeviceText(std::span<uint8_t, 64> t) const { return GetField(H(PibHeaderField::DeviceText), t); }
+    PIBStatus GetDeviceTextCompat(std::span<uint8_t, 64> t) const { return GetField(H(PibHeaderField::DeviceText), t, PibGate::FirstMinimum); }
+    PIBStatus SetProductText(std::span<const uint8_t, 64> t) { return SetField(H(PibHeaderField::ProductText), t); }
+    PIBStatus SetProductTextCompat(std::span<const uint8_t, 64> t) { return SetField(H(PibHeaderField::ProductText), t, PibGate::FirstMinimum); }
+    PIBStatus GetProductText(std::span<uint8_t, 64> t) const { return GetField(H(PibHeaderField::ProductText), t); }
+    PIBStatus GetProductTextCompat(std::span<uint8_t, 64> t) const { return GetField(H(PibHeaderField::ProductText), t, PibGate::FirstMinimum); }
+    PIBStatus SetNetworkText(std::span<const uint8_t, 64> t) { return SetField(H(PibHeaderField::NetworkText), t); }
+    PIBStatus SetNetworkTextCompat(std::span<const uint8_t, 64> t) { return SetField(H(PibHeaderField::NetworkText), t, PibGate::FirstMinimum); }
+    PIBStatus GetNetworkText(std::span<uint8_t, 64> t) const { return GetField(H(PibHeaderField::NetworkText), t); }
+    PIBStatus GetNetworkTextCompat(std::span<uint8_t, 64> t) const { return GetField(H(PibHeaderField::NetworkText), t, PibGate::FirstMinimum); }
+    // Stores the key, then the NID derived from it (see UpdateNID).
+    PIBStatus SetNMK(std::span<const uint8_t, 16> key, uint32_t securityLevel) { return SetNMKGated(key, securityLevel, PibGate::State); }
+    PIBStatus SetNMKCompat(std::span<const uint8_t, 16> key, uint32_t securityLevel) { return SetNMKGated(key, securityLevel, PibGate::FirstMinimum); }
+    PIBStatus GetNMK(std::span<uint8_t, 16> key) const { return GetField(H(PibHeaderField::NMK), key); }
+    PIBStatus GetNMKCompat(std::span<uint8_t, 16> key) const { return GetField(H(PibHeaderField::NMK), key, PibGate::FirstMinimum); }
+    PIBStatus SetByte244(uint32_t v) { return SetField(H(PibHeaderField::Byte244), v); }
+    PIBStatus GetByte244(uint32_t& v) const { return GetField(H(PibHeaderField::Byte244), v); }
+    PIBStatus SetByte245(uint32_t v) { return SetField(H(PibHeaderField::Byte245), v); }
+    PIBStatus GetByte245(uint32_t& v) const { return GetField(H(PibHeaderField::Byte245), v); }
+    PIBStatus SetByte246(uint32_t v) { return SetField(H(PibHeaderField::Byte246), v); }
+    PIBStatus GetByte246(uint32_t& v) const { return GetField(H(PibHeaderField::Byte246), v); }
+    // Refuses a NID whose byte 6 has any of bits 5-7 set (not a 54-bit NID
+    // with level 0 or 1).
+    PIBStatus SetNID(std::span<const uint8_t, 7> nid);
+    PIBStatus GetNID(std::span<uint8_t, 7> nid) const { return GetField(H(PibHeaderField::NID), nid); }
+    PIBStatus SetFlag256(bool on) { return SetField(H(PibHeaderField::Flag256), on); }
+    PIBStatus IsFlag256Set() const { return IsFieldSet(H(PibHeaderField::Flag256)); }
+    PIBStatus SetByte257(uint32_t v, bool alsoSetFlag256);
+    PIBStatus GetByte257(uint32_t& v) const { return GetField(H(PibHeaderField::Byte257), v); }
+    PIBStatus SetOptionalMac(bool present, std::span<const uint8_t, 6> mac) { return SetOptionalMacGated(present, mac, PibGate::State); }
+    PIBStatus SetOptionalMacCompat(bool present, std::span<const uint8_t, 6> mac) { return SetOptionalMacGated(present, mac, PibGate::FirstMinimum); }
+    // 1 when byte 258 is not 1 (output untouched).
+    PIBStatus GetOptionalMac(std::span<uint8_t, 6> mac) const;
+
+protected:
+    // Header variants: a family exposes the ones it has with `using`.
+    PIBStatus SetFlag255(bool on) { return SetField(H(PibHeaderField::Flag255), on); }
+    PIBStatus IsFlag255Set() const { return IsFieldSet(H(PibHeaderField::Flag255)); }
+    PIBStatus SetByte247(uint32_t v) { return SetField(H(PibHeaderField::Byte247), v); }
+    PIBStatus GetByte247(uint32_t& v) const { return GetField(H(PibHeaderField::Byte247), v); }
+    PIBStatus SetFlag247(bool on) { return SetField(H(PibHeaderField::Flag247), on); }
+    PIBStatus IsFlag247Set() const { return IsFieldSet(H(PibHeaderField::Flag247)); }
+    PIBStatus SetByte265(uint32_t v) { return SetField(H(PibHeaderField::Byte265), v); }
+    PIBStatus GetByte265(uint32_t& v) const { return GetField(H(PibHeaderField::Byte265), v); }
+    PIBStatus SetFlag265(bool on) { return SetField(H(PibHeaderField::Flag265), on); }
+    // out = byte 265 is not 0; on a gate failure out is set to false too.
+    PIBStatus GetFlag265(bool& out) const;
+    PIBStatus SetMode266(uint32_t mode, std::span<const uint8_t, 16> block) { return SetMode266Gated(mode, block, PibGate::State); }
+    PIBStatus SetMode266Compat(uint32_t mode, std::span<const uint8_t, 16> block) { return SetMode266Gated(mode, block, PibGate::SecondMinimum); }
+    PIBStatus GetMode266(uint32_t& mode, std::span<uint8_t, 16> block) const { return GetMode266Gated(mode, block, PibGate::State); }
+    PIBStatus GetMode266Compat(uint32_t& mode, std::span<uint8_t, 16> block) const { return GetMode266Gated(mode, block, PibGate::SecondMinimum); }
+    PIBStatus SetFlag267(bool on) { return SetFlag267Gated(on, PibGate::State); }
+    PIBStatus SetFlag267Compat(bool on) { return SetFlag267Gated(on, PibGate::SecondMinimum); }
+    PIBStatus IsFlag267Set() const { return IsFieldSet(H(PibHeaderField::Flag267)); }
+
+    // True when the image suits the attached block: the first "VELT" marker
+    // in the first 65536 positions, 'T' at +12, or the digits at +16 and +19
+    // equal to the block's version. Only markers whose 20 bytes lie inside
+    // the image count. No block: false, found untouched.
+    bool CheckFirmwareCompatibility(std::span<const uint8_t> image, bool& found) const;
+
+    // NVM families: the state from an NVM image, then Attach of its PIB.
+    PIBStatus LoadFromNvm(std::span<uint8_t> nvmImage, bool validateChain);
+    static bool ValidateNvmChain(CCStreamAccessStrategy& stream);
+
+    // For hand-written operations: the bounded place of [offset, offset +
+    // width) in the attached block; an empty span when it does not fit.
+    std::span<uint8_t> Bytes(uint32_t offset, uint32_t width) const;
+    bool Fits(uint32_t offset, uint32_t width) const;
+    static constexpr const PibField& H(PibHeaderField f) { return HeaderField(f); }
+
+private:
+    PibVersion BlockVersion() const;
+    uint64_t BlockLength() const;
+    bool VersionIsFamilys() const;
+    bool LengthIsFamilys() const;
+    PIBStatus GateAndFit(const PibField& f, PibGate gate) const;
+    PIBStatus SetNMKGated(std::span<const uint8_t, 16> key, uint32_t securityLevel, PibGate gate);
+    void UpdateNID(uint32_t securityLevel, bool keyChanged);
+    PIBStatus SetOptionalMacGated(bool present, std::span<const uint8_t, 6> mac, PibGate gate);
+    PIBStatus SetMode266Gated(uint32_t mode, std::span<const uint8_t, 16> block, PibGate gate);
+    PIBStatus GetMode266Gated(uint32_t& mode, std::span<uint8_t, 16> block, PibGate gate) const;
+    PIBStatus SetFlag267Gated(bool on, PibGate gate);
+
+    const PibFamily* m_family;
+    std::span<uint8_t> m_block;
+    bool m_valid = false;
+    // NVM families, from LoadFromNvm.
+    uint32_t m_nvmLength = 0; // full 32 bits of the PIB image's length
+    uint32_t m_nvmChecksum = 0;
+    std::array<uint8_t, 4> m_nvmVersion{};
+};
+
+} // namespace halvex
+
+// One-line named members over a table row `row` (an expression naming a
+// PibField). Version-gated twins pass the gate explicitly.
+#define HALVEX_PIB_NUMBER_MEMBERS(Name, row)                                                       \
+    ::halvex::PIBStatus Set##Name(uint32_t v) { return SetField(row, v); }                         \
+    ::halvex::PIBStatus Get##Name(uint32_t& v) const { return GetField(row, v); }
+#define HALVEX_PIB_FLAG_MEMBERS(Name, row)                                                         \
+    ::halvex::PIBStatus Set##Name(bool on) { return SetField(row, on); }                           \
+    ::halvex::PIBStatus Is##Name##Set() const { return IsFieldSet(row); }
+#define HALVEX_PIB_BYTES_MEMBERS(Name, row, N)                                                     \
+    ::halvex::PIBStatus Set##Name(std::span<const uint8_t, N> src) { return SetField(row, src); }  \
+    ::halvex::PIBStatus Get##Name(std::span<uint8_t, N> dst) const { return GetField(row, dst); }

@@ -1,0 +1,117 @@
+#pragma once
+// Field descriptors of a parameter block: one constexpr row per field
+// (offset, width, kind, range), checked at compile time, used by the engine.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace halvex {
+
+enum class PibKind : uint8_t {
+    Number,      // unsigned little-endian of width 1, 2 or 4; min..max
+    Flag,        // written 1 or 0; set only when the byte is 1
+    FlagNonZero, // written 1 or 0; set when the byte is not 0
+    Bit,         // bit `shift` of the little-endian number of `width` bytes
+    Bits,        // bits [shift, shift + bits) of that number; min..max
+    Bytes,       // `width` raw bytes (keys, texts, addresses, areas)
+};
+
+struct PibField {
+    std::string_view name;
+    uint32_t offset = 0;
+    uint16_t width = 0;
+    PibKind kind = PibKind::Number;
+    uint32_t min = 0;
+    uint32_t max = 0;
+    uint8_t shift = 0;
+    uint8_t bits = 0;
+};
+
+// Row makers; a table names its rows through PibNamed (see the macros below).
+constexpr PibField PibNumber(uint32_t offset, uint16_t width, uint32_t min, uint32_t max)
+{
+    return {{}, offset, width, PibKind::Number, min, max, 0, 0};
+}
+constexpr PibField PibFlag(uint32_t offset)
+{
+    return {{}, offset, 1, PibKind::Flag, 0, 1, 0, 0};
+}
+constexpr PibField PibFlagNonZero(uint32_t offset)
+{
+    return {{}, offset, 1, PibKind::FlagNonZero, 0, 1, 0, 0};
+}
+constexpr PibField PibBit(uint32_t offset, uint16_t width, uint8_t bit)
+{
+    return {{}, offset, width, PibKind::Bit, 0, 1, bit, 1};
+}
+constexpr PibField PibBits(uint32_t offset, uint16_t width, uint8_t shift, uint8_t bits, uint32_t min, uint32_t max)
+{
+    return {{}, offset, width, PibKind::Bits, min, max, shift, bits};
+}
+constexpr PibField PibBytes(uint32_t offset, uint16_t width)
+{
+    return {{}, offset, width, PibKind::Bytes, 0, 0, 0, 0};
+}
+constexpr PibField PibNamed(std::string_view name, PibField row)
+{
+    row.name = name;
+    return row;
+}
+
+// Index of the first row that does not fit a block of `blockLength` bytes or
+// is malformed (min > max, bad width for its kind, bit outside the number,
+// duplicate name); table.size() when every row is sound.
+constexpr size_t PibFirstBadField(std::span<const PibField> table, uint32_t blockLength)
+{
+    for (size_t i = 0; i < table.size(); ++i) {
+        const PibField& f = table[i];
+        const bool numeric = f.kind == PibKind::Number || f.kind == PibKind::Bit || f.kind == PibKind::Bits;
+        const bool fits = f.width > 0 && uint64_t{f.offset} + f.width <= blockLength;
+        const bool widthOk = !numeric || f.width == 1 || f.width == 2 || f.width == 4;
+        const bool flagOk = (f.kind != PibKind::Flag && f.kind != PibKind::FlagNonZero) || f.width == 1;
+        const bool bitsOk = (f.kind != PibKind::Bit && f.kind != PibKind::Bits) ||
+                            (f.bits > 0 && f.shift + f.bits <= 8 * f.width);
+        const bool rangeOk = f.min <= f.max &&
+                             (f.kind != PibKind::Number || f.width == 4 || f.max < (1u << (8 * f.width))) &&
+                             (f.kind != PibKind::Bits || f.bits >= 32 || f.max < (1u << f.bits));
+        if (f.name.empty() || !fits || !widthOk || !flagOk || !bitsOk || !rangeOk) {
+            return i;
+        }
+        for (size_t j = 0; j < i; ++j) {
+            if (table[j].name == f.name) {
+                return i;
+            }
+        }
+    }
+    return table.size();
+}
+
+// True when no two rows share a byte, except rows of the same offset and
+// width (the same bytes read two ways in different families).
+constexpr bool PibFieldsDisjoint(std::span<const PibField> table)
+{
+    for (size_t i = 0; i < table.size(); ++i) {
+        for (size_t j = 0; j < i; ++j) {
+            const PibField& a = table[i];
+            const PibField& b = table[j];
+            const bool alias = a.offset == b.offset && a.width == b.width;
+            const bool overlap = a.offset < b.offset + b.width && b.offset < a.offset + a.width;
+            const bool sameNumberOtherBits = alias && (a.kind == PibKind::Bit || a.kind == PibKind::Bits);
+            if (overlap && !alias && !sameNumberOtherBits) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace halvex
+
+// One list, expanded twice: an enum of the row names and the constexpr table.
+//   #define MY_FIELDS(X) X(Byte936, PibNumber(936, 1, 0, 3)) X(Flag968, PibFlag(968))
+//   enum class MyField : size_t { MY_FIELDS(HALVEX_PIB_ENUM) };
+//   inline constexpr std::array kMyFields{ MY_FIELDS(HALVEX_PIB_ROW) };
+#define HALVEX_PIB_ENUM(name, row) name,
+#define HALVEX_PIB_ROW(name, row) ::halvex::PibNamed(#name, ::halvex::row),
