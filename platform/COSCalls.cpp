@@ -1,0 +1,157 @@
+#include "COSCalls.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <ctime>
+#include <system_error>
+#include <thread>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "CIniFile.h"
+
+extern char** environ;
+
+COSCalls& COSCalls::GetInstance()
+{
+    static COSCalls instance;
+    return instance;
+}
+
+std::string COSCalls::DirectoryOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(0, slash);
+}
+
+std::string COSCalls::GetModuleDirectory(const char*)
+{
+    char path[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) {
+        return {};
+    }
+    return DirectoryOf(std::string(path, static_cast<size_t>(n)));
+}
+
+int COSCalls::StartProgram(const std::string& absolutePath)
+{
+    if (absolutePath.empty() || absolutePath.front() != '/' || access(absolutePath.c_str(), X_OK) != 0) {
+        return 2;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    if (posix_spawn_file_actions_init(&actions) != 0) {
+        return 0;
+    }
+    if (posix_spawnattr_init(&attr) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return 0;
+    }
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    // Own session, empty signal mask and default handlers: the child must not
+    // inherit a blocked or ignored signal of ours.
+    sigset_t none;
+    sigset_t all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    char* argv[] = {const_cast<char*>(absolutePath.c_str()), nullptr};
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, absolutePath.c_str(), &actions, &attr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) {
+        return rc == ENOENT || rc == EACCES ? 2 : 0;
+    }
+    // Reap the child when it ends, so it never stays a zombie.
+    try {
+        std::thread([pid] {
+            while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        // Started all the same; without a reaper it stays a zombie until we exit.
+    }
+    return 33;
+}
+
+int COSCalls::StartDeviceServer()
+{
+    return StartProgram(GetModuleDirectory(kDeviceServerFile) + "/" + kDeviceServerFile);
+}
+
+std::string COSCalls::ReadTestSetting(const char* section, const char* key)
+{
+    if (section == nullptr || key == nullptr) {
+        return {};
+    }
+    return CIniFile::ReadValue(GetModuleDirectory(kTestRunnerFile) + "/" + kTestSettingsFile, section, key);
+}
+
+sLocalTime COSCalls::Now()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    std::tm tm {};
+    localtime_r(&ts.tv_sec, &tm);
+    return sLocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+                      tm.tm_min,         tm.tm_sec,     static_cast<int>(ts.tv_nsec / 1000000)};
+}
+
+std::string COSCalls::FormatTimeText(const sLocalTime& t)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d.%02d", t.hour, t.minute, t.second, t.millisecond);
+    return text;
+}
+
+std::string COSCalls::FormatDateTimeText(const sLocalTime& t)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "%02d-%02d-%04d (mm-dd-yyyy)  %02d:%02d:%02d.%02d", t.month, t.day, t.year, t.hour,
+                  t.minute, t.second, t.millisecond);
+    return text;
+}
+
+std::string COSCalls::GetDateTimeText()
+{
+    return FormatDateTimeText(Now());
+}
+
+std::string COSCalls::GetTimeText()
+{
+    return FormatTimeText(Now());
+}
+
+void COSCalls::SleepFor(uint32_t milliseconds)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+long COSCalls::GetCurrentPid()
+{
+    return static_cast<long>(getpid());
+}
+
+uint64_t COSCalls::GetMilliseconds64()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+}
+
+uint32_t COSCalls::GetMilliseconds()
+{
+    return static_cast<uint32_t>(GetMilliseconds64());
+}

@@ -1,0 +1,25 @@
+#pragma once
+// The private runtime folder that holds the pipe sockets and the named-mutex
+// lock files: $XDG_RUNTIME_DIR/halvex, else /tmp/halvex-<uid>, mode 0700.
+
+#include <optional>
+#include <string>
+
+class CRuntimeDir
+{
+public:
+    // The folder, created 0700 on first use. Empty when it cannot be made
+    // safe: not a directory (a symlink counts as not), or not owned by us.
+    static std::optional<std::string> Get();
+
+    // Uses `dir` in place of the default from now on (tests give each run its
+    // own folder). The same creation and checks apply.
+    static void SetOverride(const std::string& dir);
+
+    // Creates `dir` 0700 when missing, then checks it is a real directory
+    // owned by the effective user and tightens it to 0700. True when usable.
+    static bool Prepare(const std::string& dir);
+
+    // The default folder for this user, before any check.
+    static std::string DefaultPath();
+};

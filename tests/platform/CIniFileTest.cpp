@@ -1,0 +1,52 @@
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "TempRuntimeDir.h"
+#include "platform/CIniFile.h"
+
+namespace {
+
+TEST(CIniFileTest, LooksUpWithoutRegardToCase)
+{
+    TempRuntimeDir dir;
+    const std::string path = dir.Path() + "/Quillon.ini";
+    {
+        std::ofstream out(path);
+        out << "; test settings\n"
+               "[General]\n"
+               "Adapter = eth1 \n"
+               "Empty=\n"
+               "[ Device ]\n"
+               "# comment=ignored\n"
+               "Password=\"two words\"\n"
+               "password=second\n"
+               "Long=" << std::string(300, 'z') << "\n"
+               "[Other]\n"
+               "Adapter=eth9\n";
+    }
+    const struct {
+        const char* section;
+        const char* key;
+        std::string expected;
+    } kCases[] = {
+        {"general", "ADAPTER", "eth1"},
+        {"GENERAL", "adapter", "eth1"},
+        {"Device", "password", "two words"},  // first match, quotes removed
+        {"device", "Long", std::string(260, 'z')},
+        {"General", "Empty", ""},
+        {"Other", "adapter", "eth9"},
+        {"General", "comment", "<default>"},
+        {"General", "Password", "<default>"},  // key of another section
+        {"Missing", "Adapter", "<default>"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+        EXPECT_EQ(CIniFile::ReadValue(path, c.section, c.key, "<default>"), c.expected);
+    }
+    EXPECT_EQ(CIniFile::ReadValue(dir.Path() + "/absent.ini", "General", "Adapter", "<default>"), "<default>");
+    EXPECT_EQ(CIniFile::ReadValue(dir.Path() + "/absent.ini", "General", "Adapter"), "");
+}
+
+} // namespace
