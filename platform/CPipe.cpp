@@ -1,0 +1,550 @@
+#include "CPipe.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <linux/sockios.h>
+
+#include "CRuntimeDir.h"
+
+namespace {
+
+bool ValidPipeName(const char* name)
+{
+    if (name == nullptr || name[0] == '\0' || std::strlen(name) > 100) {
+        return false;
+    }
+    for (const char* p = name; *p != '\0'; ++p) {
+        const char c = *p;
+        const bool ok =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+        if (!ok) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<sockaddr_un> SocketAddress(const std::string& path)
+{
+    sockaddr_un addr {};
+    addr.sun_family = AF_UNIX;
+    if (path.size() >= sizeof addr.sun_path) {
+        return std::nullopt;
+    }
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    return addr;
+}
+
+std::optional<std::string> PipePath(const char* name)
+{
+    if (!ValidPipeName(name)) {
+        return std::nullopt;
+    }
+    const auto dir = CRuntimeDir::Get();
+    if (!dir) {
+        return std::nullopt;
+    }
+    return *dir + "/" + name;
+}
+
+// Handles must never be 0-2 (0 means "none"), even if a program started with
+// a standard descriptor closed: move such a descriptor up.
+int AboveStandard(int fd)
+{
+    if (fd < 0 || fd > 2) {
+        return fd;
+    }
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    close(fd);
+    return moved;
+}
+
+bool SameUser(int fd, pid_t* pid)
+{
+    ucred cred {};
+    socklen_t len = sizeof cred;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != geteuid()) {
+        return false;
+    }
+    if (pid != nullptr) {
+        *pid = cred.pid;
+    }
+    return true;
+}
+
+// Connects a socket to `path`: the descriptor, or -1 with errno set.
+int ConnectTo(const sockaddr_un& addr)
+{
+    const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        return -1;
+    }
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+        const int saved = errno;
+        close(fd);
+        errno = saved;
+        return -1;
+    }
+    return fd;
+}
+
+int PollOne(int fd, short events, int timeoutMs)
+{
+    pollfd p {fd, events, 0};
+    int rc;
+    do {
+        rc = poll(&p, 1, timeoutMs);
+    } while (rc < 0 && errno == EINTR);
+    return rc;
+}
+
+} // namespace
+
+// The bound socket of one pipe name; shared by the name's instances.
+struct CPipe::Listener
+{
+    int fd = -1;
+    std::string path;
+    dev_t dev = 0;
+    ino_t ino = 0;
+
+    ~Listener()
+    {
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
+
+    // Removes the socket file, unless another server has bound the name since.
+    void Unlink() const
+    {
+        struct stat st {};
+        if (lstat(path.c_str(), &st) == 0 && st.st_dev == dev && st.st_ino == ino) {
+            unlink(path.c_str());
+        }
+    }
+};
+
+// One handle: a reading instance (wake eventfd as handle, accepted
+// connection) or a writing end (the connected socket as handle).
+// Descriptors close only when the last user lets go, so a number is never
+// reused under a thread still blocked on it.
+struct CPipe::Endpoint
+{
+    bool reader = false;
+    std::shared_ptr<Listener> listener;  // readers only
+    int wakeFd = -1;                     // readers only: the handle
+
+    std::mutex stateLock;
+    int conn = -1;              // guarded by stateLock: connection socket
+    bool disconnected = false;  // guarded by stateLock
+    pid_t peerPid = 0;          // guarded by stateLock
+
+    std::mutex readLock;          // one reader at a time
+    std::vector<uint8_t> buffer;  // guarded by readLock: the last message
+    size_t offset = 0;            // guarded by readLock: next byte to hand out
+    size_t length = 0;            // guarded by readLock: bytes in buffer
+
+    ~Endpoint()
+    {
+        if (conn >= 0) {
+            close(conn);
+        }
+        if (wakeFd >= 0) {
+            close(wakeFd);
+        }
+    }
+
+    int Connection()
+    {
+        std::lock_guard guard(stateLock);
+        return conn;
+    }
+
+    void Disconnect()
+    {
+        {
+            std::lock_guard guard(stateLock);
+            disconnected = true;
+            if (conn >= 0) {
+                shutdown(conn, SHUT_RDWR);
+            }
+        }
+        if (wakeFd >= 0) {
+            const uint64_t one = 1;
+            [[maybe_unused]] const ssize_t n = write(wakeFd, &one, sizeof one);
+        }
+    }
+};
+
+CPipe& CPipe::GetInstance()
+{
+    // Never destroyed: detached threads may read and write until exit.
+    static CPipe* instance = new CPipe;
+    return *instance;
+}
+
+CPipe::~CPipe() = default;
+
+std::shared_ptr<CPipe::Endpoint> CPipe::Find(int pipe)
+{
+    if (pipe == 0) {
+        return nullptr;
+    }
+    std::lock_guard guard(m_lock);
+    const auto it = m_endpoints.find(pipe);
+    return it == m_endpoints.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<CPipe::Listener> CPipe::BindListener(const std::string& path)
+{
+    const auto addr = SocketAddress(path);
+    if (!addr) {
+        return nullptr;
+    }
+    // A socket file is either served by a live reader (refuse the name) or
+    // left by one that died (remove it, or bind would fail for ever).
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0) {
+        if (!S_ISSOCK(st.st_mode)) {
+            return nullptr;
+        }
+        const int probe = ConnectTo(*addr);
+        if (probe >= 0) {
+            close(probe);
+            return nullptr;
+        }
+        if (errno != ECONNREFUSED) {
+            return nullptr;
+        }
+        unlink(path.c_str());
+    }
+    auto listener = std::make_shared<Listener>();
+    listener->path = path;
+    listener->fd = AboveStandard(socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (listener->fd < 0) {
+        return nullptr;
+    }
+    if (bind(listener->fd, reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) != 0) {
+        return nullptr;
+    }
+    if (chmod(path.c_str(), 0600) != 0 || listen(listener->fd, SOMAXCONN) != 0 || lstat(path.c_str(), &st) != 0) {
+        unlink(path.c_str());
+        return nullptr;
+    }
+    listener->dev = st.st_dev;
+    listener->ino = st.st_ino;
+    return listener;
+}
+
+int CPipe::CreateServerPipe(const char* name, uint32_t)
+{
+    const auto path = PipePath(name);
+    if (!path) {
+        return 0;
+    }
+    try {
+        auto ep = std::make_shared<Endpoint>();
+        ep->reader = true;
+        ep->wakeFd = AboveStandard(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+        if (ep->wakeFd < 0) {
+            return 0;
+        }
+        std::lock_guard guard(m_lock);
+        Name& entry = m_names[name];
+        if (!entry.listener) {
+            entry.listener = BindListener(*path);
+            if (!entry.listener) {
+                m_names.erase(name);
+                return 0;
+            }
+        }
+        ep->listener = entry.listener;
+        ++entry.instances;
+        m_endpoints[ep->wakeFd] = ep;
+        return ep->wakeFd;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
+
+bool CPipe::Accept(Endpoint& ep, int timeoutMs)
+{
+    if (!ep.reader) {
+        return false;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        {
+            std::lock_guard guard(ep.stateLock);
+            if (ep.disconnected) {
+                return false;
+            }
+            if (ep.conn >= 0) {
+                return true;  // already connected
+            }
+        }
+        int wait = -1;
+        if (timeoutMs >= 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                    std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                return false;
+            }
+            wait = static_cast<int>(left.count());
+        }
+        pollfd fds[2] = {{ep.listener->fd, POLLIN, 0}, {ep.wakeFd, POLLIN, 0}};
+        const int rc = poll(fds, 2, wait);
+        if (rc < 0 && errno != EINTR) {
+            return false;
+        }
+        if (rc <= 0 || (fds[1].revents & POLLIN) != 0) {
+            continue;  // time-out or wake: the checks above decide
+        }
+        // Another instance of the name may take the connection first.
+        const int conn = AboveStandard(accept4(ep.listener->fd, nullptr, nullptr, SOCK_CLOEXEC));
+        if (conn < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ECONNABORTED || errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        pid_t pid = 0;
+        if (!SameUser(conn, &pid)) {
+            close(conn);  // another user's process may not talk to us
+            continue;
+        }
+        std::lock_guard guard(ep.stateLock);
+        if (ep.disconnected || ep.conn >= 0) {
+            close(conn);
+            return !ep.disconnected;
+        }
+        ep.conn = conn;
+        ep.peerPid = pid;
+        return true;
+    }
+}
+
+bool CPipe::WaitForClient(int pipe)
+{
+    const auto ep = Find(pipe);
+    return ep && Accept(*ep, -1);
+}
+
+bool CPipe::WaitForClientFor(int pipe, uint32_t milliseconds)
+{
+    const auto ep = Find(pipe);
+    return ep && Accept(*ep, static_cast<int>(std::min<uint32_t>(milliseconds, INT32_MAX)));
+}
+
+int CPipe::OpenPipe(const char* name)
+{
+    const auto path = PipePath(name);
+    if (!path) {
+        return 0;
+    }
+    const auto addr = SocketAddress(*path);
+    if (!addr) {
+        return 0;
+    }
+    const int fd = AboveStandard(ConnectTo(*addr));
+    if (fd < 0) {
+        return 0;
+    }
+    pid_t pid = 0;
+    const int flags = fcntl(fd, F_GETFL);
+    if (!SameUser(fd, &pid) || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return 0;
+    }
+    try {
+        auto ep = std::make_shared<Endpoint>();
+        ep->conn = fd;
+        ep->peerPid = pid;
+        std::lock_guard guard(m_lock);
+        m_endpoints[fd] = ep;
+        return fd;
+    } catch (const std::bad_alloc&) {
+        close(fd);
+        return 0;
+    }
+}
+
+PipeReadResult CPipe::Read(int pipe, void* buffer, uint32_t size, uint32_t* bytesRead, int timeoutMs)
+{
+    if (bytesRead != nullptr) {
+        *bytesRead = 0;
+    }
+    const auto ep = Find(pipe);
+    if (!ep || buffer == nullptr || size == 0) {
+        return PipeReadResult::Failed;
+    }
+    std::lock_guard guard(ep->readLock);
+    if (ep->offset >= ep->length) {
+        const int fd = ep->Connection();
+        if (fd < 0) {
+            return PipeReadResult::Failed;
+        }
+        if (timeoutMs >= 0) {
+            const int rc = PollOne(fd, POLLIN, timeoutMs);
+            if (rc < 0) {
+                return PipeReadResult::Failed;
+            }
+            if (rc == 0) {
+                return PipeReadResult::Pending;
+            }
+        }
+        // A SEQPACKET read drops what does not fit, so take the whole
+        // message here and hand it out in the sizes asked for.
+        ep->buffer.resize(kPipeMaxMessage);
+        iovec iov {ep->buffer.data(), ep->buffer.size()};
+        msghdr msg {};
+        msg.msg_iov = &iov;
+        msg.msg_iovlen = 1;
+        ssize_t n;
+        do {
+            n = recvmsg(fd, &msg, 0);
+        } while (n < 0 && errno == EINTR);
+        if (n <= 0 || (msg.msg_flags & MSG_TRUNC) != 0) {
+            return PipeReadResult::Failed;  // writer gone, error, or oversized message
+        }
+        ep->offset = 0;
+        ep->length = static_cast<size_t>(n);
+    }
+    const size_t part = std::min<size_t>(size, ep->length - ep->offset);
+    std::memcpy(buffer, ep->buffer.data() + ep->offset, part);
+    ep->offset += part;
+    if (bytesRead != nullptr) {
+        *bytesRead = static_cast<uint32_t>(part);
+    }
+    return ep->offset < ep->length ? PipeReadResult::MoreData : PipeReadResult::Whole;
+}
+
+PipeReadResult CPipe::ReadPipe(int pipe, void* buffer, uint32_t size, uint32_t* bytesRead)
+{
+    return Read(pipe, buffer, size, bytesRead, -1);
+}
+
+PipeReadResult CPipe::ReadPipeFor(int pipe, void* buffer, uint32_t size, uint32_t* bytesRead, uint32_t milliseconds)
+{
+    return Read(pipe, buffer, size, bytesRead, static_cast<int>(std::min<uint32_t>(milliseconds, INT32_MAX)));
+}
+
+int CPipe::Write(int pipe, const void* data, uint32_t length, int flags)
+{
+    if (pipe == 0) {
+        return -1;
+    }
+    const auto ep = Find(pipe);
+    if (!ep || (data == nullptr && length > 0) || length > kPipeMaxMessage) {
+        return 1;
+    }
+    if (length == 0) {
+        return 0;  // an empty record would read as end of stream
+    }
+    const int fd = ep->Connection();
+    if (fd < 0) {
+        return 1;
+    }
+    ssize_t n;
+    do {
+        n = send(fd, data, length, flags | MSG_NOSIGNAL);
+    } while (n < 0 && errno == EINTR);
+    return n == static_cast<ssize_t>(length) ? 0 : 1;
+}
+
+int CPipe::WritePipe(int pipe, const void* data, uint32_t length)
+{
+    return Write(pipe, data, length, 0);
+}
+
+int CPipe::WritePipeNoWait(int pipe, const void* data, uint32_t length)
+{
+    return Write(pipe, data, length, MSG_DONTWAIT);
+}
+
+int CPipe::FlushPipe(int pipe)
+{
+    const auto ep = Find(pipe);
+    if (!ep) {
+        return 0;
+    }
+    const int fd = ep->Connection();
+    if (fd < 0) {
+        return 0;
+    }
+    for (int i = 0; i < 10000; ++i) {
+        int queued = 0;
+        if (ioctl(fd, SIOCOUTQ, &queued) != 0) {
+            return 0;
+        }
+        if (queued == 0) {
+            return 1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return 0;
+}
+
+int CPipe::DisconnectPipe(int pipe)
+{
+    const auto ep = Find(pipe);
+    if (!ep) {
+        return 0;
+    }
+    ep->Disconnect();
+    return 1;
+}
+
+int CPipe::ClosePipe(int pipe)
+{
+    std::shared_ptr<Endpoint> ep;
+    {
+        std::lock_guard guard(m_lock);
+        const auto it = m_endpoints.find(pipe);
+        if (pipe == 0 || it == m_endpoints.end()) {
+            return 0;
+        }
+        ep = it->second;
+        m_endpoints.erase(it);
+        if (ep->reader) {
+            // The name is unbound with its last instance; the socket itself
+            // closes once no thread waits on it any more.
+            for (auto name = m_names.begin(); name != m_names.end(); ++name) {
+                if (name->second.listener == ep->listener) {
+                    if (--name->second.instances == 0) {
+                        name->second.listener->Unlink();
+                        m_names.erase(name);
+                    }
+                    break;
+                }
+            }
+        }
+    }
+    ep->Disconnect();
+    return 1;
+}
+
+pid_t CPipe::GetPeerPid(int pipe)
+{
+    const auto ep = Find(pipe);
+    if (!ep) {
+        return 0;
+    }
+    std::lock_guard guard(ep->stateLock);
+    return ep->conn >= 0 ? ep->peerPid : 0;
+}

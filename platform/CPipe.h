@@ -1,0 +1,100 @@
+#pragma once
+// One-way message pipes between local processes of the same user, on
+// AF_UNIX SOCK_SEQPACKET sockets named after the pipe in the runtime folder.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include <sys/types.h>
+
+// Result of a pipe read. Readers go on while it is Whole, Pending or MoreData.
+enum class PipeReadResult : int
+{
+    Whole = 0,      // the (last part of the) message was read
+    Pending = 39,   // nothing arrived within a timed read
+    MoreData = 40,  // the buffer is full; the rest of the message follows
+    Failed = 41,    // the writer went, a failure, or no handle
+};
+
+// The largest message a pipe carries: a 65535-byte payload plus 6 bytes.
+inline constexpr uint32_t kPipeMaxMessage = 65541;
+// The read size the device server and its clients use.
+inline constexpr uint32_t kPipeBufferSize = 3040;
+
+// A handle is a descriptor number owned by CPipe, never 0-2; 0 means "none".
+// The creator of a pipe reads it; the other side opens it and writes.
+class CPipe
+{
+public:
+    // The process-wide instance, built on first use and kept to the end of
+    // the process (threads may still use it while the process exits).
+    static CPipe& GetInstance();
+    virtual ~CPipe();
+
+    // Creates one reading instance of pipe `name` (letters, digits, '_',
+    // '-'). Instances of one name in a process share its socket; the name
+    // stays bound while any of them is open, so create the next instance
+    // before closing the last to serve a name without a gap. A socket file
+    // left by a dead process is removed; a name another live process reads
+    // is refused. bufferSize is accepted for the callers' sake: every pipe
+    // carries messages up to kPipeMaxMessage. Returns the handle, 0 on failure.
+    virtual int CreateServerPipe(const char* name, uint32_t bufferSize);
+    // Waits without a time limit until a writer of the same user has opened
+    // the pipe; a writer that opened it before the wait counts. Writers of
+    // another user are refused and the wait goes on. True when connected;
+    // false after DisconnectPipe/ClosePipe of the handle or on failure.
+    virtual bool WaitForClient(int pipe);
+    // Opens the writing end of pipe `name`, if a reader of the same user has
+    // created it; does not wait. Returns the handle, 0 when there is none.
+    virtual int OpenPipe(const char* name);
+    // Reads the next message, or its next part, into buffer (blocking).
+    // A longer message comes out as MoreData with `size` bytes, then Whole
+    // with the rest. Failed when the writer has gone, on error, or for 0.
+    virtual PipeReadResult ReadPipe(int pipe, void* buffer, uint32_t size, uint32_t* bytesRead);
+    // Writes `length` bytes as one message, never raising SIGPIPE. 0 sent,
+    // 1 failed (peer gone, unknown handle), -1 for handle 0.
+    virtual int WritePipe(int pipe, const void* data, uint32_t length);
+    // Waits (at most 10 s) until the other end has read everything written.
+    // 1 when drained, 0 otherwise.
+    virtual int FlushPipe(int pipe);
+    // Breaks the connection of the handle, and wakes a WaitForClient or
+    // ReadPipe blocked on it (they give false / Failed). 1, or 0 if unknown.
+    virtual int DisconnectPipe(int pipe);
+    // Disconnects and releases the handle. 1, or 0 if unknown.
+    virtual int ClosePipe(int pipe);
+
+    // WaitForClient with a time limit in milliseconds: false on time-out.
+    bool WaitForClientFor(int pipe, uint32_t milliseconds);
+    // ReadPipe with a time limit: Pending when nothing arrived in time.
+    PipeReadResult ReadPipeFor(int pipe, void* buffer, uint32_t size, uint32_t* bytesRead, uint32_t milliseconds);
+    // WritePipe that never blocks: 1 also when the reader's queue is full.
+    int WritePipeNoWait(int pipe, const void* data, uint32_t length);
+    // Process id of the connected peer (checked by the kernel at connect),
+    // 0 when there is none.
+    pid_t GetPeerPid(int pipe);
+
+protected:
+    CPipe() = default;
+
+private:
+    struct Listener;
+    struct Endpoint;
+    struct Name
+    {
+        std::shared_ptr<Listener> listener;
+        int instances = 0;
+    };
+
+    std::shared_ptr<Endpoint> Find(int pipe);
+    bool Accept(Endpoint& ep, int timeoutMs);
+    PipeReadResult Read(int pipe, void* buffer, uint32_t size, uint32_t* bytesRead, int timeoutMs);
+    int Write(int pipe, const void* data, uint32_t length, int flags);
+    std::shared_ptr<Listener> BindListener(const std::string& path);
+
+    std::mutex m_lock;
+    std::map<int, std::shared_ptr<Endpoint>> m_endpoints;  // guarded by m_lock
+    std::map<std::string, Name> m_names;                   // guarded by m_lock
+};

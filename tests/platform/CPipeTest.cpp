@@ -1,0 +1,220 @@
+#include <atomic>
+#include <cstring>
+#include <numeric>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "TempRuntimeDir.h"
+#include "platform/CPipe.h"
+
+namespace {
+
+class CPipeTest : public ::testing::Test
+{
+protected:
+    std::string Name(const char* base) const { return base + std::to_string(getpid()); }
+
+    // A raw socket bound at the pipe path, listening or not.
+    int BindRaw(const std::string& name, bool listening)
+    {
+        const int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s/%s", m_runtime.Path().c_str(), name.c_str());
+        EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        if (listening) {
+            EXPECT_EQ(listen(fd, 4), 0);
+        }
+        return fd;
+    }
+
+    TempRuntimeDir m_runtime;
+    CPipe& m_pipe = CPipe::GetInstance();
+};
+
+TEST_F(CPipeTest, WriterBeforeTheWaitIsConnectedAndMessagesArrive)
+{
+    const std::string name = Name("Basic");
+    const int server = m_pipe.CreateServerPipe(name.c_str(), kPipeBufferSize);
+    ASSERT_GT(server, 2);
+    struct stat st {};
+    ASSERT_EQ(stat((m_runtime.Path() + "/" + name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    const int writer = m_pipe.OpenPipe(name.c_str());  // opened before the wait
+    ASSERT_GT(writer, 2);
+    EXPECT_TRUE(m_pipe.WaitForClient(server));
+    EXPECT_EQ(m_pipe.GetPeerPid(server), getpid());
+
+    for (const std::string text : {"hello", "second message"}) {
+        EXPECT_EQ(m_pipe.WritePipe(writer, text.data(), static_cast<uint32_t>(text.size())), 0);
+        char buffer[kPipeBufferSize] = {};
+        uint32_t read = 0;
+        EXPECT_EQ(m_pipe.ReadPipe(server, buffer, sizeof buffer, &read), PipeReadResult::Whole);
+        EXPECT_EQ(std::string(buffer, read), text);
+    }
+    EXPECT_EQ(m_pipe.ClosePipe(writer), 1);
+    EXPECT_EQ(m_pipe.ClosePipe(server), 1);
+    EXPECT_NE(stat((m_runtime.Path() + "/" + name).c_str(), &st), 0);  // unbound with its last instance
+}
+
+TEST_F(CPipeTest, LongMessageComesOutInParts)
+{
+    const std::string name = Name("Parts");
+    const int server = m_pipe.CreateServerPipe(name.c_str(), kPipeBufferSize);
+    const int writer = m_pipe.OpenPipe(name.c_str());
+    ASSERT_TRUE(m_pipe.WaitForClient(server));
+
+    std::vector<uint8_t> message(3138);  // six interface records
+    std::iota(message.begin(), message.end(), uint8_t{0});
+    const uint8_t next[] = {0xAB};
+    ASSERT_EQ(m_pipe.WritePipe(writer, message.data(), static_cast<uint32_t>(message.size())), 0);
+    ASSERT_EQ(m_pipe.WritePipe(writer, next, sizeof next), 0);
+
+    std::vector<uint8_t> buffer(kPipeBufferSize);
+    uint32_t read = 0;
+    ASSERT_EQ(m_pipe.ReadPipe(server, buffer.data(), kPipeBufferSize, &read), PipeReadResult::MoreData);
+    ASSERT_EQ(read, kPipeBufferSize);
+    EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), message.begin()));
+    ASSERT_EQ(m_pipe.ReadPipe(server, buffer.data(), kPipeBufferSize, &read), PipeReadResult::Whole);
+    ASSERT_EQ(read, 98u);
+    EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + 98, message.begin() + kPipeBufferSize));
+    ASSERT_EQ(m_pipe.ReadPipe(server, buffer.data(), kPipeBufferSize, &read), PipeReadResult::Whole);
+    EXPECT_EQ(read, 1u);
+    EXPECT_EQ(buffer[0], 0xAB);
+
+    // The largest message still goes through whole.
+    std::vector<uint8_t> largest(kPipeMaxMessage, 0x5A);
+    ASSERT_EQ(m_pipe.WritePipe(writer, largest.data(), kPipeMaxMessage), 0);
+    std::vector<uint8_t> all(kPipeMaxMessage);
+    ASSERT_EQ(m_pipe.ReadPipe(server, all.data(), kPipeMaxMessage, &read), PipeReadResult::Whole);
+    EXPECT_EQ(read, kPipeMaxMessage);
+    EXPECT_EQ(all, largest);
+    m_pipe.ClosePipe(writer);
+    m_pipe.ClosePipe(server);
+}
+
+TEST_F(CPipeTest, GonePeersAndMissingHandles)
+{
+    const std::string name = Name("Gone");
+    char buffer[16];
+    uint32_t read = 99;
+    EXPECT_EQ(m_pipe.ReadPipe(0, buffer, sizeof buffer, &read), PipeReadResult::Failed);
+    EXPECT_EQ(read, 0u);
+    EXPECT_EQ(m_pipe.WritePipe(0, "x", 1), -1);
+    EXPECT_EQ(m_pipe.OpenPipe(name.c_str()), 0);  // nobody reads it
+    EXPECT_EQ(m_pipe.OpenPipe("../escape"), 0);
+
+    const int server = m_pipe.CreateServerPipe(name.c_str(), kPipeBufferSize);
+    const int writer = m_pipe.OpenPipe(name.c_str());
+    ASSERT_TRUE(m_pipe.WaitForClient(server));
+    EXPECT_EQ(m_pipe.ReadPipeFor(server, buffer, sizeof buffer, &read, 10), PipeReadResult::Pending);
+
+    // The writer leaves: the reader sees 41.
+    ASSERT_EQ(m_pipe.WritePipe(writer, "last", 4), 0);
+    m_pipe.ClosePipe(writer);
+    EXPECT_EQ(m_pipe.ReadPipe(server, buffer, sizeof buffer, &read), PipeReadResult::Whole);
+    EXPECT_EQ(m_pipe.ReadPipe(server, buffer, sizeof buffer, &read), PipeReadResult::Failed);
+    EXPECT_EQ(m_pipe.WritePipe(writer, "x", 1), 1);  // closed handle
+
+    // The reader leaves: writing fails without SIGPIPE ending this process.
+    const int writer2 = m_pipe.OpenPipe(name.c_str());
+    ASSERT_GT(writer2, 2);
+    m_pipe.ClosePipe(server);
+    EXPECT_EQ(m_pipe.WritePipe(writer2, "x", 1), 1);
+    m_pipe.ClosePipe(writer2);
+}
+
+TEST_F(CPipeTest, DisconnectWakesABlockedWait)
+{
+    const std::string name = Name("Wake");
+    const int server = m_pipe.CreateServerPipe(name.c_str(), kPipeBufferSize);
+    ASSERT_GT(server, 2);
+    std::atomic<int> result{-1};
+    std::thread waiter([&] { result = m_pipe.WaitForClient(server) ? 1 : 0; });
+    EXPECT_EQ(m_pipe.DisconnectPipe(server), 1);
+    waiter.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_FALSE(m_pipe.WaitForClientFor(server, 10));
+    m_pipe.ClosePipe(server);
+}
+
+TEST_F(CPipeTest, LeftoverSocketFileAndLiveReader)
+{
+    const std::string stale = Name("Stale");
+    close(BindRaw(stale, false));  // a reader that died without cleaning up
+    const int server = m_pipe.CreateServerPipe(stale.c_str(), kPipeBufferSize);
+    ASSERT_GT(server, 2);
+    const int writer = m_pipe.OpenPipe(stale.c_str());
+    EXPECT_GT(writer, 2);
+    EXPECT_TRUE(m_pipe.WaitForClient(server));
+    m_pipe.ClosePipe(writer);
+    m_pipe.ClosePipe(server);
+
+    const std::string live = Name("Live");
+    const int other = BindRaw(live, true);  // another process serving the name
+    EXPECT_EQ(m_pipe.CreateServerPipe(live.c_str(), kPipeBufferSize), 0);
+    close(other);
+}
+
+TEST_F(CPipeTest, PeerOfAnotherUserIsRefused)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to run a peer under another user";
+    }
+    const std::string name = Name("Foreign");
+    const int server = m_pipe.CreateServerPipe(name.c_str(), kPipeBufferSize);
+    ASSERT_GT(server, 2);
+    // Open the folder and socket to everyone, so only the peer check stands.
+    const std::string path = m_runtime.Path() + "/" + name;
+    ASSERT_EQ(chmod(m_runtime.Path().c_str(), 0711), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+
+    int sync[2];
+    ASSERT_EQ(pipe(sync), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) {
+            _exit(2);
+        }
+        const int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+        const bool connected = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        (void)!write(sync[1], connected ? "c" : "x", 1);
+        char c;
+        const ssize_t n = recv(fd, &c, 1, 0);  // the server closes on us
+        _exit(connected && n <= 0 ? 0 : 1);
+    }
+    pollfd p{sync[0], POLLIN, 0};
+    char c = 0;
+    ASSERT_EQ(poll(&p, 1, 10000), 1);
+    ASSERT_EQ(read(sync[0], &c, 1), 1);
+    ASSERT_EQ(c, 'c');
+
+    // The foreign peer is first in the queue; the wait skips it.
+    const int writer = m_pipe.OpenPipe(name.c_str());
+    ASSERT_TRUE(m_pipe.WaitForClient(server));
+    EXPECT_EQ(m_pipe.GetPeerPid(server), getpid());
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    m_pipe.ClosePipe(writer);
+    m_pipe.ClosePipe(server);
+    close(sync[0]);
+    close(sync[1]);
+}
+
+} // namespace
