@@ -526,7 +526,9 @@ int CPipe::ClosePipe(int pipe)
             // closes once no thread waits on it any more.
             for (auto name = m_names.begin(); name != m_names.end(); ++name) {
                 if (name->second.listener == ep->listener) {
-                    if (--name->second.instances == 0) {
+                    // Writers already queued keep the name bound, so the
+                    // next instance of it accepts them instead of losing them.
+                    if (--name->second.instances == 0 && PollOne(ep->listener->fd, POLLIN, 0) <= 0) {
                         name->second.listener->Unlink();
                         m_names.erase(name);
                     }

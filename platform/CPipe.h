@@ -36,8 +36,9 @@ public:
 
     // Creates one reading instance of pipe `name` (letters, digits, '_',
     // '-'). Instances of one name in a process share its socket; the name
-    // stays bound while any of them is open, so create the next instance
-    // before closing the last to serve a name without a gap. A socket file
+    // stays bound while any of them is open, or while writers wait to be
+    // accepted after the last one closed (the next instance takes them).
+    // Else closing the last instance removes the name. A socket file
     // left by a dead process is removed; a name another live process reads
     // is refused. bufferSize is accepted for the callers' sake: every pipe
     // carries messages up to kPipeMaxMessage. Returns the handle, 0 on failure.

@@ -128,11 +128,35 @@ TEST_F(CPipeTest, GonePeersAndMissingHandles)
     EXPECT_EQ(m_pipe.WritePipe(writer, "x", 1), 1);  // closed handle
 
     // The reader leaves: writing fails without SIGPIPE ending this process.
-    const int writer2 = m_pipe.OpenPipe(name.c_str());
-    ASSERT_GT(writer2, 2);
     m_pipe.ClosePipe(server);
+    const int server2 = m_pipe.CreateServerPipe(name.c_str(), kPipeBufferSize);
+    const int writer2 = m_pipe.OpenPipe(name.c_str());
+    ASSERT_TRUE(m_pipe.WaitForClient(server2));
+    m_pipe.ClosePipe(server2);
     EXPECT_EQ(m_pipe.WritePipe(writer2, "x", 1), 1);
     m_pipe.ClosePipe(writer2);
+}
+
+TEST_F(CPipeTest, WriterQueuedWhileNoInstanceWaitsIsTakenByTheNext)
+{
+    const std::string name = Name("Queue");
+    const int first = m_pipe.CreateServerPipe(name.c_str(), kPipeBufferSize);
+    const int early = m_pipe.OpenPipe(name.c_str());
+    ASSERT_TRUE(m_pipe.WaitForClient(first));
+    const int late = m_pipe.OpenPipe(name.c_str());  // arrives while the server is busy
+    ASSERT_GT(late, 2);
+    ASSERT_EQ(m_pipe.WritePipe(late, "reg", 3), 0);
+    m_pipe.ClosePipe(first);
+
+    const int second = m_pipe.CreateServerPipe(name.c_str(), kPipeBufferSize);
+    ASSERT_TRUE(m_pipe.WaitForClientFor(second, 10000));
+    char buffer[8];
+    uint32_t read = 0;
+    EXPECT_EQ(m_pipe.ReadPipe(second, buffer, sizeof buffer, &read), PipeReadResult::Whole);
+    EXPECT_EQ(std::string(buffer, read), "reg");
+    for (int handle : {early, late, second}) {
+        m_pipe.ClosePipe(handle);
+    }
 }
 
 TEST_F(CPipeTest, DisconnectWakesABlockedWait)
