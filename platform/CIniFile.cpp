@@ -38,9 +38,15 @@ std::string CIniFile::ReadValue(const std::string& path, const std::string& sect
     const std::string_view wantedSection = Trim(section);
     const std::string_view wantedKey = Trim(key);
     bool inSection = false;
+    bool firstLine = true;
     std::string line;
     while (std::getline(file, line)) {
-        std::string_view text = Trim(line);
+        std::string_view text = line;
+        if (firstLine && text.starts_with("\xEF\xBB\xBF")) {
+            text.remove_prefix(3);  // UTF-8 byte-order mark of files saved by some editors
+        }
+        firstLine = false;
+        text = Trim(text);
         if (text.empty() || text.front() == ';' || text.front() == '#') {
             continue;
         }

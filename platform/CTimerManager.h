@@ -55,7 +55,8 @@ public:
     // Removes the timer `id` (nothing if there is none). When it returns, the
     // timer's callback is not running on another thread and will not start,
     // even if a tick had already collected it. Called from that callback
-    // itself, it returns at once.
+    // itself, it returns at once. Two callbacks on two ticking threads must
+    // not stop each other's timers (each would wait for the other).
     void StopTimer(uint64_t id);
     // Writes into `id` a value no timer uses at the moment (not reserved). 0.
     int GenerateTimerId(uint64_t& id);

@@ -45,6 +45,10 @@ TEST(CIniFileTest, LooksUpWithoutRegardToCase)
         SCOPED_TRACE(std::string(c.section) + "/" + c.key);
         EXPECT_EQ(CIniFile::ReadValue(path, c.section, c.key, "<default>"), c.expected);
     }
+    const std::string marked = dir.Path() + "/marked.ini";
+    std::ofstream(marked) << "\xEF\xBB\xBF[General]\r\nAdapter=eth2\r\n";
+    EXPECT_EQ(CIniFile::ReadValue(marked, "general", "adapter"), "eth2");  // byte-order mark, CR LF
+
     EXPECT_EQ(CIniFile::ReadValue(dir.Path() + "/absent.ini", "General", "Adapter", "<default>"), "<default>");
     EXPECT_EQ(CIniFile::ReadValue(dir.Path() + "/absent.ini", "General", "Adapter"), "");
 }
