@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -61,8 +62,8 @@ std::optional<std::string> PipePath(const char* name)
     return *dir + "/" + name;
 }
 
-// Handles must never be 0-2 (0 means "none"), even if a program started with
-// a standard descriptor closed: move such a descriptor up.
+// Pipe sockets never take descriptors 0-2, even if a program started with
+// one closed: a later stdio write must not land in a pipe.
 int AboveStandard(int fd)
 {
     if (fd < 0 || fd > 2) {
@@ -139,15 +140,15 @@ struct CPipe::Listener
     }
 };
 
-// One handle: a reading instance (wake eventfd as handle, accepted
-// connection) or a writing end (the connected socket as handle).
-// Descriptors close only when the last user lets go, so a number is never
-// reused under a thread still blocked on it.
+// One handle: a reading instance (listener, wake eventfd, accepted
+// connection) or a writing end (the connected socket). Descriptors close
+// only when the last user lets go, so a number is never reused under a
+// thread still blocked on it.
 struct CPipe::Endpoint
 {
     bool reader = false;
     std::shared_ptr<Listener> listener;  // readers only
-    int wakeFd = -1;                     // readers only: the handle
+    int wakeFd = -1;                     // readers only: wakes a blocked wait
 
     std::mutex stateLock;
     int conn = -1;              // guarded by stateLock: connection socket
@@ -208,6 +209,17 @@ std::shared_ptr<CPipe::Endpoint> CPipe::Find(int pipe)
     std::lock_guard guard(m_lock);
     const auto it = m_endpoints.find(pipe);
     return it == m_endpoints.end() ? nullptr : it->second;
+}
+
+int CPipe::AddLocked(const std::shared_ptr<Endpoint>& ep)
+{
+    // Handles are not reused while the process lives (up to 2^31 pipes), so
+    // a stale handle kept by some thread never reaches a later pipe.
+    do {
+        m_nextHandle = m_nextHandle >= INT32_MAX ? kFirstHandle : m_nextHandle + 1;
+    } while (m_endpoints.count(m_nextHandle) != 0);
+    m_endpoints[m_nextHandle] = ep;
+    return m_nextHandle;
 }
 
 std::shared_ptr<CPipe::Listener> CPipe::BindListener(const std::string& path)
@@ -275,8 +287,7 @@ int CPipe::CreateServerPipe(const char* name, uint32_t)
         }
         ep->listener = entry.listener;
         ++entry.instances;
-        m_endpoints[ep->wakeFd] = ep;
-        return ep->wakeFd;
+        return AddLocked(ep);
     } catch (const std::bad_alloc&) {
         return 0;
     }
@@ -376,8 +387,7 @@ int CPipe::OpenPipe(const char* name)
         ep->conn = fd;
         ep->peerPid = pid;
         std::lock_guard guard(m_lock);
-        m_endpoints[fd] = ep;
-        return fd;
+        return AddLocked(ep);
     } catch (const std::bad_alloc&) {
         close(fd);
         return 0;

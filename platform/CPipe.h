@@ -24,8 +24,10 @@ inline constexpr uint32_t kPipeMaxMessage = 65541;
 // The read size the device server and its clients use.
 inline constexpr uint32_t kPipeBufferSize = 3040;
 
-// A handle is a descriptor number owned by CPipe, never 0-2; 0 means "none".
-// The creator of a pipe reads it; the other side opens it and writes.
+// A handle is an opaque number, never a descriptor: 0 means "none", and a
+// closed handle is never given out again, so a late write on it fails (1)
+// instead of reaching another pipe. The creator of a pipe reads it; the
+// other side opens it and writes.
 class CPipe
 {
 public:
@@ -90,6 +92,7 @@ private:
     };
 
     std::shared_ptr<Endpoint> Find(int pipe);
+    int AddLocked(const std::shared_ptr<Endpoint>& ep);
     bool Accept(Endpoint& ep, int timeoutMs);
     PipeReadResult Read(int pipe, void* buffer, uint32_t size, uint32_t* bytesRead, int timeoutMs);
     int Write(int pipe, const void* data, uint32_t length, int flags);
@@ -98,4 +101,6 @@ private:
     std::mutex m_lock;
     std::map<int, std::shared_ptr<Endpoint>> m_endpoints;  // guarded by m_lock
     std::map<std::string, Name> m_names;                   // guarded by m_lock
+    static constexpr int kFirstHandle = 3;
+    int m_nextHandle = kFirstHandle - 1;                   // guarded by m_lock
 };

@@ -132,6 +132,7 @@ TEST_F(CPipeTest, GonePeersAndMissingHandles)
     const int server2 = m_pipe.CreateServerPipe(name.c_str(), kPipeBufferSize);
     const int writer2 = m_pipe.OpenPipe(name.c_str());
     ASSERT_TRUE(m_pipe.WaitForClient(server2));
+    EXPECT_NE(writer2, writer);  // a closed handle is never handed out again
     m_pipe.ClosePipe(server2);
     EXPECT_EQ(m_pipe.WritePipe(writer2, "x", 1), 1);
     m_pipe.ClosePipe(writer2);
