@@ -278,6 +278,128 @@ PIBStatus CPIBAccessorBase::IsFieldSet(const PibField& f, PibGate gate) const
     return v != 0 ? PIBStatus::PIB_OK : PIBStatus::PIB_FIELD_ABSENT;
 }
 
+// ---- counted tables ----------------------------------------------------------
+
+PIBStatus CPIBAccessorBase::TableGate(const PibTable& t, PibGate gate) const
+{
+    if (const PIBStatus s = Gate(gate); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    const bool fits = Fits(t.countOffset, t.countWidth) &&
+                      RangeInside(t.firstEntry, uint64_t{t.entrySize} * t.capacity, m_block.size());
+    return fits ? PIBStatus::PIB_OK : PIBStatus::PIB_WRONG_LENGTH;
+}
+
+uint32_t CPIBAccessorBase::StoredCount(const PibTable& t) const
+{
+    return LoadLeN(m_block.data() + t.countOffset, t.countWidth);
+}
+
+std::span<uint8_t> CPIBAccessorBase::Slot(const PibTable& t, uint32_t index) const
+{
+    return m_block.subspan(t.firstEntry + uint64_t{index} * t.entrySize, t.entrySize);
+}
+
+void CPIBAccessorBase::ResetSlot(const PibTable& t, uint32_t index)
+{
+    const std::span<uint8_t> slot = Slot(t, index);
+    if (t.reset != nullptr) {
+        t.reset(slot);
+    } else {
+        std::fill(slot.begin(), slot.end(), uint8_t{0});
+    }
+}
+
+PIBStatus CPIBAccessorBase::TableAdd(const PibTable& t, std::span<const uint8_t> entry, PibGate gate)
+{
+    if (const PIBStatus s = TableGate(t, gate); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    const uint32_t count = StoredCount(t);
+    if (count >= t.capacity) {
+        return t.full;
+    }
+    if (entry.size() != t.entrySize || (t.valid != nullptr && !t.valid(entry))) {
+        return PIBStatus::PIB_OUT_OF_RANGE;
+    }
+    std::memmove(Slot(t, count).data(), entry.data(), t.entrySize);
+    StoreLeN(m_block.data() + t.countOffset, t.countWidth, count + 1);
+    return PIBStatus::PIB_OK;
+}
+
+PIBStatus CPIBAccessorBase::TableSet(const PibTable& t, uint32_t index, std::span<const uint8_t> entry, PibGate gate)
+{
+    if (const PIBStatus s = TableGate(t, gate); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    const uint32_t count = StoredCount(t);
+    if (count > t.capacity || index >= count) {
+        return t.badIndex;
+    }
+    if (entry.size() != t.entrySize || (t.valid != nullptr && !t.valid(entry))) {
+        return PIBStatus::PIB_OUT_OF_RANGE;
+    }
+    std::memmove(Slot(t, index).data(), entry.data(), t.entrySize);
+    return PIBStatus::PIB_OK;
+}
+
+PIBStatus CPIBAccessorBase::TableGet(const PibTable& t, uint32_t index, std::span<uint8_t> entry, PibGate gate) const
+{
+    if (const PIBStatus s = TableGate(t, gate); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    const uint32_t count = StoredCount(t);
+    if (count > t.capacity || index >= count) {
+        return t.badIndex;
+    }
+    if (entry.size() != t.entrySize) {
+        return PIBStatus::PIB_OUT_OF_RANGE;
+    }
+    std::memmove(entry.data(), Slot(t, index).data(), t.entrySize);
+    return PIBStatus::PIB_OK;
+}
+
+PIBStatus CPIBAccessorBase::TableRemove(const PibTable& t, uint32_t index, PibGate gate)
+{
+    if (const PIBStatus s = TableGate(t, gate); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    const uint32_t count = StoredCount(t);
+    if (count > t.capacity || index >= count) {
+        return t.badIndex;
+    }
+    const uint64_t behind = uint64_t{count - 1 - index} * t.entrySize;
+    if (behind > 0) {
+        std::memmove(Slot(t, index).data(), Slot(t, index + 1).data(), behind);
+    }
+    ResetSlot(t, count - 1);
+    StoreLeN(m_block.data() + t.countOffset, t.countWidth, count - 1);
+    return PIBStatus::PIB_OK;
+}
+
+PIBStatus CPIBAccessorBase::TableCount(const PibTable& t, uint32_t& count, PibGate gate) const
+{
+    if (const PIBStatus s = TableGate(t, gate); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    count = StoredCount(t);
+    return PIBStatus::PIB_OK;
+}
+
+PIBStatus CPIBAccessorBase::TableClear(const PibTable& t)
+{
+    if (!IsAttached()) {
+        return PIBStatus::PIB_NO_IMAGE;
+    }
+    if (!Fits(t.countOffset, t.countWidth) || !RangeInside(t.firstEntry, uint64_t{t.entrySize} * t.capacity, m_block.size())) {
+        return PIBStatus::PIB_WRONG_LENGTH;
+    }
+    const std::span<uint8_t> slots = m_block.subspan(t.firstEntry, uint64_t{t.entrySize} * t.capacity);
+    std::fill(slots.begin(), slots.end(), uint8_t{0});
+    StoreLeN(m_block.data() + t.countOffset, t.countWidth, 0);
+    return PIBStatus::PIB_OK;
+}
+
 // ---- common header ----------------------------------------------------------
 
 PIBStatus CPIBAccessorBase::SetMacAddress(std::span<const uint8_t, 6> mac)

@@ -41,6 +41,8 @@
 //        PIBStatus IsFlag968Set() const { return IsFieldSet(F(CaldraField::Flag968)); }
 //
 //    A version-gated twin passes PibGate::FirstMinimum or SecondMinimum.
+//    Counted tables are one PibTable row each (PibTable.h) served by
+//    TableAdd/TableSet/TableGet/TableRemove/TableCount/TableClear.
 //    Unusual operations are hand-written beside them, with Gate(), then
 //    the argument test (8), then Bytes(offset, width) for the bounded place.
 //
@@ -57,6 +59,7 @@
 #include "devicelogic/imagecore/PibFamily.h"
 #include "devicelogic/imagecore/PibField.h"
 #include "devicelogic/imagecore/PibHeader.h"
+#include "devicelogic/imagecore/PibTable.h"
 
 namespace halvex {
 
@@ -103,6 +106,23 @@ public:
     PIBStatus GetField(const PibField& f, std::span<uint8_t> dst, PibGate gate = PibGate::State) const;
     // Status-only flag query: 0 when set, 1 (PIB_FIELD_ABSENT) when not.
     PIBStatus IsFieldSet(const PibField& f, PibGate gate = PibGate::State) const;
+
+    // Counted tables ----------------------------------------------------------
+    // A stored count above the table's capacity is never trusted: adds give
+    // the table's `full` code and indexed calls its `badIndex` code.
+    // Add: gate; count at capacity: full (before the entry test); entry
+    // fails its rule: 8; else written at the count and the count grows.
+    PIBStatus TableAdd(const PibTable& t, std::span<const uint8_t> entry, PibGate gate = PibGate::State);
+    // Set: gate; index at or beyond the count: badIndex; invalid entry: 8.
+    PIBStatus TableSet(const PibTable& t, uint32_t index, std::span<const uint8_t> entry, PibGate gate = PibGate::State);
+    PIBStatus TableGet(const PibTable& t, uint32_t index, std::span<uint8_t> entry, PibGate gate = PibGate::State) const;
+    // Remove: the entries behind move down, the vacated last slot gets the
+    // table's empty form, the count shrinks by one.
+    PIBStatus TableRemove(const PibTable& t, uint32_t index, PibGate gate = PibGate::State);
+    PIBStatus TableCount(const PibTable& t, uint32_t& count, PibGate gate = PibGate::State) const;
+    // Area operation: needs only an attached block (5) that holds the table
+    // (7); every slot is zeroed and the count set to 0.
+    PIBStatus TableClear(const PibTable& t);
 
     // Common header (all families) ---------------------------------------
     PIBStatus SetMacAddress(std::span<const uint8_t, 6> mac);
@@ -192,6 +212,10 @@ private:
     bool VersionIsFamilys() const;
     bool LengthIsFamilys() const;
     PIBStatus GateAndFit(const PibField& f, PibGate gate) const;
+    PIBStatus TableGate(const PibTable& t, PibGate gate) const;
+    uint32_t StoredCount(const PibTable& t) const;
+    std::span<uint8_t> Slot(const PibTable& t, uint32_t index) const;
+    void ResetSlot(const PibTable& t, uint32_t index);
     PIBStatus SetNMKGated(std::span<const uint8_t, 16> key, uint32_t securityLevel, PibGate gate);
     void UpdateNID(uint32_t securityLevel, bool keyChanged);
     PIBStatus SetOptionalMacGated(bool present, std::span<const uint8_t, 6> mac, PibGate gate);

@@ -315,6 +315,77 @@ TEST(CPIBAccessorBaseTest, SettingTheNmkUpdatesTheNid)
     EXPECT_TRUE(std::equal(kDefaultNid.begin(), kDefaultNid.end(), brivo.begin() + 248));
 }
 
+// ---- counted tables ------------------------------------------------------------
+
+// A table of three 4-byte entries at 400 with its count byte at 398; an entry
+// is valid while its first byte is below 0x80; a removed slot reads 0xFF.
+bool TestEntryValid(std::span<const uint8_t> e)
+{
+    return e[0] < 0x80;
+}
+void TestEntryReset(std::span<uint8_t> e)
+{
+    std::fill(e.begin(), e.end(), uint8_t{0xFF});
+}
+constexpr PibTable kTestTable{"test", 398, 1, 400, 4, 3, &TestEntryValid, &TestEntryReset};
+static_assert(PibTableFits(kTestTable, 8836));
+
+TEST(CPIBAccessorBaseTest, CountedTableRules)
+{
+    std::vector<uint8_t> image = test::MakeNvmImage(test::kCaldraPibLength);
+    NvmAccessor acc;
+    ASSERT_EQ(acc.LoadFromNvm(image, true), PIBStatus::PIB_OK);
+    const std::span<uint8_t> blk = acc.Block();
+    const std::array<uint8_t, 4> a{1, 1, 1, 1}, b{2, 2, 2, 2}, c{3, 3, 3, 3}, bad{0x80, 0, 0, 0};
+    std::array<uint8_t, 4> out{};
+
+    EXPECT_EQ(acc.TableAdd(kTestTable, bad), PIBStatus::PIB_OUT_OF_RANGE);
+    EXPECT_EQ(blk[398], 0);
+    ASSERT_EQ(acc.TableAdd(kTestTable, a), PIBStatus::PIB_OK);
+    ASSERT_EQ(acc.TableAdd(kTestTable, b), PIBStatus::PIB_OK);
+    ASSERT_EQ(acc.TableAdd(kTestTable, c), PIBStatus::PIB_OK);
+    // Full is tested before the entry.
+    EXPECT_EQ(acc.TableAdd(kTestTable, bad), PIBStatus::PIB_TABLE_FULL);
+    EXPECT_EQ(acc.TableGet(kTestTable, 3, out), PIBStatus::PIB_BAD_INDEX);
+    EXPECT_EQ(acc.TableSet(kTestTable, 1, bad), PIBStatus::PIB_OUT_OF_RANGE);
+
+    ASSERT_EQ(acc.TableRemove(kTestTable, 0), PIBStatus::PIB_OK);
+    uint32_t count = 0;
+    ASSERT_EQ(acc.TableCount(kTestTable, count), PIBStatus::PIB_OK);
+    EXPECT_EQ(count, 2u);
+    ASSERT_EQ(acc.TableGet(kTestTable, 0, out), PIBStatus::PIB_OK);
+    EXPECT_EQ(out, b);
+    ASSERT_EQ(acc.TableGet(kTestTable, 1, out), PIBStatus::PIB_OK);
+    EXPECT_EQ(out, c);
+    EXPECT_EQ(blk[408], 0xFF) << "vacated slot not reset";
+    EXPECT_EQ(acc.TableRemove(kTestTable, 2), PIBStatus::PIB_BAD_INDEX);
+
+    // A stored count above the capacity is refused, never followed.
+    blk[398] = 200;
+    const std::vector<uint8_t> before(blk.begin(), blk.end());
+    EXPECT_EQ(acc.TableRemove(kTestTable, 100), PIBStatus::PIB_BAD_INDEX);
+    EXPECT_EQ(acc.TableGet(kTestTable, 5, out), PIBStatus::PIB_BAD_INDEX);
+    EXPECT_EQ(acc.TableAdd(kTestTable, a), PIBStatus::PIB_TABLE_FULL);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), blk.begin()));
+
+    ASSERT_EQ(acc.TableClear(kTestTable), PIBStatus::PIB_OK);
+    EXPECT_EQ(blk[398], 0);
+    EXPECT_TRUE(std::all_of(blk.begin() + 400, blk.begin() + 412, [](uint8_t v) { return v == 0; }));
+
+    // Per-table codes, and the area operation without the gate.
+    constexpr PibTable kEightCodes{"eights", 398, 1, 400, 4, 1, nullptr, nullptr,
+                                   PIBStatus::PIB_OUT_OF_RANGE, PIBStatus::PIB_OUT_OF_RANGE};
+    ASSERT_EQ(acc.TableAdd(kEightCodes, a), PIBStatus::PIB_OK);
+    EXPECT_EQ(acc.TableAdd(kEightCodes, a), PIBStatus::PIB_OUT_OF_RANGE);
+    EXPECT_EQ(acc.TableGet(kEightCodes, 1, out), PIBStatus::PIB_OUT_OF_RANGE);
+    blk[300] = 0xEE;
+    ASSERT_EQ(acc.Validate(), PIBStatus::PIB_IMAGE_INVALID);
+    EXPECT_EQ(acc.TableAdd(kTestTable, a), PIBStatus::PIB_NOT_VALIDATED);
+    EXPECT_EQ(acc.TableClear(kTestTable), PIBStatus::PIB_OK);
+    NvmAccessor none;
+    EXPECT_EQ(none.TableClear(kTestTable), PIBStatus::PIB_NO_IMAGE);
+}
+
 // ---- loading from an NVM image ----------------------------------------------
 
 TEST(CPIBAccessorBaseTest, LoadFromNvmStatuses)
