@@ -518,6 +518,31 @@ TEST(CPIBAccessorBaseTest, TruncatedInputsGiveAStatus)
     }
 }
 
+// Each byte of the headers and the manifest set to values that break sizes
+// and offsets: a status every time, and the PIB only ever inside the image.
+TEST(CPIBAccessorBaseTest, CorruptedChainBytesGiveAStatus)
+{
+    const std::vector<uint8_t> image = test::MakeNvmImage(test::kCaldraPibLength);
+    for (size_t at = 0; at < test::kFixturePib; ++at) {
+        for (const uint8_t value : {uint8_t{0x00}, uint8_t{0x7F}, uint8_t{0x80}, uint8_t{0xFF}}) {
+            std::vector<uint8_t> bad = image;
+            bad[at] = value;
+            for (const bool checkChain : {true, false}) {
+                NvmAccessor acc;
+                (void)acc.LoadFromNvm(bad, checkChain);
+                if (acc.IsAttached()) {
+                    const auto pib = acc.Block();
+                    ASSERT_GE(pib.data(), bad.data()) << at;
+                    ASSERT_LE(pib.data() + pib.size(), bad.data() + bad.size()) << at;
+                }
+                std::array<uint8_t, 16> key{};
+                (void)acc.GetNMKCompat(key);
+                (void)acc.SetNMKCompat(key, 1);
+            }
+        }
+    }
+}
+
 // ---- firmware compatibility ----------------------------------------------------
 
 TEST(CPIBAccessorBaseTest, FirmwareCompatibilityScan)
