@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "devicelogic/comm/StationEntries.h"
+
 using namespace mme;
 
 namespace {
@@ -39,4 +41,58 @@ int CDeviceBrivo::BuildStationListRequest(const _MacAddress& source, const _MacA
         frame.clear();
         return 2;
     }
+}
+
+int CDeviceBrivo::ParseStationListConfirm(std::span<const uint8_t> frame, sNetworkInfo& info,
+                                          uint8_t& nextIndex) const
+{
+    nextIndex = 0;
+    auto header = ParseHeader(frame);
+    if (!header || header->mmType != MMTYPE_STATION_LIST_REQ + 1) {
+        return MME_FAIL;
+    }
+    FrameReader r(frame);
+    auto nid = r.Bytes(31, 7);
+    auto mac = r.Mac(44);
+    auto pageCount = r.U8(27);
+    auto last = r.U8(52);
+    if (!nid || !mac || !pageCount || !last) {
+        return MME_WRONG_CONFIRM;
+    }
+    info.netField3 = frame[26];
+    info.netField4 = frame[30];
+    std::copy(nid->begin(), nid->end(), std::begin(info.nid));
+    info.snid = frame[39];
+    info.tei = frame[40];
+    info.role = frame[43];
+    info.mac = *mac;
+    info.netField1 = frame[50];
+    info.netField2 = frame[51];
+    info.ccoTei = frame[52];
+    // Only the entries the frame really holds count; a cut page ends the paging.
+    const size_t got = AppendStationsV1(frame, 60, *pageCount, false, info.stations);
+    info.stationCount += static_cast<uint32_t>(got);
+    const uint32_t next = info.stationCount + 1;
+    nextIndex = (got < kStationsPerPage || next >= 254) ? 0 : static_cast<uint8_t>(next);
+    return MME_OK;
+}
+
+int CDeviceBrivo::ParseNetworkInfoConfirm(std::span<const uint8_t> frame, sNetworkInfo& info) const
+{
+    auto header = ParseHeader(frame);
+    FrameReader r(frame);
+    auto nid = r.Bytes(28, 7);
+    auto mac = r.Mac(44);
+    auto count = r.U8(54);
+    if (!header || header->mmType != MMTYPE_NETWORK_INFO_REQ + 1 || !nid || !mac || !count) {
+        return MME_WRONG_CONFIRM;
+    }
+    std::copy(nid->begin(), nid->end(), std::begin(info.nid));
+    info.snid = frame[37];
+    info.tei = frame[38];
+    info.role = frame[43];
+    info.mac = *mac;
+    info.ccoTei = frame[50];
+    AppendStationsV1(frame, 60, *count, true, info.stations);
+    return MME_OK;
 }

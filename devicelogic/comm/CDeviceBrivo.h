@@ -13,4 +13,7 @@ public:
                                               MMEFrameBuffer& frame) const override;
     [[nodiscard]] int BuildStationListRequest(const _MacAddress& source, const _MacAddress& destination,
                                               uint8_t startIndex, MMEFrameBuffer& frame) const override;
+    [[nodiscard]] int ParseStationListConfirm(std::span<const uint8_t> frame, sNetworkInfo& info,
+                                              uint8_t& nextIndex) const override;
+    [[nodiscard]] int ParseNetworkInfoConfirm(std::span<const uint8_t> frame, sNetworkInfo& info) const override;
 };

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <new>
 
+#include "devicelogic/comm/ImageChecks.h"
+#include "devicelogic/comm/StationEntries.h"
+#include "devicelogic/imagecore/CKeyDerivation.h"
+#include "devicelogic/imagecore/ImageChecksum.h"
+
 using namespace mme;
 
 namespace {
@@ -157,4 +162,234 @@ int CDeviceOskel::BuildSetPropertyRequest(const _MacAddress& source, const _MacA
         }
         return f; // the last byte stays 0
     });
+}
+
+namespace {
+
+constexpr size_t kReadModuleLength = 28;
+constexpr size_t kCommitLength = 1056;
+constexpr uint8_t kReadStatusEnd = 0x20;
+
+bool HasType(std::span<const uint8_t> frame, uint16_t mmType)
+{
+    auto header = ParseHeader(frame);
+    return header && header->mmType == mmType;
+}
+
+} // namespace
+
+int CDeviceOskel::ParseStationListConfirm(std::span<const uint8_t> frame, sNetworkInfo& info,
+                                          uint8_t& nextIndex) const
+{
+    nextIndex = 0; // one page only
+    if (!HasType(frame, MMTYPE_STATION_LIST_REQ + 1)) {
+        return MME_FAIL;
+    }
+    FrameReader r(frame);
+    auto nid = r.Bytes(22, 7);
+    auto mac = r.Mac(32);
+    auto count = r.U8(41);
+    if (!nid || !mac || !count) {
+        return MME_WRONG_CONFIRM;
+    }
+    info.netField3 = frame[20];
+    info.netField4 = frame[21];
+    std::copy(nid->begin(), nid->end(), std::begin(info.nid));
+    info.snid = frame[29];
+    info.tei = frame[30];
+    info.role = frame[31];
+    info.mac = *mac;
+    info.netField1 = frame[38];
+    info.netField2 = frame[39];
+    info.ccoTei = frame[40];
+    info.stationCount = static_cast<uint32_t>(AppendStationsV0(frame, 42, *count, false, info.stations));
+    return MME_OK;
+}
+
+int CDeviceOskel::ParseNetworkInfoConfirm(std::span<const uint8_t> frame, sNetworkInfo& info) const
+{
+    FrameReader r(frame);
+    auto nid = r.Bytes(21, 7);
+    auto mac = r.Mac(31);
+    auto count = r.U8(38);
+    if (!HasType(frame, MMTYPE_NETWORK_INFO_REQ + 1) || !nid || !mac || !count) {
+        return MME_WRONG_CONFIRM;
+    }
+    std::copy(nid->begin(), nid->end(), std::begin(info.nid));
+    info.snid = frame[28];
+    info.tei = frame[29];
+    info.role = frame[30];
+    info.mac = *mac;
+    info.ccoTei = frame[37];
+    AppendStationsV0(frame, 39, *count, true, info.stations);
+    return *count == 0 ? MME_FAIL : MME_OK;
+}
+
+int CDeviceOskel::BuildReadModuleRequest(sMMEParams& params, uint32_t total, MMEFrameBuffer& frame) const
+{
+    if (params.readOffset > total) {
+        frame.clear();
+        return MME_BAD_ARGUMENT;
+    }
+    return Build(frame, [&] {
+        auto f = NewFrame(kReadModuleLength, params.sourceMac, params.destinationMac, 0, MMTYPE_READ_MODULE_REQ);
+        params.readChunk = std::min<uint32_t>(static_cast<uint32_t>(GetMaxReadChunk()), total - params.readOffset);
+        f[20] = 2;
+        PutU16(f, 22, static_cast<uint16_t>(params.readChunk));
+        PutU32(f, 24, params.readOffset);
+        return f;
+    });
+}
+
+int CDeviceOskel::ParseReadModuleConfirm(std::span<const uint8_t> frame, sMMEParams& params, uint32_t total) const
+{
+    FrameReader r(frame);
+    auto status = r.U8(20);
+    if (!HasType(frame, MMTYPE_READ_MODULE_REQ + 1) || !status) {
+        return MME_WRONG_CONFIRM;
+    }
+    if (params.operation != MME_OP_READ_PIB) {
+        return *status;
+    }
+    if (*status == kReadStatusEnd) {
+        params.readChunk = 0;
+        return MME_OK;
+    }
+    if (*status != 0) {
+        return *status;
+    }
+    auto length = r.U16(26);
+    if (!length || *length == 0) {
+        return MME_FAIL; // no progress: the caller would ask for the same chunk forever
+    }
+    auto data = r.Bytes(36, *length);
+    if (!data || params.readBuffer == nullptr || params.readOffset > params.readCapacity ||
+        *length > params.readCapacity - params.readOffset) {
+        return MME_FAIL;
+    }
+    std::copy(data->begin(), data->end(), params.readBuffer + params.readOffset);
+    params.readOffset += *length;
+    return params.readOffset < total ? MME_MORE : MME_OK;
+}
+
+int CDeviceOskel::ParseWriteConfirm(std::span<const uint8_t> frame, sMMEParams& params) const
+{
+    FrameReader r(frame);
+    auto status = r.U8(20);
+    auto written = r.U16(23);
+    if (!HasType(frame, MMTYPE_WRITE_MODULE_REQ + 1) || !status || !written) {
+        return MME_WRONG_CONFIRM;
+    }
+    if (*status != 0) {
+        return MME_FAIL;
+    }
+    const uint32_t length = params.operation == MME_OP_WRITE_FIRMWARE ? params.firmwareLength : params.pibLength;
+    // A written count of 0 or past the image would stall or overrun the next chunk.
+    if (*written == 0 || params.chunkProgress > length || *written > length - params.chunkProgress) {
+        return MME_FAIL;
+    }
+    params.chunkProgress += *written;
+    return params.chunkProgress < length ? MME_MORE : MME_OK;
+}
+
+int CDeviceOskel::BuildCommitRequest(const sMMEParams& params, MMEFrameBuffer& frame) const
+{
+    try {
+        frame = NewFrame(kCommitLength, params.sourceMac, params.destinationMac, 0, MMTYPE_COMMIT_MODULE_REQ);
+    } catch (const std::bad_alloc&) {
+        frame.clear();
+        return MME_FAIL;
+    }
+    uint8_t what = params.operation == MME_OP_COMMIT_PIB ? 2 : 3;
+    what |= params.commitFlags[0] ? 0x10 : 0;
+    what |= params.commitFlags[1] ? 0x20 : 0;
+    frame[20] = what;
+    PutU32(frame, 21, params.commitFlags[3] ? 1 : 0);
+    return MME_OK;
+}
+
+int CDeviceOskel::ParseCommitConfirm(std::span<const uint8_t> frame) const
+{
+    auto status = FrameReader(frame).U8(20);
+    if (!HasType(frame, MMTYPE_COMMIT_MODULE_REQ + 1) || !status) {
+        return MME_WRONG_CONFIRM;
+    }
+    return *status;
+}
+
+int CDeviceOskel::BuildWriteRequest(sMMEParams& params, MMEFrameBuffer& frame) const
+{
+    constexpr size_t kWriteModuleLength = 1056;
+    constexpr uint32_t kWriteChunk = 1024;
+    frame.clear();
+    if (params.operation != MME_OP_WRITE_PIB && params.operation != MME_OP_WRITE_FIRMWARE) {
+        return MME_FAIL;
+    }
+    const bool firmware = params.operation == MME_OP_WRITE_FIRMWARE;
+    const uint8_t* image = firmware ? params.firmwareImage : params.pibImage;
+    const uint32_t length = firmware ? params.firmwareLength : params.pibLength;
+    if (image == nullptr) {
+        return MME_FAIL;
+    }
+    if (params.chunkProgress >= length) {
+        return MME_MORE; // nothing left to write
+    }
+    const uint32_t chunk = std::min(kWriteChunk, length - params.chunkProgress);
+    try {
+        frame = NewFrame(kWriteModuleLength, params.sourceMac, params.destinationMac, 0, MMTYPE_WRITE_MODULE_REQ);
+    } catch (const std::bad_alloc&) {
+        frame.clear();
+        return MME_FAIL;
+    }
+    frame[20] = firmware ? 1 : 2;
+    PutU16(frame, 22, static_cast<uint16_t>(chunk));
+    PutU32(frame, 24, params.chunkProgress);
+    PutU32(frame, 28, halvex::ComputeImageChecksum(image + params.chunkProgress, chunk / 4));
+    std::copy_n(image + params.chunkProgress, chunk, frame.begin() + 32);
+    return MME_OK;
+}
+
+int CDeviceOskel::SetPIBChecksum(std::span<uint8_t> image) const
+{
+    return SetPlainPibChecksum(image);
+}
+
+int CDeviceOskel::VerifyPIBImage(DeviceChipId, std::span<const uint8_t> image, uint8_t&) const
+{
+    return VerifyPlainPib(image);
+}
+
+int CDeviceOskel::VerifyFirmwareImage(DeviceChipId, std::span<const uint8_t> image, uint8_t& type) const
+{
+    return VerifyOldFirmwareChain(image, type);
+}
+
+std::array<uint8_t, 16> CDeviceOskel::GetNMKFromPassword(const std::string& text) const
+{
+    halvex::CKeyDerivation derivation;
+    std::array<uint8_t, 16> key{};
+    const auto derived = derivation.DeriveNMK(text.c_str()).Key();
+    std::copy(derived.begin(), derived.end(), key.begin());
+    return key;
+}
+
+std::array<uint8_t, 16> CDeviceOskel::GetDAKFromPassword(const std::string& text) const
+{
+    halvex::CKeyDerivation derivation;
+    std::array<uint8_t, 16> key{};
+    const auto derived = derivation.DeriveDAK(text.c_str()).Key();
+    std::copy(derived.begin(), derived.end(), key.begin());
+    return key;
+}
+
+bool CDeviceOskel::IsNMKDefault(NetworkKeyView nmk) const
+{
+    // 1000 hashings: derived once per process.
+    static const std::array<uint8_t, 16> kDefaultNmk = CDeviceOskel().GetNMKFromPassword(kDefaultNetworkPassword);
+    return std::equal(nmk.begin(), nmk.end(), kDefaultNmk.begin());
+}
+
+std::string CDeviceOskel::GetDefaultNetworkName() const
+{
+    return kDefaultNetworkPassword;
 }

@@ -2,7 +2,9 @@
 // The base device family (oldest chips): builds every request and parses
 // every confirm in the version-0 forms; later families override what differs.
 
+#include <array>
 #include <cstdint>
+#include <string>
 #include <optional>
 #include <span>
 #include <vector>
@@ -16,6 +18,10 @@
 
 using MMEFrameBuffer = std::vector<uint8_t>;
 using NetworkKeyView = std::span<const uint8_t, 16>;
+
+// The default network password of the HomePlug AV standard; only used to
+// recognise networks still on the default key.
+inline constexpr const char* kDefaultNetworkPassword = "HomePlugAV";
 
 class CDeviceOskel {
 public:
@@ -43,6 +49,27 @@ public:
     [[nodiscard]] virtual int BuildStationListRequest(const _MacAddress& source, const _MacAddress& destination,
                                                       uint8_t startIndex, MMEFrameBuffer& frame) const;
 
+    // Station list: appends the stations, sets `nextIndex` (0: no further page);
+    // 1 for another type, 10 when the fixed fields lie outside the frame.
+    [[nodiscard]] virtual int ParseStationListConfirm(std::span<const uint8_t> frame, sNetworkInfo& info,
+                                                      uint8_t& nextIndex) const;
+    // Network information (one page); 10 for another type or a short frame.
+    [[nodiscard]] virtual int ParseNetworkInfoConfirm(std::span<const uint8_t> frame, sNetworkInfo& info) const;
+
+    // Read module: asks for min(max chunk, total - readOffset) bytes at readOffset.
+    [[nodiscard]] virtual int BuildReadModuleRequest(sMMEParams& params, uint32_t total, MMEFrameBuffer& frame) const;
+    // Appends the data; 4 while below `total`, 0 at the end, 1 when the data
+    // would leave the frame or the buffer or makes no progress.
+    [[nodiscard]] virtual int ParseReadModuleConfirm(std::span<const uint8_t> frame, sMMEParams& params,
+                                                     uint32_t total) const;
+    // Write-module chunk (this family) or module operation (Caldra and later),
+    // by params.operation.
+    [[nodiscard]] virtual int BuildWriteRequest(sMMEParams& params, MMEFrameBuffer& frame) const;
+    // Write-module confirm (this family) or module-operation confirm (Caldra and later).
+    [[nodiscard]] virtual int ParseWriteConfirm(std::span<const uint8_t> frame, sMMEParams& params) const;
+    [[nodiscard]] virtual int BuildCommitRequest(const sMMEParams& params, MMEFrameBuffer& frame) const;
+    [[nodiscard]] virtual int ParseCommitConfirm(std::span<const uint8_t> frame) const;
+
     [[nodiscard]] virtual int BuildSetLocalKeyRequest(const _MacAddress& source, const _MacAddress& destination,
                                                       NetworkKeyView nmk, MMEFrameBuffer& frame) const;
     [[nodiscard]] virtual int BuildSetRemoteKeyRequest(const _MacAddress& source, const _MacAddress& destination,
@@ -59,6 +86,18 @@ public:
     // 3 when the payload length exceeds the record's payload.
     [[nodiscard]] virtual int BuildSetPropertyRequest(const _MacAddress& source, const _MacAddress& destination,
                                                       const sDeviceProperty& property, MMEFrameBuffer& frame) const;
+
+    // Image checks before a transfer: 0 good, 1 bad, 52 another chip's firmware.
+    [[nodiscard]] virtual int SetPIBChecksum(std::span<uint8_t> image) const;
+    [[nodiscard]] virtual int VerifyPIBImage(DeviceChipId chip, std::span<const uint8_t> image, uint8_t& type) const;
+    [[nodiscard]] virtual int VerifyFirmwareImage(DeviceChipId chip, std::span<const uint8_t> image,
+                                                  uint8_t& type) const;
+
+    // Keys derived from a text, returned by value (the derivation state is wiped).
+    virtual std::array<uint8_t, 16> GetNMKFromPassword(const std::string& text) const;
+    virtual std::array<uint8_t, 16> GetDAKFromPassword(const std::string& text) const;
+    virtual bool IsNMKDefault(NetworkKeyView nmk) const;
+    virtual std::string GetDefaultNetworkName() const;
 
 protected:
     // The shared version-confirm engine; each family passes its rule.
