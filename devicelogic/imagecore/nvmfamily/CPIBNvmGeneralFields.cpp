@@ -1,0 +1,382 @@
+#include "devicelogic/imagecore/nvmfamily/CPIBNvmGeneralFields.h"
+
+#include <algorithm>
+
+#include "devicelogic/imagecore/ByteOrder.h"
+
+namespace halvex {
+
+namespace {
+
+constexpr uint32_t kBlock268 = 268;
+constexpr uint32_t kBlock268Size = 16;
+constexpr uint32_t kArea396 = 396;
+constexpr uint32_t kArea460 = 460;
+constexpr uint32_t kByte801 = 801;
+constexpr uint32_t kByte902 = 902;
+constexpr uint8_t kByte801On = 3;
+// The rules read up to the last byte of the 5-byte list.
+constexpr uint32_t kRuleBytes = CPIBNvmGeneralFields::kEntries641 +
+                                CPIBNvmGeneralFields::kFiveByteEntryCapacity * CPIBNvmGeneralFields::kFiveByteEntrySize;
+
+bool HeaderRuleHolds(std::span<const uint8_t> b)
+{
+    if ((b[12] & 0x01) != 0) { // device MAC is multicast
+        return false;
+    }
+    if (b[244] > 4 || b[245] > 2 || b[246] > 2) {
+        return false;
+    }
+    if ((b[254] & 0xE0) != 0) { // security level above 1, or bits 6-7 set
+        return false;
+    }
+    if ((b[256] == 1 && b[257] > 1) || b[265] == 255 || b[266] > 3) {
+        return false;
+    }
+    const auto text = b.subspan(CPIBNvmGeneralFields::kText292, CPIBNvmGeneralFields::kText292Size);
+    if (std::find(text.begin(), text.end(), uint8_t{0}) == text.end()) {
+        return false;
+    }
+    if (b[266] == 0) {
+        const auto block = b.subspan(kBlock268, kBlock268Size);
+        if (b[267] == 1 || std::any_of(block.begin(), block.end(), [](uint8_t v) { return v != 0; })) {
+            return false;
+        }
+    }
+    return true;
+}
+
+sFiveByteEntry DecodeFiveByteEntry(std::span<const uint8_t> p)
+{
+    return {p[0], LoadLe16(p.data() + 1), p[3], p[4]};
+}
+
+void EncodeFiveByteEntry(std::span<uint8_t> p, const sFiveByteEntry& e)
+{
+    p[0] = e.byte0;
+    StoreLe16(p.data() + 1, e.word1);
+    p[3] = e.byte3;
+    p[4] = e.byte4;
+}
+
+} // namespace
+
+bool CPIBNvmGeneralFields::CheckFiveByteEntry(const sFiveByteEntry& entry)
+{
+    return entry.byte3 <= 32 && entry.byte4 <= 1;
+}
+
+bool CPIBNvmGeneralFields::ValidateGeneralImage(std::span<const uint8_t> block)
+{
+    if (block.size() < kRuleBytes || !HeaderRuleHolds(block)) {
+        return false;
+    }
+    const uint32_t count = block[kEntryCount640];
+    if (count > kFiveByteEntryCapacity) {
+        return false;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!CheckFiveByteEntry(DecodeFiveByteEntry(block.subspan(kEntries641 + i * kFiveByteEntrySize)))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+PIBStatus CPIBNvmGeneralFields::GetText292(std::span<uint8_t, 16> text) const
+{
+    if (const PIBStatus s = CheckState(); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    const auto place = Bytes(kText292, kText292Size);
+    if (place.empty()) {
+        return PIBStatus::PIB_WRONG_LENGTH;
+    }
+    const auto zero = std::find(place.begin(), place.end(), uint8_t{0});
+    if (zero == place.end()) { // changed since validation: no terminator
+        return PIBStatus::PIB_IMAGE_INVALID;
+    }
+    std::copy(place.begin(), zero + 1, text.begin());
+    return PIBStatus::PIB_OK;
+}
+
+uint8_t CPIBNvmGeneralFields::ModeByte(uint32_t type)
+{
+    return static_cast<uint8_t>(type <= 6 ? 0x80u | (1u << type) : 0x80u);
+}
+
+PIBStatus CPIBNvmGeneralFields::SetModeFlagAt(uint32_t offset, bool on)
+{
+    if (const PIBStatus s = CheckState(); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    const auto place = Bytes(offset, 1);
+    if (place.empty()) {
+        return PIBStatus::PIB_WRONG_LENGTH;
+    }
+    // Off clears the whole byte, mode bits included.
+    place[0] = on ? static_cast<uint8_t>(place[0] | 0x80) : uint8_t{0};
+    return PIBStatus::PIB_OK;
+}
+
+PIBStatus CPIBNvmGeneralFields::IsModeSetAt(uint32_t offset, bool& out) const
+{
+    if (const PIBStatus s = CheckState(); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    const auto place = Bytes(offset, 1);
+    if (place.empty()) {
+        return PIBStatus::PIB_WRONG_LENGTH;
+    }
+    out = (place[0] & 0x80) != 0;
+    return PIBStatus::PIB_OK;
+}
+
+PIBStatus CPIBNvmGeneralFields::GetModeAt(uint32_t offset, uint32_t& type) const
+{
+    if (const PIBStatus s = CheckState(); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    const auto place = Bytes(offset, 1);
+    if (place.empty()) {
+        return PIBStatus::PIB_WRONG_LENGTH;
+    }
+    type = 0;
+    for (uint32_t bit = 0; bit <= 6; ++bit) {
+        if ((place[0] & (1u << bit)) != 0) {
+            type = bit;
+            break;
+        }
+    }
+    return PIBStatus::PIB_OK;
+}
+
+PIBStatus CPIBNvmGeneralFields::SetEntries640(uint32_t count, std::span<const sFiveByteEntry> entries)
+{
+    if (const PIBStatus s = CheckState(); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    if (count == 0 || count > kFiveByteEntryCapacity || entries.size() < count) {
+        return PIBStatus::PIB_OUT_OF_RANGE;
+    }
+    // Every entry is tested before any is written: a refusal writes nothing.
+    const auto valid = [](const sFiveByteEntry& e) { return CheckFiveByteEntry(e); };
+    if (!std::all_of(entries.begin(), entries.begin() + count, valid)) {
+        return PIBStatus::PIB_OUT_OF_RANGE;
+    }
+    const auto place = Bytes(kEntryCount640, 1 + kFiveByteEntryCapacity * kFiveByteEntrySize);
+    if (place.empty()) {
+        return PIBStatus::PIB_WRONG_LENGTH;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        EncodeFiveByteEntry(place.subspan(1 + i * kFiveByteEntrySize, kFiveByteEntrySize), entries[i]);
+    }
+    place[0] = static_cast<uint8_t>(count);
+    return PIBStatus::PIB_OK;
+}
+
+PIBStatus CPIBNvmGeneralFields::SetEntry640(uint32_t number, uint8_t byte0, uint16_t word1, uint8_t byte3,
+                                            uint8_t byte4)
+{
+    if (const PIBStatus s = CheckState(); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    const sFiveByteEntry entry{byte0, word1, byte3, byte4};
+    if (number == 0 || number > kFiveByteEntryCapacity || !CheckFiveByteEntry(entry)) {
+        return PIBStatus::PIB_OUT_OF_RANGE;
+    }
+    const auto place = Bytes(kEntries641 + (number - 1) * kFiveByteEntrySize, kFiveByteEntrySize);
+    if (place.empty()) {
+        return PIBStatus::PIB_WRONG_LENGTH;
+    }
+    EncodeFiveByteEntry(place, entry);
+    return PIBStatus::PIB_OK;
+}
+
+PIBStatus CPIBNvmGeneralFields::GetEntries640(uint32_t& count, std::span<sFiveByteEntry, 32> entries) const
+{
+    if (const PIBStatus s = CheckState(); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    const auto place = Bytes(kEntryCount640, 1 + kFiveByteEntryCapacity * kFiveByteEntrySize);
+    if (place.empty()) {
+        return PIBStatus::PIB_WRONG_LENGTH;
+    }
+    // A count above the list's capacity (changed since validation) is refused.
+    if (place[0] > kFiveByteEntryCapacity) {
+        return PIBStatus::PIB_IMAGE_INVALID;
+    }
+    count = place[0];
+    for (uint32_t i = 0; i < count; ++i) {
+        entries[i] = DecodeFiveByteEntry(place.subspan(1 + i * kFiveByteEntrySize, kFiveByteEntrySize));
+    }
+    return PIBStatus::PIB_OK;
+}
+
+PIBStatus CPIBNvmGeneralFields::GetEntry640(uint32_t number, uint8_t& byte0, uint16_t& word1, uint8_t& byte3,
+                                            uint8_t& byte4) const
+{
+    if (const PIBStatus s = CheckState(); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    if (number == 0 || number > kFiveByteEntryCapacity) {
+        return PIBStatus::PIB_OUT_OF_RANGE;
+    }
+    const auto place = Bytes(kEntries641 + (number - 1) * kFiveByteEntrySize, kFiveByteEntrySize);
+    if (place.empty()) {
+        return PIBStatus::PIB_WRONG_LENGTH;
+    }
+    const sFiveByteEntry e = DecodeFiveByteEntry(place);
+    byte0 = e.byte0;
+    word1 = e.word1;
+    byte3 = e.byte3;
+    byte4 = e.byte4;
+    return PIBStatus::PIB_OK;
+}
+
+PIBStatus CPIBNvmGeneralFields::SetEntry806(uint32_t index, Entry806Field field, uint32_t value)
+{
+    if (const PIBStatus s = CheckState(); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    if (index >= kEntry806Count) { // only eight entries: never write past them
+        return PIBStatus::PIB_OUT_OF_RANGE;
+    }
+    uint8_t stored = static_cast<uint8_t>(value);
+    switch (field) {
+    case Entry806Field::Flag2:
+    case Entry806Field::Flag3:
+    case Entry806Field::Flag4:
+        stored = value != 0 ? 0 : 1;
+        break;
+    case Entry806Field::Byte6:
+        if (value > 2) {
+            return PIBStatus::PIB_OUT_OF_RANGE;
+        }
+        break;
+    case Entry806Field::Byte7:
+        if (value > 1) {
+            return PIBStatus::PIB_OUT_OF_RANGE;
+        }
+        break;
+    case Entry806Field::Nibble9:
+        stored = static_cast<uint8_t>(value & 0x0F);
+        break;
+    default:
+        break;
+    }
+    const auto place = Bytes(kEntries806 + index * kEntry806Size + static_cast<uint32_t>(field), 1);
+    if (place.empty()) {
+        return PIBStatus::PIB_WRONG_LENGTH;
+    }
+    place[0] = stored;
+    return PIBStatus::PIB_OK;
+}
+
+PIBStatus CPIBNvmGeneralFields::GetEntry806(uint32_t index, Entry806Field field, uint32_t& value) const
+{
+    if (const PIBStatus s = CheckState(); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    if (index >= kEntry806Count) {
+        return PIBStatus::PIB_OUT_OF_RANGE;
+    }
+    const auto place = Bytes(kEntries806 + index * kEntry806Size + static_cast<uint32_t>(field), 1);
+    if (place.empty()) {
+        return PIBStatus::PIB_WRONG_LENGTH;
+    }
+    value = field == Entry806Field::Nibble9 ? (place[0] & 0x0Fu) : place[0];
+    return PIBStatus::PIB_OK;
+}
+
+PIBStatus CPIBNvmGeneralFields::GetEntry806(uint32_t index, Entry806Field field, bool& value) const
+{
+    uint32_t byte = 0;
+    const PIBStatus s = GetEntry806(index, field, byte);
+    if (s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    switch (field) {
+    case Entry806Field::Flag0:
+        value = byte != 0;
+        break;
+    case Entry806Field::Flag2:
+    case Entry806Field::Flag3:
+    case Entry806Field::Flag4:
+        value = byte == 0; // stored inverted
+        break;
+    default:
+        value = byte == 1;
+        break;
+    }
+    return PIBStatus::PIB_OK;
+}
+
+PIBStatus CPIBNvmGeneralFields::SetPair902(uint32_t a, uint32_t b)
+{
+    if (const PIBStatus s = CheckState(); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    if (a > 2 || b > 31) {
+        return PIBStatus::PIB_OUT_OF_RANGE;
+    }
+    const auto place = Bytes(kByte902, 2);
+    if (place.empty()) {
+        return PIBStatus::PIB_WRONG_LENGTH;
+    }
+    place[0] = static_cast<uint8_t>(a);
+    place[1] = static_cast<uint8_t>(b);
+    return PIBStatus::PIB_OK;
+}
+
+PIBStatus CPIBNvmGeneralFields::GetPair902(uint32_t& a, uint32_t& b) const
+{
+    if (const PIBStatus s = CheckState(); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    const auto place = Bytes(kByte902, 2);
+    if (place.empty()) {
+        return PIBStatus::PIB_WRONG_LENGTH;
+    }
+    a = place[0];
+    b = place[1];
+    return PIBStatus::PIB_OK;
+}
+
+PIBStatus CPIBNvmGeneralFields::SetByte801(bool on)
+{
+    if (const PIBStatus s = CheckState(); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    const auto place = Bytes(kByte801, 1);
+    if (place.empty()) {
+        return PIBStatus::PIB_WRONG_LENGTH;
+    }
+    place[0] = on ? kByte801On : 0;
+    return PIBStatus::PIB_OK;
+}
+
+PIBStatus CPIBNvmGeneralFields::GetFlag801(bool& on) const
+{
+    if (const PIBStatus s = CheckState(); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    const auto place = Bytes(kByte801, 1);
+    if (place.empty()) {
+        return PIBStatus::PIB_WRONG_LENGTH;
+    }
+    on = place[0] == kByte801On;
+    return PIBStatus::PIB_OK;
+}
+
+uint8_t* CPIBNvmGeneralFields::GetArea396() const
+{
+    return CheckState() == PIBStatus::PIB_OK && Fits(kArea396, 1) ? Block().data() + kArea396 : nullptr;
+}
+
+uint8_t* CPIBNvmGeneralFields::GetArea460() const
+{
+    return CheckState() == PIBStatus::PIB_OK && Fits(kArea460, 1) ? Block().data() + kArea460 : nullptr;
+}
+
+} // namespace halvex
