@@ -630,16 +630,20 @@ PIBStatus CPIBAccessorBase::LoadFromNvm(std::span<uint8_t> nvmImage, bool valida
         !list.Find(static_cast<uint32_t>(NvmElementType::VersionByte1), ref1) || !list.Read(ref1, 0, value1)) {
         return PIBStatus::PIB_NOT_VALIDATED;
     }
-    // The PIB is the image of the second header; its bytes must lie inside
-    // the NVM image, or nothing is attached.
+    // The PIB is the image of the second header; it must start inside the
+    // NVM image, or nothing is attached. A partial image (a device read hands
+    // over only its first chunk) attaches the PIB bytes it holds: the record
+    // keeps the stated length, so plain operations refuse it (7) and the
+    // version-gated ones reach only fields inside the held bytes.
     const auto second = view.SecondHeader();
-    if (!second || !view.ImageOf(second->header)) {
+    if (!second || second->header.imageOffset >= nvmImage.size()) {
         return PIBStatus::PIB_IMAGE_INVALID;
     }
+    const size_t held = std::min<size_t>(second->header.imageLength, nvmImage.size() - second->header.imageOffset);
     m_nvmVersion = {value0[0], value1[0], 0, 0};
     m_nvmLength = second->header.imageLength;
     m_nvmChecksum = second->header.imageChecksum;
-    return Attach(nvmImage.subspan(second->header.imageOffset, second->header.imageLength));
+    return Attach(nvmImage.subspan(second->header.imageOffset, held));
 }
 
 } // namespace halvex

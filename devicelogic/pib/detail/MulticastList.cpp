@@ -8,7 +8,6 @@ namespace halvex::pib::detail {
 namespace {
 
 constexpr std::size_t kIPv4Offset = 12;
-constexpr std::size_t kIPv4MaskOffset = 16;
 
 std::span<std::uint8_t> EntryAt(std::span<std::uint8_t> list, std::size_t index)
 {
@@ -21,6 +20,14 @@ bool EntryHolds(std::span<const std::uint8_t> entry, const IPv4Address& address)
 }
 
 } // namespace
+
+void sMulticastEntry::Encode(std::span<std::uint8_t, kMulticastEntrySize> out) const
+{
+    auto at = std::copy(address.begin(), address.end(), out.begin());
+    at = std::copy(addressMask.begin(), addressMask.end(), at);
+    at = std::copy(ipv4.begin(), ipv4.end(), at);
+    std::copy(ipv4Mask.begin(), ipv4Mask.end(), at);
+}
 
 MulticastAddResult AddMulticastAddresses(std::span<std::uint8_t> list,
                                          const MulticastListShape& shape,
@@ -67,10 +74,9 @@ MulticastAddResult AddMulticastAddresses(std::span<std::uint8_t> list,
                      moved * kMulticastEntrySize);
     }
     for (std::size_t i = 0; i < fresh.size(); ++i) {
-        std::span<std::uint8_t> entry = EntryAt(list, insertAt + i);
-        std::fill(entry.begin(), entry.end(), std::uint8_t{0});
-        std::copy(fresh[i].begin(), fresh[i].end(), entry.begin() + kIPv4Offset);
-        std::fill(entry.begin() + kIPv4MaskOffset, entry.end(), std::uint8_t{0xFF});
+        sMulticastEntry entry;
+        entry.ipv4 = fresh[i];
+        entry.Encode(EntryAt(list, insertAt + i).first<kMulticastEntrySize>());
     }
     list[0] = static_cast<std::uint8_t>(insertAt + fresh.size());
     return MulticastAddResult::Added;

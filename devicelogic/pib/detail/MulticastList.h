@@ -30,6 +30,17 @@ enum class MulticastAddResult {
 
 using IPv4Address = std::array<std::uint8_t, 4>;
 
+// One list entry as the managers write it: address and mask zero, the IPv4
+// address as given, IPv4 mask FF FF FF FF (network byte order throughout).
+struct sMulticastEntry {
+    std::array<std::uint8_t, 6> address{};
+    std::array<std::uint8_t, 6> addressMask{};
+    IPv4Address ipv4{};
+    IPv4Address ipv4Mask{0xFF, 0xFF, 0xFF, 0xFF};
+
+    void Encode(std::span<std::uint8_t, kMulticastEntrySize> out) const;
+};
+
 // Bytes of the list for a shape: header plus every entry slot.
 constexpr std::size_t MulticastListBytes(const MulticastListShape& shape)
 {

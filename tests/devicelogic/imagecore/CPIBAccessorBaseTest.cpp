@@ -436,9 +436,12 @@ TEST(CPIBAccessorBaseTest, LoadFromNvmStatuses)
          PIBStatus::PIB_IMAGE_INVALID},
         {"PIB offset past the file", [](std::vector<uint8_t>& i) { test::PutLe32(i, kFixturePibHeader + 8, 0xFFFFFFFC); },
          false, PIBStatus::PIB_IMAGE_INVALID},
+        // A PIB running past the file attaches only the bytes the file holds.
         {"PIB length past the file",
          [](std::vector<uint8_t>& i) { test::PutLe32(i, kFixturePibHeader + 16, 8840); }, false,
-         PIBStatus::PIB_IMAGE_INVALID},
+         PIBStatus::PIB_WRONG_LENGTH, true},
+        {"only the first 1200 bytes", [](std::vector<uint8_t>& i) { i.resize(1200); }, false,
+         PIBStatus::PIB_WRONG_LENGTH, true},
         // The full 32-bit length counts: 0x12284 is not 8836.
         {"PIB length above 16 bits",
          [](std::vector<uint8_t>& i) {

@@ -1,0 +1,94 @@
+#pragma once
+// The Oskel parameter block, a plain 16252-byte file: constants, the area walk
+// of its validator, the cross-field rule and the areas from 11464 to 16251.
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "devicelogic/pib/CPIBPlainAccessor.h"
+#include "devicelogic/pib/PlainTailFields.h"
+
+namespace halvex {
+
+enum class OskelTailField : size_t { HALVEX_PLAIN_TAIL_FIELDS(HALVEX_PLAIN_TAIL_ENUM_O) };
+inline constexpr std::array kOskelTailFields{HALVEX_PLAIN_TAIL_FIELDS(HALVEX_PLAIN_TAIL_ROW_O)};
+static_assert(PibFirstBadField(kOskelTailFields, 16252) == kOskelTailFields.size());
+static_assert(PibFieldsDisjoint(kOskelTailFields));
+
+// Area 15560: three small bytes behind the two address lists.
+#define HALVEX_OSKEL_15560_FIELDS(X)        \
+    X(Byte16238, PibNumber(16238, 1, 0, 2)) \
+    X(Byte16239, PibNumber(16239, 1, 0, 1)) \
+    X(Byte16240, PibNumber(16240, 1, 0, 1))
+
+enum class Oskel15560Field : size_t { HALVEX_OSKEL_15560_FIELDS(HALVEX_PIB_ENUM) };
+inline constexpr std::array kOskel15560Fields{HALVEX_OSKEL_15560_FIELDS(HALVEX_PIB_ROW)};
+static_assert(PibFirstBadField(kOskel15560Fields, 16252) == kOskel15560Fields.size());
+
+class CPIBAccessor_Oskel : public CPIBPlainAccessor {
+public:
+    static constexpr uint32_t kMulticastList = 15582;
+    static constexpr uint32_t kSecondList = 15786;
+    static constexpr uint32_t kWord10888 = 10888;
+    static const PlainTailLayout kLayout;
+    // The twenty areas, covering 12..16251 without a gap, in validator order.
+    static const std::array<PlainPibArea, 20> kAreas;
+
+    CPIBAccessor_Oskel();
+
+    [[nodiscard]] static bool ValidatePIBImage(std::span<const uint8_t> block);
+    // True unless the block is refused: u16 at 10888 is 0x8000 or 0x2000,
+    // with bit 12 of the u16 at 8084 set and bytes 256 and 257 both 1.
+    [[nodiscard]] static bool CrossFieldRule(std::span<const uint8_t> block);
+    // Area 15560: each list's four class counts add up to at most 10; byte
+    // 16238 below 3, bytes 16239 and 16240 below 2.
+    [[nodiscard]] static bool ClassCountRule(std::span<const uint8_t> block);
+
+    using CPIBAccessorBase::SetFlag247;
+    using CPIBAccessorBase::IsFlag247Set;
+    using CPIBAccessorBase::SetFlag265;
+    using CPIBAccessorBase::GetFlag265;
+
+    static constexpr const PibField& F(OskelTailField f) { return kOskelTailFields[static_cast<size_t>(f)]; }
+    static constexpr const PibField& F(Oskel15560Field f) { return kOskel15560Fields[static_cast<size_t>(f)]; }
+
+    // Area 11464: the single fields of the shared tail table.
+#define HALVEX_OSKEL_TAIL_SETTER(nb, no, ob, oo, kind, arg) \
+    HALVEX_PLAIN_TAIL_SETTER_##kind(no, F(OskelTailField::no), arg)
+    HALVEX_PLAIN_TAIL_FIELDS(HALVEX_OSKEL_TAIL_SETTER)
+#undef HALVEX_OSKEL_TAIL_SETTER
+    PIBStatus SetText15460Compat(std::span<const uint8_t, 65> bytes) { return SetText65Compat(bytes); }
+    PIBStatus SetBlock12254(uint32_t index, uint32_t length, const uint8_t* data)
+    {
+        return SetSharedText(index, length, data);
+    }
+    // A null source is accepted while the entry is switched off.
+    PIBStatus SetTextMode15092(bool enable, uint32_t kind, const uint8_t* data)
+    {
+        return SetTextMode(enable, kind, data);
+    }
+    PIBStatus SetEntry15163(uint32_t index, bool enable, const uint8_t* data)
+    {
+        return SetEntry5(index, enable, data);
+    }
+    PIBStatus SetEntry15179(uint32_t index, bool enable, uint32_t value, uint32_t kind, const uint8_t* data)
+    {
+        return SetEntry66(index, enable, value, kind, data);
+    }
+
+    // Area 15560.
+    PIBStatus SetList15582(std::span<const uint8_t, 4> counts, std::span<const uint8_t, 200> entries)
+    {
+        return SetList(kMulticastList, counts, entries);
+    }
+    PIBStatus SetList15786(std::span<const uint8_t, 4> counts, std::span<const uint8_t, 440> entries)
+    {
+        return SetList(kSecondList, counts, entries);
+    }
+    PIBStatus SetByte16238(uint8_t v) { return SetField(F(Oskel15560Field::Byte16238), v); }
+    PIBStatus SetByte16239(uint8_t v) { return SetField(F(Oskel15560Field::Byte16239), v); }
+    PIBStatus SetByte16240(uint8_t v) { return SetField(F(Oskel15560Field::Byte16240), v); }
+};
+
+} // namespace halvex

@@ -1,0 +1,272 @@
+#include "devicelogic/pib/CPIBPlainAccessor.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "devicelogic/imagecore/ByteOrder.h"
+
+namespace halvex {
+
+namespace {
+
+constexpr uint32_t kHeaderBytesRead = 258;
+constexpr uint32_t kNameLimit = 64;
+constexpr uint32_t kEntry5Size = 5;
+constexpr uint32_t kEntry66Size = 66;
+constexpr uint32_t kEntryCount = 3;
+constexpr uint32_t kWord8084 = 8084;
+
+// Length of a text of at most `limit` characters, or limit + 1 when longer.
+size_t BoundedLength(const uint8_t* text, size_t limit)
+{
+    const void* zero = std::memchr(text, 0, limit + 1);
+    return zero != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - text) : limit + 1;
+}
+
+// Length of a caller's text, reading no further than limit + 1 characters.
+size_t CallerTextLength(const char* text, size_t limit)
+{
+    return strnlen(text, limit + 1);
+}
+
+// Bits 0 (flag) and 1..2 (kind) of an address-or-name byte; others kept.
+uint8_t WithFlagAndKind(uint8_t byte, bool flag, uint32_t kind)
+{
+    return static_cast<uint8_t>((byte & ~0x07u) | (flag ? 1u : 0u) | (kind << 1));
+}
+
+} // namespace
+
+bool CPIBPlainAccessor::HeaderRule(std::span<const uint8_t> b)
+{
+    if (b.size() < kHeaderBytesRead) {
+        return false;
+    }
+    return (b[12] & 0x01) == 0 && b[244] <= 4 && b[245] <= 2 && b[246] <= 2 && (b[254] & 0xE0) == 0 &&
+           !(b[256] == 1 && b[257] > 1);
+}
+
+bool CPIBPlainAccessor::TextAreaRule(std::span<const uint8_t> block, const PlainTailLayout& layout)
+{
+    for (const uint32_t text : {layout.text1, layout.text2, layout.text3}) {
+        if (!RangeInside(text, kTextLimit + 1, block.size()) ||
+            BoundedLength(block.data() + text, kTextLimit) > kTextLimit) {
+            return false;
+        }
+    }
+    if (!RangeInside(layout.bufferLengths, 6, block.size())) {
+        return false;
+    }
+    const uint8_t* lengths = block.data() + layout.bufferLengths;
+    const uint32_t sum = uint32_t{LoadLe16(lengths)} + LoadLe16(lengths + 2) + LoadLe16(lengths + 4);
+    return sum <= kSharedBufferSize;
+}
+
+bool CPIBPlainAccessor::CrossFieldCommonPart(std::span<const uint8_t> b)
+{
+    return RangeInside(kWord8084, 2, b.size()) && (LoadLe16(b.data() + kWord8084) & 0x1000) != 0 && b[256] == 1 &&
+           b[257] == 1;
+}
+
+bool CPIBPlainAccessor::WalkAreas(std::span<const uint8_t> block, std::span<const PlainPibArea> areas)
+{
+    return std::all_of(areas.begin(), areas.end(), [block](const PlainPibArea& area) {
+        return RangeInside(area.offset, area.size, block.size()) && (area.rule == nullptr || area.rule(block));
+    });
+}
+
+PIBStatus CPIBPlainAccessor::SetTextField(const PibField& f, const char* text, PibGate gate)
+{
+    if (const PIBStatus s = Gate(gate); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    const size_t limit = f.width - 1u;
+    if (text == nullptr) {
+        return PIBStatus::PIB_OUT_OF_RANGE;
+    }
+    const size_t length = CallerTextLength(text, limit);
+    if (length > limit) {
+        return PIBStatus::PIB_OUT_OF_RANGE;
+    }
+    const std::span<uint8_t> place = Bytes(f.offset, f.width);
+    if (place.empty()) {
+        return PIBStatus::PIB_WRONG_LENGTH;
+    }
+    // The text and its zero; bytes of the field behind it keep what they held.
+    std::memcpy(place.data(), text, length);
+    place[length] = 0;
+    return PIBStatus::PIB_OK;
+}
+
+PIBStatus CPIBPlainAccessor::SetValueOr3600(const PibField& f, uint32_t v)
+{
+    if (v != 0) {
+        return SetField(f, v);
+    }
+    uint32_t stored = 0;
+    if (const PIBStatus s = GetField(f, stored); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    return stored == 0 ? SetField(f, 3600) : PIBStatus::PIB_OK;
+}
+
+PIBStatus CPIBPlainAccessor::SetSharedText(uint32_t number, uint32_t length, const uint8_t* source)
+{
+    if (const PIBStatus s = CheckState(); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    if (number > 2) {
+        return PIBStatus::PIB_OUT_OF_RANGE;
+    }
+    const std::span<uint8_t> lengthBytes = Bytes(m_layout->bufferLengths, 6);
+    const std::span<uint8_t> buffer = Bytes(m_layout->buffer, kSharedBufferSize);
+    if (lengthBytes.empty() || buffer.empty()) {
+        return PIBStatus::PIB_WRONG_LENGTH;
+    }
+    std::array<uint32_t, 3> lengths{};
+    for (uint32_t i = 0; i < 3; ++i) {
+        lengths[i] = LoadLe16(lengthBytes.data() + 2 * i);
+    }
+    // Stored lengths past the buffer (changed since validation) would move
+    // bytes outside it: refused.
+    if (lengths[0] + lengths[1] + lengths[2] > kSharedBufferSize) {
+        return PIBStatus::PIB_IMAGE_INVALID;
+    }
+    const uint32_t others = lengths[0] + lengths[1] + lengths[2] - lengths[number];
+    if (length > kSharedBufferSize - others || (length > 0 && source == nullptr)) {
+        return PIBStatus::PIB_OUT_OF_RANGE;
+    }
+    uint32_t start = 0;
+    for (uint32_t i = 0; i < number; ++i) {
+        start += lengths[i];
+    }
+    uint32_t tail = 0;
+    for (uint32_t i = number + 1; i < 3; ++i) {
+        tail += lengths[i];
+    }
+    // The texts behind this one move to follow its new end directly.
+    std::memmove(buffer.data() + start + length, buffer.data() + start + lengths[number], tail);
+    if (length > 0) {
+        std::memcpy(buffer.data() + start, source, length);
+    }
+    StoreLe16(lengthBytes.data() + 2 * number, static_cast<uint16_t>(length));
+    return PIBStatus::PIB_OK;
+}
+
+PIBStatus CPIBPlainAccessor::SetTextMode(bool flag, uint32_t kind, const uint8_t* source)
+{
+    if (const PIBStatus s = CheckState(); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    const bool sourceMissing = source == nullptr && (flag || !m_layout->nullDataWhenOff);
+    if (sourceMissing || kind > 1) {
+        return PIBStatus::PIB_OUT_OF_RANGE;
+    }
+    size_t textLength = 0;
+    if (kind == 1 && source != nullptr) {
+        textLength = CallerTextLength(reinterpret_cast<const char*>(source), kNameLimit);
+        if (textLength > kNameLimit) {
+            return PIBStatus::PIB_OUT_OF_RANGE;
+        }
+    }
+    const std::span<uint8_t> place = Bytes(m_layout->textMode, 1 + kNameLimit + 1);
+    if (place.empty()) {
+        return PIBStatus::PIB_WRONG_LENGTH;
+    }
+    place[0] = WithFlagAndKind(place[0], flag, kind);
+    if (source != nullptr) {
+        if (kind == 0) {
+            std::memcpy(place.data() + 1, source, 4);
+        } else {
+            std::memcpy(place.data() + 1, source, textLength);
+            place[1 + textLength] = 0;
+        }
+    }
+    return PIBStatus::PIB_OK;
+}
+
+PIBStatus CPIBPlainAccessor::SetEntry5(uint32_t index, bool flag, const uint8_t* source)
+{
+    if (const PIBStatus s = CheckState(); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    const bool sourceMissing = source == nullptr && (flag || !m_layout->nullDataWhenOff);
+    if (index >= kEntryCount || sourceMissing) {
+        return PIBStatus::PIB_OUT_OF_RANGE;
+    }
+    const std::span<uint8_t> entry = Bytes(m_layout->entries5 + index * kEntry5Size, kEntry5Size);
+    if (entry.empty()) {
+        return PIBStatus::PIB_WRONG_LENGTH;
+    }
+    entry[0] = static_cast<uint8_t>((entry[0] & ~0x01u) | (flag ? 1u : 0u));
+    if (source != nullptr) {
+        std::memcpy(entry.data() + 1, source, 4);
+    }
+    return PIBStatus::PIB_OK;
+}
+
+PIBStatus CPIBPlainAccessor::SetEntry66(uint32_t index, bool flag, uint32_t value, uint32_t kind,
+                                        const uint8_t* source)
+{
+    if (const PIBStatus s = CheckState(); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    const bool sourceMissing = source == nullptr && (flag || !m_layout->nullDataWhenOff);
+    if (index >= kEntryCount || kind > 1 || sourceMissing || value > 3) {
+        return PIBStatus::PIB_OUT_OF_RANGE;
+    }
+    size_t textLength = 0;
+    if (kind == 1 && source != nullptr) {
+        textLength = CallerTextLength(reinterpret_cast<const char*>(source), kNameLimit);
+        if (textLength > kNameLimit) {
+            return PIBStatus::PIB_OUT_OF_RANGE; // tested before any write
+        }
+    }
+    const std::span<uint8_t> entry = Bytes(m_layout->entries66 + index * kEntry66Size, kEntry66Size);
+    if (entry.empty()) {
+        return PIBStatus::PIB_WRONG_LENGTH;
+    }
+    const bool on = kind == 0 ? flag : (flag && textLength > 0);
+    const uint8_t withValue = static_cast<uint8_t>((entry[0] & ~0x18u) | (value << 3));
+    entry[0] = WithFlagAndKind(withValue, on, kind);
+    if (source != nullptr) {
+        if (kind == 0) {
+            std::memcpy(entry.data() + 1, source, 4);
+        } else {
+            std::memcpy(entry.data() + 1, source, textLength);
+            entry[1 + textLength] = 0;
+        }
+    }
+    return PIBStatus::PIB_OK;
+}
+
+PIBStatus CPIBPlainAccessor::SetList(uint32_t offset, std::span<const uint8_t, 4> counts,
+                                     std::span<const uint8_t> entries)
+{
+    if (const PIBStatus s = CheckState(); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    const std::span<uint8_t> place = Bytes(offset, static_cast<uint32_t>(kListHeaderSize + entries.size()));
+    if (place.empty()) {
+        return PIBStatus::PIB_WRONG_LENGTH;
+    }
+    std::copy(counts.begin(), counts.end(), place.begin());
+    std::copy(entries.begin(), entries.end(), place.begin() + kListHeaderSize);
+    return PIBStatus::PIB_OK;
+}
+
+PIBStatus CPIBPlainAccessor::SetText65Compat(std::span<const uint8_t, 65> bytes)
+{
+    if (const PIBStatus s = Gate(PibGate::FirstMinimum); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    const std::span<uint8_t> place = Bytes(m_layout->text65, 65);
+    if (place.empty()) {
+        return PIBStatus::PIB_WRONG_LENGTH;
+    }
+    std::copy(bytes.begin(), bytes.end(), place.begin());
+    return PIBStatus::PIB_OK;
+}
+
+} // namespace halvex

@@ -1,0 +1,85 @@
+#pragma once
+// What the two plain-file families (Brivo, Oskel) share on top of the engine:
+// the area walk, the cross-field rule, and the text and list areas at the
+// block's end, one implementation at each family's offsets.
+
+#include <cstdint>
+#include <span>
+
+#include "devicelogic/imagecore/CPIBAccessorBase.h"
+
+namespace halvex {
+
+// One area of a plain block as the validator walks it; a null rule passes.
+struct PlainPibArea {
+    uint32_t offset;
+    uint32_t size;
+    bool (*rule)(std::span<const uint8_t> block);
+};
+
+// Where a family keeps the hand-written parts of its tail areas.
+struct PlainTailLayout {
+    uint32_t text1;        // three texts of at most 256 characters
+    uint32_t text2;
+    uint32_t text3;
+    uint32_t bufferLengths; // three u16 lengths of the shared buffer
+    uint32_t buffer;       // the shared 2560-byte buffer
+    uint32_t textMode;     // address-or-name byte, its 65 bytes behind it
+    uint32_t entries5;     // three 5-byte entries
+    uint32_t entries66;    // three 66-byte address-or-name entries
+    uint32_t list1;        // first address list: 4 group counts, 10 x 20 bytes
+    uint32_t list2;        // second address list: 4 group counts, 10 x 44 bytes
+    uint32_t text65;       // the 65-character text the Compat twin copies
+    bool nullDataWhenOff;  // a null source is accepted while the entry is off
+};
+
+class CPIBPlainAccessor : public CPIBAccessorBase {
+public:
+    static constexpr uint32_t kSharedBufferSize = 2560;
+    static constexpr uint32_t kTextLimit = 256;
+    static constexpr uint32_t kAddressListEntries = 10;
+    static constexpr uint32_t kList1EntrySize = 20;
+    static constexpr uint32_t kList2EntrySize = 44;
+    static constexpr uint32_t kListHeaderSize = 4;
+
+    // The header rule both families share: MAC, bytes 244..246, the NID's
+    // level bits, and byte 257 while byte 256 is 1.
+    [[nodiscard]] static bool HeaderRule(std::span<const uint8_t> block);
+    // Texts 1..3 of at most 256 characters, the buffer lengths at most 2560.
+    [[nodiscard]] static bool TextAreaRule(std::span<const uint8_t> block, const PlainTailLayout& layout);
+    // Bit 12 of the u16 at 8084 set, byte 256 and byte 257 both 1: the part
+    // of the cross-field refusal the families share.
+    [[nodiscard]] static bool CrossFieldCommonPart(std::span<const uint8_t> block);
+    // False at the first area that fails its rule or lies outside the block.
+    [[nodiscard]] static bool WalkAreas(std::span<const uint8_t> block, std::span<const PlainPibArea> areas);
+
+protected:
+    CPIBPlainAccessor(const PibFamily& family, const PlainTailLayout& layout)
+        : CPIBAccessorBase(family), m_layout(&layout)
+    {
+    }
+
+    // Copies a text of at most (field width - 1) characters with its zero.
+    PIBStatus SetTextField(const PibField& f, const char* text, PibGate gate = PibGate::State);
+    // 0 stores 3600 into a zero field and keeps any other stored value.
+    PIBStatus SetValueOr3600(const PibField& f, uint32_t v);
+
+    // Text `number` (0..2) of the shared buffer: the texts stay back to back
+    // in the order 0, 1, 2; length 0 removes the text.
+    PIBStatus SetSharedText(uint32_t number, uint32_t length, const uint8_t* source);
+    // Kind 0: flag and 4 bytes; kind 1: flag and a text of at most 64.
+    PIBStatus SetTextMode(bool flag, uint32_t kind, const uint8_t* source);
+    PIBStatus SetEntry5(uint32_t index, bool flag, const uint8_t* source);
+    PIBStatus SetEntry66(uint32_t index, bool flag, uint32_t value, uint32_t kind, const uint8_t* source);
+    // Raw copies of an address list: 4 group counts and the entry bytes.
+    PIBStatus SetList(uint32_t offset, std::span<const uint8_t, 4> counts, std::span<const uint8_t> entries);
+    // The Compat twin of the 65-character text: exactly 65 bytes, as given.
+    PIBStatus SetText65Compat(std::span<const uint8_t, 65> bytes);
+
+    const PlainTailLayout& Layout() const { return *m_layout; }
+
+private:
+    const PlainTailLayout* m_layout;
+};
+
+} // namespace halvex
