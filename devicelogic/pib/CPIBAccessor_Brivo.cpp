@@ -1,6 +1,7 @@
 #include "devicelogic/pib/CPIBAccessor_Brivo.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "devicelogic/imagecore/ByteOrder.h"
 
@@ -85,6 +86,34 @@ bool CPIBAccessor_Brivo::CrossFieldRule(std::span<const uint8_t> block)
     }
     const bool mode = LoadLe16(block.data() + kWord10888) == 0x8000 || (block[kByte11364] & 0x01) != 0;
     return !(mode && CrossFieldCommonPart(block));
+}
+
+bool CPIBAccessor_Brivo::CheckRecordMac(std::span<const uint8_t, 6> mac)
+{
+    if (IsMulticastMac(mac)) {
+        return false;
+    }
+    const PibMac zero{};
+    return !MacEquals(mac, zero) && std::none_of(kPibReservedMacs.begin(), kPibReservedMacs.begin() + 3,
+                                                 [mac](const PibMac& reserved) { return MacEquals(mac, reserved); });
+}
+
+bool CPIBAccessor_Brivo::CheckGroupSums(std::span<const uint8_t> at)
+{
+    constexpr size_t kSecondGroup = kSecondList - kMulticastList; // 204
+    if (at.size() < kSecondGroup + 4) {
+        return false;
+    }
+    const auto sum = [at](size_t from) { return uint32_t{at[from]} + at[from + 1] + at[from + 2] + at[from + 3]; };
+    return sum(0) <= 10 && sum(kSecondGroup) <= 10;
+}
+
+size_t CPIBAccessor_Brivo::CopyUpToFour(std::span<char, 5> dst, const char* src)
+{
+    const size_t n = src != nullptr ? strnlen(src, 4) : 0;
+    std::copy_n(src, n, dst.begin());
+    dst[n] = 0;
+    return n;
 }
 
 PIBStatus CPIBAccessor_Brivo::ClearAllAreas()

@@ -45,6 +45,15 @@ public:
     // 257 both 1.
     [[nodiscard]] static bool CrossFieldRule(std::span<const uint8_t> block);
 
+    // Record tests of the library that no operation uses: a record MAC (not
+    // multicast, not 00:B0:52:00:00:01..03, not all zero); the two groups of
+    // four counts 204 bytes apart (the address lists' headers) each adding up
+    // to at most 10 (`at` holds 208 bytes); a copy of at most four characters
+    // into a zero-terminated 5-byte field, returning the characters copied.
+    [[nodiscard]] static bool CheckRecordMac(std::span<const uint8_t, 6> mac);
+    [[nodiscard]] static bool CheckGroupSums(std::span<const uint8_t> at);
+    static size_t CopyUpToFour(std::span<char, 5> dst, const char* src);
+
     // Zeroes the 21 areas in order (area 2572 by its own routine, which sets
     // every packed value to 512); bytes 0..11 and 16352.. stay. 5 without a
     // block, 7 when the buffer does not hold the areas.

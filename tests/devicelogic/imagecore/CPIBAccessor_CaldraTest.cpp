@@ -102,6 +102,7 @@ TEST_F(CaldraBlock, LoadRunsTheFamilyValidator)
 
 TEST_F(CaldraBlock, TableFieldsTouchOnlyTheirBytes)
 {
+    test::ExpectTableFields(acc, block, kPibHeaderFields, {});
     test::ExpectTableFields(acc, block, kCaldraFields, {});
 }
 

@@ -30,6 +30,7 @@ protected:
 
 TEST_F(EttrinBlock, TableFieldsTouchOnlyTheirBytes)
 {
+    test::ExpectTableFields(acc, block, kPibHeaderFields, {});
     test::ExpectTableFields(acc, block, kEttrinFields, {});
 }
 

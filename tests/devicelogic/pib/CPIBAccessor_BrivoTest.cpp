@@ -102,6 +102,7 @@ protected:
 
 TEST_F(BrivoBlock, TableFieldsTouchOnlyTheirBytes)
 {
+    test::ExpectTableFields(acc, pib, kPibHeaderFields, kKeep);
     test::ExpectTableFields(acc, pib, kBrivoTailFields, kKeep);
     test::ExpectTableFields(acc, pib, kBrivo11464Fields, kKeep);
 }
@@ -208,6 +209,30 @@ TEST_F(BrivoBlock, ClearAllAreasKeepsTheConstantsAndFillsThePackedArray)
     EXPECT_EQ(pib[6208], 0);
     CPIBAccessor_Brivo unattached;
     EXPECT_EQ(unattached.ClearAllAreas(), PIBStatus::PIB_NO_IMAGE);
+}
+
+TEST(CPIBAccessor_BrivoTest, RecordTests)
+{
+    using Mac = std::array<uint8_t, 6>;
+    EXPECT_TRUE(CPIBAccessor_Brivo::CheckRecordMac(Mac{0x00, 0xB0, 0x52, 0x00, 0x00, 0x04}));
+    EXPECT_FALSE(CPIBAccessor_Brivo::CheckRecordMac(Mac{0x00, 0xB0, 0x52, 0x00, 0x00, 0x03}));
+    EXPECT_FALSE(CPIBAccessor_Brivo::CheckRecordMac(Mac{}));
+    EXPECT_FALSE(CPIBAccessor_Brivo::CheckRecordMac(Mac{0x01, 0x00, 0x5E, 0x00, 0x00, 0x01}));
+
+    std::vector<uint8_t> lists(208, 0);
+    lists[0] = 4;
+    lists[3] = 6;
+    lists[204] = 10;
+    EXPECT_TRUE(CPIBAccessor_Brivo::CheckGroupSums(lists));
+    lists[207] = 1;
+    EXPECT_FALSE(CPIBAccessor_Brivo::CheckGroupSums(lists));
+    EXPECT_FALSE(CPIBAccessor_Brivo::CheckGroupSums(std::span(lists).first(207)));
+
+    std::array<char, 5> out{'x', 'x', 'x', 'x', 'x'};
+    EXPECT_EQ(CPIBAccessor_Brivo::CopyUpToFour(out, "abcdef"), 4u);
+    EXPECT_EQ(std::string(out.data()), "abcd");
+    EXPECT_EQ(CPIBAccessor_Brivo::CopyUpToFour(out, "z"), 1u);
+    EXPECT_EQ(std::string(out.data()), "z");
 }
 
 } // namespace

@@ -75,6 +75,7 @@ protected:
 
 TEST_F(OskelBlock, TableFieldsTouchOnlyTheirBytes)
 {
+    test::ExpectTableFields(acc, pib, kPibHeaderFields, kKeep);
     test::ExpectTableFields(acc, pib, kOskelTailFields, kKeep);
     test::ExpectTableFields(acc, pib, kOskel15560Fields, kKeep);
 }
