@@ -1,0 +1,457 @@
+#include "DeviceServerModule/CDeviceServerIPC.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+#include "DeviceServerModule/protocol/CMessageCutter.h"
+
+// One registered client. The reader thread owns the pipes: it closes them
+// only after the writer thread has ended, so no frame is ever written to a
+// closed (and possibly reused) handle.
+struct CDeviceServerIPC::Client {
+    int serverPipe = 0;   // read by the reader
+    int clientPipe = 0;   // written by the reader (answers) and the writer (frames)
+    pid_t pid = 0;
+    std::vector<sSpoofedMAC> macs;   // fixed for the connection
+
+    std::mutex lock;
+    std::condition_variable wake;
+    std::deque<Message> queue;   // guarded by lock; captured frames waiting for the writer
+    bool closing = false;        // guarded by lock
+    std::thread writer;
+
+    // False when the queue is full or the client is leaving: the frame is dropped.
+    bool Enqueue(const Message& message, std::size_t limit)
+    {
+        {
+            std::lock_guard guard(lock);
+            if (closing || queue.size() >= limit) {
+                return false;
+            }
+            queue.push_back(message);
+        }
+        wake.notify_one();
+        return true;
+    }
+};
+
+namespace {
+
+void Log(const char* what, pid_t pid)
+{
+    std::fprintf(stderr, "Halvex: %s (peer pid %ld)\n", what, static_cast<long>(pid));
+}
+
+} // namespace
+
+CDeviceServerIPC::CDeviceServerIPC(CDeviceServerWrapper& wrapper, CPipe& pipe, Options options)
+    : m_wrapper(wrapper), m_pipe(pipe), m_options(options)
+{
+}
+
+CDeviceServerIPC::~CDeviceServerIPC()
+{
+    StopAll();
+}
+
+// --- Accept loop and registration --------------------------------------------
+
+int CDeviceServerIPC::AcceptClients()
+{
+    if (m_wrapper.Initialize() != 0) {
+        return -1;
+    }
+    int previous = 0;
+    while (!m_stop) {
+        ReapWorkers(false);
+        // The next instance comes before the old one closes, so the name stays bound.
+        const int instance = m_pipe.CreateServerPipe(ipc::kDefaultPipeName, ipc::kPipeBufferSize);
+        {
+            std::lock_guard guard(m_defaultLock);
+            m_defaultPipe = instance;
+        }
+        if (previous != 0) {
+            m_pipe.DisconnectPipe(previous);
+            m_pipe.ClosePipe(previous);
+            previous = 0;
+        }
+        if (instance == 0 || m_stop || !m_pipe.WaitForClient(instance)) {
+            break;
+        }
+        previous = instance;
+        const pid_t peerPid = m_pipe.GetPeerPid(instance);
+
+        std::vector<std::uint8_t> message(ipc::kPipeBufferSize, 0);
+        std::uint32_t bytesRead = 0;
+        const auto result = m_pipe.ReadPipeFor(instance, message.data(), ipc::kPipeBufferSize, &bytesRead,
+                                               static_cast<std::uint32_t>(m_options.handshakeTimeout.count()));
+        message.resize(result == PipeReadResult::Failed || result == PipeReadResult::Pending ? 0 : bytesRead);
+
+        // Counted from here, so no idle exit happens while it registers.
+        IncrementClientCount();
+        if (!Pause(m_options.registrationPause)) {
+            DecrementClientCount(false);
+            break;
+        }
+        StartWorker([this, message = std::move(message), peerPid]() mutable {
+            RegisterClientThreadFn(std::move(message), peerPid);
+        });
+    }
+    int last = 0;
+    {
+        std::lock_guard guard(m_defaultLock);
+        last = std::exchange(m_defaultPipe, 0);
+    }
+    std::set<int> open{last, previous};
+    open.erase(0);
+    for (const int pipe : open) {
+        m_pipe.DisconnectPipe(pipe);
+        m_pipe.ClosePipe(pipe);
+    }
+    return 0;
+}
+
+void CDeviceServerIPC::RegisterClientThreadFn(std::vector<std::uint8_t> message, pid_t peerPid)
+{
+    int clientPipe = 0;
+    int serverPipe = 0;
+    auto fail = [&](const char* why) {
+        Log(why, peerPid);
+        {
+            std::lock_guard guard(m_clientLock);
+            m_handshakePipes.erase(clientPipe);
+            m_handshakePipes.erase(serverPipe);
+        }
+        for (const int pipe : {serverPipe, clientPipe}) {
+            if (pipe != 0) {
+                m_pipe.ClosePipe(pipe);
+            }
+        }
+        DecrementClientCount(false);
+    };
+
+    const auto tlv = ipc::ParseMessage(message);
+    if (!tlv || tlv->type != IPC_REGISTER_CLIENT) {
+        return fail("registration dropped: not a whole registration message");
+    }
+    const auto name = ipc::ParseRegisterClient(tlv->payload);
+    // The name becomes a socket path: only our own pattern, naming the sender.
+    if (!name || !ipc::IsClientPipeNameOf(*name, peerPid)) {
+        return fail("registration dropped: the name is not ClientReadPipe with the sender's process id");
+    }
+    auto track = [&](int pipe) {
+        std::lock_guard guard(m_clientLock);
+        m_handshakePipes.insert(pipe);
+        return !m_stop.load();
+    };
+    clientPipe = m_pipe.OpenPipe(name->c_str());
+    if (clientPipe == 0 || m_pipe.GetPeerPid(clientPipe) != peerPid || !track(clientPipe)) {
+        return fail("registration dropped: the client pipe cannot be opened");
+    }
+    const std::string serverName = ipc::ServerPipeName(*name);
+    serverPipe = m_pipe.CreateServerPipe(serverName.c_str(), ipc::kPipeBufferSize);
+    if (serverPipe == 0 || !track(serverPipe)) {
+        return fail("registration dropped: the server pipe cannot be created");
+    }
+    if (WriteMessage(clientPipe, ipc::BuildRegisterClientRsp(serverName)) != 0) {
+        return fail("registration dropped: the answer cannot be written");
+    }
+    if (!m_pipe.WaitForClientFor(serverPipe, static_cast<std::uint32_t>(m_options.handshakeTimeout.count())) ||
+        m_pipe.GetPeerPid(serverPipe) != peerPid) {
+        return fail("registration dropped: the client did not open its server pipe");
+    }
+
+    auto client = std::make_shared<Client>();
+    client->serverPipe = serverPipe;
+    client->clientPipe = clientPipe;
+    client->pid = peerPid;
+    {
+        std::lock_guard guard(m_clientLock);
+        m_handshakePipes.erase(clientPipe);
+        m_handshakePipes.erase(serverPipe);
+        if (m_stop) {
+            serverPipe = 0;
+            clientPipe = 0;
+        } else {
+            m_clients.emplace(client.get(), client);
+        }
+    }
+    if (serverPipe == 0) {
+        m_pipe.ClosePipe(client->serverPipe);
+        m_pipe.ClosePipe(client->clientPipe);
+        DecrementClientCount(false);
+        return;
+    }
+    // This thread goes on as the client's reader; the count taken for the
+    // registration is the client's from now on.
+    ClientReaderThreadFn(std::move(client));
+}
+
+// --- One client -------------------------------------------------------------
+
+void CDeviceServerIPC::ClientReaderThreadFn(std::shared_ptr<Client> client)
+{
+    std::vector<sNICInfo> nics;
+    m_wrapper.GetNICList(nics);
+    for (const auto& nic : nics) {
+        sSpoofedMAC record;
+        std::copy(std::begin(nic.nicMac.addr), std::end(nic.nicMac.addr), record.nicMac.begin());
+        sSpoofedMAC::SetText(record.description, nic.DescriptionText());
+        sSpoofedMAC::SetText(record.name, nic.NameText());
+        _MacAddress issued;
+        if (m_wrapper.AllocateSpoofedMAC(nic.nicMac, issued) == 0) {
+            std::copy(std::begin(issued.addr), std::end(issued.addr), record.spoofedMac.begin());
+        }
+        client->macs.push_back(record);
+    }
+    client->writer = std::thread([this, raw = client.get()] { ClientWriterThreadFn(*raw); });
+
+    CMessageCutter cutter;
+    std::vector<std::uint8_t> chunk(ipc::kPipeBufferSize);
+    while (!m_stop) {
+        std::uint32_t bytesRead = 0;
+        const auto result = m_pipe.ReadPipe(client->serverPipe, chunk.data(), ipc::kPipeBufferSize, &bytesRead);
+        if (result != PipeReadResult::Whole && result != PipeReadResult::MoreData &&
+            result != PipeReadResult::Pending) {
+            break;
+        }
+        cutter.Feed(std::span(chunk.data(), std::min<std::size_t>(bytesRead, chunk.size())),
+                    [&](std::span<const std::uint8_t> message) { ProcessBuffer(message, client); });
+    }
+
+    {
+        std::lock_guard guard(m_clientLock);
+        m_clients.erase(client.get());
+    }
+    {
+        std::lock_guard guard(m_listenLock);
+        std::erase_if(m_listeners, [&](const auto& entry) { return entry.second == client; });
+    }
+    {
+        std::lock_guard guard(client->lock);
+        client->closing = true;
+        client->queue.clear();
+    }
+    client->wake.notify_one();
+    m_pipe.DisconnectPipe(client->clientPipe);   // wakes a writer stuck on a client that stopped reading
+    client->writer.join();
+    m_pipe.ClosePipe(client->serverPipe);
+    m_pipe.ClosePipe(client->clientPipe);
+    for (const auto& record : client->macs) {
+        m_wrapper.RemoveSpoofedMAC(_MacAddress(std::span<const std::uint8_t, 6>(record.spoofedMac)));
+    }
+    DecrementClientCount(true);
+}
+
+void CDeviceServerIPC::ClientWriterThreadFn(Client& client)
+{
+    std::deque<Message> batch;
+    for (;;) {
+        {
+            std::unique_lock guard(client.lock);
+            client.wake.wait(guard, [&] { return client.closing || !client.queue.empty(); });
+            if (client.closing) {
+                return;
+            }
+            batch.swap(client.queue);
+        }
+        for (const auto& message : batch) {
+            WriteMessage(client.clientPipe, *message);   // a failed write is ignored
+        }
+        batch.clear();
+    }
+}
+
+void CDeviceServerIPC::ProcessBuffer(std::span<const std::uint8_t> message, const std::shared_ptr<Client>& client)
+{
+    if (const auto tlv = ipc::ParseMessage(message)) {
+        ProcessMessage(*tlv, client);
+    }
+}
+
+void CDeviceServerIPC::ProcessMessage(const ipc::_tlv& message, const std::shared_ptr<Client>& client)
+{
+    switch (message.type) {
+    case IPC_INIT_REQ: {
+        const auto answer = HandleInit();
+        m_wrapper.SetReceiveCallback(
+            [this](_MacAddress nicMac, std::span<const std::uint8_t> frame) { return FrameReceivedCBFn(nicMac, frame); });
+        WriteMessage(client->clientPipe, answer);
+        break;
+    }
+    case IPC_GET_NIC_LIST_REQ:
+        WriteMessage(client->clientPipe, HandleGetNICList(*client));
+        break;
+    case IPC_LISTEN_ON_NICS_REQ:
+        WriteMessage(client->clientPipe, HandleListenOnNICs(client, message.payload));
+        break;
+    case IPC_ETH_FRAME:
+        HandleSendFrame(message.payload);
+        break;
+    default:
+        break;   // not ours to act on: dropped without an answer
+    }
+}
+
+std::vector<std::uint8_t> CDeviceServerIPC::HandleInit()
+{
+    return ipc::BuildMessage(IPC_INIT_RSP).value();
+}
+
+std::vector<std::uint8_t> CDeviceServerIPC::HandleGetNICList(const Client& client)
+{
+    if (client.macs.size() > ipc::kMaxNicRecords) {
+        std::fprintf(stderr, "Halvex: %zu interfaces, listing the first %zu\n", client.macs.size(),
+                     ipc::kMaxNicRecords);
+    }
+    return ipc::BuildNicListRsp(client.macs);
+}
+
+std::vector<std::uint8_t> CDeviceServerIPC::HandleListenOnNICs(const std::shared_ptr<Client>& client,
+                                                               std::span<const std::uint8_t> payload)
+{
+    const auto macs = ipc::ParseListenOnNics(payload);
+    std::lock_guard guard(m_listenLock);
+    std::erase_if(m_listeners, [&](const auto& entry) { return entry.second == client; });
+    std::set<std::string> added;
+    for (const auto& mac : macs) {
+        auto text = ipc::MacToString(mac);
+        if (added.insert(text).second) {   // a MAC named twice still delivers each frame once
+            m_listeners.emplace(std::move(text), client);
+        }
+    }
+    return ipc::BuildMessage(IPC_LISTEN_ON_NICS_RSP).value();
+}
+
+void CDeviceServerIPC::HandleSendFrame(std::span<const std::uint8_t> payload)
+{
+    // Short bodies, n above 1520 and n beyond the payload are dropped here.
+    const auto frame = ipc::ParseFrameMessage(payload);
+    if (!frame) {
+        return;
+    }
+    (void)m_wrapper.SendFrame(_MacAddress(std::span<const std::uint8_t, 6>(frame->mac6)), frame->frame);
+}
+
+int CDeviceServerIPC::FrameReceivedCBFn(_MacAddress nicMac, std::span<const std::uint8_t> frame)
+{
+    if (frame.size() < ipc::kMinCapturedFrame || frame.size() > ipc::kFrameAreaSize) {
+        return -1;
+    }
+    const auto listeners = GetListeners(nicMac.ToString());
+    if (listeners.empty()) {
+        return 0;
+    }
+    ipc::MacBytes nic;
+    ipc::MacBytes destination;
+    std::copy(std::begin(nicMac.addr), std::end(nicMac.addr), nic.begin());
+    std::copy_n(frame.begin(), 6, destination.begin());
+    auto message = std::make_shared<std::vector<std::uint8_t>>(ipc::kFrameMessageSize);
+    if (!ipc::WriteFrameMessage(*message, nic, destination, frame)) {
+        return 0;
+    }
+    const Message shared = std::move(message);
+    for (const auto& client : listeners) {
+        // Never blocks: a client that does not keep up loses frames, not the others.
+        if (!client->Enqueue(shared, m_options.clientQueueFrames)) {
+            ++m_droppedFrames;
+        }
+    }
+    return 0;
+}
+
+std::vector<std::shared_ptr<CDeviceServerIPC::Client>> CDeviceServerIPC::GetListeners(const std::string& nicMacText)
+{
+    std::vector<std::shared_ptr<Client>> listeners;
+    std::lock_guard guard(m_listenLock);
+    const auto [first, last] = m_listeners.equal_range(nicMacText);
+    for (auto it = first; it != last; ++it) {
+        listeners.push_back(it->second);
+    }
+    return listeners;
+}
+
+int CDeviceServerIPC::WriteMessage(int pipe, std::span<const std::uint8_t> message)
+{
+    return m_pipe.WritePipe(pipe, message.data(), static_cast<std::uint32_t>(message.size()));
+}
+
+// --- Ending -----------------------------------------------------------------
+
+void CDeviceServerIPC::DisconnectDefaultPipe()
+{
+    std::lock_guard guard(m_defaultLock);
+    if (m_defaultPipe != 0) {
+        m_pipe.DisconnectPipe(m_defaultPipe);
+    }
+}
+
+void CDeviceServerIPC::DecrementClientCount(bool endWhenNone)
+{
+    if (--m_clientCount < 1 && endWhenNone) {
+        DisconnectDefaultPipe();
+    }
+}
+
+void CDeviceServerIPC::StopAll()
+{
+    {
+        std::lock_guard guard(m_stopLock);
+        m_stop = true;
+    }
+    m_stopChanged.notify_all();
+    DisconnectDefaultPipe();
+    {
+        std::lock_guard guard(m_clientLock);
+        for (const auto& [raw, client] : m_clients) {
+            m_pipe.DisconnectPipe(client->serverPipe);
+            m_pipe.DisconnectPipe(client->clientPipe);
+        }
+        for (const int pipe : m_handshakePipes) {
+            m_pipe.DisconnectPipe(pipe);
+        }
+    }
+    ReapWorkers(true);
+}
+
+void CDeviceServerIPC::StartWorker(std::function<void()> body)
+{
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::lock_guard guard(m_workerLock);
+    if (m_stop) {
+        DecrementClientCount(false);
+        return;
+    }
+    m_workers.push_back({std::thread([body = std::move(body), done] {
+                             body();
+                             *done = true;
+                         }),
+                         done});
+}
+
+void CDeviceServerIPC::ReapWorkers(bool all)
+{
+    std::list<Worker> finished;
+    {
+        std::lock_guard guard(m_workerLock);
+        for (auto it = m_workers.begin(); it != m_workers.end();) {
+            auto next = std::next(it);
+            if (all || *it->done) {
+                finished.splice(finished.end(), m_workers, it);
+            }
+            it = next;
+        }
+    }
+    for (auto& worker : finished) {
+        if (worker.thread.joinable()) {
+            worker.thread.join();
+        }
+    }
+}
+
+bool CDeviceServerIPC::Pause(std::chrono::milliseconds duration)
+{
+    std::unique_lock guard(m_stopLock);
+    return !m_stopChanged.wait_for(guard, duration, [&] { return m_stop.load(); });
+}

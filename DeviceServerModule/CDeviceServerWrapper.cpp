@@ -1,0 +1,121 @@
+#include "DeviceServerModule/CDeviceServerWrapper.h"
+
+#include "DeviceServerModule/CaptureFilter.h"
+
+CDeviceServerWrapper::CDeviceServerWrapper(CNetworkInterfaceManager& adapters) : m_adapters(adapters) {}
+
+int CDeviceServerWrapper::Initialize()
+{
+    m_adapters.OpenAdapters();
+    BuildNICIndexMap();
+    m_adapters.StartCaptureThreads(
+        [this](CaptureHandle handle, std::span<const std::uint8_t> frame) { DispatchReceivedFrame(handle, frame); });
+    return 0;
+}
+
+int CDeviceServerWrapper::Shutdown()
+{
+    m_adapters.CloseAdapters();
+    return 0;
+}
+
+void CDeviceServerWrapper::BuildNICIndexMap()
+{
+    std::vector<sNICInfo> list;
+    GetNICList(list);
+    m_indexOfNic.clear();
+    for (const auto& nic : list) {
+        m_indexOfNic[MacToString(nic.nicMac)] = nic.index;   // a shared MAC: the higher index stays
+    }
+}
+
+void CDeviceServerWrapper::GetNICList(std::vector<sNICInfo>& list) const
+{
+    m_adapters.GetNICList(list);
+}
+
+int CDeviceServerWrapper::AllocateSpoofedMAC(_MacAddress nicMac, _MacAddress& issued)
+{
+    std::lock_guard lock(m_issuedLock);   // test and record in one step
+    _MacAddress candidate = nicMac;
+    for (int attempt = 0; attempt < kMaxAllocationTries; ++attempt) {
+        candidate.addr[0] |= 0x02;
+        const std::string text = MacToString(candidate);
+        if (!m_issued.contains(text)) {
+            m_issued.emplace(text, nicMac);
+            issued = candidate;
+            return 0;
+        }
+        candidate.addr[5] = static_cast<std::uint8_t>(candidate.addr[5] + 1);
+    }
+    return 1;
+}
+
+bool CDeviceServerWrapper::IsSpoofedMACInUse(_MacAddress mac) const
+{
+    std::lock_guard lock(m_issuedLock);
+    return m_issued.contains(MacToString(mac));
+}
+
+void CDeviceServerWrapper::AddSpoofedMAC(_MacAddress issued, _MacAddress nicMac)
+{
+    std::lock_guard lock(m_issuedLock);
+    m_issued[MacToString(issued)] = nicMac;
+}
+
+void CDeviceServerWrapper::RemoveSpoofedMAC(_MacAddress issued)
+{
+    std::lock_guard lock(m_issuedLock);
+    m_issued.erase(MacToString(issued));
+}
+
+int CDeviceServerWrapper::GetNICIndexOfSpoofedMAC(_MacAddress mac) const
+{
+    _MacAddress nicMac;
+    {
+        std::lock_guard lock(m_issuedLock);
+        const auto it = m_issued.find(MacToString(mac));
+        if (it == m_issued.end()) {
+            return -1;
+        }
+        nicMac = it->second;
+    }
+    const auto it = m_indexOfNic.find(MacToString(nicMac));
+    return it != m_indexOfNic.end() ? it->second : -1;
+}
+
+int CDeviceServerWrapper::SendFrame(_MacAddress selector, std::span<const std::uint8_t> frame)
+{
+    const int index = GetNICIndexOfSpoofedMAC(selector);
+    if (index < 0) {
+        return kSendNoInterface;
+    }
+    // Raw frames leave only for the four types the server exists for.
+    if (!capture::IsCapturedFrame(frame)) {
+        return kSendRefusedType;
+    }
+    return m_adapters.SendFrame(index, frame);
+}
+
+int CDeviceServerWrapper::SetReceiveCallback(ReceiveCallback callback)
+{
+    auto shared = std::make_shared<const ReceiveCallback>(std::move(callback));
+    std::lock_guard lock(m_callbackLock);
+    m_callback = std::move(shared);
+    return 0;
+}
+
+int CDeviceServerWrapper::DispatchReceivedFrame(CaptureHandle handle, std::span<const std::uint8_t> frame)
+{
+    std::shared_ptr<const ReceiveCallback> callback;
+    {
+        std::lock_guard lock(m_callbackLock);
+        callback = m_callback;
+    }
+    if (!callback || !*callback || handle == nullptr) {
+        return -1;
+    }
+    _MacAddress nicMac;   // all zero when the handle is unknown
+    (void)m_adapters.GetMacOfHandle(handle, nicMac);
+    return (*callback)(nicMac, frame);
+}

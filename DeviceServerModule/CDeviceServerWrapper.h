@@ -1,0 +1,69 @@
+#pragma once
+// Client MAC addresses: issues each client a locally administered MAC per
+// interface, sends by issued MAC, and hands captured frames to one callback.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "DeviceServerModule/CNetworkInterfaceManager.h"
+#include "platform/MacAddress.h"
+#include "platform/SharedRecords.h"
+
+class CDeviceServerWrapper {
+public:
+    // Gets (interface MAC, frame bytes) on the capture thread of the interface.
+    using ReceiveCallback = std::function<int(_MacAddress, std::span<const std::uint8_t>)>;
+
+    // A send refused because the frame is not of a captured Ethernet type.
+    static constexpr int kSendRefusedType = 5;
+
+    explicit CDeviceServerWrapper(CNetworkInterfaceManager& adapters);
+    virtual ~CDeviceServerWrapper() = default;
+    CDeviceServerWrapper(const CDeviceServerWrapper&) = delete;
+    CDeviceServerWrapper& operator=(const CDeviceServerWrapper&) = delete;
+
+    // Opens the adapters, builds the index map, starts capture. Returns 0.
+    int Initialize();
+    // Stops capture and closes the adapters (threads joined). Returns 0.
+    int Shutdown();
+    void BuildNICIndexMap();
+    void GetNICList(std::vector<sNICInfo>& list) const;
+
+    // 0 and a free MAC recorded for the interface, or 1 with `issued` untouched.
+    [[nodiscard]] int AllocateSpoofedMAC(_MacAddress nicMac, _MacAddress& issued);
+    [[nodiscard]] bool IsSpoofedMACInUse(_MacAddress mac) const;
+    void AddSpoofedMAC(_MacAddress issued, _MacAddress nicMac);
+    void RemoveSpoofedMAC(_MacAddress issued);
+    // The adapter index of the interface the MAC was issued on; -1 when none.
+    [[nodiscard]] int GetNICIndexOfSpoofedMAC(_MacAddress mac) const;
+
+    // Sends on the interface of an issued MAC: 2 when the MAC is not issued,
+    // 5 when the frame is not of a captured type, else the adapter's result.
+    [[nodiscard]] int SendFrame(_MacAddress selector, std::span<const std::uint8_t> frame);
+
+    int SetReceiveCallback(ReceiveCallback callback);
+    // -1 with no callback or a null handle, else the callback's result.
+    int DispatchReceivedFrame(CaptureHandle handle, std::span<const std::uint8_t> frame);
+
+    [[nodiscard]] static std::string MacToString(const _MacAddress& mac) { return mac.ToString(); }
+
+    // Tries per interface before giving up (candidates differ in the last byte).
+    static constexpr int kMaxAllocationTries = 255;
+
+private:
+    CNetworkInterfaceManager& m_adapters;
+
+    mutable std::mutex m_issuedLock;
+    std::map<std::string, _MacAddress> m_issued;   // guarded by m_issuedLock; issued MAC -> interface MAC
+
+    std::map<std::string, int> m_indexOfNic;       // written by Initialize before any client, then read-only
+
+    mutable std::mutex m_callbackLock;
+    std::shared_ptr<const ReceiveCallback> m_callback;   // guarded by m_callbackLock
+};

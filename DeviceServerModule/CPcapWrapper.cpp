@@ -1,0 +1,212 @@
+#include "DeviceServerModule/CPcapWrapper.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <net/if.h>
+#include <net/if_arp.h>
+#include <pcap/pcap.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "DeviceServerModule/CaptureFilter.h"
+
+namespace {
+
+pcap_t* AsPcap(CaptureHandle handle)
+{
+    return static_cast<pcap_t*>(handle);
+}
+
+// What one capture thread hands to libpcap's callback.
+struct CaptureContext {
+    CaptureHandle handle;
+    FrameSink sink;
+};
+
+void PacketHandlerCBFn(u_char* user, const pcap_pkthdr* header, const u_char* bytes)
+{
+    auto* context = reinterpret_cast<CaptureContext*>(user);
+    // A frame cut by the snap length would hand out fewer bytes than its
+    // length says: drop it rather than read past what was captured.
+    if (header->caplen != header->len) {
+        return;
+    }
+    const std::span<const std::uint8_t> frame(bytes, header->caplen);
+    // The kernel filter runs on untagged frames and libpcap puts a VLAN tag
+    // back into the bytes, so the type is checked again here.
+    if (!capture::IsCapturedFrame(frame)) {
+        return;
+    }
+    context->sink(context->handle, frame);
+}
+
+void CaptureThreadFn(std::unique_ptr<CaptureContext> context)
+{
+    try {
+        pcap_loop(AsPcap(context->handle), -1, PacketHandlerCBFn, reinterpret_cast<u_char*>(context.get()));
+    } catch (...) {
+        // A failing sink ends this interface's capture quietly.
+    }
+}
+
+} // namespace
+
+CPcapWrapper::~CPcapWrapper()
+{
+    std::map<CaptureHandle, std::thread> threads;
+    {
+        std::lock_guard lock(m_lock);
+        threads.swap(m_threads);
+    }
+    for (auto& [handle, thread] : threads) {
+        pcap_breakloop(AsPcap(handle));
+        if (thread.joinable()) {
+            thread.join();
+        }
+    }
+}
+
+bool CPcapWrapper::GetAdapterMAC(const std::string& sourceName, _MacAddress& mac)
+{
+    if (sourceName.empty() || sourceName.size() >= IFNAMSIZ) {
+        return false;
+    }
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return false;
+    }
+    ifreq request{};
+    std::memcpy(request.ifr_name, sourceName.data(), sourceName.size());
+    const bool read = ::ioctl(fd, SIOCGIFHWADDR, &request) == 0;
+    ::close(fd);
+    if (!read || request.ifr_hwaddr.sa_family != ARPHRD_ETHER) {
+        return false;
+    }
+    _MacAddress value;
+    std::memcpy(value.addr, request.ifr_hwaddr.sa_data, sizeof value.addr);
+    if (value.addr[0] == 0 && value.addr[1] == 0 && value.addr[2] == 0) {
+        return false;
+    }
+    mac = value;
+    return true;
+}
+
+void CPcapWrapper::BreakLoop(CaptureHandle handle)
+{
+    if (handle != nullptr) {
+        pcap_breakloop(AsPcap(handle));
+    }
+}
+
+void CPcapWrapper::Close(CaptureHandle handle)
+{
+    if (handle == nullptr) {
+        return;
+    }
+    std::thread thread;
+    {
+        std::lock_guard lock(m_lock);
+        if (const auto it = m_threads.find(handle); it != m_threads.end()) {
+            thread = std::move(it->second);
+            m_threads.erase(it);
+        }
+    }
+    pcap_breakloop(AsPcap(handle));
+    if (thread.joinable()) {
+        thread.join();
+    }
+    pcap_close(AsPcap(handle));
+}
+
+void CPcapWrapper::FindAllDevices(std::vector<std::string>& names)
+{
+    std::vector<Device> devices;
+    char error[PCAP_ERRBUF_SIZE] = {};
+    pcap_if_t* list = nullptr;
+    if (pcap_findalldevs(&list, error) != 0) {
+        std::fprintf(stderr, "Halvex: listing capture devices failed: %s\n", error);
+    }
+    for (const pcap_if_t* device = list; device != nullptr; device = device->next) {
+        devices.push_back({device->name != nullptr ? device->name : "",
+                           device->description != nullptr ? device->description : ""});
+        names.push_back(devices.back().name);
+    }
+    pcap_freealldevs(list);
+    std::lock_guard lock(m_lock);
+    m_devices = std::move(devices);
+}
+
+std::string CPcapWrapper::GetDescription(const std::string& sourceName)
+{
+    std::lock_guard lock(m_lock);
+    const auto it = std::find_if(m_devices.begin(), m_devices.end(),
+                                 [&](const Device& d) { return d.name == sourceName; });
+    return it != m_devices.end() ? it->description : std::string();
+}
+
+CaptureHandle CPcapWrapper::Open(const std::string& sourceName)
+{
+    char error[PCAP_ERRBUF_SIZE] = {};
+    pcap_t* pcap = pcap_create(sourceName.c_str(), error);
+    if (pcap == nullptr) {
+        std::fprintf(stderr, "Halvex: cannot open %s: %s\n", sourceName.c_str(), error);
+        return nullptr;
+    }
+    auto fail = [&](const char* step) -> CaptureHandle {
+        std::fprintf(stderr, "Halvex: %s on %s failed: %s\n", step, sourceName.c_str(), pcap_geterr(pcap));
+        pcap_close(pcap);
+        return nullptr;
+    };
+    pcap_set_snaplen(pcap, 65536);
+    pcap_set_promisc(pcap, 1);
+    pcap_set_timeout(pcap, 1);
+    pcap_set_immediate_mode(pcap, 1);
+    if (pcap_activate(pcap) < 0) {
+        return fail("activate");
+    }
+    // Only Ethernet framing matches the filter and the frame messages.
+    if (pcap_datalink(pcap) != DLT_EN10MB) {
+        std::fprintf(stderr, "Halvex: %s is not an Ethernet device\n", sourceName.c_str());
+        pcap_close(pcap);
+        return nullptr;
+    }
+    // Inbound only: no client sees the frames that the server itself sent.
+    if (pcap_setdirection(pcap, PCAP_D_IN) != 0) {
+        return fail("setdirection");
+    }
+    std::array<bpf_insn, capture::kFilterProgram.size()> instructions = capture::kFilterProgram;
+    bpf_program program{static_cast<u_int>(instructions.size()), instructions.data()};
+    if (pcap_setfilter(pcap, &program) != 0) {
+        return fail("setfilter");
+    }
+    return pcap;
+}
+
+void CPcapWrapper::StartCapture(CaptureHandle handle, FrameSink sink)
+{
+    if (handle == nullptr) {
+        return;
+    }
+    auto context = std::make_unique<CaptureContext>(CaptureContext{handle, std::move(sink)});
+    std::lock_guard lock(m_lock);
+    if (m_threads.contains(handle)) {
+        return;
+    }
+    m_threads.emplace(handle, std::thread(CaptureThreadFn, std::move(context)));
+}
+
+int CPcapWrapper::SendPacket(CaptureHandle handle, std::span<const std::uint8_t> frame)
+{
+    if (handle == nullptr) {
+        return -1;
+    }
+    try {
+        return pcap_sendpacket(AsPcap(handle), frame.data(), static_cast<int>(frame.size())) == 0 ? 0 : -1;
+    } catch (...) {
+        return 4;
+    }
+}

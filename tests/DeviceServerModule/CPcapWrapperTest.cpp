@@ -1,0 +1,107 @@
+// libpcap capture on a real veth end: the filter and the VLAN re-check on
+// arriving frames, sends reaching the peer but never our own capture, MAC
+// query, and a capture thread that stops when closed.
+
+#include "DeviceServerModule/CPcapWrapper.h"
+
+#include <condition_variable>
+#include <mutex>
+
+#include <gtest/gtest.h>
+
+#include "fixtures/TestEnv.h"
+#include "fixtures/netns/CTestNetwork.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Frame(const netns::Mac& dst, const netns::Mac& src, std::uint16_t type, std::size_t length, std::uint8_t tag)
+{
+    Bytes f(length, 0);
+    std::copy(dst.begin(), dst.end(), f.begin());
+    std::copy(src.begin(), src.end(), f.begin() + 6);
+    f[12] = static_cast<std::uint8_t>(type >> 8);
+    f[13] = static_cast<std::uint8_t>(type & 0xFF);
+    f[14] = tag;
+    return f;
+}
+
+struct Collector {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<Bytes> frames;
+
+    void Add(std::span<const std::uint8_t> frame)
+    {
+        std::lock_guard guard(lock);
+        frames.emplace_back(frame.begin(), frame.end());
+        changed.notify_all();
+    }
+    // Waits until a frame with this tag arrived or the time ran out.
+    bool WaitForTag(std::uint8_t tag, std::chrono::milliseconds timeout)
+    {
+        std::unique_lock guard(lock);
+        return changed.wait_for(guard, timeout, [&] {
+            return std::any_of(frames.begin(), frames.end(), [&](const Bytes& f) { return f.size() > 14 && f[14] == tag; });
+        });
+    }
+};
+
+TEST(PcapWrapper, CapturesFilteredFramesAndSendsToThePeer)
+{
+    std::string whyNot;
+    auto network = netns::CTestNetwork::Create(whyNot);
+    if (!network) {
+        HALVEX_SKIP_OR_FAIL(whyNot);
+    }
+    const auto& pair = network->Pairs().front();
+    CPcapWrapper pcap;
+    CaptureHandle handle = nullptr;
+    _MacAddress mac;
+    bool macRead = false;
+    network->RunInNamespace(network->DutNamespace(), [&] {
+        macRead = pcap.GetAdapterMAC(pair.dutInterface, mac);
+        handle = pcap.Open(pair.dutInterface);
+    });
+    ASSERT_TRUE(macRead);
+    EXPECT_TRUE(std::equal(pair.dutMac.begin(), pair.dutMac.end(), std::begin(mac.addr)));
+    ASSERT_NE(handle, nullptr);
+
+    Collector collected;
+    pcap.StartCapture(handle, [&](CaptureHandle, std::span<const std::uint8_t> f) { collected.Add(f); });
+    auto peer = network->OpenRawSocket(network->PeerNamespace(), pair.peerInterface);
+    ASSERT_TRUE(peer.Valid());
+
+    Bytes tagged = Frame(pair.dutMac, pair.peerMac, 0x8100, 64, 0);
+    tagged[14] = 0x00;
+    tagged[15] = 0x05;
+    tagged[16] = 0x88;
+    tagged[17] = 0xE1;
+    tagged[18] = 3;
+    ASSERT_TRUE(peer.Send(Frame(pair.dutMac, pair.peerMac, 0x0800, 60, 1)));
+    ASSERT_TRUE(peer.Send(tagged));
+    ASSERT_TRUE(peer.Send(Frame({0x02, 0x1B, 0x21, 0x0A, 0x00, 0x99}, pair.peerMac, 0x88E1, 60, 2)));
+    // Sent last: once it is in, the frames before it have been seen or dropped.
+    ASSERT_TRUE(peer.Send(Frame(pair.dutMac, pair.peerMac, 0x0806, 60, 4)));
+    ASSERT_TRUE(collected.WaitForTag(4, std::chrono::seconds(3)));
+
+    // Our own send reaches the peer whole and is not captured back.
+    const Bytes out = Frame(pair.peerMac, pair.dutMac, 0x88E1, 60, 5);
+    EXPECT_EQ(pcap.SendPacket(handle, out), 0);
+    const auto atPeer = peer.Receive(std::chrono::seconds(2), [](auto f) { return f.size() > 14 && f[14] == 5; });
+    ASSERT_TRUE(atPeer.has_value());
+    EXPECT_EQ(*atPeer, out);
+    EXPECT_FALSE(collected.WaitForTag(5, std::chrono::milliseconds(200)));
+
+    pcap.Close(handle);   // returns only once the capture thread has ended
+    std::lock_guard guard(collected.lock);
+    std::vector<int> tags;
+    for (const auto& f : collected.frames) {
+        tags.push_back(f[14]);
+    }
+    // Promiscuous: a frame for another station (tag 2) is captured too.
+    EXPECT_EQ(tags, (std::vector<int>{2, 4}));
+}
+
+} // namespace
