@@ -218,6 +218,13 @@ void CDeviceServerIPC::ClientReaderThreadFn(std::shared_ptr<Client> client)
         }
         cutter.Feed(std::span(chunk.data(), std::min<std::size_t>(bytesRead, chunk.size())),
                     [&](std::span<const std::uint8_t> message) { ProcessBuffer(message, client); });
+        // Every client message is one write, so bytes left at the end of a
+        // write belong to a message whose length claims more than was sent:
+        // drop them, so the next message is read from its own start.
+        if (result == PipeReadResult::Whole && cutter.PendingBytes() > 0) {
+            Log("message dropped: its length runs past the bytes written", client->pid);
+            cutter.Reset();
+        }
     }
 
     {

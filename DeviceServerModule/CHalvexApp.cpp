@@ -1,0 +1,131 @@
+#include "DeviceServerModule/CHalvexApp.h"
+
+#include <charconv>
+#include <cstdio>
+#include <thread>
+
+#include <pcap/pcap.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include "DeviceServerModule/CDeviceServerWrapper.h"
+#include "DeviceServerModule/CNetworkInterfaceManager.h"
+#include "platform/CPipe.h"
+#include "platform/CThread.h"
+
+namespace {
+
+// Holds the named mutex for the life of one run.
+class CInstanceLock {
+public:
+    explicit CInstanceLock(std::chrono::milliseconds wait)
+    {
+        auto& threads = CThread::GetInstance();
+        m_mutex = threads.CreateNamedMutex(CHalvexApp::kMutexName);
+        if (m_mutex == nullptr) {
+            return;
+        }
+        // A new mutex is ours already; locking again then only nests.
+        m_created = true;
+        m_owned = threads.LockMutexFor(m_mutex, static_cast<std::uint32_t>(wait.count())) == 0;
+    }
+    ~CInstanceLock()
+    {
+        auto& threads = CThread::GetInstance();
+        if (m_mutex == nullptr) {
+            return;
+        }
+        while (m_owned && threads.UnlockMutex(m_mutex)) {
+        }
+        threads.CloseMutex(m_mutex);
+    }
+    CInstanceLock(const CInstanceLock&) = delete;
+    CInstanceLock& operator=(const CInstanceLock&) = delete;
+
+    [[nodiscard]] bool Created() const { return m_created; }
+    [[nodiscard]] bool Owned() const { return m_owned; }
+
+private:
+    HMUTEX m_mutex = nullptr;
+    bool m_created = false;
+    bool m_owned = false;
+};
+
+} // namespace
+
+CHalvexApp::CHalvexApp(CBasePcapWrapper& pcap, Options options)
+    : m_pcap(pcap), m_options(options), m_cancelEvent(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{
+}
+
+CHalvexApp::~CHalvexApp()
+{
+    if (m_cancelEvent >= 0) {
+        ::close(m_cancelEvent);
+    }
+}
+
+void CHalvexApp::PostCancel()
+{
+    const std::uint64_t one = 1;
+    (void)!::write(m_cancelEvent, &one, sizeof one);
+}
+
+bool CHalvexApp::IsPcapVersionSupported(std::string_view versionText)
+{
+    constexpr std::string_view kPrefix = "libpcap version ";
+    if (!versionText.starts_with(kPrefix)) {
+        return false;
+    }
+    const std::string_view rest = versionText.substr(kPrefix.size());
+    unsigned major = 0;
+    const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), major);
+    if (error != std::errc() || end == rest.data() || end == rest.data() + rest.size() || *end != '.') {
+        return false;
+    }
+    return major >= 1;
+}
+
+bool CHalvexApp::IsPcapInstalled()
+{
+    const char* version = pcap_lib_version();
+    return version != nullptr && IsPcapVersionSupported(version);
+}
+
+int CHalvexApp::Run(int cancelFd)
+{
+    CInstanceLock instance(m_options.instanceWait);
+    if (!instance.Created()) {
+        std::fprintf(stderr, "Halvex: the runtime folder cannot hold the instance lock\n");
+        return kExitNoCaptureLibrary;
+    }
+    if (!instance.Owned()) {
+        return kExitOk;   // another device server runs; it stays in charge
+    }
+    if (!IsPcapInstalled()) {
+        return kExitNoCaptureLibrary;
+    }
+
+    CNetworkInterfaceManager adapters(m_pcap);
+    CDeviceServerWrapper wrapper(adapters);
+    CDeviceServerIPC server(wrapper, CPipe::GetInstance(), m_options.server);
+    CHalvexDlg dialog(server, m_options.dialog);
+
+    const int serverEnded = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    std::thread serverThread([&] {
+        server.AcceptClients();
+        const std::uint64_t one = 1;
+        (void)!::write(serverEnded, &one, sizeof one);
+    });
+
+    // A signal and PostCancel both take the Cancel path.
+    m_endReason = dialog.RunModal({cancelFd, m_cancelEvent}, serverEnded);
+
+    // Ending: every client and registration stops, then capture stops and
+    // its threads are joined, all before the tables go away.
+    server.StopAll();
+    serverThread.join();
+    wrapper.Shutdown();
+    ::close(serverEnded);
+    return kExitOk;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The device server program: one instance at a time, the capture-library
+// check, the pipe server on its own thread, and the run loop until it ends.
+
+#include <optional>
+#include <string_view>
+
+#include "DeviceServerModule/CDeviceServerIPC.h"
+#include "DeviceServerModule/CHalvexDlg.h"
+
+class CBasePcapWrapper;
+
+class CHalvexApp {
+public:
+    struct Options {
+        CDeviceServerIPC::Options server;
+        CHalvexDlg::Options dialog;
+        // Longest wait for "DeviceServerMutex" before this instance gives way.
+        std::chrono::milliseconds instanceWait{100};
+    };
+
+    static constexpr char kMutexName[] = "DeviceServerMutex";
+    static constexpr int kExitOk = 0;
+    static constexpr int kExitNoCaptureLibrary = 1;
+
+    CHalvexApp(CBasePcapWrapper& pcap, Options options);
+    ~CHalvexApp();
+    CHalvexApp(const CHalvexApp&) = delete;
+    CHalvexApp& operator=(const CHalvexApp&) = delete;
+
+    // Runs the server until an ending path; returns the exit code. `cancelFd`
+    // (the program's signalfd) takes the Cancel path when readable; -1 for none.
+    int Run(int cancelFd);
+    // Takes the Cancel path from another thread, as a signal would.
+    void PostCancel();
+    // Why the last Run ended, when it got as far as serving.
+    [[nodiscard]] std::optional<CHalvexDlg::EndReason> LastEndReason() const { return m_endReason; }
+
+    // The capture library passes when it is libpcap 1.0 or later, read from
+    // its version text ("libpcap version 1.10.3 (...)").
+    [[nodiscard]] static bool IsPcapVersionSupported(std::string_view versionText);
+    [[nodiscard]] static bool IsPcapInstalled();
+
+private:
+    CBasePcapWrapper& m_pcap;
+    const Options m_options;
+    int m_cancelEvent = -1;   // eventfd written by PostCancel
+    std::optional<CHalvexDlg::EndReason> m_endReason;
+};

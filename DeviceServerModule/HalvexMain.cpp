@@ -1,0 +1,43 @@
+// Halvex, the device server: owns raw Ethernet on every interface and serves
+// local clients over pipes. Headless; takes no arguments.
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include "DeviceServerModule/CHalvexApp.h"
+#include "DeviceServerModule/CPcapWrapper.h"
+#include "DeviceServerModule/Privileges.h"
+#include "platform/StdDescriptors.h"
+
+int main()
+{
+    KeepStandardDescriptorsOpen();
+    std::string error;
+    if (!RestrictPrivileges(error)) {
+        std::fprintf(stderr, "Halvex: %s\n", error.c_str());
+        return CHalvexApp::kExitNoCaptureLibrary;
+    }
+
+    std::signal(SIGPIPE, SIG_IGN);
+    // Blocked before any thread starts, so every thread inherits the mask and
+    // the signals arrive only through the signalfd.
+    sigset_t endSignals;
+    sigemptyset(&endSignals);
+    sigaddset(&endSignals, SIGTERM);
+    sigaddset(&endSignals, SIGINT);
+    sigaddset(&endSignals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
+    const int signals = ::signalfd(-1, &endSignals, SFD_CLOEXEC | SFD_NONBLOCK);
+
+    CPcapWrapper pcap;
+    CHalvexApp app(pcap, CHalvexApp::Options{});
+    const int code = app.Run(signals);
+    if (signals >= 0) {
+        ::close(signals);
+    }
+    return code;
+}

@@ -1,0 +1,76 @@
+// Ways the device server can start, and what it then does:
+//
+//   started as                        | rights while serving
+//   ----------------------------------+------------------------------------------
+//   root (uid 0)                      | CAP_NET_RAW and CAP_NET_ADMIN only; every
+//                                     | other capability and the bounding set drop
+//   file capabilities                 | CAP_NET_RAW and CAP_NET_ADMIN, as granted
+//   (setcap cap_net_raw,cap_net_admin+ep) |
+//   a plain user                      | none: interfaces fail to open and are
+//                                     | listed without capture; clients still served
+//   setuid or setgid                  | refused: the program ends with exit code 1
+//
+// Nothing is inherited by programs it might start (inheritable and ambient sets empty).
+
+#include "DeviceServerModule/Privileges.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr unsigned kKeep[] = {CAP_NET_RAW, CAP_NET_ADMIN};
+
+bool Kept(unsigned capability)
+{
+    for (const unsigned keep : kKeep) {
+        if (keep == capability) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool RestrictPrivileges(std::string& error)
+{
+    if (::getuid() != ::geteuid() || ::getgid() != ::getegid()) {
+        error = "Halvex must not run setuid or setgid; run it as root or give it file capabilities "
+                "(setcap cap_net_raw,cap_net_admin+ep Halvex)";
+        return false;
+    }
+
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capget, &header, data) != 0) {
+        error = std::string("cannot read capabilities: ") + std::strerror(errno);
+        return false;
+    }
+
+    // The bounding set needs CAP_SETPCAP, which only root still has here.
+    for (unsigned cap = 0; cap <= CAP_LAST_CAP; ++cap) {
+        if (!Kept(cap)) {
+            (void)::prctl(PR_CAPBSET_DROP, cap, 0, 0, 0);
+        }
+    }
+    (void)::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
+
+    __user_cap_data_struct kept[_LINUX_CAPABILITY_U32S_3] = {};
+    for (const unsigned cap : kKeep) {
+        const unsigned word = cap / 32;
+        const std::uint32_t bit = 1u << (cap % 32);
+        kept[word].permitted = data[word].permitted & bit;
+        kept[word].effective = data[word].permitted & bit;
+    }
+    if (::syscall(SYS_capset, &header, kept) != 0) {
+        error = std::string("cannot drop capabilities: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
+}

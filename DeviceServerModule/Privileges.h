@@ -1,0 +1,10 @@
+#pragma once
+// Raw-frame rights of the device server: kept to the two capabilities that
+// capture needs, everything else dropped at start. The only place that does so.
+
+#include <string>
+
+// Refuses a setuid or setgid start, keeps CAP_NET_RAW and CAP_NET_ADMIN
+// where held, drops every other capability. False, with the reason, when
+// the program must not go on.
+[[nodiscard]] bool RestrictPrivileges(std::string& error);

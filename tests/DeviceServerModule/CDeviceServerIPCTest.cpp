@@ -1,0 +1,324 @@
+// The pipe server over a scripted capture layer, with clients in processes
+// of their own: registration and its hostile forms, interface lists, listen
+// sets and fan-out, sends, slow and leaving clients.
+
+#include "DeviceServerModule/CDeviceServerIPC.h"
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "DeviceServerModule/FakePcapWrapper.h"
+#include "DeviceServerModule/ProbeClient.h"
+#include "platform/CRuntimeDir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::uint8_t>;
+
+const _MacAddress kNic0 = Mac({0x00, 0x11, 0x22, 0x33, 0x44, 0x55});
+const _MacAddress kNic1 = Mac({0x00, 0x11, 0x22, 0x33, 0x44, 0x56});
+
+Bytes Frame(std::size_t length, std::uint8_t tag, std::uint16_t type = 0x88E1)
+{
+    Bytes f(length, 0);
+    for (std::size_t i = 0; i < 6 && i < length; ++i) {
+        f[i] = static_cast<std::uint8_t>(0xA0 + i);
+    }
+    if (length >= 14) {
+        f[12] = static_cast<std::uint8_t>(type >> 8);
+        f[13] = static_cast<std::uint8_t>(type & 0xFF);
+    }
+    if (length > 14) {
+        f[14] = tag;
+    }
+    return f;
+}
+
+std::string Hex(const Bytes& bytes)
+{
+    std::string out;
+    char two[3];
+    for (const auto b : bytes) {
+        std::snprintf(two, sizeof two, "%02x", b);
+        out += two;
+    }
+    return out;
+}
+
+class DeviceServerIPCTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char dir[] = "/tmp/hvx-ipc-XXXXXX";
+        ASSERT_NE(::mkdtemp(dir), nullptr);
+        m_parent = dir;
+        CRuntimeDir::SetOverride(m_parent + "/halvex");
+        if (pcap.devices.empty()) {
+            pcap.devices = {{"eth0", "First port", true, kNic0, true}, {"eth1", "", true, kNic1, true}};
+        }
+    }
+    void Start(CDeviceServerIPC::Options options = Fast())
+    {
+        server = std::make_unique<CDeviceServerIPC>(wrapper, CPipe::GetInstance(), options);
+        m_thread = std::thread([this] {
+            server->AcceptClients();
+            ended = true;
+        });
+    }
+    void TearDown() override
+    {
+        if (server) {
+            server->StopAll();
+        }
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+        server.reset();
+        std::filesystem::remove_all(m_parent);
+    }
+    static CDeviceServerIPC::Options Fast()
+    {
+        CDeviceServerIPC::Options options;
+        options.registrationPause = 20ms;
+        options.handshakeTimeout = 5s;
+        return options;
+    }
+    std::unique_ptr<ProbeClient> NewClient(bool init = true)
+    {
+        auto probe = std::make_unique<ProbeClient>(HALVEX_PROBE, m_parent);
+        EXPECT_EQ(probe->Ask("register"), "registered");
+        if (init) {
+            EXPECT_EQ(probe->Ask("init"), "init ok");
+        }
+        return probe;
+    }
+    // Writes one message on the registration pipe, as a client would.
+    void WriteRegistration(const Bytes& message)
+    {
+        auto& pipe = CPipe::GetInstance();
+        int def = 0;
+        for (int i = 0; i < 500 && def == 0; ++i) {
+            def = pipe.OpenPipe(ipc::kDefaultPipeName);
+            std::this_thread::sleep_for(10ms);
+        }
+        ASSERT_NE(def, 0);
+        EXPECT_EQ(pipe.WritePipe(def, message.data(), static_cast<std::uint32_t>(message.size())), 0);
+        pipe.ClosePipe(def);
+    }
+    bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s)
+    {
+        for (const auto until = std::chrono::steady_clock::now() + timeout; std::chrono::steady_clock::now() < until;) {
+            if (condition()) {
+                return true;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return condition();
+    }
+
+    FakePcapWrapper pcap;
+    CNetworkInterfaceManager adapters{pcap};
+    CDeviceServerWrapper wrapper{adapters};
+    std::unique_ptr<CDeviceServerIPC> server;
+    std::atomic<bool> ended{false};
+    std::string m_parent;
+
+private:
+    std::thread m_thread;
+};
+
+TEST_F(DeviceServerIPCTest, ClientsGetTheirOwnMacsOnEveryInterface)
+{
+    Start();
+    auto first = NewClient();
+    auto second = NewClient();
+    EXPECT_EQ(first->Command("list"), (std::vector<std::string>{
+                                          "nic 00:11:22:33:44:55 02:11:22:33:44:55 eth0",
+                                          "nic 00:11:22:33:44:56 02:11:22:33:44:56 eth1",
+                                          "list 2",
+                                      }));
+    EXPECT_EQ(second->Command("list"), (std::vector<std::string>{
+                                           "nic 00:11:22:33:44:55 02:11:22:33:44:57 eth0",
+                                           "nic 00:11:22:33:44:56 02:11:22:33:44:58 eth1",
+                                           "list 2",
+                                       }));
+    EXPECT_EQ(server->GetClientCount(), 2);
+
+    // The first one leaving frees its MACs for the next client; the second stays served.
+    first->Kill();
+    ASSERT_TRUE(WaitFor([&] { return server->GetClientCount() == 1; }));
+    auto third = NewClient();
+    EXPECT_EQ(third->Command("list").front(), "nic 00:11:22:33:44:55 02:11:22:33:44:55 eth0");
+    EXPECT_EQ(second->Ask("listen 00:11:22:33:44:55"), "listen ok");
+    pcap.Capture("eth0", Frame(60, 7));
+    EXPECT_TRUE(second->Ask("frame 5000").starts_with("frame 00:11:22:33:44:55 A0:A1:A2:A3:A4:A5 60 "));
+
+    // The last one leaving ends the accept loop.
+    second->Kill();
+    third->Kill();
+    EXPECT_TRUE(WaitFor([&] { return ended.load(); }));
+}
+
+TEST_F(DeviceServerIPCTest, CapturedFramesReachListenersOnly)
+{
+    Start();
+    auto early = NewClient(false);
+    ASSERT_EQ(early->Ask("listen 00:11:22:33:44:55"), "listen ok");
+    pcap.Capture("eth0", Frame(60, 1));   // before any IPC_INIT_REQ: forwarded to no one
+    EXPECT_EQ(early->Ask("count 200"), "count 0");
+
+    auto a = NewClient();
+    auto b = NewClient();
+    auto other = NewClient();
+    ASSERT_EQ(a->Ask("listen 00:11:22:33:44:55"), "listen ok");
+    // Listed twice, and sent twice: each frame still arrives once.
+    ASSERT_EQ(b->Ask("listen 00:11:22:33:44:55 00:11:22:33:44:55"), "listen ok");
+    ASSERT_EQ(b->Ask("listen 00:11:22:33:44:55 00:11:22:33:44:55"), "listen ok");
+    ASSERT_EQ(other->Ask("listen 00:11:22:33:44:56"), "listen ok");
+
+    const Bytes frame60 = Frame(60, 2);
+    pcap.Capture("eth0", Frame(59, 3));   // too short
+    pcap.Capture("eth0", frame60);
+    const Bytes frame1514 = Frame(1514, 4);
+    pcap.Capture("eth0", frame1514);
+    const std::string expected60 = "frame 00:11:22:33:44:55 A0:A1:A2:A3:A4:A5 60 " + Hex(frame60);
+    for (auto* client : {a.get(), b.get(), early.get()}) {
+        EXPECT_EQ(client->Ask("frame 5000"), expected60);
+        EXPECT_EQ(client->Ask("frame 5000"), "frame 00:11:22:33:44:55 A0:A1:A2:A3:A4:A5 1514 " + Hex(frame1514));
+        EXPECT_EQ(client->Ask("count 200"), "count 0");
+    }
+    EXPECT_EQ(other->Ask("count 200"), "count 0");
+
+    // An empty listen request ends the flow; L = 13 listens on two interfaces.
+    ASSERT_EQ(a->Ask("listen"), "listen ok");
+    ASSERT_EQ(b->Ask("raw 050" "00d00" "001122334455" "001122334456" "ff" "0000"), "sent");
+    EXPECT_EQ(b->Ask("count 0"), "count 0");
+    pcap.Capture("eth1", frame60);
+    EXPECT_EQ(a->Ask("count 200"), "count 0");
+    EXPECT_TRUE(b->Ask("frame 5000").starts_with("frame 00:11:22:33:44:56 "));
+}
+
+TEST_F(DeviceServerIPCTest, SendsOnlyWellFormedFramesByIssuedMac)
+{
+    Start();
+    auto client = NewClient();
+    auto other = NewClient();
+    const Bytes frame42 = Frame(42, 9);
+    // Own MAC, another client's MAC, then the refused forms.
+    ASSERT_EQ(client->Ask("send 02:11:22:33:44:55 " + Hex(frame42)), "sent");
+    ASSERT_EQ(client->Ask("send 02:11:22:33:44:58 " + Hex(frame42)), "sent");
+    ASSERT_EQ(client->Ask("send 00:11:22:33:44:55 " + Hex(frame42)), "sent");   // interface MAC: not issued
+    ASSERT_EQ(client->Ask("send 02:11:22:33:44:55 " + Hex(Frame(60, 9, 0x0800))), "sent");   // IPv4
+    const struct {
+        const char* name;
+        std::string bytes;
+    } kHostile[] = {
+        {"body shorter than its header", "0700" "0a00" "00000000000002112233445500" "0000"},
+        {"n above 1520", "0700" "1000" "000000000000021122334455" "f105" "0000" "0000"},
+        {"n beyond the body", "0700" "1000" "000000000000021122334455" "3c00" "0000" "0000"},
+        {"length beyond the bytes written", "0700" "fe05" "000000000000021122334455" "2a00"},
+    };
+    for (const auto& c : kHostile) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(client->Ask("raw " + c.bytes), "sent");
+    }
+    // Still served, and nothing bad went out.
+    EXPECT_EQ(client->Command("list").back(), "list 2");
+    const auto sent = pcap.TakeSent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].device, "eth0");
+    EXPECT_EQ(sent[1].device, "eth1");
+    for (const auto& s : sent) {
+        ASSERT_EQ(s.bytes.size(), 60u);
+        EXPECT_TRUE(std::equal(frame42.begin(), frame42.end(), s.bytes.begin()));
+        EXPECT_TRUE(std::all_of(s.bytes.begin() + 42, s.bytes.end(), [](auto v) { return v == 0; }));
+    }
+}
+
+TEST_F(DeviceServerIPCTest, HostileRegistrationsCreateNothing)
+{
+    auto options = Fast();
+    options.registrationPause = 300ms;
+    Start(options);
+    const std::string me = std::to_string(::getpid());
+    auto registration = [](const std::string& name, std::uint16_t code = IPC_REGISTER_CLIENT) {
+        Bytes m = ipc::BuildMessage(code, Bytes(name.begin(), name.end())).value();
+        return m;
+    };
+    // A registration in progress counts as a client, so the server does not idle out under it.
+    WriteRegistration(registration("ClientReadPipe" + me));
+    EXPECT_TRUE(WaitFor([&] { return server->GetClientCount() == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return server->GetClientCount() == 0; }));   // no client pipe: dropped
+
+    const Bytes kHostile[] = {
+        registration("ClientReadPipe" + me, IPC_GET_NIC_LIST_REQ),
+        registration("ClientReadPipe1"),                 // another process's id
+        registration("ClientReadPipe" + me + "/../x"),
+        registration(std::string(255, 'A')),
+        {0x0C, 0x00, 0xFF, 0x00, 'C', 'l'},              // length past the bytes written
+    };
+    for (const auto& message : kHostile) {
+        WriteRegistration(message);
+    }
+    auto client = NewClient();
+    EXPECT_EQ(client->Command("list").back(), "list 2");
+    EXPECT_TRUE(WaitFor([&] { return server->GetClientCount() == 1; }));
+    for (const auto& entry : std::filesystem::directory_iterator(m_parent + "/halvex")) {
+        const std::string name = entry.path().filename();
+        EXPECT_TRUE(name.find("ClientReadPipe1Svr") == std::string::npos && name.find("/x") == std::string::npos &&
+                    name.find("ClientReadPipe" + me) == std::string::npos)
+            << name;
+    }
+}
+
+TEST_F(DeviceServerIPCTest, StuckClientNeverStallsCaptureForOthers)
+{
+    auto options = Fast();
+    options.clientQueueFrames = 32;
+    Start(options);
+    auto stuck = NewClient();
+    auto healthy = NewClient();
+    ASSERT_EQ(stuck->Ask("listen 00:11:22:33:44:55"), "listen ok");
+    ASSERT_EQ(healthy->Ask("listen 00:11:22:33:44:55"), "listen ok");
+    ASSERT_EQ(stuck->Ask("stall"), "stalled");
+
+    for (int i = 0; i < 3000; ++i) {   // returns only because nothing on this path blocks
+        pcap.Capture("eth0", Frame(1514, 1));
+    }
+    EXPECT_GT(server->GetDroppedFrames(), 0u);
+    EXPECT_NE(healthy->Ask("count 1000"), "count 0");
+    const Bytes last = Frame(60, 0x77);
+    pcap.Capture("eth0", last);
+    EXPECT_EQ(healthy->Ask("frame 5000"), "frame 00:11:22:33:44:55 A0:A1:A2:A3:A4:A5 60 " + Hex(last));
+
+    ASSERT_EQ(stuck->Ask("resume"), "resumed");
+    EXPECT_NE(stuck->Ask("count 1000"), "count 0");
+}
+
+class DeviceServerIPCManyInterfacesTest : public DeviceServerIPCTest {
+protected:
+    void SetUp() override
+    {
+        for (int i = 0; i < 126; ++i) {
+            pcap.devices.push_back({"eth" + std::to_string(i), "", true,
+                                    Mac({0x00, 0x11, 0x22, 0x33, static_cast<std::uint8_t>(i), 0x01}), true});
+        }
+        DeviceServerIPCTest::SetUp();
+    }
+};
+
+TEST_F(DeviceServerIPCManyInterfacesTest, ListStopsAt125WithAnExactLength)
+{
+    Start();
+    auto client = NewClient();
+    const auto lines = client->Command("list");
+    EXPECT_EQ(lines.back(), "list 125");
+    // Still in step with the stream after the long answer.
+    EXPECT_EQ(client->Ask("listen 00:11:22:33:00:01"), "listen ok");
+}
+
+} // namespace

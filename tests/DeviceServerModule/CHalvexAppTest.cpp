@@ -1,0 +1,120 @@
+// The program's own rules: the tick timing, the capture-library check, one
+// instance at a time, and its ending paths, run in-process on a fake capture layer.
+
+#include "DeviceServerModule/CHalvexApp.h"
+
+#include <filesystem>
+#include <future>
+
+#include <gtest/gtest.h>
+
+#include "DeviceServerModule/FakePcapWrapper.h"
+#include "platform/CRuntimeDir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(HalvexTimer, FirstCheckAtTickSevenThenEverySix)
+{
+    const struct {
+        const char* name;
+        int clients;
+        int ticks;      // ticks run
+        int endsOnTick; // 0: never ends within them
+    } kCases[] = {
+        {"no client: ends at the 14 s check", 0, 20, 7},
+        {"a client stays: never ends", 1, 40, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        int tickCount = 0;
+        int ended = 0;
+        for (int tick = 1; tick <= c.ticks && ended == 0; ++tick) {
+            if (CHalvexDlg::OnTimer(tickCount, c.clients, 5)) {
+                ended = tick;
+            }
+        }
+        EXPECT_EQ(ended, c.endsOnTick);
+    }
+    // A client leaves after the 14 s check passed: the next check is at 26 s (tick 13).
+    int tickCount = 0;
+    for (int tick = 1; tick <= 7; ++tick) {
+        EXPECT_FALSE(CHalvexDlg::OnTimer(tickCount, 1, 5));
+    }
+    for (int tick = 8; tick <= 12; ++tick) {
+        EXPECT_FALSE(CHalvexDlg::OnTimer(tickCount, 0, 5)) << tick;
+    }
+    EXPECT_TRUE(CHalvexDlg::OnTimer(tickCount, 0, 5));
+}
+
+TEST(HalvexCaptureLibrary, VersionRule)
+{
+    const struct {
+        const char* text;
+        bool ok;
+    } kCases[] = {
+        {"libpcap version 1.10.3 (with TPACKET_V3)", true},
+        {"libpcap version 1.0.0", true},
+        {"libpcap version 2.1", true},
+        {"libpcap version 0.9.8", false},
+        {"libpcap version ", false},
+        {"libpcap version 1", false},
+        {"some other library 1.2", false},
+        {"", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(CHalvexApp::IsPcapVersionSupported(c.text), c.ok);
+    }
+    EXPECT_TRUE(CHalvexApp::IsPcapInstalled());
+}
+
+class HalvexAppTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char dir[] = "/tmp/hvx-app-XXXXXX";
+        ASSERT_NE(::mkdtemp(dir), nullptr);
+        m_dir = dir;
+        CRuntimeDir::SetOverride(m_dir + "/halvex");
+        options.server.registrationPause = 10ms;
+        options.dialog.tick = 20ms;
+        options.dialog.timerEndPause = 1ms;
+        options.dialog.cancelEndPause = 1ms;
+    }
+    void TearDown() override { std::filesystem::remove_all(m_dir); }
+
+    FakePcapWrapper pcap;
+    CHalvexApp::Options options;
+    std::string m_dir;
+};
+
+TEST_F(HalvexAppTest, EndsAtTheFirstCheckWithoutClients)
+{
+    CHalvexApp app(pcap, options);
+    EXPECT_EQ(app.Run(-1), CHalvexApp::kExitOk);
+    EXPECT_EQ(app.LastEndReason(), CHalvexDlg::EndReason::NoClient);
+}
+
+TEST_F(HalvexAppTest, SecondInstanceGivesWayAndCancelEnds)
+{
+    options.dialog.tick = 10s;
+    CHalvexApp first(pcap, options);
+    auto running = std::async(std::launch::async, [&] { return first.Run(-1); });
+    // Once the first serves, the registration pipe exists.
+    const auto pipePath = std::filesystem::path(m_dir) / "halvex";
+    for (int i = 0; i < 500 && !std::filesystem::exists(pipePath / ipc::kDefaultPipeName); ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    CHalvexApp second(pcap, options);
+    EXPECT_EQ(second.Run(-1), CHalvexApp::kExitOk);
+    EXPECT_FALSE(second.LastEndReason().has_value());
+
+    first.PostCancel();
+    ASSERT_EQ(running.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(running.get(), CHalvexApp::kExitOk);
+    EXPECT_EQ(first.LastEndReason(), CHalvexDlg::EndReason::Cancelled);
+}
+
+} // namespace
