@@ -65,8 +65,8 @@ bool RestrictPrivileges(std::string& error)
     for (const unsigned cap : kKeep) {
         const unsigned word = cap / 32;
         const std::uint32_t bit = 1u << (cap % 32);
-        kept[word].permitted = data[word].permitted & bit;
-        kept[word].effective = data[word].permitted & bit;
+        kept[word].permitted |= data[word].permitted & bit;
+        kept[word].effective |= data[word].permitted & bit;
     }
     if (::syscall(SYS_capset, &header, kept) != 0) {
         error = std::string("cannot drop capabilities: ") + std::strerror(errno);

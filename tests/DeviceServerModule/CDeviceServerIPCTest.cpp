@@ -196,7 +196,7 @@ TEST_F(DeviceServerIPCTest, CapturedFramesReachListenersOnly)
     // An empty listen request ends the flow; L = 13 listens on two interfaces.
     ASSERT_EQ(a->Ask("listen"), "listen ok");
     ASSERT_EQ(b->Ask("raw 050" "00d00" "001122334455" "001122334456" "ff" "0000"), "sent");
-    EXPECT_EQ(b->Ask("count 0"), "count 0");
+    ASSERT_EQ(b->Ask("await 6 5000"), "got");
     pcap.Capture("eth1", frame60);
     EXPECT_EQ(a->Ask("count 200"), "count 0");
     EXPECT_TRUE(b->Ask("frame 5000").starts_with("frame 00:11:22:33:44:56 "));

@@ -11,6 +11,7 @@
 //   count <ms>          -> count <frames received within the time>
 //   stall / resume      -> stalled / resumed   (stop / go on reading the client pipe)
 //   closed <ms>         -> closed | timeout    (the server's end went away)
+//   await <code> <ms>   -> got | timeout       (the next message of that code)
 //   quit
 
 #include <chrono>
@@ -277,6 +278,11 @@ int main()
             int ms = 0;
             words >> ms;
             say(probe.AwaitClosed(std::chrono::milliseconds(ms)) ? "closed" : "timeout");
+        } else if (command == "await") {
+            int code = 0;
+            int ms = 0;
+            words >> code >> ms;
+            say(probe.Await(static_cast<std::uint16_t>(code), std::chrono::milliseconds(ms)) ? "got" : "timeout");
         } else if (command == "quit") {
             break;
         } else {

@@ -1,0 +1,176 @@
+// The real Halvex inside a test namespace, serving one end of a veth pair,
+// with a raw socket on the other end and probe clients over its pipes.
+
+#include <algorithm>
+#include <filesystem>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "DeviceServerModule/ProbeClient.h"
+#include "fixtures/TestEnv.h"
+#include "fixtures/netns/CTestNetwork.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::uint8_t>;
+
+const std::string kNic = "00:1B:21:0A:00:10";      // the veth end Halvex serves
+const std::string kIssued = "02:1B:21:0A:00:10";   // what the first client is issued there
+
+std::string Hex(const Bytes& bytes)
+{
+    std::string out;
+    char two[3];
+    for (const auto b : bytes) {
+        std::snprintf(two, sizeof two, "%02x", b);
+        out += two;
+    }
+    return out;
+}
+
+Bytes Frame(const netns::Mac& dst, const netns::Mac& src, std::uint16_t type, std::size_t length, std::uint8_t tag)
+{
+    Bytes f(length, 0x3C);
+    std::copy(dst.begin(), dst.end(), f.begin());
+    std::copy(src.begin(), src.end(), f.begin() + 6);
+    f[12] = static_cast<std::uint8_t>(type >> 8);
+    f[13] = static_cast<std::uint8_t>(type & 0xFF);
+    f[14] = tag;
+    return f;
+}
+
+auto Tagged(std::uint8_t tag)
+{
+    return [tag](std::span<const std::uint8_t> f) { return f.size() > 14 && f[14] == tag; };
+}
+
+class HalvexEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string whyNot;
+        m_network = netns::CTestNetwork::Create(whyNot);
+        if (!m_network) {
+            HALVEX_SKIP_OR_FAIL(whyNot);
+        }
+        char dir[] = "/tmp/hvx-e2e-XXXXXX";
+        ASSERT_NE(::mkdtemp(dir), nullptr);
+        m_runtime = dir;
+        m_halvex = StartHalvex();
+        ASSERT_TRUE(WaitForServer());
+        m_peer = m_network->OpenRawSocket(m_network->PeerNamespace(), m_network->Pairs()[0].peerInterface);
+        ASSERT_TRUE(m_peer.Valid());
+    }
+    void TearDown() override
+    {
+        m_halvex = {};
+        if (!m_runtime.empty()) {
+            std::filesystem::remove_all(m_runtime);
+        }
+    }
+
+    netns::CChildProcess StartHalvex()
+    {
+        const std::string halvex = halvex::test::BinDir() + "/Halvex";
+        return m_network->Spawn(m_network->DutNamespace(), {halvex}, {"XDG_RUNTIME_DIR=" + m_runtime});
+    }
+    bool WaitForServer()
+    {
+        for (int i = 0; i < 500; ++i) {
+            if (std::filesystem::exists(m_runtime + "/halvex/DevSrvDefPipe")) {
+                return true;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+    std::unique_ptr<ProbeClient> NewClient()
+    {
+        auto probe = std::make_unique<ProbeClient>(HALVEX_PROBE, m_runtime);
+        EXPECT_EQ(probe->Ask("register"), "registered");
+        EXPECT_EQ(probe->Ask("init"), "init ok");
+        EXPECT_EQ(probe->Ask("listen " + kNic), "listen ok");
+        return probe;
+    }
+    const netns::CTestNetwork::Pair& Pair() const { return m_network->Pairs()[0]; }
+
+    std::unique_ptr<netns::CTestNetwork> m_network;
+    std::string m_runtime;
+    netns::CChildProcess m_halvex;
+    netns::CRawSocket m_peer;
+};
+
+TEST_F(HalvexEndToEndTest, RelaysFramesBothWays)
+{
+    auto client = NewClient();
+    EXPECT_EQ(client->Command("list"), (std::vector<std::string>{"nic " + kNic + " " + kIssued + " hd0", "list 1"}));
+
+    const netns::Mac issued{0x02, 0x1B, 0x21, 0x0A, 0x00, 0x10};
+    // Out: padded to 60 with the client's bytes unchanged, its own source MAC included.
+    const Bytes out = Frame(Pair().peerMac, issued, 0x88E1, 42, 1);
+    ASSERT_EQ(client->Ask("send " + kIssued + " " + Hex(out)), "sent");
+    const auto atPeer = m_peer.Receive(3s, Tagged(1));
+    ASSERT_TRUE(atPeer.has_value());
+    Bytes expected = out;
+    expected.resize(60, 0);
+    EXPECT_EQ(*atPeer, expected);
+
+    // Not sent: an IPv4 frame, and frames naming MACs the server never issued.
+    ASSERT_EQ(client->Ask("send " + kIssued + " " + Hex(Frame(Pair().peerMac, issued, 0x0800, 60, 2))), "sent");
+    ASSERT_EQ(client->Ask("send " + kNic + " " + Hex(Frame(Pair().peerMac, issued, 0x88E1, 60, 2))), "sent");
+    ASSERT_EQ(client->Ask("send 02:1B:21:0A:00:99 " + Hex(Frame(Pair().peerMac, issued, 0x88E1, 60, 2))), "sent");
+    ASSERT_EQ(client->Ask("send " + kIssued + " " + Hex(Frame(Pair().peerMac, issued, 0x88E1, 60, 3))), "sent");
+    ASSERT_TRUE(m_peer.Receive(3s, Tagged(3)).has_value());
+    EXPECT_FALSE(m_peer.Receive(300ms, Tagged(2)).has_value());
+
+    // In: the four types only; the interface MAC at offset 0, the destination at 6.
+    Bytes vlan = Frame(issued, Pair().peerMac, 0x8100, 64, 0);
+    vlan[16] = 0x88;
+    vlan[17] = 0xE1;
+    ASSERT_TRUE(m_peer.Send(Frame(issued, Pair().peerMac, 0x0800, 60, 4)));
+    ASSERT_TRUE(m_peer.Send(vlan));
+    const Bytes in = Frame(issued, Pair().peerMac, 0x88E1, 60, 5);
+    ASSERT_TRUE(m_peer.Send(in));
+    EXPECT_EQ(client->Ask("frame 3000"), "frame " + kNic + " " + kIssued + " 60 " + Hex(in));
+    EXPECT_EQ(client->Ask("count 300"), "count 0");
+}
+
+TEST_F(HalvexEndToEndTest, SecondInstanceEndsAtOnce)
+{
+    auto second = StartHalvex();
+    EXPECT_EQ(second.WaitExit(5s), 0);
+    EXPECT_TRUE(m_halvex.Running());
+    m_halvex.Signal(SIGTERM);
+    EXPECT_EQ(m_halvex.WaitExit(10s), 0);
+}
+
+TEST_F(HalvexEndToEndTest, KilledClientLeavesOthersServedAndTheLastEndsTheServer)
+{
+    auto a = NewClient();
+    auto b = NewClient();
+    std::atomic<bool> streaming{true};
+    std::thread stream([&] {
+        const netns::Mac dst{0x02, 0x1B, 0x21, 0x0A, 0x00, 0x10};
+        while (streaming) {
+            (void)m_peer.Send(Frame(dst, Pair().peerMac, 0x88E1, 1514, 6));
+            std::this_thread::sleep_for(200us);
+        }
+    });
+    std::this_thread::sleep_for(200ms);
+    a->Kill();
+    std::this_thread::sleep_for(200ms);
+    streaming = false;
+    stream.join();
+    ASSERT_NE(b->Ask("count 500"), "count 0");
+    const Bytes last = Frame({0x02, 0x1B, 0x21, 0x0A, 0x00, 0x11}, Pair().peerMac, 0x88CC, 60, 7);
+    ASSERT_TRUE(m_peer.Send(last));
+    EXPECT_EQ(b->Ask("frame 3000"), "frame " + kNic + " 02:1B:21:0A:00:11 60 " + Hex(last));
+
+    EXPECT_TRUE(m_halvex.Running());
+    b->Kill();
+    EXPECT_EQ(m_halvex.WaitExit(10s), 0);
+}
+
+} // namespace
