@@ -5,7 +5,10 @@
 
 #include "DeviceServerModule/protocol/PipeProtocol.h"
 #include "DeviceServerModule/protocol/sSpoofedMAC.h"
+#include "devicelogic/comm/CClientIPC.h"
 #include "devicelogic/comm/MMEFrame.h"
+#include "platform/CThread.h"
+#include "platform/CTimerManager.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -26,6 +29,44 @@ _MacAddress FromBytes(const ipc::MacBytes& b)
 }
 
 } // namespace
+
+// The cross-process "DeviceServerInit" mutex, owned exactly once (a mutex
+// that its creation already handed over is released first) and released by
+// the holder's destruction on the same thread.
+namespace {
+
+std::shared_ptr<void> TakeDeviceServerInitLock(std::chrono::milliseconds wait)
+{
+    CThread& threads = CThread::GetInstance();
+    HMUTEX mutex = threads.CreateNamedMutex("DeviceServerInit");
+    if (mutex == nullptr) {
+        return nullptr;
+    }
+    threads.UnlockMutex(mutex);
+    if (threads.LockMutexFor(mutex, static_cast<uint32_t>(wait.count())) != 0) {
+        threads.CloseMutex(mutex);
+        return nullptr;
+    }
+    return std::shared_ptr<void>(mutex, [](void* held) {
+        auto m = static_cast<HMUTEX>(held);
+        CThread::GetInstance().UnlockMutex(m);
+        CThread::GetInstance().CloseMutex(m);
+    });
+}
+
+} // namespace
+
+CDeviceMMEManager& CDeviceMMEManager::GetInstance()
+{
+    static CDeviceMMEManager engine(CClientIPC::GetInstance(), TakeDeviceServerInitLock);
+    // The engine's timer thread also ticks the process-wide timers.
+    static const bool ticking = [] {
+        engine.SetTickCallback([] { CTimerManager::GetInstance().ProcessTimers(); });
+        return true;
+    }();
+    (void)ticking;
+    return engine;
+}
 
 // Registers a waiter for the life of a scope; removed on every way out.
 class CDeviceMMEManager::WaiterRegistration {

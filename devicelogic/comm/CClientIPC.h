@@ -1,0 +1,70 @@
+#pragma once
+// The client end of the pipe link to the device server: registration, the
+// reader thread that cuts the incoming stream into messages, and writes.
+
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <shared_mutex>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "devicelogic/comm/CBaseClientIPC.h"
+
+class CPipe;
+
+// The waits of the handshake; tests shorten them.
+struct ClientIPCTimings {
+    // How long the device server's registration pipe is looked for (a server
+    // just started may not have created it yet).
+    std::chrono::milliseconds serverPipeWait{2000};
+    // Bound on the server connecting back and sending its reply.
+    std::chrono::milliseconds handshakeWait{10000};
+    // How long the server's own pipe for this client is looked for.
+    std::chrono::milliseconds replyPipeWait{2000};
+};
+
+class CClientIPC : public CBaseClientIPC {
+public:
+    static CClientIPC& GetInstance();
+
+    explicit CClientIPC(CPipe& pipes, ClientIPCTimings timings = {});
+    ~CClientIPC() override;
+    CClientIPC(const CClientIPC&) = delete;
+    CClientIPC& operator=(const CClientIPC&) = delete;
+
+    // 0 once registered and reading; 30, 31, 32, or 33 when the server never
+    // connected back or named a pipe other than this client's. Nothing stays
+    // open after a failure.
+    [[nodiscard]] int Connect(MessageFn onMessage, StatusFn onStatus) override;
+    [[nodiscard]] int Send(std::span<const uint8_t> message) override;
+    // Closes both pipes and joins the reader (unless called on it). The
+    // reader then ends without the server-closed message.
+    void Disconnect() override;
+
+    // Cuts whole messages off the front of the bytes; returns the bytes consumed.
+    static size_t SplitMessages(std::span<const uint8_t> bytes, const MessageFn& onMessage);
+
+    static constexpr int32_t kBufferSize = 3040;
+
+private:
+    void ClientReaderThread(MessageFn onMessage, int readPipe, uint64_t generation);
+    void CloseHandles(int& readPipe, int& writePipe);
+    void JoinFinishedReaders();
+    int OpenWithin(const std::string& name, std::chrono::milliseconds wait);
+
+    CPipe& m_pipes;
+    ClientIPCTimings m_timings;
+
+    mutable std::shared_mutex m_handleLock; // writers hold it shared while writing
+    int m_readPipe = 0;                     // guarded by m_handleLock
+    int m_writePipe = 0;                    // guarded by m_handleLock
+    uint64_t m_generation = 0;              // guarded by m_handleLock
+    uint64_t m_closedByOwner = 0;           // guarded by m_handleLock
+
+    std::mutex m_threadLock;
+    std::thread m_reader;               // guarded by m_threadLock
+    std::vector<std::thread> m_retired; // readers that started a new link from their own thread
+};

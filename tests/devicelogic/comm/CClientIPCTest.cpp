@@ -1,0 +1,225 @@
+// The pipe client against a small device-server stand-in on real pipes:
+// registration, message cutting, loss of the server, bounded handshake.
+#include "devicelogic/comm/CClientIPC.h"
+
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include "DeviceServerModule/protocol/PipeProtocol.h"
+#include "platform/CPipe.h"
+#include "platform/CRuntimeDir.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class TempRuntime {
+public:
+    TempRuntime()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "halvex-comm-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr) {
+            m_path = pattern;
+            CRuntimeDir::SetOverride(m_path);
+        }
+    }
+    ~TempRuntime()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+
+private:
+    std::string m_path;
+};
+
+enum class ServerMode {
+    Serve,
+    NeverConnectBack,
+    WrongPipeName,
+};
+
+// Accepts one registration on "DevSrvDefPipe" and serves that client.
+class StandInServer {
+public:
+    explicit StandInServer(ServerMode mode) : m_pipes(CPipe::GetInstance()), m_mode(mode)
+    {
+        m_default = m_pipes.CreateServerPipe(ipc::kDefaultPipeName, 3040);
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~StandInServer()
+    {
+        m_stop = true;
+        m_pipes.DisconnectPipe(m_default);
+        if (m_own != 0) m_pipes.DisconnectPipe(m_own);
+        m_thread.join();
+        Close();
+        m_pipes.ClosePipe(m_default);
+    }
+
+    bool WaitRegistered()
+    {
+        std::unique_lock lock(m_lock);
+        return m_cv.wait_for(lock, 5s, [this] { return m_toClient != 0; });
+    }
+    void Write(std::span<const uint8_t> message)
+    {
+        m_pipes.WritePipe(m_toClient, message.data(), static_cast<uint32_t>(message.size()));
+    }
+    // The server's end going away, as when it dies.
+    void Close()
+    {
+        if (m_toClient != 0) m_pipes.ClosePipe(m_toClient);
+        if (m_own != 0) m_pipes.ClosePipe(m_own);
+        m_toClient = 0;
+        m_own = 0;
+    }
+
+private:
+    void Run()
+    {
+        if (!m_pipes.WaitForClient(m_default) || m_stop) return;
+        std::vector<uint8_t> buffer(3040);
+        uint32_t got = 0;
+        if (m_pipes.ReadPipe(m_default, buffer.data(), 3040, &got) != PipeReadResult::Whole) return;
+        auto tlv = ipc::ParseMessage(std::span<const uint8_t>(buffer).first(got));
+        auto name = ipc::ParseRegisterClient(tlv->payload);
+        if (m_mode == ServerMode::NeverConnectBack) return;
+        int toClient = m_pipes.OpenPipe(name->c_str());
+        const std::string own = m_mode == ServerMode::WrongPipeName ? "../elsewhere" : ipc::ServerPipeName(*name);
+        m_own = m_pipes.CreateServerPipe(ipc::ServerPipeName(*name).c_str(), 3040);
+        auto rsp = ipc::BuildRegisterClientRsp(own);
+        m_pipes.WritePipe(toClient, rsp.data(), static_cast<uint32_t>(rsp.size()));
+        if (!m_pipes.WaitForClientFor(m_own, 5000)) return;
+        {
+            std::lock_guard lock(m_lock);
+            m_toClient = toClient;
+        }
+        m_cv.notify_all();
+    }
+
+    CPipe& m_pipes;
+    ServerMode m_mode;
+    int m_default = 0;
+    int m_own = 0;
+    int m_toClient = 0;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_lock;
+    std::condition_variable m_cv;
+    std::thread m_thread;
+};
+
+// Collects the messages the reader delivers.
+struct Inbox {
+    std::mutex lock;
+    std::condition_variable cv;
+    std::vector<std::vector<uint8_t>> messages;
+
+    CBaseClientIPC::MessageFn Fn()
+    {
+        return [this](std::span<const uint8_t> m) {
+            std::lock_guard g(lock);
+            messages.emplace_back(m.begin(), m.end());
+            cv.notify_all();
+            return 0;
+        };
+    }
+    bool WaitFor(size_t n)
+    {
+        std::unique_lock g(lock);
+        return cv.wait_for(g, 5s, [&] { return messages.size() >= n; });
+    }
+};
+
+ClientIPCTimings Fast()
+{
+    return {200ms, 500ms, 500ms};
+}
+
+} // namespace
+
+TEST(CClientIPCTest, RegistersAndCutsTheStreamIntoMessages)
+{
+    TempRuntime runtime;
+    CClientIPC client(CPipe::GetInstance(), Fast());
+    EXPECT_EQ(client.Send(*ipc::BuildMessage(IPC_INIT_REQ)), IPC_NOT_CONNECTED);
+
+    StandInServer server(ServerMode::Serve);
+    Inbox inbox;
+    std::vector<std::string> texts;
+    ASSERT_EQ(client.Connect(inbox.Fn(), [&](const std::string& t) { texts.push_back(t); }), IPC_OK);
+    ASSERT_TRUE(server.WaitRegistered());
+    EXPECT_EQ(texts.front(), "Connecting with Device Server...");
+    EXPECT_EQ(texts.back(), "");
+
+    // An empty message, then one longer than a single read.
+    server.Write(*ipc::BuildMessage(IPC_INIT_RSP));
+    std::vector<uint8_t> big(5000, 0x5A);
+    server.Write(*ipc::BuildMessage(IPC_GET_NIC_LIST_RSP, big));
+    ASSERT_TRUE(inbox.WaitFor(2));
+    EXPECT_EQ(inbox.messages[0].size(), 6u);
+    ASSERT_EQ(inbox.messages[1].size(), 5006u);
+    EXPECT_EQ(inbox.messages[1][4], 0x5A);
+    EXPECT_EQ(inbox.messages[1][5003], 0x5A);
+
+    EXPECT_EQ(client.Send(*ipc::BuildMessage(IPC_INIT_REQ)), IPC_OK);
+
+    // The server going away gives exactly one closed notice, after the handles are gone.
+    server.Close();
+    ASSERT_TRUE(inbox.WaitFor(3));
+    std::this_thread::sleep_for(100ms);
+    {
+        std::lock_guard g(inbox.lock);
+        ASSERT_EQ(inbox.messages.size(), 3u);
+        EXPECT_EQ(inbox.messages[2], *ipc::BuildMessage(IPC_SERVER_CLOSED));
+    }
+    EXPECT_EQ(client.Send(*ipc::BuildMessage(IPC_INIT_REQ)), IPC_NOT_CONNECTED);
+}
+
+TEST(CClientIPCTest, ReconnectsAfterALossAndClosesQuietly)
+{
+    TempRuntime runtime;
+    CClientIPC client(CPipe::GetInstance(), Fast());
+    Inbox inbox;
+    {
+        StandInServer first(ServerMode::Serve);
+        ASSERT_EQ(client.Connect(inbox.Fn(), nullptr), IPC_OK);
+        ASSERT_TRUE(first.WaitRegistered());
+        first.Close();
+        ASSERT_TRUE(inbox.WaitFor(1));
+    }
+    StandInServer second(ServerMode::Serve);
+    ASSERT_EQ(client.Connect(inbox.Fn(), nullptr), IPC_OK);
+    ASSERT_TRUE(second.WaitRegistered());
+    EXPECT_EQ(client.Send(*ipc::BuildMessage(IPC_INIT_REQ)), IPC_OK);
+    // Closing from our side is not a loss.
+    client.Disconnect();
+    std::this_thread::sleep_for(100ms);
+    std::lock_guard g(inbox.lock);
+    EXPECT_EQ(inbox.messages.size(), 1u);
+}
+
+TEST(CClientIPCTest, HandshakeFailuresReturnErrors)
+{
+    TempRuntime runtime;
+    const struct { const char* name; std::optional<ServerMode> mode; int expected; } kCases[] = {
+        {"no server", std::nullopt, IPC_OPEN_SERVER_PIPE_FAILED},
+        {"server never connects back", ServerMode::NeverConnectBack, IPC_SERVER_NO_ANSWER},
+        {"reply names another pipe", ServerMode::WrongPipeName, IPC_SERVER_NO_ANSWER},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::optional<StandInServer> server;
+        if (c.mode) server.emplace(*c.mode);
+        CClientIPC client(CPipe::GetInstance(), Fast());
+        Inbox inbox;
+        EXPECT_EQ(client.Connect(inbox.Fn(), nullptr), c.expected);
+        EXPECT_EQ(client.Send(*ipc::BuildMessage(IPC_INIT_REQ)), IPC_NOT_CONNECTED);
+    }
+}
