@@ -86,8 +86,8 @@ PIBStatus AttachAndChecksum(CPIBAccessorBase& accessor, std::span<uint8_t> pib)
     if (ToInt(status) >= ToInt(PIBStatus::PIB_NOT_VALIDATED)) {
         return status;
     }
-    // Attach passed its version or length tests only in part (2, 3): the
-    // stored length is checked against the buffer before anything is written.
+    // A block that failed validation (2) or has another version (3) is still
+    // re-signed; its stored length is checked against the buffer first.
     const uint32_t length = pib.size() >= 6 ? LoadLe16(pib.data() + kPlainLengthField) : 0;
     if (length > kLargestPlainLength || length > pib.size() || length < kPlainChecksumField + 4) {
         return PIBStatus::PIB_WRONG_LENGTH;

@@ -115,6 +115,13 @@ TEST(CPIBMgr_PlainTest, NewAddressGoesBehindGroupZeroAndNoEntryIsLost)
     }
 }
 
+// New group counts of the first list, with the checksum made right again.
+void setCounts(std::vector<uint8_t>& p, const Family& f, std::array<uint8_t, 4> c)
+{
+    std::copy(c.begin(), c.end(), p.begin() + f.list);
+    test::FixPlainPibChecksum(p);
+}
+
 TEST(CPIBMgr_PlainTest, UpdateStatusesAndNothingWrittenOnRefusal)
 {
     struct Case {
@@ -123,11 +130,6 @@ TEST(CPIBMgr_PlainTest, UpdateStatusesAndNothingWrittenOnRefusal)
         std::vector<Address> addresses;
         PIBStatus expected;
     };
-    const auto counts = [](std::vector<uint8_t>& p, const Family& f, std::array<uint8_t, 4> c) {
-        std::copy(c.begin(), c.end(), p.begin() + f.list);
-        test::FixPlainPibChecksum(p);
-    };
-    static const auto setCounts = counts;
     const Case kCases[] = {
         {"listed in group 3 already", [](std::vector<uint8_t>&, const Family&) {}, {{224, 0, 0, 6}},
          PIBStatus::PIB_NOTHING_ADDED},
