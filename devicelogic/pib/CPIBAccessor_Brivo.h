@@ -79,19 +79,19 @@ public:
     HALVEX_PLAIN_TAIL_FIELDS(HALVEX_BRIVO_TAIL_SETTER)
 #undef HALVEX_BRIVO_TAIL_SETTER
     PIBStatus SetText15573Compat(std::span<const uint8_t, 65> bytes) { return SetText65Compat(bytes); }
-    PIBStatus SetBlock12354(uint32_t number, uint32_t length, const uint8_t* source)
+    PIBStatus SetBlock12354(uint32_t number, std::span<const uint8_t> source)
     {
-        return SetSharedText(number, length, source);
+        return SetSharedText(number, source);
     }
-    PIBStatus SetTextMode15192(bool flag, uint32_t kind, const uint8_t* source)
+    PIBStatus SetTextMode15192(bool flag, uint32_t kind, std::span<const uint8_t> source)
     {
         return SetTextMode(flag, kind, source);
     }
-    PIBStatus SetEntry15263(uint32_t index, bool flag, const uint8_t* source)
+    PIBStatus SetEntry15263(uint32_t index, bool flag, std::span<const uint8_t> source)
     {
         return SetEntry5(index, flag, source);
     }
-    PIBStatus SetEntry15279(uint32_t index, bool flag, uint32_t value, uint32_t kind, const uint8_t* source)
+    PIBStatus SetEntry15279(uint32_t index, bool flag, uint32_t value, uint32_t kind, std::span<const uint8_t> source)
     {
         return SetEntry66(index, flag, value, kind, source);
     }

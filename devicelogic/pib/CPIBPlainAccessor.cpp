@@ -30,6 +30,17 @@ size_t CallerTextLength(const char* text, size_t limit)
     return strnlen(text, limit + 1);
 }
 
+// Length of a name in a sized source: up to its first zero or the source's
+// end, looking at no more than limit + 1 bytes.
+size_t NameLength(std::span<const uint8_t> source, size_t limit)
+{
+    const size_t look = std::min(source.size(), limit + 1);
+    const auto zero = std::find(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(look), uint8_t{0});
+    return static_cast<size_t>(zero - source.begin());
+}
+
+constexpr size_t kAddressBytes = 4;
+
 // Bits 0 (flag) and 1..2 (kind) of an address-or-name byte; others kept.
 uint8_t WithFlagAndKind(uint8_t byte, bool flag, uint32_t kind)
 {
@@ -111,7 +122,7 @@ PIBStatus CPIBPlainAccessor::SetValueOr3600(const PibField& f, uint32_t v)
     return stored == 0 ? SetField(f, 3600) : PIBStatus::PIB_OK;
 }
 
-PIBStatus CPIBPlainAccessor::SetSharedText(uint32_t number, uint32_t length, const uint8_t* source)
+PIBStatus CPIBPlainAccessor::SetSharedText(uint32_t number, std::span<const uint8_t> text)
 {
     if (const PIBStatus s = CheckState(); s != PIBStatus::PIB_OK) {
         return s;
@@ -134,7 +145,7 @@ PIBStatus CPIBPlainAccessor::SetSharedText(uint32_t number, uint32_t length, con
         return PIBStatus::PIB_IMAGE_INVALID;
     }
     const uint32_t others = lengths[0] + lengths[1] + lengths[2] - lengths[number];
-    if (length > kSharedBufferSize - others || (length > 0 && source == nullptr)) {
+    if (text.size() > kSharedBufferSize - others) {
         return PIBStatus::PIB_OUT_OF_RANGE;
     }
     uint32_t start = 0;
@@ -146,53 +157,49 @@ PIBStatus CPIBPlainAccessor::SetSharedText(uint32_t number, uint32_t length, con
         tail += lengths[i];
     }
     // The texts behind this one move to follow its new end directly.
+    const auto length = static_cast<uint32_t>(text.size());
     std::memmove(buffer.data() + start + length, buffer.data() + start + lengths[number], tail);
-    if (length > 0) {
-        std::memcpy(buffer.data() + start, source, length);
-    }
+    std::copy(text.begin(), text.end(), buffer.begin() + start);
     StoreLe16(lengthBytes.data() + 2 * number, static_cast<uint16_t>(length));
     return PIBStatus::PIB_OK;
 }
 
-PIBStatus CPIBPlainAccessor::SetTextMode(bool flag, uint32_t kind, const uint8_t* source)
+PIBStatus CPIBPlainAccessor::SetTextMode(bool flag, uint32_t kind, std::span<const uint8_t> source)
 {
     if (const PIBStatus s = CheckState(); s != PIBStatus::PIB_OK) {
         return s;
     }
-    const bool sourceMissing = source == nullptr && (flag || !m_layout->nullDataWhenOff);
-    if (sourceMissing || kind > 1) {
+    const bool sourceMissing = source.empty() && (flag || !m_layout->nullDataWhenOff);
+    if (sourceMissing || kind > 1 || (kind == 0 && !source.empty() && source.size() < kAddressBytes)) {
         return PIBStatus::PIB_OUT_OF_RANGE;
     }
-    size_t textLength = 0;
-    if (kind == 1 && source != nullptr) {
-        textLength = CallerTextLength(reinterpret_cast<const char*>(source), kNameLimit);
-        if (textLength > kNameLimit) {
-            return PIBStatus::PIB_OUT_OF_RANGE;
-        }
+    const size_t textLength = kind == 1 ? NameLength(source, kNameLimit) : 0;
+    if (textLength > kNameLimit) {
+        return PIBStatus::PIB_OUT_OF_RANGE;
     }
     const std::span<uint8_t> place = Bytes(m_layout->textMode, 1 + kNameLimit + 1);
     if (place.empty()) {
         return PIBStatus::PIB_WRONG_LENGTH;
     }
     place[0] = WithFlagAndKind(place[0], flag, kind);
-    if (source != nullptr) {
+    if (!source.empty()) {
         if (kind == 0) {
-            std::memcpy(place.data() + 1, source, 4);
+            std::copy_n(source.begin(), kAddressBytes, place.begin() + 1);
         } else {
-            std::memcpy(place.data() + 1, source, textLength);
+            std::copy_n(source.begin(), textLength, place.begin() + 1);
             place[1 + textLength] = 0;
         }
     }
     return PIBStatus::PIB_OK;
 }
 
-PIBStatus CPIBPlainAccessor::SetEntry5(uint32_t index, bool flag, const uint8_t* source)
+PIBStatus CPIBPlainAccessor::SetEntry5(uint32_t index, bool flag, std::span<const uint8_t> source)
 {
     if (const PIBStatus s = CheckState(); s != PIBStatus::PIB_OK) {
         return s;
     }
-    const bool sourceMissing = source == nullptr && (flag || !m_layout->nullDataWhenOff);
-    if (index >= kEntryCount || sourceMissing) {
+    const bool sourceMissing = source.empty() && (flag || !m_layout->nullDataWhenOff);
+    if (index >= kEntryCount || sourceMissing || (!source.empty() && source.size() < kAddressBytes)) {
         return PIBStatus::PIB_OUT_OF_RANGE;
     }
     const std::span<uint8_t> entry = Bytes(m_layout->entries5 + index * kEntry5Size, kEntry5Size);
@@ -200,28 +207,27 @@ PIBStatus CPIBPlainAccessor::SetEntry5(uint32_t index, bool flag, const uint8_t*
         return PIBStatus::PIB_WRONG_LENGTH;
     }
     entry[0] = static_cast<uint8_t>((entry[0] & ~0x01u) | (flag ? 1u : 0u));
-    if (source != nullptr) {
-        std::memcpy(entry.data() + 1, source, 4);
+    if (!source.empty()) {
+        std::copy_n(source.begin(), kAddressBytes, entry.begin() + 1);
     }
     return PIBStatus::PIB_OK;
 }
 
 PIBStatus CPIBPlainAccessor::SetEntry66(uint32_t index, bool flag, uint32_t value, uint32_t kind,
-                                        const uint8_t* source)
+                                        std::span<const uint8_t> source)
 {
     if (const PIBStatus s = CheckState(); s != PIBStatus::PIB_OK) {
         return s;
     }
-    const bool sourceMissing = source == nullptr && (flag || !m_layout->nullDataWhenOff);
-    if (index >= kEntryCount || kind > 1 || sourceMissing || value > 3) {
+    const bool sourceMissing = source.empty() && (flag || !m_layout->nullDataWhenOff);
+    const bool shortAddress = kind == 0 && !source.empty() && source.size() < kAddressBytes;
+    if (index >= kEntryCount || kind > 1 || sourceMissing || shortAddress || value > 3) {
         return PIBStatus::PIB_OUT_OF_RANGE;
     }
-    size_t textLength = 0;
-    if (kind == 1 && source != nullptr) {
-        textLength = CallerTextLength(reinterpret_cast<const char*>(source), kNameLimit);
-        if (textLength > kNameLimit) {
-            return PIBStatus::PIB_OUT_OF_RANGE; // tested before any write
-        }
+    // Every test comes before the first write.
+    const size_t textLength = kind == 1 ? NameLength(source, kNameLimit) : 0;
+    if (textLength > kNameLimit) {
+        return PIBStatus::PIB_OUT_OF_RANGE;
     }
     const std::span<uint8_t> entry = Bytes(m_layout->entries66 + index * kEntry66Size, kEntry66Size);
     if (entry.empty()) {
@@ -230,11 +236,11 @@ PIBStatus CPIBPlainAccessor::SetEntry66(uint32_t index, bool flag, uint32_t valu
     const bool on = kind == 0 ? flag : (flag && textLength > 0);
     const uint8_t withValue = static_cast<uint8_t>((entry[0] & ~0x18u) | (value << 3));
     entry[0] = WithFlagAndKind(withValue, on, kind);
-    if (source != nullptr) {
+    if (!source.empty()) {
         if (kind == 0) {
-            std::memcpy(entry.data() + 1, source, 4);
+            std::copy_n(source.begin(), kAddressBytes, entry.begin() + 1);
         } else {
-            std::memcpy(entry.data() + 1, source, textLength);
+            std::copy_n(source.begin(), textLength, entry.begin() + 1);
             entry[1 + textLength] = 0;
         }
     }

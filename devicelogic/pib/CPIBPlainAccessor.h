@@ -30,7 +30,7 @@ struct PlainTailLayout {
     uint32_t list1;        // first address list: 4 group counts, 10 x 20 bytes
     uint32_t list2;        // second address list: 4 group counts, 10 x 44 bytes
     uint32_t text65;       // the 65-character text the Compat twin copies
-    bool nullDataWhenOff;  // a null source is accepted while the entry is off
+    bool nullDataWhenOff;  // no source is accepted while the entry is off
 };
 
 class CPIBPlainAccessor : public CPIBAccessorBase {
@@ -65,12 +65,15 @@ protected:
     PIBStatus SetValueOr3600(const PibField& f, uint32_t v);
 
     // Text `number` (0..2) of the shared buffer: the texts stay back to back
-    // in the order 0, 1, 2; length 0 removes the text.
-    PIBStatus SetSharedText(uint32_t number, uint32_t length, const uint8_t* source);
-    // Kind 0: flag and 4 bytes; kind 1: flag and a text of at most 64.
-    PIBStatus SetTextMode(bool flag, uint32_t kind, const uint8_t* source);
-    PIBStatus SetEntry5(uint32_t index, bool flag, const uint8_t* source);
-    PIBStatus SetEntry66(uint32_t index, bool flag, uint32_t value, uint32_t kind, const uint8_t* source);
+    // in the order 0, 1, 2; an empty text removes it.
+    PIBStatus SetSharedText(uint32_t number, std::span<const uint8_t> text);
+    // Sources come with their size: kind 0 takes their first 4 bytes, kind 1
+    // a name of at most 64 characters ending at the first zero or at the
+    // source's end. An empty source means none.
+    // Kind 0: flag and 4 bytes; kind 1: flag and the name.
+    PIBStatus SetTextMode(bool flag, uint32_t kind, std::span<const uint8_t> source);
+    PIBStatus SetEntry5(uint32_t index, bool flag, std::span<const uint8_t> source);
+    PIBStatus SetEntry66(uint32_t index, bool flag, uint32_t value, uint32_t kind, std::span<const uint8_t> source);
     // Raw copies of an address list: 4 group counts and the entry bytes.
     PIBStatus SetList(uint32_t offset, std::span<const uint8_t, 4> counts, std::span<const uint8_t> entries);
     // The Compat twin of the 65-character text: exactly 65 bytes, as given.

@@ -142,50 +142,52 @@ TEST_F(BrivoBlock, NamedSettersFollowTheirRules)
 TEST_F(BrivoBlock, SharedBufferKeepsTheTextsBackToBack)
 {
     std::vector<uint8_t> a(10, 'a'), b(20, 'b'), c(30, 'c');
-    ASSERT_EQ(acc.SetBlock12354(0, 10, a.data()), PIBStatus::PIB_OK);
-    ASSERT_EQ(acc.SetBlock12354(1, 20, b.data()), PIBStatus::PIB_OK);
-    ASSERT_EQ(acc.SetBlock12354(2, 30, c.data()), PIBStatus::PIB_OK);
+    ASSERT_EQ(acc.SetBlock12354(0, a), PIBStatus::PIB_OK);
+    ASSERT_EQ(acc.SetBlock12354(1, b), PIBStatus::PIB_OK);
+    ASSERT_EQ(acc.SetBlock12354(2, c), PIBStatus::PIB_OK);
     const std::vector<uint8_t> x(5, 'x');
-    ASSERT_EQ(acc.SetBlock12354(0, 5, x.data()), PIBStatus::PIB_OK);
+    ASSERT_EQ(acc.SetBlock12354(0, x), PIBStatus::PIB_OK);
     EXPECT_EQ(LoadLe16(pib.data() + 12348), 5);
     EXPECT_EQ(pib[12354 + 4], 'x');
     EXPECT_EQ(pib[12354 + 5], 'b');
     EXPECT_EQ(pib[12354 + 25], 'c');
     EXPECT_EQ(pib[12354 + 54], 'c');
-    ASSERT_EQ(acc.SetBlock12354(1, 0, nullptr), PIBStatus::PIB_OK); // removes text 1
+    ASSERT_EQ(acc.SetBlock12354(1, {}), PIBStatus::PIB_OK); // removes text 1
     EXPECT_EQ(pib[12354 + 5], 'c');
     EXPECT_EQ(LoadLe16(pib.data() + 12350), 0);
 
     const std::vector<uint8_t> big(1000, 'z');
-    ASSERT_EQ(acc.SetBlock12354(0, 1000, big.data()), PIBStatus::PIB_OK);
-    ASSERT_EQ(acc.SetBlock12354(1, 1000, big.data()), PIBStatus::PIB_OK);
+    ASSERT_EQ(acc.SetBlock12354(0, big), PIBStatus::PIB_OK);
+    ASSERT_EQ(acc.SetBlock12354(1, big), PIBStatus::PIB_OK);
     const std::vector<uint8_t> full = pib;
-    EXPECT_EQ(acc.SetBlock12354(2, 561, big.data()), PIBStatus::PIB_OUT_OF_RANGE);
-    EXPECT_EQ(acc.SetBlock12354(3, 1, big.data()), PIBStatus::PIB_OUT_OF_RANGE);
-    EXPECT_EQ(acc.SetBlock12354(2, 1, nullptr), PIBStatus::PIB_OUT_OF_RANGE);
+    EXPECT_EQ(acc.SetBlock12354(2, std::span(big).first(561)), PIBStatus::PIB_OUT_OF_RANGE);
+    EXPECT_EQ(acc.SetBlock12354(3, std::span(big).first(1)), PIBStatus::PIB_OUT_OF_RANGE);
     EXPECT_EQ(pib, full);
-    EXPECT_EQ(acc.SetBlock12354(2, 560, big.data()), PIBStatus::PIB_OK);
+    EXPECT_EQ(acc.SetBlock12354(2, std::span(big).first(560)), PIBStatus::PIB_OK);
     // Lengths changed to past the buffer since validation are refused, not followed.
     StoreLe16(pib.data() + 12348, 0xFFFF);
     const std::vector<uint8_t> before = pib;
-    EXPECT_EQ(acc.SetBlock12354(1, 1, big.data()), PIBStatus::PIB_IMAGE_INVALID);
+    EXPECT_EQ(acc.SetBlock12354(1, std::span(big).first(1)), PIBStatus::PIB_IMAGE_INVALID);
     EXPECT_EQ(pib, before);
 }
 
 TEST_F(BrivoBlock, AddressOrNameEntries)
 {
     const uint8_t address[4] = {10, 0, 0, 1};
+    const uint8_t kEmptyName[1] = {0};
     ASSERT_EQ(acc.SetEntry15279(1, true, 2, 0, address), PIBStatus::PIB_OK);
     EXPECT_EQ(pib[15279 + 66], 0x11); // value 2 in bits 3-4, flag in bit 0, kind 0
     EXPECT_EQ(pib[15279 + 66 + 1], 10);
-    ASSERT_EQ(acc.SetEntry15279(0, true, 0, 1, reinterpret_cast<const uint8_t*>("")), PIBStatus::PIB_OK);
+    ASSERT_EQ(acc.SetEntry15279(0, true, 0, 1, kEmptyName), PIBStatus::PIB_OK);
     EXPECT_EQ(pib[15279], 0x02); // an empty name clears the flag whatever was asked
     const std::string name65(65, 'n');
-    const auto* longName = reinterpret_cast<const uint8_t*>(name65.c_str());
+    const std::span longName(reinterpret_cast<const uint8_t*>(name65.c_str()), name65.size() + 1);
     test::ExpectRefusal(pib, kKeep, RefusalCase{"name of 65", PIBStatus::PIB_OUT_OF_RANGE,
                                                 [&] { return acc.SetEntry15279(0, true, 2, 1, longName); }});
     test::ExpectRefusal(pib, kKeep, RefusalCase{"null source", PIBStatus::PIB_OUT_OF_RANGE,
-                                                [&] { return acc.SetTextMode15192(false, 0, nullptr); }});
+                                                [&] { return acc.SetTextMode15192(false, 0, {}); }});
+    test::ExpectRefusal(pib, kKeep, RefusalCase{"address of 3 bytes", PIBStatus::PIB_OUT_OF_RANGE,
+                                                [&] { return acc.SetTextMode15192(true, 0, std::span(address).first(3)); }});
     test::ExpectRefusal(pib, kKeep, RefusalCase{"kind 2", PIBStatus::PIB_OUT_OF_RANGE,
                                                 [&] { return acc.SetTextMode15192(true, 2, address); }});
     test::ExpectRefusal(pib, kKeep, RefusalCase{"entry index 3", PIBStatus::PIB_OUT_OF_RANGE,

@@ -107,33 +107,33 @@ TEST_F(OskelBlock, FieldsSitOneHundredBytesBelowBrivosAndTheBitGroup113)
 TEST_F(OskelBlock, SharedBlocksMoveWithTheirContents)
 {
     const std::vector<uint8_t> a(100, 'a'), b(50, 'b'), c(10, 'c'), d(30, 'd');
-    ASSERT_EQ(acc.SetBlock12254(0, 100, a.data()), PIBStatus::PIB_OK);
-    ASSERT_EQ(acc.SetBlock12254(1, 50, b.data()), PIBStatus::PIB_OK);
-    ASSERT_EQ(acc.SetBlock12254(2, 10, c.data()), PIBStatus::PIB_OK);
-    ASSERT_EQ(acc.SetBlock12254(0, 30, d.data()), PIBStatus::PIB_OK);
+    ASSERT_EQ(acc.SetBlock12254(0, a), PIBStatus::PIB_OK);
+    ASSERT_EQ(acc.SetBlock12254(1, b), PIBStatus::PIB_OK);
+    ASSERT_EQ(acc.SetBlock12254(2, c), PIBStatus::PIB_OK);
+    ASSERT_EQ(acc.SetBlock12254(0, d), PIBStatus::PIB_OK);
     EXPECT_EQ(pib[12284], 'b');
     EXPECT_EQ(pib[12333], 'b');
     EXPECT_EQ(pib[12334], 'c');
     const std::vector<uint8_t> big(2600, 'z');
-    EXPECT_EQ(acc.SetBlock12254(1, 2521, big.data()), PIBStatus::PIB_OUT_OF_RANGE);
-    ASSERT_EQ(acc.SetBlock12254(1, 0, nullptr), PIBStatus::PIB_OK);
+    EXPECT_EQ(acc.SetBlock12254(1, std::span(big).first(2521)), PIBStatus::PIB_OUT_OF_RANGE);
+    ASSERT_EQ(acc.SetBlock12254(1, {}), PIBStatus::PIB_OK);
     EXPECT_EQ(pib[12284], 'c');
 }
 
 TEST_F(OskelBlock, EntriesAcceptNullDataWhileOffAndRefuseWithoutPartialWrites)
 {
-    ASSERT_EQ(acc.SetTextMode15092(false, 1, nullptr), PIBStatus::PIB_OK);
+    ASSERT_EQ(acc.SetTextMode15092(false, 1, {}), PIBStatus::PIB_OK);
     EXPECT_EQ(pib[15092], 0x02);
-    ASSERT_EQ(acc.SetEntry15163(2, false, nullptr), PIBStatus::PIB_OK);
+    ASSERT_EQ(acc.SetEntry15163(2, false, {}), PIBStatus::PIB_OK);
     const std::string name65(65, 'n');
-    const auto* longName = reinterpret_cast<const uint8_t*>(name65.c_str());
+    const std::span longName(reinterpret_cast<const uint8_t*>(name65.c_str()), name65.size() + 1);
     // The 2-bit value is not stored before the too-long name is refused.
     test::ExpectRefusal(pib, kKeep, RefusalCase{"name of 65", PIBStatus::PIB_OUT_OF_RANGE,
                                                 [&] { return acc.SetEntry15179(0, true, 2, 1, longName); }});
     test::ExpectRefusal(pib, kKeep, RefusalCase{"text mode, name of 65", PIBStatus::PIB_OUT_OF_RANGE,
                                                 [&] { return acc.SetTextMode15092(true, 1, longName); }});
     test::ExpectRefusal(pib, kKeep, RefusalCase{"enabled without data", PIBStatus::PIB_OUT_OF_RANGE,
-                                                [&] { return acc.SetEntry15163(0, true, nullptr); }});
+                                                [&] { return acc.SetEntry15163(0, true, {}); }});
     const uint8_t name[] = "host";
     ASSERT_EQ(acc.SetEntry15179(2, true, 3, 1, name), PIBStatus::PIB_OK);
     EXPECT_EQ(pib[15179 + 132] & 0x1F, 0x1B);
