@@ -33,8 +33,6 @@ _MacAddress FromBytes(const ipc::MacBytes& b)
 // The cross-process "DeviceServerInit" mutex, owned exactly once (a mutex
 // that its creation already handed over is released first) and released by
 // the holder's destruction on the same thread.
-namespace {
-
 std::shared_ptr<void> TakeDeviceServerInitLock(std::chrono::milliseconds wait)
 {
     CThread& threads = CThread::GetInstance();
@@ -53,8 +51,6 @@ std::shared_ptr<void> TakeDeviceServerInitLock(std::chrono::milliseconds wait)
         CThread::GetInstance().CloseMutex(m);
     });
 }
-
-} // namespace
 
 CDeviceMMEManager& CDeviceMMEManager::GetInstance()
 {

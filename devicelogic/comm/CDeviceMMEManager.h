@@ -35,6 +35,10 @@ struct CommTimings {
     std::chrono::milliseconds timerTick{100};
 };
 
+// The cross-process "DeviceServerInit" mutex, held until the result goes;
+// nullptr when not had within `wait`.
+std::shared_ptr<void> TakeDeviceServerInitLock(std::chrono::milliseconds wait);
+
 // Collection windows of the operations.
 inline constexpr std::chrono::milliseconds kVersionWindow{200};
 inline constexpr std::chrono::milliseconds kShortWindow{4000};

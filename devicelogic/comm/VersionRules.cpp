@@ -48,8 +48,13 @@ Id CaldraRule(const FrameReader& r, bool boot)
     if (*small < 32) {
         return BrivoRule(r, boot);
     }
+    // From 32 on the confirm announces an identifier at 277: a frame cut
+    // before it is a truncated confirm, not an older chip.
     auto longId = r.U32(kOffLongIdCaldra);
-    if (longId && IsAcceptedByRule(static_cast<DeviceChipId>(*longId), kRuleCaldra)) {
+    if (!longId) {
+        return std::nullopt;
+    }
+    if (IsAcceptedByRule(static_cast<DeviceChipId>(*longId), kRuleCaldra)) {
         return static_cast<DeviceChipId>(*longId);
     }
     return BrivoRule(r, boot);
@@ -71,7 +76,10 @@ Id EttrinRule(const FrameReader& r, bool boot)
         return CaldraRule(r, boot);
     }
     auto longId = r.U32(kOffLongIdCaldra);
-    if (longId && IsAcceptedByRule(static_cast<DeviceChipId>(*longId), kRuleEttrin)) {
+    if (!longId) {
+        return std::nullopt;
+    }
+    if (IsAcceptedByRule(static_cast<DeviceChipId>(*longId), kRuleEttrin)) {
         return static_cast<DeviceChipId>(*longId);
     }
     return BrivoRule(r, boot);

@@ -80,9 +80,10 @@ TEST(VersionRulesTest, ShortConfirmsNeverReadPastTheFrame)
     sDeviceInfo info;
     EXPECT_EQ(ettrin.ParseGetVersionConfirm(VersionConfirm({2, "fw"}, 60), info), MME_OK);
     EXPECT_EQ(info.deviceId, 2);
-    // Byte 21 >= 48 wants the identifier at 277: a 200-byte confirm falls back to the small id.
-    EXPECT_EQ(ettrin.ParseGetVersionConfirm(VersionConfirm({50, "fw"}, 200), info), MME_OK);
-    EXPECT_EQ(info.deviceId, 50);
+    // From 32 on byte 21 announces the identifier at 277: a confirm cut before it is refused.
+    EXPECT_EQ(ettrin.ParseGetVersionConfirm(VersionConfirm({50, "fw"}, 200), info), MME_WRONG_CONFIRM);
+    EXPECT_EQ(CDeviceCaldra().ParseGetVersionConfirm(VersionConfirm({40, "fw"}, 280), info), MME_WRONG_CONFIRM);
+    EXPECT_EQ(info.deviceId, 2);
     // A bootloader confirm whose identifier at 88 is cut off is a wrong confirm.
     EXPECT_EQ(ettrin.ParseGetVersionConfirm(VersionConfirm({9, "bootloader"}, 90), info), MME_WRONG_CONFIRM);
     // Cut before the small identifier or the text length.

@@ -1,0 +1,249 @@
+// The comm engine against the real Halvex in a test namespace, with the
+// simulated powerline devices on the peer ends of two veth pairs.
+#include <csignal>
+#include <filesystem>
+#include <thread>
+
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include "SimRunner.h"
+#include "devicelogic/comm/CClientIPC.h"
+#include "devicelogic/comm/CDeviceMMEManager.h"
+#include "fixtures/TestEnv.h"
+#include "fixtures/netns/CTestNetwork.h"
+#include "platform/CPipe.h"
+#include "platform/CRuntimeDir.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+_MacAddress M(const std::array<uint8_t, 6>& b)
+{
+    return _MacAddress(std::span<const uint8_t, 6>(b));
+}
+
+plcsim::Mac DeviceMac(uint8_t n) { return {0x00, 0xB0, 0x52, 0x00, 0x01, n}; }
+
+CommTimings Timings()
+{
+    CommTimings t;
+    t.replyWait = 4000ms;
+    t.initLockWait = 4000ms;
+    t.discoveryWindow = 1000ms;
+    t.timerTick = 20ms;
+    return t;
+}
+
+class CommEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string whyNot;
+        m_network = netns::CTestNetwork::Create(whyNot, 2);
+        if (!m_network) {
+            HALVEX_SKIP_OR_FAIL(whyNot);
+        }
+        char dir[] = "/tmp/hvx-comm-XXXXXX";
+        ASSERT_NE(::mkdtemp(dir), nullptr);
+        m_runtime = dir;
+        CRuntimeDir::SetOverride(m_runtime + "/halvex");
+        StartHalvex();
+        m_ipc = std::make_unique<CClientIPC>(CPipe::GetInstance(), ClientIPCTimings{2000ms, 5000ms, 2000ms});
+        m_engine = std::make_unique<CDeviceMMEManager>(*m_ipc, TakeDeviceServerInitLock, Timings());
+        m_engine->SetStatusCallback([this](int type, const std::string& text) {
+            std::lock_guard lock(m_statusLock);
+            m_status.emplace_back(type, text);
+        });
+    }
+
+    void TearDown() override
+    {
+        m_runner.Stop();
+        if (m_engine) m_engine->Shutdown();
+        m_engine.reset();
+        m_ipc.reset();
+        m_halvex = {};
+        if (!m_runtime.empty()) std::filesystem::remove_all(m_runtime);
+    }
+
+    void StartHalvex()
+    {
+        m_halvex = m_network->Spawn(m_network->DutNamespace(), {halvex::test::BinDir() + "/Halvex"},
+                                    {"XDG_RUNTIME_DIR=" + m_runtime});
+        for (int i = 0; i < 500 && !std::filesystem::exists(m_runtime + "/halvex/DevSrvDefPipe"); ++i) {
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+
+    plcsim::SimDevice& AddDevice(int pair, uint8_t n, int32_t chip, const std::string& version,
+                                 bool bootloader = false)
+    {
+        plcsim::SimDeviceConfig c;
+        c.port = m_network->Pairs()[pair].peerInterface;
+        c.mac = DeviceMac(n);
+        c.chipId = chip;
+        c.version = version;
+        c.bootloader = bootloader;
+        return m_runner.AddDevice(c);
+    }
+
+    void StartDevices()
+    {
+        std::string error;
+        bool started = false;
+        ASSERT_TRUE(m_network->RunInNamespace(m_network->PeerNamespace(), [&] { started = m_runner.Start(error); }));
+        ASSERT_TRUE(started) << error;
+    }
+
+    _MacAddress Nic(int pair) const { return M(m_network->Pairs()[pair].dutMac); }
+
+    void Connect()
+    {
+        ASSERT_EQ(m_engine->InitializeDeviceServer(), MME_OK);
+        ASSERT_EQ(m_engine->ListenOnNICs({Nic(0), Nic(1)}), MME_OK);
+    }
+
+    // One poll and its collection window.
+    std::vector<sDeviceInfo> Discover()
+    {
+        EXPECT_NE(m_engine->SinglePoll({Nic(0), Nic(1)}), MME_UNKNOWN_NIC);
+        std::this_thread::sleep_for(Timings().discoveryWindow);
+        std::vector<sDeviceInfo> list;
+        m_engine->GetLocalDeviceList(list);
+        return list;
+    }
+
+    std::unique_ptr<netns::CTestNetwork> m_network;
+    std::string m_runtime;
+    netns::CChildProcess m_halvex;
+    plcsim::SimRunner m_runner;
+    std::unique_ptr<CClientIPC> m_ipc;
+    std::unique_ptr<CDeviceMMEManager> m_engine;
+    std::mutex m_statusLock;
+    std::vector<std::pair<int, std::string>> m_status;
+};
+
+} // namespace
+
+TEST_F(CommEndToEndTest, DiscoveryFindsEveryFamilyOnTwoInterfaces)
+{
+    const struct { uint8_t n; int pair; int32_t chip; const char* version; bool boot; } kDevices[] = {
+        {1, 0, 3, "OSKEL-3.1", false},
+        {2, 0, 0x5E00, "BRIVO-2.0", false},
+        {3, 0, 0x0F002B46, "DENMOR-1.4", false},
+        {4, 0, 0x2C97FC, "CALDRA-7.1", false},
+        {5, 1, 0x2A63EC, "FANWE-7.2", false},
+        {6, 1, 0x2A63DC, "GORSK-7.3", false},
+        {7, 1, 0x2E350F, "ETTRIN-8.0", false},
+        {8, 1, 0x2E3502, "BOOTLOADER", true},
+    };
+    for (const auto& d : kDevices) AddDevice(d.pair, d.n, d.chip, d.version, d.boot);
+    StartDevices();
+    Connect();
+
+    auto list = Discover();
+    ASSERT_EQ(list.size(), std::size(kDevices));
+    for (const auto& d : kDevices) {
+        SCOPED_TRACE(d.version);
+        auto it = std::find_if(list.begin(), list.end(), [&](const sDeviceInfo& i) { return i.deviceMac == M(DeviceMac(d.n)); });
+        ASSERT_NE(it, list.end());
+        EXPECT_EQ(it->deviceId, d.chip);
+        EXPECT_EQ(it->nicMac, Nic(d.pair));
+        if (!d.boot) {
+            EXPECT_EQ(it->VersionText(), d.version);
+        }
+    }
+
+    // A remote station answering its own version request never becomes local.
+    sDeviceInfo info;
+    EXPECT_EQ(m_engine->GetDeviceVersion(Nic(0), M(DeviceMac(4)), info), MME_OK);
+    EXPECT_EQ(info.deviceId, 0x2C97FC);
+}
+
+TEST_F(CommEndToEndTest, NoDeviceGivesAnEmptyList)
+{
+    StartDevices();
+    Connect();
+    EXPECT_TRUE(Discover().empty());
+    sDeviceInfo info;
+    EXPECT_EQ(m_engine->GetDeviceVersion(Nic(0), M(DeviceMac(9)), info), MME_TIMEOUT);
+}
+
+TEST_F(CommEndToEndTest, FragmentsLossesAndForgedConfirms)
+{
+    plcsim::SimDeviceConfig c;
+    c.port = m_network->Pairs()[0].peerInterface;
+    c.mac = DeviceMac(1);
+    c.chipId = 0x2E350F;
+    for (uint8_t i = 1; i <= 40; ++i) {
+        plcsim::SimStation s;
+        s.mac = {0x02, 0x53, 0, 0, 0, i};
+        c.stations.push_back(s);
+    }
+    m_runner.AddDevice(c);
+    StartDevices();
+    Connect();
+
+    auto stationList = [&](std::chrono::milliseconds window, sNetworkInfo& net) {
+        return m_engine->Transact(
+            Nic(0), M(DeviceMac(1)), 0x2E350F, "", window,
+            [](const CDeviceOskel& f, const _MacAddress& s, const _MacAddress& d, MMEFrameBuffer& out) {
+                return f.BuildStationListRequest(s, d, 0, out);
+            },
+            [&net](const CDeviceOskel& f, std::span<const uint8_t> cnf) {
+                uint8_t next = 0;
+                return f.ParseStationListConfirm(cnf, net, next);
+            });
+    };
+
+    m_runner.AddFault({.kind = plcsim::FaultKind::Fragment, .mmType = 0xA074, .count = 1, .value = 3,
+                       .fragmentMode = plcsim::FragmentMode::Reversed});
+    sNetworkInfo net;
+    ASSERT_EQ(stationList(kShortWindow, net), MME_OK);
+    EXPECT_EQ(net.stations.size(), 40u);
+
+    m_runner.AddFault({.kind = plcsim::FaultKind::Fragment, .mmType = 0xA074, .count = 1, .value = 3,
+                       .fragmentMode = plcsim::FragmentMode::MissingLast});
+    sNetworkInfo lost;
+    EXPECT_EQ(stationList(500ms, lost), MME_TIMEOUT);
+    EXPECT_TRUE(lost.stations.empty());
+
+    sDeviceInfo info;
+    // A confirm from another source, or cut before its identifier, is not this device's answer.
+    m_runner.AddFault({.kind = plcsim::FaultKind::ForeignSource, .mmType = 0xA000, .count = 1});
+    EXPECT_EQ(m_engine->GetDeviceVersion(Nic(0), M(DeviceMac(1)), info), MME_TIMEOUT);
+    m_runner.AddFault({.kind = plcsim::FaultKind::Truncate, .mmType = 0xA000, .count = 1, .value = 200});
+    EXPECT_EQ(m_engine->GetDeviceVersion(Nic(0), M(DeviceMac(1)), info), MME_WRONG_CONFIRM);
+    EXPECT_EQ(m_engine->GetDeviceVersion(Nic(0), M(DeviceMac(1)), info), MME_OK);
+    EXPECT_EQ(info.deviceId, 0x2E350F);
+}
+
+TEST_F(CommEndToEndTest, ServerLossIsReportedAndReconnectWorks)
+{
+    AddDevice(0, 1, 0x2C97FC, "CALDRA-7.1");
+    StartDevices();
+    Connect();
+    ASSERT_EQ(Discover().size(), 1u);
+
+    m_halvex.Signal(SIGKILL);
+    m_halvex.WaitExit(5s);
+    for (int i = 0; i < 200; ++i) {
+        std::lock_guard lock(m_statusLock);
+        if (!m_status.empty() && m_status.back().first == 3) break;
+        std::this_thread::sleep_for(20ms);
+    }
+    {
+        std::lock_guard lock(m_statusLock);
+        EXPECT_EQ(std::count_if(m_status.begin(), m_status.end(), [](auto& s) { return s.first == 3; }), 1);
+    }
+    EXPECT_EQ(m_engine->SinglePoll({Nic(0)}), IPC_NOT_CONNECTED);
+
+    StartHalvex();
+    Connect();
+    auto list = Discover();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].deviceId, 0x2C97FC);
+}
