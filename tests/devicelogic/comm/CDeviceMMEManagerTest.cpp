@@ -330,3 +330,40 @@ TEST_F(CDeviceMMEManagerTest, ServerLossIsReportedOncePerLoss)
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[0], std::make_pair(3, std::string("DeviceServer got closed. Restarting...")));
 }
+
+TEST_F(CDeviceMMEManagerTest, TransactionsSideBySideAndInterfaceChanges)
+{
+    auto engine = Make();
+    ASSERT_EQ(engine->InitializeDeviceServer(), MME_OK);
+    // Each device answers after the other's request went out, from another thread.
+    std::vector<std::thread> answers;
+    std::mutex answersLock;
+    link.device = [&](const ipc::MacBytes& selector, std::span<const uint8_t> f) {
+        ipc::MacBytes device{};
+        std::copy_n(f.begin(), 6, device.begin());
+        std::lock_guard lock(answersLock);
+        answers.emplace_back([&, selector, device] {
+            std::this_thread::sleep_for(50ms);
+            link.DeliverFrame(kNic0, VersionConfirm(selector, device, device[5], "v"));
+        });
+    };
+    sDeviceInfo a, b;
+    int ra = -1, rb = -1;
+    std::thread first([&] { ra = engine->GetDeviceVersion(M(kNic0), M({0, 0xB0, 0x52, 0, 0, 0x21}), a); });
+    std::thread second([&] { rb = engine->GetDeviceVersion(M(kNic0), M({0, 0xB0, 0x52, 0, 0, 0x22}), b); });
+    first.join();
+    second.join();
+    for (auto& t : answers) t.join();
+    EXPECT_EQ(ra, MME_OK);
+    EXPECT_EQ(rb, MME_OK);
+    EXPECT_EQ(a.deviceId, 0x21);
+    EXPECT_EQ(b.deviceId, 0x22);
+
+    // An interface-change notice refreshes the maps off the reader thread.
+    const ipc::MacBytes nic2{0x00, 0x11, 0x11, 0x11, 0x11, 0x02}, issued2{0x02, 0x22, 0x22, 0x22, 0x22, 0x02};
+    link.nics.push_back(commtest::Nic(nic2, issued2, "veth2"));
+    engine->ServerMessageCBFn(*ipc::BuildMessage(IPC_NIC_CHANGE));
+    _MacAddress issued;
+    for (int i = 0; i < 200 && !engine->GetSpoofedMac(M(nic2), issued); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(issued, M(issued2));
+}
