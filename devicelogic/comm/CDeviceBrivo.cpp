@@ -21,7 +21,7 @@ int CDeviceBrivo::BuildNetworkInfoRequest(const _MacAddress& source, const _MacA
                                           MMEFrameBuffer& frame) const
 {
     try {
-        frame = NewFrame(kNetworkInfoV1Length, source, destination, 1, MMTYPE_NETWORK_INFO_REQ);
+        frame = NewFrame(Length(kNetworkInfoV1Length, 1498), source, destination, 1, MMTYPE_NETWORK_INFO_REQ);
         return MME_OK;
     } catch (const std::bad_alloc&) {
         frame.clear();

@@ -6,6 +6,7 @@
 
 class CDeviceBrivo : public CDeviceOskel {
 public:
+    using CDeviceOskel::CDeviceOskel;
     ChipFamily Family() const override { return ChipFamily::Brivo; }
     int GetPIBLength() const override { return 16440; }
     [[nodiscard]] int ParseGetVersionConfirm(std::span<const uint8_t> frame, sDeviceInfo& info) const override;

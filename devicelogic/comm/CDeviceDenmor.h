@@ -6,5 +6,6 @@
 
 class CDeviceDenmor : public CDeviceBrivo {
 public:
+    using CDeviceBrivo::CDeviceBrivo;
     ChipFamily Family() const override { return ChipFamily::Denmor; }
 };

@@ -7,11 +7,11 @@
 #include "devicelogic/comm/CDeviceFanwe.h"
 #include "devicelogic/comm/CDeviceGorsk.h"
 
-CDeviceFamilyMap::CDeviceFamilyMap()
+CDeviceFamilyMap::CDeviceFamilyMap(CommProfile profile)
 {
     for (const ChipTraits& row : AllChipTraits()) {
         if (row.family != ChipFamily::None) {
-            m_devices.emplace(row.id, MakeFamily(row.family));
+            m_devices.emplace(row.id, MakeFamily(row.family, profile));
         }
     }
 }
@@ -25,24 +25,24 @@ const CDeviceOskel& CDeviceFamilyMap::Get(DeviceChipId id) const
     return *it->second;
 }
 
-std::unique_ptr<CDeviceOskel> CDeviceFamilyMap::MakeFamily(ChipFamily family)
+std::unique_ptr<CDeviceOskel> CDeviceFamilyMap::MakeFamily(ChipFamily family, CommProfile profile)
 {
     switch (family) {
     case ChipFamily::Oskel:
-        return std::make_unique<CDeviceOskel>();
+        return std::make_unique<CDeviceOskel>(profile);
     case ChipFamily::Brivo:
-        return std::make_unique<CDeviceBrivo>();
+        return std::make_unique<CDeviceBrivo>(profile);
     case ChipFamily::Denmor:
-        return std::make_unique<CDeviceDenmor>();
+        return std::make_unique<CDeviceDenmor>(profile);
     case ChipFamily::Caldra:
-        return std::make_unique<CDeviceCaldra>();
+        return std::make_unique<CDeviceCaldra>(profile);
     case ChipFamily::Fanwe:
-        return std::make_unique<CDeviceFanwe>();
+        return std::make_unique<CDeviceFanwe>(profile);
     case ChipFamily::Gorsk:
-        return std::make_unique<CDeviceGorsk>();
+        return std::make_unique<CDeviceGorsk>(profile);
     case ChipFamily::Ettrin:
     case ChipFamily::None:
         break;
     }
-    return std::make_unique<CDeviceEttrin>();
+    return std::make_unique<CDeviceEttrin>(profile);
 }

@@ -9,13 +9,13 @@
 
 class CDeviceFamilyMap {
 public:
-    CDeviceFamilyMap();
+    explicit CDeviceFamilyMap(CommProfile profile = CommProfile::Main);
 
     // The family object of the identifier, or the default family's.
     const CDeviceOskel& Get(DeviceChipId id) const;
     const CDeviceOskel& Default() const { return Get(CHIP_DEFAULT); }
 
-    static std::unique_ptr<CDeviceOskel> MakeFamily(ChipFamily family);
+    static std::unique_ptr<CDeviceOskel> MakeFamily(ChipFamily family, CommProfile profile = CommProfile::Main);
 
 private:
     std::map<DeviceChipId, std::unique_ptr<CDeviceOskel>> m_devices;

@@ -6,5 +6,6 @@
 
 class CDeviceFanwe : public CDeviceCaldra {
 public:
+    using CDeviceCaldra::CDeviceCaldra;
     ChipFamily Family() const override { return ChipFamily::Fanwe; }
 };

@@ -52,9 +52,19 @@ std::shared_ptr<void> TakeDeviceServerInitLock(std::chrono::milliseconds wait)
     });
 }
 
+namespace {
+std::atomic<CommProfile> g_profile{CommProfile::Main};
+} // namespace
+
+void CDeviceMMEManager::SelectProfile(CommProfile profile)
+{
+    g_profile = profile;
+}
+
 CDeviceMMEManager& CDeviceMMEManager::GetInstance()
 {
-    static CDeviceMMEManager engine(CClientIPC::GetInstance(), TakeDeviceServerInitLock);
+    static CDeviceMMEManager engine(CClientIPC::GetInstance(), TakeDeviceServerInitLock,
+                                    CommTimings{.profile = g_profile.load()});
     // The engine's timer thread also ticks the process-wide timers.
     static const bool ticking = [] {
         engine.SetTickCallback([] { CTimerManager::GetInstance().ProcessTimers(); });
@@ -96,7 +106,8 @@ private:
 };
 
 CDeviceMMEManager::CDeviceMMEManager(CBaseClientIPC& link, InitLockFn initLock, CommTimings timings)
-    : m_link(link), m_initLock(std::move(initLock)), m_timings(timings), m_fragments(timings.fragmentTimeout)
+    : m_link(link), m_initLock(std::move(initLock)), m_timings(timings), m_families(timings.profile),
+      m_fragments(timings.fragmentTimeout)
 {
     m_timerThread = std::jthread([this](std::stop_token stop) { TimerThread(stop); });
 }

@@ -33,6 +33,7 @@ struct CommTimings {
     std::chrono::milliseconds discoveryWindow{1000};   // confirms to a poll count this long
     std::chrono::milliseconds fragmentTimeout{2000};
     std::chrono::milliseconds timerTick{100};
+    CommProfile profile = CommProfile::Main; // frame and PIB lengths of the program's devices
 };
 
 // The cross-process "DeviceServerInit" mutex, held until the result goes;
@@ -55,7 +56,9 @@ public:
     // Run on the engine's timer thread at every tick (timer managers ticked there).
     using TickFn = std::function<void()>;
 
+    // The process-wide engine; the test runner selects its profile before the first call.
     static CDeviceMMEManager& GetInstance();
+    static void SelectProfile(CommProfile profile);
 
     CDeviceMMEManager(CBaseClientIPC& link, InitLockFn initLock, CommTimings timings = {});
     virtual ~CDeviceMMEManager();

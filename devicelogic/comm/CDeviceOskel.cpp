@@ -47,7 +47,7 @@ std::optional<MMEHeader> CDeviceOskel::ParseMMEHeader(std::span<const uint8_t> f
 int CDeviceOskel::BuildGetVersionRequest(const _MacAddress& source, const _MacAddress& destination,
                                          MMEFrameBuffer& frame) const
 {
-    return Build(frame, [&] { return NewFrame(kVersionRequestLength, source, destination, 0, MMTYPE_GET_VERSION_REQ); });
+    return Build(frame, [&] { return NewFrame(Length(kVersionRequestLength, 164), source, destination, 0, MMTYPE_GET_VERSION_REQ); });
 }
 
 int CDeviceOskel::ParseGetVersionConfirm(std::span<const uint8_t> frame, sDeviceInfo& info) const
@@ -81,7 +81,7 @@ int CDeviceOskel::ParseVersionByRule(std::span<const uint8_t> frame, sDeviceInfo
 int CDeviceOskel::BuildNetworkInfoRequest(const _MacAddress& source, const _MacAddress& destination,
                                           MMEFrameBuffer& frame) const
 {
-    return Build(frame, [&] { return NewFrame(kNetworkInfoV0Length, source, destination, 0, MMTYPE_NETWORK_INFO_REQ); });
+    return Build(frame, [&] { return NewFrame(Length(kNetworkInfoV0Length, 1509), source, destination, 0, MMTYPE_NETWORK_INFO_REQ); });
 }
 
 int CDeviceOskel::BuildStationListRequest(const _MacAddress& source, const _MacAddress& destination,
@@ -134,13 +134,13 @@ int CDeviceOskel::ParseSetKeyConfirm(std::span<const uint8_t> frame) const
 int CDeviceOskel::BuildResetRequest(const _MacAddress& source, const _MacAddress& destination,
                                     MMEFrameBuffer& frame) const
 {
-    return Build(frame, [&] { return NewFrame(kBareRequestLength, source, destination, 0, MMTYPE_RESET_REQ); });
+    return Build(frame, [&] { return NewFrame(Length(kBareRequestLength, 21), source, destination, 0, MMTYPE_RESET_REQ); });
 }
 
 int CDeviceOskel::BuildFactoryDefaultsRequest(const _MacAddress& source, const _MacAddress& destination,
                                               MMEFrameBuffer& frame) const
 {
-    return Build(frame, [&] { return NewFrame(kBareRequestLength, source, destination, 0, MMTYPE_FACTORY_DEFAULTS_REQ); });
+    return Build(frame, [&] { return NewFrame(Length(kBareRequestLength, 21), source, destination, 0, MMTYPE_FACTORY_DEFAULTS_REQ); });
 }
 
 int CDeviceOskel::BuildSetPropertyRequest(const _MacAddress& source, const _MacAddress& destination,
@@ -232,7 +232,7 @@ int CDeviceOskel::BuildReadModuleRequest(sMMEParams& params, uint32_t total, MME
         return MME_BAD_ARGUMENT;
     }
     return Build(frame, [&] {
-        auto f = NewFrame(kReadModuleLength, params.sourceMac, params.destinationMac, 0, MMTYPE_READ_MODULE_REQ);
+        auto f = NewFrame(Length(kReadModuleLength, 1060), params.sourceMac, params.destinationMac, 0, MMTYPE_READ_MODULE_REQ);
         params.readChunk = std::min<uint32_t>(static_cast<uint32_t>(GetMaxReadChunk()), total - params.readOffset);
         f[20] = 2;
         PutU16(f, 22, static_cast<uint16_t>(params.readChunk));

@@ -23,9 +23,16 @@ using NetworkKeyView = std::span<const uint8_t, 16>;
 // recognise networks still on the default key.
 inline constexpr const char* kDefaultNetworkPassword = "HomePlugAV";
 
+// Which program the frames are for: the test runner's devices expect some
+// requests longer (zero-padded) and its parameter blocks are shorter.
+enum class CommProfile : uint8_t {
+    Main,
+    TestRunner,
+};
+
 class CDeviceOskel {
 public:
-    CDeviceOskel() = default;
+    explicit CDeviceOskel(CommProfile profile = CommProfile::Main) : m_profile(profile) {}
     virtual ~CDeviceOskel() = default;
     CDeviceOskel(const CDeviceOskel&) = delete;
     CDeviceOskel& operator=(const CDeviceOskel&) = delete;
@@ -99,7 +106,18 @@ public:
     virtual bool IsNMKDefault(NetworkKeyView nmk) const;
     virtual std::string GetDefaultNetworkName() const;
 
+    CommProfile Profile() const { return m_profile; }
+
 protected:
+    // A request length by profile.
+    size_t Length(size_t main, size_t testRunner) const
+    {
+        return m_profile == CommProfile::TestRunner ? testRunner : main;
+    }
+
     // The shared version-confirm engine; each family passes its rule.
     int ParseVersionByRule(std::span<const uint8_t> frame, sDeviceInfo& info, mme::VersionRuleKind rule) const;
+
+private:
+    CommProfile m_profile;
 };

@@ -9,6 +9,7 @@
 
 #include "devicelogic/comm/CDeviceBrivo.h"
 #include "devicelogic/comm/CDeviceEttrin.h"
+#include "devicelogic/comm/CDeviceFamilyMap.h"
 #include "devicelogic/comm/MMEResult.h"
 #include "devicelogic/comm/FrameBytes.h"
 
@@ -134,4 +135,44 @@ TEST(MMEConfirmTest, SetKeyStatusAndForgedConfirms)
     EXPECT_EQ(oskel.ParseSetKeyConfirm(ok), 3);
     EXPECT_EQ(oskel.ParseSetKeyConfirm(commtest::Confirm(60, 0xA021)), MME_WRONG_CONFIRM);
     EXPECT_EQ(oskel.ParseSetKeyConfirm(std::span(ok).first(20)), MME_WRONG_CONFIRM);
+}
+
+TEST(MMERequestTest, TestRunnerProfilePadsRequestsAndShortensBlocks)
+{
+    const auto runner = CommProfile::TestRunner;
+    CDeviceOskel oskel(runner);
+    CDeviceBrivo brivo(runner);
+    sMMEParams params;
+    using Build = std::function<int(MMEFrameBuffer&)>;
+    const struct { const char* name; Build build; size_t length; } kCases[] = {
+        {"version", [&](auto& f) { return oskel.BuildGetVersionRequest(kSrc, kDst, f); }, 164},
+        {"reset", [&](auto& f) { return oskel.BuildResetRequest(kSrc, kDst, f); }, 21},
+        {"factory defaults", [&](auto& f) { return oskel.BuildFactoryDefaultsRequest(kSrc, kDst, f); }, 21},
+        {"network info v0", [&](auto& f) { return oskel.BuildNetworkInfoRequest(kSrc, kDst, f); }, 1509},
+        {"network info v1", [&](auto& f) { return brivo.BuildNetworkInfoRequest(kSrc, kDst, f); }, 1498},
+        {"read module", [&](auto& f) { return oskel.BuildReadModuleRequest(params, 100, f); }, 1060},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        MMEFrameBuffer frame;
+        ASSERT_EQ(c.build(frame), MME_OK);
+        EXPECT_EQ(frame.size(), c.length);
+    }
+    EXPECT_EQ(CDeviceFamilyMap(runner).Get(0x2C97FC).GetPIBLength(), 8628);
+    EXPECT_EQ(CDeviceFamilyMap(runner).Get(-1).GetPIBLength(), 19928);
+    EXPECT_EQ(CDeviceFamilyMap(runner).Get(0x5E00).GetPIBLength(), 16440);
+}
+
+TEST(MMEKeysTest, DefaultNetworkKey)
+{
+    // The standard's published NMK of its default network password.
+    const auto kDefaultNmk = Hex("50 d3 e4 93 3f 85 5b 70 40 78 4d f8 15 aa 8d b7");
+    CDeviceEttrin ettrin;
+    const auto derived = ettrin.GetNMKFromPassword(ettrin.GetDefaultNetworkName());
+    EXPECT_TRUE(std::equal(derived.begin(), derived.end(), kDefaultNmk.begin()));
+    EXPECT_TRUE(ettrin.IsNMKDefault(NetworkKeyView(kDefaultNmk.data(), 16)));
+    auto other = kDefaultNmk;
+    other[15] ^= 1;
+    EXPECT_FALSE(ettrin.IsNMKDefault(NetworkKeyView(other.data(), 16)));
+    EXPECT_NE(ettrin.GetDAKFromPassword("HomePlugAV"), derived); // another salt
 }
