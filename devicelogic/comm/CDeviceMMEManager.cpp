@@ -63,6 +63,9 @@ void CDeviceMMEManager::SelectProfile(CommProfile profile)
 
 CDeviceMMEManager& CDeviceMMEManager::GetInstance()
 {
+    // Built first, so they outlive the engine's threads at exit.
+    CThread::GetInstance();
+    CTimerManager::GetInstance();
     static CDeviceMMEManager engine(CClientIPC::GetInstance(), TakeDeviceServerInitLock,
                                     CommTimings{.profile = g_profile.load()});
     // The engine's timer thread also ticks the process-wide timers.

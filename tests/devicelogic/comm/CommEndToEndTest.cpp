@@ -2,6 +2,7 @@
 // simulated powerline devices on the peer ends of two veth pairs.
 #include <csignal>
 #include <filesystem>
+#include <future>
 #include <thread>
 
 #include <stdlib.h>
@@ -50,7 +51,7 @@ protected:
         ASSERT_NE(::mkdtemp(dir), nullptr);
         m_runtime = dir;
         CRuntimeDir::SetOverride(m_runtime + "/halvex");
-        StartHalvex();
+        m_halvex = StartHalvex();
         m_ipc = std::make_unique<CClientIPC>(CPipe::GetInstance(), ClientIPCTimings{2000ms, 5000ms, 2000ms});
         m_engine = std::make_unique<CDeviceMMEManager>(*m_ipc, TakeDeviceServerInitLock, Timings());
         m_engine->SetStatusCallback([this](int type, const std::string& text) {
@@ -66,16 +67,18 @@ protected:
         m_engine.reset();
         m_ipc.reset();
         m_halvex = {};
+        m_restarted = {};
         if (!m_runtime.empty()) std::filesystem::remove_all(m_runtime);
     }
 
-    void StartHalvex()
+    netns::CChildProcess StartHalvex()
     {
-        m_halvex = m_network->Spawn(m_network->DutNamespace(), {halvex::test::BinDir() + "/Halvex"},
-                                    {"XDG_RUNTIME_DIR=" + m_runtime});
+        auto halvex = m_network->Spawn(m_network->DutNamespace(), {halvex::test::BinDir() + "/Halvex"},
+                                       {"XDG_RUNTIME_DIR=" + m_runtime});
         for (int i = 0; i < 500 && !std::filesystem::exists(m_runtime + "/halvex/DevSrvDefPipe"); ++i) {
             std::this_thread::sleep_for(10ms);
         }
+        return halvex;
     }
 
     plcsim::SimDevice& AddDevice(int pair, uint8_t n, int32_t chip, const std::string& version,
@@ -119,6 +122,7 @@ protected:
     std::unique_ptr<netns::CTestNetwork> m_network;
     std::string m_runtime;
     netns::CChildProcess m_halvex;
+    netns::CChildProcess m_restarted; // started from the loss report
     plcsim::SimRunner m_runner;
     std::unique_ptr<CClientIPC> m_ipc;
     std::unique_ptr<CDeviceMMEManager> m_engine;
@@ -228,21 +232,29 @@ TEST_F(CommEndToEndTest, ServerLossIsReportedAndReconnectWorks)
     Connect();
     ASSERT_EQ(Discover().size(), 1u);
 
+    // As the main application does: restart the server and connect again on
+    // the thread that reported the loss.
+    std::promise<std::pair<int, int>> reconnected;
+    m_engine->SetStatusCallback([&](int type, const std::string& text) {
+        {
+            std::lock_guard lock(m_statusLock);
+            m_status.emplace_back(type, text);
+        }
+        if (type == 3) {
+            m_restarted = StartHalvex();
+            const int init = m_engine->InitializeDeviceServer();
+            reconnected.set_value({init, m_engine->ListenOnNICs({Nic(0), Nic(1)})});
+        }
+    });
     m_halvex.Signal(SIGKILL);
     m_halvex.WaitExit(5s);
-    for (int i = 0; i < 200; ++i) {
-        std::lock_guard lock(m_statusLock);
-        if (!m_status.empty() && m_status.back().first == 3) break;
-        std::this_thread::sleep_for(20ms);
-    }
+    auto done = reconnected.get_future();
+    ASSERT_EQ(done.wait_for(20s), std::future_status::ready);
+    EXPECT_EQ(done.get(), std::make_pair(0, 0));
     {
         std::lock_guard lock(m_statusLock);
         EXPECT_EQ(std::count_if(m_status.begin(), m_status.end(), [](auto& s) { return s.first == 3; }), 1);
     }
-    EXPECT_EQ(m_engine->SinglePoll({Nic(0)}), IPC_NOT_CONNECTED);
-
-    StartHalvex();
-    Connect();
     auto list = Discover();
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].deviceId, 0x2C97FC);
