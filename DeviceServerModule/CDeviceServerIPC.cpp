@@ -18,15 +18,27 @@ struct CDeviceServerIPC::Client {
     std::mutex lock;
     std::condition_variable wake;
     std::deque<Message> queue;   // guarded by lock; captured frames waiting for the writer
+    bool writing = false;        // guarded by lock; the writer holds a batch
     bool closing = false;        // guarded by lock
     std::thread writer;
 
-    // False when the queue is full or the client is leaving: the frame is dropped.
-    bool Enqueue(const Message& message, std::size_t limit)
+    // Hands a captured frame to this client without ever blocking: written at
+    // once when nothing waits before it, else queued for the writer. False
+    // when the queue is full or the client is leaving: the frame is dropped.
+    bool Deliver(const Message& message, CPipe& pipe, std::size_t limit)
     {
         {
             std::lock_guard guard(lock);
-            if (closing || queue.size() >= limit) {
+            if (closing) {
+                return false;
+            }
+            // Written under the lock, so it stays in order with the writer's
+            // batches and ends before the reader may close the handle.
+            if (queue.empty() && !writing &&
+                pipe.WritePipeNoWait(clientPipe, message->data(), static_cast<std::uint32_t>(message->size())) == 0) {
+                return true;
+            }
+            if (queue.size() >= limit) {
                 return false;
             }
             queue.push_back(message);
@@ -262,11 +274,14 @@ void CDeviceServerIPC::ClientWriterThreadFn(Client& client)
                 return;
             }
             batch.swap(client.queue);
+            client.writing = true;
         }
         for (const auto& message : batch) {
             WriteMessage(client.clientPipe, *message);   // a failed write is ignored
         }
         batch.clear();
+        std::lock_guard guard(client.lock);
+        client.writing = false;
     }
 }
 
@@ -361,7 +376,7 @@ int CDeviceServerIPC::FrameReceivedCBFn(_MacAddress nicMac, std::span<const std:
     const Message shared = std::move(message);
     for (const auto& client : listeners) {
         // Never blocks: a client that does not keep up loses frames, not the others.
-        if (!client->Enqueue(shared, m_options.clientQueueFrames)) {
+        if (!client->Deliver(shared, m_pipe, m_options.clientQueueFrames)) {
             ++m_droppedFrames;
         }
     }

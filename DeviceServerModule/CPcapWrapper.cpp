@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <cerrno>
 #include <memory>
 
 #include <net/if.h>
 #include <net/if_arp.h>
 #include <pcap/pcap.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -15,6 +18,8 @@
 #include "DeviceServerModule/CaptureFilter.h"
 
 namespace {
+
+constexpr int kCaptureBufferBytes = 16 << 20;
 
 pcap_t* AsPcap(CaptureHandle handle)
 {
@@ -44,29 +49,55 @@ void PacketHandlerCBFn(u_char* user, const pcap_pkthdr* header, const u_char* by
     context->sink(context->handle, frame);
 }
 
-void CaptureThreadFn(std::unique_ptr<CaptureContext> context)
+// Waits in poll on the capture descriptor and the wake eventfd, so an idle
+// interface costs no wake-ups; the handle is non-blocking and each wake-up
+// takes every frame that is ready.
+void CaptureThreadFn(std::unique_ptr<CaptureContext> context, int wakeFd)
 {
+    pcap_t* pcap = AsPcap(context->handle);
+    const int captureFd = pcap_get_selectable_fd(pcap);
     try {
-        pcap_loop(AsPcap(context->handle), -1, PacketHandlerCBFn, reinterpret_cast<u_char*>(context.get()));
+        for (;;) {
+            pollfd fds[2] = {{captureFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+            const int ready = ::poll(fds, 2, -1);
+            if (ready < 0 && errno != EINTR) {
+                return;
+            }
+            if ((fds[1].revents & POLLIN) != 0) {
+                return;
+            }
+            if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+                return;   // the interface went away
+            }
+            const int result = pcap_dispatch(pcap, -1, PacketHandlerCBFn, reinterpret_cast<u_char*>(context.get()));
+            if (result == PCAP_ERROR || result == PCAP_ERROR_BREAK) {
+                return;
+            }
+        }
     } catch (...) {
         // A failing sink ends this interface's capture quietly.
     }
+}
+
+void Wake(int wakeFd)
+{
+    const std::uint64_t one = 1;
+    (void)!::write(wakeFd, &one, sizeof one);
 }
 
 } // namespace
 
 CPcapWrapper::~CPcapWrapper()
 {
-    std::map<CaptureHandle, std::thread> threads;
+    std::map<CaptureHandle, Capture> captures;
     {
         std::lock_guard lock(m_lock);
-        threads.swap(m_threads);
+        captures.swap(m_captures);
     }
-    for (auto& [handle, thread] : threads) {
-        pcap_breakloop(AsPcap(handle));
-        if (thread.joinable()) {
-            thread.join();
-        }
+    for (auto& [handle, capture] : captures) {
+        Wake(capture.wakeFd);
+        capture.thread.join();
+        ::close(capture.wakeFd);
     }
 }
 
@@ -97,8 +128,13 @@ bool CPcapWrapper::GetAdapterMAC(const std::string& sourceName, _MacAddress& mac
 
 void CPcapWrapper::BreakLoop(CaptureHandle handle)
 {
-    if (handle != nullptr) {
-        pcap_breakloop(AsPcap(handle));
+    if (handle == nullptr) {
+        return;
+    }
+    pcap_breakloop(AsPcap(handle));
+    std::lock_guard lock(m_lock);
+    if (const auto it = m_captures.find(handle); it != m_captures.end()) {
+        Wake(it->second.wakeFd);
     }
 }
 
@@ -107,17 +143,19 @@ void CPcapWrapper::Close(CaptureHandle handle)
     if (handle == nullptr) {
         return;
     }
-    std::thread thread;
+    Capture capture;
     {
         std::lock_guard lock(m_lock);
-        if (const auto it = m_threads.find(handle); it != m_threads.end()) {
-            thread = std::move(it->second);
-            m_threads.erase(it);
+        if (const auto it = m_captures.find(handle); it != m_captures.end()) {
+            capture = std::move(it->second);
+            m_captures.erase(it);
         }
     }
     pcap_breakloop(AsPcap(handle));
-    if (thread.joinable()) {
-        thread.join();
+    if (capture.thread.joinable()) {
+        Wake(capture.wakeFd);
+        capture.thread.join();
+        ::close(capture.wakeFd);
     }
     pcap_close(AsPcap(handle));
 }
@@ -165,6 +203,9 @@ CaptureHandle CPcapWrapper::Open(const std::string& sourceName)
     pcap_set_promisc(pcap, 1);
     pcap_set_timeout(pcap, 1);
     pcap_set_immediate_mode(pcap, 1);
+    // Ring slots are sized by the snap length, so the default ring would hold
+    // only a few dozen frames; this one holds a burst of a few hundred.
+    pcap_set_buffer_size(pcap, kCaptureBufferBytes);
     if (pcap_activate(pcap) < 0) {
         return fail("activate");
     }
@@ -183,6 +224,10 @@ CaptureHandle CPcapWrapper::Open(const std::string& sourceName)
     if (pcap_setfilter(pcap, &program) != 0) {
         return fail("setfilter");
     }
+    // The capture thread waits in poll, and reads what is ready without blocking.
+    if (pcap_setnonblock(pcap, 1, error) != 0) {
+        return fail("setnonblock");
+    }
     return pcap;
 }
 
@@ -193,10 +238,15 @@ void CPcapWrapper::StartCapture(CaptureHandle handle, FrameSink sink)
     }
     auto context = std::make_unique<CaptureContext>(CaptureContext{handle, std::move(sink)});
     std::lock_guard lock(m_lock);
-    if (m_threads.contains(handle)) {
+    if (m_captures.contains(handle)) {
         return;
     }
-    m_threads.emplace(handle, std::thread(CaptureThreadFn, std::move(context)));
+    const int wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd < 0) {
+        std::fprintf(stderr, "Halvex: no capture thread: %s\n", std::strerror(errno));
+        return;
+    }
+    m_captures.emplace(handle, Capture{std::thread(CaptureThreadFn, std::move(context), wakeFd), wakeFd});
 }
 
 int CPcapWrapper::SendPacket(CaptureHandle handle, std::span<const std::uint8_t> frame)

@@ -1,6 +1,7 @@
 #pragma once
 // The capture interface on libpcap: promiscuous, immediate, inbound-only
-// capture with the fixed filter, one joinable thread per open handle.
+// capture with the fixed filter, one joinable thread per open handle that
+// sleeps in poll until a frame or a stop request comes.
 
 #include <map>
 #include <mutex>
@@ -32,7 +33,13 @@ private:
         std::string description;
     };
 
+    // One capture thread and the eventfd that wakes it to stop.
+    struct Capture {
+        std::thread thread;
+        int wakeFd = -1;
+    };
+
     std::mutex m_lock;
-    std::vector<Device> m_devices;                     // guarded by m_lock; kept from the last listing
-    std::map<CaptureHandle, std::thread> m_threads;    // guarded by m_lock
+    std::vector<Device> m_devices;                // guarded by m_lock; kept from the last listing
+    std::map<CaptureHandle, Capture> m_captures;  // guarded by m_lock
 };

@@ -130,7 +130,7 @@ public:
     std::optional<Bytes> Next(std::uint16_t type, std::chrono::milliseconds timeout)
     {
         const auto until = std::chrono::steady_clock::now() + timeout;
-        Bytes buffer(ipc::kMaxMessageSize);
+        Bytes& buffer = m_buffer;
         for (;;) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
             if (left.count() <= 0) {
@@ -151,12 +151,20 @@ public:
             }
         }
     }
+    // Reads away whatever earlier cases left queued (other cases' echoes are
+    // captured too, since capture is promiscuous).
+    void Drain()
+    {
+        while (Next(0xFFFF, 200ms)) {
+        }
+    }
     const std::vector<sSpoofedMAC>& Nics() const { return m_nics; }
 
 private:
     int m_read = 0;
     int m_write = 0;
     std::vector<sSpoofedMAC> m_nics;
+    Bytes m_buffer = Bytes(ipc::kMaxMessageSize);
 };
 
 // The whole rig, made once for all cases and removed at exit.
@@ -214,6 +222,7 @@ void BM_RelayRoundTrip(benchmark::State& state)
         return;
     }
     const auto& peerMac = rig.network->Pairs()[0].peerMac;
+    rig.client.Drain();
     std::uint32_t sequence = 1;
     std::size_t lost = 0;
     for (auto _ : state) {
@@ -303,6 +312,7 @@ void BM_RelayThroughput(benchmark::State& state)
     }
     const auto window = static_cast<std::uint32_t>(state.range(0));
     const auto& peerMac = rig.network->Pairs()[0].peerMac;
+    rig.client.Drain();
     constexpr std::uint32_t kBatch = 20000;
     std::uint64_t answered = 0;
     std::uint64_t lost = 0;
@@ -363,6 +373,7 @@ void BM_HalvexIdleCpu(benchmark::State& state)
     if (!rig.Ready(state)) {
         return;
     }
+    rig.client.Drain();
     double percent = 0;
     for (auto _ : state) {
         const auto before = CpuSeconds(rig.halvex.Pid());
