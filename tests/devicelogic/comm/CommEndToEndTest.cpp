@@ -209,11 +209,20 @@ TEST_F(CommEndToEndTest, FragmentsLossesAndForgedConfirms)
     ASSERT_EQ(stationList(kShortWindow, net), MME_OK);
     EXPECT_EQ(net.stations.size(), 40u);
 
+    m_runner.AddFault({.kind = plcsim::FaultKind::Fragment, .mmType = 0xA074, .count = 1, .value = 4,
+                       .fragmentMode = plcsim::FragmentMode::DuplicateFirst});
+    sNetworkInfo twice;
+    ASSERT_EQ(stationList(kShortWindow, twice), MME_OK);
+    EXPECT_EQ(twice.stations.size(), 40u);
+
     m_runner.AddFault({.kind = plcsim::FaultKind::Fragment, .mmType = 0xA074, .count = 1, .value = 3,
                        .fragmentMode = plcsim::FragmentMode::MissingLast});
     sNetworkInfo lost;
     EXPECT_EQ(stationList(500ms, lost), MME_TIMEOUT);
     EXPECT_TRUE(lost.stations.empty());
+    // The incomplete message is dropped once its time is up.
+    for (int i = 0; i < 300 && m_engine->PendingFragments() != 0; ++i) std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(m_engine->PendingFragments(), 0u);
 
     sDeviceInfo info;
     // A confirm from another source, or cut before its identifier, is not this device's answer.
