@@ -23,6 +23,7 @@
 #include "devicelogic/comm/CFragmentStore.h"
 #include "devicelogic/comm/CResponseWaiter.h"
 #include "devicelogic/comm/CommRecords.h"
+#include "devicelogic/comm/MMEFrame.h"
 #include "devicelogic/comm/MMEResult.h"
 
 // Every wait of the engine; exact in production, shortened by tests.
@@ -74,6 +75,9 @@ public:
     void ReportStatus(int type, const std::string& text);
 
     const CDeviceOskel& GetDevice(DeviceChipId id) const { return m_families.Get(id); }
+    static std::string FormatMac(const _MacAddress& mac) { return mme::FormatMac(mac); }
+    static bool IsBroadcastMac(const _MacAddress& mac) { return mme::IsBroadcastMac(mac); }
+    static bool IsLocalDeviceMac(const _MacAddress& mac) { return mme::IsLocalDeviceMac(mac); }
     const CommTimings& Timings() const { return m_timings; }
 
     // --- transactions ---------------------------------------------------

@@ -20,7 +20,8 @@ struct sCallbackData {
 class CResponseWaiter {
 public:
     CResponseWaiter(uint16_t mmType, const _MacAddress& localMac, const _MacAddress& deviceMac, int expectedCount = 1)
-        : m_mmType(mmType), m_localMac(localMac), m_deviceMac(deviceMac), m_expectedCount(expectedCount)
+        : m_mmType(mmType), m_localMac(localMac), m_deviceMac(deviceMac),
+          m_expectedCount(expectedCount < 1 ? 1 : expectedCount) // a waiter that never fires would grow without end
     {
     }
     virtual ~CResponseWaiter() = default;
