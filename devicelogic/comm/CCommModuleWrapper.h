@@ -1,0 +1,82 @@
+#pragma once
+// The device logic's one door to the comm module: forwards each powerline and
+// timer operation, and builds and sends the LLDP identity frame.
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "devicelogic/comm/CDeviceMMEManager.h"
+#include "devicelogic/comm/IdentityFrame.h"
+#include "platform/CTimerManager.h"
+
+class CCommModuleWrapper {
+public:
+    using ProcessIdFn = std::function<uint32_t()>;
+
+    // Over the process-wide engine and timer manager.
+    static CCommModuleWrapper& GetInstance();
+
+    // `processId` defaults to the calling process's id.
+    CCommModuleWrapper(CDeviceMMEManager& engine, CTimerManager& timers, ProcessIdFn processId = {});
+    virtual ~CCommModuleWrapper();
+    CCommModuleWrapper(const CCommModuleWrapper&) = delete;
+    CCommModuleWrapper& operator=(const CCommModuleWrapper&) = delete;
+
+    // --- device server and discovery --------------------------------------
+    [[nodiscard]] int InitializeDeviceServer() { return m_engine.InitializeDeviceServer(); }
+    void GetNICList(std::vector<sNICInfo>& list) { m_engine.GetNICList(list); }
+    [[nodiscard]] virtual int ListenOnNICs(const std::vector<_MacAddress>& nicMacs)
+    {
+        return m_engine.ListenOnNICs(nicMacs);
+    }
+    [[nodiscard]] int SendRawFrame(const _MacAddress& spoofedMac, std::span<const uint8_t> frame)
+    {
+        return m_engine.SendFrame(spoofedMac, frame);
+    }
+    void SetStatusCallback(CDeviceMMEManager::StatusFn cb) { m_engine.SetStatusCallback(std::move(cb)); }
+    void SetRawFrameCallback(CDeviceMMEManager::RawFrameFn cb) { m_engine.SetRawFrameCallback(std::move(cb)); }
+    [[nodiscard]] int SinglePoll(const std::vector<_MacAddress>& nicMacs) { return m_engine.SinglePoll(nicMacs); }
+    int GetLocalDeviceList(std::vector<sDeviceInfo>& list) const { return m_engine.GetLocalDeviceList(list); }
+    void ClearLocalDeviceList() { m_engine.ClearLocalDeviceList(); }
+    [[nodiscard]] int GetDeviceVersion(const _MacAddress& nicMac, const _MacAddress& deviceMac, sDeviceInfo& info)
+    {
+        return m_engine.GetDeviceVersion(nicMac, deviceMac, info);
+    }
+
+    // --- timers -------------------------------------------------------------
+    static int64_t GetTime() { return CTimerManager::GetTime(); }
+    static std::string GetTimeStamp() { return CTimerManager::GetTimeStamp(); }
+    uint32_t ProcessTimers() { return m_timers.ProcessTimers(); }
+    int StartTimer(uint64_t& id, bool periodic, uint32_t periodMs, TimerCallback callback, void* arg)
+    {
+        return m_timers.StartTimer(id, periodic, periodMs, callback, arg);
+    }
+    void StopTimer(uint64_t id) { m_timers.StopTimer(id); }
+    int GenerateTimerId(uint64_t& id) { return m_timers.GenerateTimerId(id); }
+
+    // --- identity frame -----------------------------------------------------
+    void SetIdentityText(const std::string& text);
+    static bool HasIPAddress(std::span<const uint32_t> addresses) { return ::HasIPAddress(addresses); }
+    // 0 with the 1514-byte frame; 1 when no address is non-zero (no frame);
+    // 2 when the frame cannot be allocated. The first frame built fixes the
+    // LAN MAC that every later chassis text names.
+    [[nodiscard]] int BuildIdentityFrame(const _MacAddress& source, const _MacAddress& destination,
+                                         std::span<const uint32_t> addresses, std::vector<uint8_t>& frame);
+    // One broadcast identity frame per interface with an address, sent on its
+    // issued MAC; the result of the last interface (1 for none or no address).
+    [[nodiscard]] int SendIdentityFrames(std::span<const sIdentityInterface> interfaces);
+    _MacAddress LanMac() const;
+
+private:
+    CDeviceMMEManager& m_engine;
+    CTimerManager& m_timers;
+    ProcessIdFn m_processId;
+
+    mutable std::mutex m_identityLock;
+    std::string m_identityText; // guarded by m_identityLock
+    _MacAddress m_lanMac;       // guarded by m_identityLock
+};
