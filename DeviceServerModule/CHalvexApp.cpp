@@ -26,7 +26,7 @@ public:
             return;
         }
         // A new mutex is ours already; locking again then only nests.
-        m_created = true;
+        m_opened = true;
         m_owned = threads.LockMutexFor(m_mutex, static_cast<std::uint32_t>(wait.count())) == 0;
     }
     ~CInstanceLock()
@@ -42,12 +42,12 @@ public:
     CInstanceLock(const CInstanceLock&) = delete;
     CInstanceLock& operator=(const CInstanceLock&) = delete;
 
-    [[nodiscard]] bool Created() const { return m_created; }
+    [[nodiscard]] bool Opened() const { return m_opened; }
     [[nodiscard]] bool Owned() const { return m_owned; }
 
 private:
     HMUTEX m_mutex = nullptr;
-    bool m_created = false;
+    bool m_opened = false;
     bool m_owned = false;
 };
 
@@ -95,7 +95,7 @@ bool CHalvexApp::IsPcapInstalled()
 int CHalvexApp::Run(int cancelFd)
 {
     CInstanceLock instance(m_options.instanceWait);
-    if (!instance.Created()) {
+    if (!instance.Opened()) {
         std::fprintf(stderr, "Halvex: the runtime folder cannot hold the instance lock\n");
         return kExitNoCaptureLibrary;
     }

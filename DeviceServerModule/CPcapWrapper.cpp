@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kCaptureBufferBytes = 16 << 20;
+constexpr int kCaptureBufferBytes = 8 << 20;
 
 pcap_t* AsPcap(CaptureHandle handle)
 {
