@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <system_error>
 #include <utility>
 
 #include "DeviceServerModule/protocol/CMessageCutter.h"
@@ -217,11 +218,17 @@ void CDeviceServerIPC::ClientReaderThreadFn(std::shared_ptr<Client> client)
         }
         client->macs.push_back(record);
     }
-    client->writer = std::thread([this, raw = client.get()] { ClientWriterThreadFn(*raw); });
+    bool writing = true;
+    try {
+        client->writer = std::thread([this, raw = client.get()] { ClientWriterThreadFn(*raw); });
+    } catch (const std::system_error&) {
+        Log("client dropped: no writer thread", client->pid);
+        writing = false;
+    }
 
     CMessageCutter cutter;
     std::vector<std::uint8_t> chunk(ipc::kPipeBufferSize);
-    while (!m_stop) {
+    while (writing && !m_stop) {
         std::uint32_t bytesRead = 0;
         const auto result = m_pipe.ReadPipe(client->serverPipe, chunk.data(), ipc::kPipeBufferSize, &bytesRead);
         if (result != PipeReadResult::Whole && result != PipeReadResult::MoreData &&
@@ -254,7 +261,9 @@ void CDeviceServerIPC::ClientReaderThreadFn(std::shared_ptr<Client> client)
     }
     client->wake.notify_one();
     m_pipe.DisconnectPipe(client->clientPipe);   // wakes a writer stuck on a client that stopped reading
-    client->writer.join();
+    if (client->writer.joinable()) {
+        client->writer.join();
+    }
     m_pipe.ClosePipe(client->serverPipe);
     m_pipe.ClosePipe(client->clientPipe);
     for (const auto& record : client->macs) {
@@ -445,11 +454,17 @@ void CDeviceServerIPC::StartWorker(std::function<void()> body)
         DecrementClientCount(false);
         return;
     }
-    m_workers.push_back({std::thread([body = std::move(body), done] {
-                             body();
-                             *done = true;
-                         }),
-                         done});
+    try {
+        m_workers.push_back({std::thread([body = std::move(body), done] {
+                                 body();
+                                 *done = true;
+                             }),
+                             done});
+    } catch (const std::system_error&) {
+        // The registration is lost; its count must not keep the server up.
+        Log("registration dropped: no thread", 0);
+        DecrementClientCount(false);
+    }
 }
 
 void CDeviceServerIPC::ReapWorkers(bool all)

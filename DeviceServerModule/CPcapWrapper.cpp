@@ -5,6 +5,7 @@
 #include <cstring>
 #include <cerrno>
 #include <memory>
+#include <system_error>
 
 #include <net/if.h>
 #include <net/if_arp.h>
@@ -246,7 +247,12 @@ void CPcapWrapper::StartCapture(CaptureHandle handle, FrameSink sink)
         std::fprintf(stderr, "Halvex: no capture thread: %s\n", std::strerror(errno));
         return;
     }
-    m_captures.emplace(handle, Capture{std::thread(CaptureThreadFn, std::move(context), wakeFd), wakeFd});
+    try {
+        m_captures.emplace(handle, Capture{std::thread(CaptureThreadFn, std::move(context), wakeFd), wakeFd});
+    } catch (const std::system_error&) {
+        std::fprintf(stderr, "Halvex: no capture thread for an interface\n");
+        ::close(wakeFd);
+    }
 }
 
 int CPcapWrapper::SendPacket(CaptureHandle handle, std::span<const std::uint8_t> frame)
