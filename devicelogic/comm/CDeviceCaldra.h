@@ -9,6 +9,7 @@ public:
     using CDeviceBrivo::CDeviceBrivo;
     ChipFamily Family() const override { return ChipFamily::Caldra; }
     int GetPIBLength() const override { return static_cast<int>(Length(8836, 8628)); }
+    TransferPath GetTransferPath() const override { return TransferPath::ModuleOperation; }
     [[nodiscard]] int ParseGetVersionConfirm(std::span<const uint8_t> frame, sDeviceInfo& info) const override;
     // Module operation (0xA0B0) for every step of a transfer; an unknown step
     // is refused (1) rather than built short.

@@ -25,6 +25,7 @@
 #include "devicelogic/comm/CommRecords.h"
 #include "devicelogic/comm/MMEFrame.h"
 #include "devicelogic/comm/MMEResult.h"
+#include "devicelogic/comm/PIBBuffer.h"
 
 // Every wait of the engine; exact in production, shortened by tests.
 struct CommTimings {
@@ -35,6 +36,8 @@ struct CommTimings {
     std::chrono::milliseconds fragmentTimeout{2000};
     std::chrono::milliseconds timerTick{100};
     CommProfile profile = CommProfile::Main; // frame and PIB lengths of the program's devices
+    std::chrono::milliseconds shortWindow{4000}; // local key, reset, defaults, property, station page
+    std::chrono::milliseconds longWindow{10000}; // remote key, every transfer chunk and commit
 };
 
 // The cross-process "DeviceServerInit" mutex, held until the result goes;
@@ -123,6 +126,58 @@ public:
     // The standing waiter's handling of one version confirm.
     int LocalDeviceFoundCBFn(std::vector<sCallbackData>& responses);
 
+    // --- network and device keys ----------------------------------------
+    // 0 when the network name is acceptable (4 to 24 characters of 0x20..0x7F
+    // after the cut to 24), 1 otherwise.
+    [[nodiscard]] virtual int ValidatePassword(const std::string& text) const;
+    // 12 for a refused name; otherwise SetNMK with the name's key.
+    [[nodiscard]] int SetLocalNMK(const sDeviceSelection& selection, const std::string& networkName);
+    // The status of the device's confirm; 27, 24, a send error, 10, 25.
+    [[nodiscard]] int SetNMK(const sDeviceSelection& selection, NetworkKeyView nmk);
+    // Through the selected local device, to `remote` (FF..FF: any station
+    // whose password matches); 11 for an empty password.
+    [[nodiscard]] int SetRemoteNMK(const sDeviceSelection& selection, const _MacAddress& remote, NetworkKeyView nmk,
+                                   const std::string& devicePassword);
+    bool IsNMKFromString(NetworkKeyView nmk, const std::string& networkName) const;
+    bool GetNMKFromString(const std::string& networkName, sNetworkKey& nmk) const;
+    bool IsNMKDefault(DeviceChipId chip, NetworkKeyView nmk) const;
+    std::string GetDefaultNetworkName(DeviceChipId chip) const;
+
+    // --- firmware and parameter-block transfer --------------------------
+    // Each chip goes the way of its family; chips the table does not know,
+    // or whose family speaks the other protocol, are refused with -3.
+    [[nodiscard]] int UpgradeDevice(const sDeviceSelection& selection, sMMEParams& params);
+    [[nodiscard]] int WritePIB(const sDeviceSelection& selection, sPIBBuffer& pib, uint8_t option1, uint8_t option2,
+                               int unused = 0);
+    // Replaces pib.data with a zeroed buffer of twice the family's PIB length;
+    // pib.length is the bytes read, 0 on failure.
+    [[nodiscard]] int ReadPIB(const sDeviceSelection& selection, sPIBBuffer& pib);
+    [[nodiscard]] virtual int UpgradeWithWriteModule(const sDeviceSelection& selection, sMMEParams& params);
+    [[nodiscard]] virtual int UpgradeWithModuleOperation(const sDeviceSelection& selection, sMMEParams& params);
+    [[nodiscard]] virtual int WritePIBWithWriteModule(const sDeviceSelection& selection, sPIBBuffer& pib);
+    [[nodiscard]] virtual int WritePIBWithModuleOperation(const sDeviceSelection& selection, sPIBBuffer& pib,
+                                                          uint8_t option1, uint8_t option2);
+    [[nodiscard]] virtual int ReadPIBWithReadModule(const sDeviceSelection& selection, sPIBBuffer& pib);
+    [[nodiscard]] virtual int ReadPIBWithModuleOperation(const sDeviceSelection& selection, sPIBBuffer& pib);
+    // The family's checks and checksum setting: 0 good, 1 bad, 52 another chip's image.
+    [[nodiscard]] int SetImageChecksum(const sDeviceSelection& selection, std::span<uint8_t> image) const;
+    [[nodiscard]] int VerifyPIBImage(const sDeviceSelection& selection, std::span<const uint8_t> image,
+                                     uint8_t& type) const;
+    [[nodiscard]] int VerifyFirmwareImage(const sDeviceSelection& selection, std::span<const uint8_t> image,
+                                          uint8_t& type) const;
+
+    // --- stations, resets and properties --------------------------------
+    [[nodiscard]] int GetRemoteDeviceList(const sDeviceSelection& selection, sNetworkInfo& info);
+    // From `startIndex` (0: the whole list, which is cleared first); pages are
+    // bounded, and a repeated page or a confirm of another type ends the list
+    // with an error.
+    [[nodiscard]] int GetStationList(const sDeviceSelection& selection, uint8_t& startIndex, sNetworkInfo& info);
+    // 0 also when no confirm came: the device may restart before it answers.
+    [[nodiscard]] int ResetDevice(const sDeviceSelection& selection);
+    [[nodiscard]] int FactoryDefaults(const sDeviceSelection& selection);
+    // 0 on a confirm, 25 without one.
+    [[nodiscard]] int SetDeviceProperty(const sDeviceSelection& selection, const sDeviceProperty& property);
+
 private:
     class WaiterRegistration;
     friend class WaiterRegistration;
@@ -136,6 +191,22 @@ private:
     std::optional<std::vector<uint8_t>> Exchange(std::span<const uint8_t> request, uint16_t replyType,
                                                  int& sendResult);
     void TimerThread(std::stop_token stop);
+
+    // One transfer step (chunk, commit or read) as a transaction with the long window.
+    enum class TransferStepKind {
+        Write,      // the family's write builder: chunks, and every module-operation step
+        Commit,     // write-module commit
+        ReadModule, // read-module chunk
+    };
+    using ProgressField = uint32_t sMMEParams::*;
+    int CheckRoute(const sDeviceSelection& selection, TransferPath path) const;
+    // A request whose confirm carries nothing read (reset, defaults, property).
+    int SimpleRequest(const sDeviceSelection& selection, const BuildFn& build);
+    int TransferStep(const sDeviceSelection& selection, sMMEParams& params, TransferStepKind kind);
+    // Steps while the result is 4 and `progress` grows; a step whose window
+    // closed without a confirm is sent again up to `retries` times in a row.
+    int RunChunks(const sDeviceSelection& selection, sMMEParams& params, TransferStepKind kind,
+                  ProgressField progress, int retries);
 
     CBaseClientIPC& m_link;
     InitLockFn m_initLock;

@@ -44,6 +44,8 @@ public:
     virtual bool IsGetVersionConfirm(uint16_t mmType) const { return mmType == mme::MMTYPE_GET_VERSION_CNF; }
     virtual int GetMaxReadChunk() const { return 1024; }
     virtual int GetPIBLength() const { return 16252; }
+    // The protocol this family's transfer builders speak.
+    virtual TransferPath GetTransferPath() const { return TransferPath::WriteModule; }
 
     [[nodiscard]] virtual int BuildGetVersionRequest(const _MacAddress& source, const _MacAddress& destination,
                                                      MMEFrameBuffer& frame) const;

@@ -1,0 +1,140 @@
+// CDeviceMMEManager: network names and device passwords turned into keys,
+// and the keys set on a local device or through it on a remote one.
+#include "devicelogic/comm/CDeviceMMEManager.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <string.h>
+
+namespace {
+
+constexpr size_t kTextMax = 24;
+
+// Only the first 24 characters of a name or password count (up to a NUL).
+std::string CutText(const std::string& text)
+{
+    const size_t end = std::min({text.size(), text.find('\0'), kTextMax});
+    return text.substr(0, end);
+}
+
+// Keys are wiped once sent, so no copy outlives the operation.
+void Wipe(std::array<uint8_t, 16>& key) { ::explicit_bzero(key.data(), key.size()); }
+
+void Wipe(std::string& text)
+{
+    if (!text.empty()) {
+        ::explicit_bzero(text.data(), text.size());
+    }
+}
+
+} // namespace
+
+int CDeviceMMEManager::ValidatePassword(const std::string& text) const
+{
+    const std::string cut = CutText(text);
+    if (cut.size() < 4 || cut.size() > kTextMax) {
+        return 1;
+    }
+    // Bytes from 0x20 to 0x7F; 0x80 and above count as negative and are refused.
+    const bool printable = std::all_of(cut.begin(), cut.end(), [](char c) {
+        return static_cast<signed char>(c) >= 0x20;
+    });
+    return printable ? 0 : 1;
+}
+
+int CDeviceMMEManager::SetLocalNMK(const sDeviceSelection& selection, const std::string& networkName)
+{
+    std::string cut = CutText(networkName);
+    if (ValidatePassword(cut) != 0) {
+        Wipe(cut);
+        return MME_BAD_PASSWORD;
+    }
+    auto nmk = m_families.Default().GetNMKFromPassword(cut);
+    Wipe(cut);
+    const int result = SetNMK(selection, nmk);
+    Wipe(nmk);
+    return result;
+}
+
+int CDeviceMMEManager::SetNMK(const sDeviceSelection& selection, NetworkKeyView nmk)
+{
+    _MacAddress spoofed;
+    if (!GetSpoofedMac(selection.nicMac, spoofed)) {
+        return MME_UNKNOWN_NIC;
+    }
+    ReportStatus(0, "Setting network name...");
+    return Transact(
+        selection.nicMac, selection.deviceMac, selection.deviceId, "", m_timings.shortWindow,
+        [nmk](const CDeviceOskel& family, const _MacAddress& src, const _MacAddress& dst, MMEFrameBuffer& frame) {
+            return family.BuildSetLocalKeyRequest(src, dst, nmk, frame);
+        },
+        [](const CDeviceOskel& family, std::span<const uint8_t> confirm) {
+            return family.ParseSetKeyConfirm(confirm);
+        });
+}
+
+int CDeviceMMEManager::SetRemoteNMK(const sDeviceSelection& selection, const _MacAddress& remote,
+                                    NetworkKeyView nmk, const std::string& devicePassword)
+{
+    if (devicePassword.empty() || devicePassword.front() == '\0') {
+        return MME_EMPTY_PASSWORD;
+    }
+    _MacAddress spoofed;
+    if (!GetSpoofedMac(selection.nicMac, spoofed)) {
+        return MME_UNKNOWN_NIC;
+    }
+    ReportStatus(0, "Setting device password...");
+    // The password is printed on the device: any text is tried, only cut to 24.
+    std::string cut = CutText(devicePassword);
+    auto dak = m_families.Default().GetDAKFromPassword(cut);
+    Wipe(cut);
+    const int result = Transact(
+        selection.nicMac, selection.deviceMac, selection.deviceId, "", m_timings.longWindow,
+        [&](const CDeviceOskel& family, const _MacAddress& src, const _MacAddress& dst, MMEFrameBuffer& frame) {
+            return family.BuildSetRemoteKeyRequest(src, dst, nmk, remote, dak, frame);
+        },
+        [](const CDeviceOskel& family, std::span<const uint8_t> confirm) {
+            return family.ParseSetKeyConfirm(confirm);
+        });
+    Wipe(dak);
+    return result;
+}
+
+bool CDeviceMMEManager::IsNMKFromString(NetworkKeyView nmk, const std::string& networkName) const
+{
+    std::string cut = CutText(networkName);
+    if (ValidatePassword(cut) != 0) {
+        Wipe(cut);
+        return false;
+    }
+    auto derived = m_families.Default().GetNMKFromPassword(cut);
+    Wipe(cut);
+    const bool same = std::equal(nmk.begin(), nmk.end(), derived.begin());
+    Wipe(derived);
+    return same;
+}
+
+bool CDeviceMMEManager::GetNMKFromString(const std::string& networkName, sNetworkKey& nmk) const
+{
+    std::string cut = CutText(networkName);
+    if (ValidatePassword(cut) != 0) {
+        Wipe(cut);
+        return false;
+    }
+    auto derived = m_families.Default().GetNMKFromPassword(cut);
+    Wipe(cut);
+    std::copy(derived.begin(), derived.end(), nmk.bytes);
+    Wipe(derived);
+    return true;
+}
+
+bool CDeviceMMEManager::IsNMKDefault(DeviceChipId chip, NetworkKeyView nmk) const
+{
+    return GetDevice(chip).IsNMKDefault(nmk);
+}
+
+std::string CDeviceMMEManager::GetDefaultNetworkName(DeviceChipId chip) const
+{
+    return GetDevice(chip).GetDefaultNetworkName();
+}

@@ -1,0 +1,118 @@
+// CDeviceMMEManager: a local device's station list page by page, restart,
+// factory defaults and device-property writes.
+#include "devicelogic/comm/CDeviceMMEManager.h"
+
+#include <set>
+
+namespace {
+
+// Pages of 60 from the indices 0, 61, 121, 181, 241 reach the 254 limit.
+constexpr int kMaxStationPages = 5;
+
+} // namespace
+
+int CDeviceMMEManager::GetRemoteDeviceList(const sDeviceSelection& selection, sNetworkInfo& info)
+{
+    uint8_t start = 0;
+    return GetStationList(selection, start, info);
+}
+
+int CDeviceMMEManager::GetStationList(const sDeviceSelection& selection, uint8_t& startIndex, sNetworkInfo& info)
+{
+    _MacAddress spoofed;
+    if (!GetSpoofedMac(selection.nicMac, spoofed)) {
+        return MME_UNKNOWN_NIC;
+    }
+    if (startIndex == 0) {
+        info.stations.clear();
+        info.stationCount = 0;
+    }
+    std::set<std::string> seen;
+    for (const sRemoteDeviceInfo& station : info.stations) {
+        seen.insert(mme::FormatMac(station.stationMac));
+    }
+    int result = MME_OK;
+    for (int page = 0;; ++page) {
+        if (page == kMaxStationPages) {
+            result = MME_FAIL; // more pages than a list can have
+            break;
+        }
+        const uint8_t asked = startIndex;
+        const size_t before = info.stations.size();
+        uint8_t next = 0;
+        result = Transact(
+            selection.nicMac, selection.deviceMac, selection.deviceId, "", m_timings.shortWindow,
+            [asked](const CDeviceOskel& family, const _MacAddress& src, const _MacAddress& dst,
+                    MMEFrameBuffer& frame) { return family.BuildStationListRequest(src, dst, asked, frame); },
+            [&](const CDeviceOskel& family, std::span<const uint8_t> confirm) {
+                return family.ParseStationListConfirm(confirm, info, next);
+            });
+        // A silent page or one of another type ends the list instead of being asked for again.
+        if (result != MME_OK) {
+            break;
+        }
+        bool repeated = next != 0 && next <= asked;
+        for (size_t i = before; i < info.stations.size(); ++i) {
+            repeated = !seen.insert(mme::FormatMac(info.stations[i].stationMac)).second || repeated;
+        }
+        if (repeated) {
+            result = MME_FAIL; // a device that answers with a page it gave before
+            break;
+        }
+        startIndex = next;
+        if (startIndex == 0) {
+            break;
+        }
+    }
+
+    for (sRemoteDeviceInfo& station : info.stations) {
+        if (selection.tagStations) {
+            station.localMac = selection.deviceMac;
+            continue;
+        }
+        // A station that is also one of this computer's local devices.
+        std::lock_guard lock(m_localLock);
+        if (m_localDevices.count(mme::FormatMac(station.stationMac)) != 0) {
+            station.localMac = station.stationMac;
+        }
+    }
+    return result;
+}
+
+int CDeviceMMEManager::ResetDevice(const sDeviceSelection& selection)
+{
+    ReportStatus(0, "Resetting the device...");
+    const int result = SimpleRequest(selection, [](const CDeviceOskel& family, const _MacAddress& src,
+                                                   const _MacAddress& dst, MMEFrameBuffer& frame) {
+        return family.BuildResetRequest(src, dst, frame);
+    });
+    // The device may restart before its confirm leaves it.
+    return result == MME_TIMEOUT ? MME_OK : result;
+}
+
+int CDeviceMMEManager::FactoryDefaults(const sDeviceSelection& selection)
+{
+    ReportStatus(0, "Resetting the device to factory defaults...");
+    const int result = SimpleRequest(selection, [](const CDeviceOskel& family, const _MacAddress& src,
+                                                   const _MacAddress& dst, MMEFrameBuffer& frame) {
+        return family.BuildFactoryDefaultsRequest(src, dst, frame);
+    });
+    return result == MME_TIMEOUT ? MME_OK : result;
+}
+
+int CDeviceMMEManager::SetDeviceProperty(const sDeviceSelection& selection, const sDeviceProperty& property)
+{
+    ReportStatus(0, "Setting device property...");
+    // The device stays up: a property without a confirm was not set.
+    return SimpleRequest(selection, [&property](const CDeviceOskel& family, const _MacAddress& src,
+                                                const _MacAddress& dst, MMEFrameBuffer& frame) {
+        return family.BuildSetPropertyRequest(src, dst, property, frame);
+    });
+}
+
+int CDeviceMMEManager::SimpleRequest(const sDeviceSelection& selection, const BuildFn& build)
+{
+    // Any confirm of the request's type counts: its body is not read.
+    return Transact(selection.nicMac, selection.deviceMac, selection.deviceId, "", m_timings.shortWindow, build,
+                    [](const CDeviceOskel&, std::span<const uint8_t>) { return static_cast<int>(MME_OK); });
+}

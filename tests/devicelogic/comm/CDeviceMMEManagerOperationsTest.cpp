@@ -1,0 +1,175 @@
+// The key, transfer and station operations against a scripted device server:
+// name checks, routing by chip, and station lists from misbehaving devices.
+#include "devicelogic/comm/CDeviceMMEManager.h"
+
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "devicelogic/comm/FakeServerLink.h"
+#include "devicelogic/comm/FrameBytes.h"
+
+using namespace std::chrono_literals;
+using commtest::FakeServerLink;
+
+namespace {
+
+const ipc::MacBytes kNic{0x00, 0x11, 0x11, 0x11, 0x11, 0x00};
+const ipc::MacBytes kIssued{0x02, 0x22, 0x22, 0x22, 0x22, 0x00};
+const ipc::MacBytes kDevice{0x00, 0xB0, 0x52, 0x00, 0x00, 0x42};
+
+_MacAddress M(const ipc::MacBytes& b)
+{
+    _MacAddress m;
+    std::copy(b.begin(), b.end(), std::begin(m.addr));
+    return m;
+}
+
+class CDeviceMMEManagerOperationsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        link.nics = {commtest::Nic(kNic, kIssued, "veth0")};
+        CommTimings t;
+        t.transactionBound = 3000ms;
+        t.replyWait = 300ms;
+        t.timerTick = 10ms;
+        t.shortWindow = 300ms;
+        t.longWindow = 300ms;
+        engine = std::make_unique<CDeviceMMEManager>(link, [](auto) { return std::make_shared<int>(0); }, t);
+        ASSERT_EQ(engine->InitializeDeviceServer(), MME_OK);
+    }
+
+    sDeviceSelection Select(int32_t chip) const
+    {
+        sDeviceSelection s;
+        s.nicMac = M(kNic);
+        s.deviceMac = M(kDevice);
+        s.deviceId = chip;
+        return s;
+    }
+
+    // A version-1 station-list confirm holding `count` stations from `first`.
+    std::vector<uint8_t> StationPage(const ipc::MacBytes& to, uint8_t count, uint8_t first)
+    {
+        auto f = commtest::Confirm(60 + 24 * count, 0xA075, 1, "00 00 00 00 00 00", "00 b0 52 00 00 42");
+        std::copy(to.begin(), to.end(), f.begin());
+        f[27] = count;
+        for (uint8_t i = 0; i < count; ++i) {
+            f[60 + 24 * i] = 0x02;
+            f[60 + 24 * i + 5] = static_cast<uint8_t>(first + i);
+        }
+        return f;
+    }
+
+    FakeServerLink link;
+    std::unique_ptr<CDeviceMMEManager> engine;
+};
+
+} // namespace
+
+TEST_F(CDeviceMMEManagerOperationsTest, NetworkNameRules)
+{
+    const struct { std::string text; int result; } kCases[] = {
+        {"abc", 1},
+        {"abcd", 0},
+        {std::string(24, 'x'), 0},
+        {std::string(30, 'x'), 0}, // used as its first 24 characters
+        {"ab\tcd", 1},
+        {"abc\x80", 1},
+        {"abc\x7F", 0},
+        {"", 1},
+        {std::string("ab\0cdef", 7), 1}, // the text ends at its NUL
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(engine->ValidatePassword(c.text), c.result);
+    }
+    EXPECT_EQ(engine->SetLocalNMK(Select(0x2C97FC), "abc"), MME_BAD_PASSWORD);
+    EXPECT_EQ(link.FramesSent(), 0u);
+
+    sNetworkKey key{};
+    ASSERT_TRUE(engine->GetNMKFromString("HomePlugAV", key));
+    const auto keyView = NetworkKeyView(key.bytes);
+    EXPECT_TRUE(engine->IsNMKFromString(keyView, "HomePlugAV"));
+    EXPECT_TRUE(engine->IsNMKDefault(0x2E350F, keyView));
+    EXPECT_FALSE(engine->IsNMKFromString(keyView, "HomePlugAW"));
+    EXPECT_TRUE(engine->IsNMKFromString(keyView, std::string("HomePlugAV") + std::string(20, '\0')));
+    // The 30-character name and its first 24 characters give one key.
+    sNetworkKey cut{};
+    ASSERT_TRUE(engine->GetNMKFromString(std::string(24, 'n') + "suffix", cut));
+    EXPECT_TRUE(engine->IsNMKFromString(NetworkKeyView(cut.bytes), std::string(24, 'n')));
+    EXPECT_FALSE(engine->GetNMKFromString("ab", cut));
+    EXPECT_EQ(engine->GetDefaultNetworkName(0x5E00), "HomePlugAV");
+}
+
+TEST_F(CDeviceMMEManagerOperationsTest, UnknownChipsAndMixedRoutesAreRefusedBeforeAnyFrame)
+{
+    const std::vector<uint8_t> image(4096, 0);
+    sMMEParams params;
+    params.firmwareImage = image.data();
+    params.firmwareLength = 4096;
+    params.pibImage = image.data();
+    params.pibLength = 4096;
+    sPIBBuffer pib{.chipId = -1, .capacity = 4096, .length = 4096, .data = image};
+    for (int32_t chip : {CHIP_DEFAULT, 0x123456, 0x2A6301}) {
+        SCOPED_TRACE(chip);
+        EXPECT_EQ(engine->UpgradeDevice(Select(chip), params), MME_NOT_SUPPORTED);
+        EXPECT_EQ(engine->WritePIB(Select(chip), pib, 0, 0), MME_NOT_SUPPORTED);
+        EXPECT_EQ(engine->ReadPIB(Select(chip), pib), MME_NOT_SUPPORTED);
+    }
+    // A variant called for a chip of the other protocol does not mix them.
+    EXPECT_EQ(engine->UpgradeWithWriteModule(Select(0x2E350F), params), MME_NOT_SUPPORTED);
+    EXPECT_EQ(engine->UpgradeWithModuleOperation(Select(0x5E00), params), MME_NOT_SUPPORTED);
+    EXPECT_EQ(engine->ReadPIBWithReadModule(Select(0x2C97FC), pib), MME_NOT_SUPPORTED);
+    EXPECT_EQ(link.FramesSent(), 0u);
+
+    // Every chip of the table goes the way its family object speaks.
+    for (const ChipTraits& row : AllChipTraits()) {
+        if (row.id == CHIP_DEFAULT) continue;
+        SCOPED_TRACE(row.id);
+        EXPECT_EQ(engine->GetDevice(row.id).GetTransferPath(), row.transfer);
+    }
+}
+
+TEST_F(CDeviceMMEManagerOperationsTest, StationPagingIsBounded)
+{
+    // A device that answers every page with the first one again.
+    int pages = 0;
+    link.device = [&](const ipc::MacBytes& selector, std::span<const uint8_t> f) {
+        if (f[15] == 0x74 && f[16] == 0xA0) {
+            ++pages;
+            link.DeliverFrame(kNic, StationPage(selector, 60, 1));
+        }
+    };
+    sNetworkInfo info;
+    EXPECT_EQ(engine->GetRemoteDeviceList(Select(0x5E00), info), MME_FAIL);
+    EXPECT_EQ(pages, 2);
+
+    // A confirm of another type ends the list at once.
+    pages = 0;
+    link.device = [&](const ipc::MacBytes& selector, std::span<const uint8_t> f) {
+        if (f[15] == 0x74 && f[16] == 0xA0) {
+            ++pages;
+            auto page = StationPage(selector, 60, static_cast<uint8_t>(pages * 60));
+            if (pages == 2) page[15] = 0x79;
+            link.DeliverFrame(kNic, page);
+        }
+    };
+    EXPECT_EQ(engine->GetRemoteDeviceList(Select(0x5E00), info), MME_TIMEOUT);
+    EXPECT_EQ(pages, 2);
+}
+
+TEST_F(CDeviceMMEManagerOperationsTest, PropertyRequestIsSizedByItsPayload)
+{
+    std::vector<std::vector<uint8_t>> frames;
+    link.device = [&](const ipc::MacBytes&, std::span<const uint8_t> f) { frames.emplace_back(f.begin(), f.end()); };
+    sDeviceProperty p;
+    p.kind = kPropertyKindPriority;
+    p.payloadLength = 10;
+    EXPECT_EQ(engine->SetDeviceProperty(Select(0x2E350F), p), MME_TIMEOUT);
+    p.payloadLength = kPropertyPayloadMax + 1;
+    EXPECT_EQ(engine->SetDeviceProperty(Select(0x2E350F), p), MME_BAD_ARGUMENT);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].size(), 51u); // 41 fixed bytes and the payload
+}
