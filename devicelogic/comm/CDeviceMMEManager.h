@@ -128,7 +128,8 @@ public:
 
     // --- network and device keys ----------------------------------------
     // 0 when the network name is acceptable (4 to 24 characters of 0x20..0x7F
-    // after the cut to 24), 1 otherwise.
+    // after the cut to 24), 1 otherwise; the console runner's profile gives
+    // 1 for acceptable and 0 otherwise, with the reason on the console.
     [[nodiscard]] virtual int ValidatePassword(const std::string& text) const;
     // 12 for a refused name; otherwise SetNMK with the name's key.
     [[nodiscard]] int SetLocalNMK(const sDeviceSelection& selection, const std::string& networkName);
@@ -200,6 +201,13 @@ private:
     };
     using ProgressField = uint32_t sMMEParams::*;
     int CheckRoute(const sDeviceSelection& selection, TransferPath path) const;
+    // ValidatePassword's verdict in either profile's form.
+    bool NameRefused(const std::string& text) const;
+    // A transfer's phase text; the console runner shows only the first of each transfer.
+    void ReportPhase(const std::string& text, bool first);
+    // The console runner's station list: one network-information exchange.
+    int ReadNetworkInfo(const sDeviceSelection& selection, sNetworkInfo& info);
+    void MarkStations(const sDeviceSelection& selection, sNetworkInfo& info);
     // A request whose confirm carries nothing read (reset, defaults, property).
     int SimpleRequest(const sDeviceSelection& selection, const BuildFn& build);
     int TransferStep(const sDeviceSelection& selection, sMMEParams& params, TransferStepKind kind);

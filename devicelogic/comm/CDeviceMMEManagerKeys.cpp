@@ -3,6 +3,7 @@
 #include "devicelogic/comm/CDeviceMMEManager.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include <string.h>
@@ -33,20 +34,34 @@ void Wipe(std::string& text)
 int CDeviceMMEManager::ValidatePassword(const std::string& text) const
 {
     const std::string cut = CutText(text);
+    const bool testRunner = m_timings.profile == CommProfile::TestRunner;
+    const char* why = nullptr;
     if (cut.size() < 4 || cut.size() > kTextMax) {
-        return 1;
+        why = cut.empty() ? "No password was entered...exiting\n" : "Password length illegal, use 4-24 chars\n";
+    } else if (!std::all_of(cut.begin(), cut.end(), [](char c) { return static_cast<signed char>(c) >= 0x20; })) {
+        // Bytes from 0x20 to 0x7F; 0x80 and above count as negative and are refused.
+        why = "Illegal character in password, CTRL and ALT characters not allowed.\n";
     }
-    // Bytes from 0x20 to 0x7F; 0x80 and above count as negative and are refused.
-    const bool printable = std::all_of(cut.begin(), cut.end(), [](char c) {
-        return static_cast<signed char>(c) >= 0x20;
-    });
-    return printable ? 0 : 1;
+    if (!testRunner) {
+        return why == nullptr ? 0 : 1;
+    }
+    // The console runner's form: 1 for an acceptable text, and why it is not on the console.
+    if (why != nullptr) {
+        std::fputs(why, stdout);
+    }
+    return why == nullptr ? 1 : 0;
+}
+
+bool CDeviceMMEManager::NameRefused(const std::string& text) const
+{
+    const int verdict = ValidatePassword(text);
+    return m_timings.profile == CommProfile::TestRunner ? verdict == 0 : verdict != 0;
 }
 
 int CDeviceMMEManager::SetLocalNMK(const sDeviceSelection& selection, const std::string& networkName)
 {
     std::string cut = CutText(networkName);
-    if (ValidatePassword(cut) != 0) {
+    if (NameRefused(cut)) {
         Wipe(cut);
         return MME_BAD_PASSWORD;
     }
@@ -77,6 +92,9 @@ int CDeviceMMEManager::SetNMK(const sDeviceSelection& selection, NetworkKeyView 
 int CDeviceMMEManager::SetRemoteNMK(const sDeviceSelection& selection, const _MacAddress& remote,
                                     NetworkKeyView nmk, const std::string& devicePassword)
 {
+    if (m_timings.profile == CommProfile::TestRunner) {
+        return MME_NOT_SUPPORTED; // the console runner sets no remote keys
+    }
     if (devicePassword.empty() || devicePassword.front() == '\0') {
         return MME_EMPTY_PASSWORD;
     }
@@ -104,7 +122,7 @@ int CDeviceMMEManager::SetRemoteNMK(const sDeviceSelection& selection, const _Ma
 bool CDeviceMMEManager::IsNMKFromString(NetworkKeyView nmk, const std::string& networkName) const
 {
     std::string cut = CutText(networkName);
-    if (ValidatePassword(cut) != 0) {
+    if (NameRefused(cut)) {
         Wipe(cut);
         return false;
     }
@@ -118,7 +136,7 @@ bool CDeviceMMEManager::IsNMKFromString(NetworkKeyView nmk, const std::string& n
 bool CDeviceMMEManager::GetNMKFromString(const std::string& networkName, sNetworkKey& nmk) const
 {
     std::string cut = CutText(networkName);
-    if (ValidatePassword(cut) != 0) {
+    if (NameRefused(cut)) {
         Wipe(cut);
         return false;
     }

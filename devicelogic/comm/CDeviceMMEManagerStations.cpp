@@ -13,6 +13,9 @@ constexpr int kMaxStationPages = 5;
 
 int CDeviceMMEManager::GetRemoteDeviceList(const sDeviceSelection& selection, sNetworkInfo& info)
 {
+    if (m_timings.profile == CommProfile::TestRunner) {
+        return ReadNetworkInfo(selection, info);
+    }
     uint8_t start = 0;
     return GetStationList(selection, start, info);
 }
@@ -64,7 +67,29 @@ int CDeviceMMEManager::GetStationList(const sDeviceSelection& selection, uint8_t
             break;
         }
     }
+    MarkStations(selection, info);
+    return result;
+}
 
+int CDeviceMMEManager::ReadNetworkInfo(const sDeviceSelection& selection, sNetworkInfo& info)
+{
+    info.stations.clear();
+    info.stationCount = 0;
+    const int result = Transact(
+        selection.nicMac, selection.deviceMac, selection.deviceId, "", m_timings.shortWindow,
+        [](const CDeviceOskel& family, const _MacAddress& src, const _MacAddress& dst, MMEFrameBuffer& frame) {
+            return family.BuildNetworkInfoRequest(src, dst, frame);
+        },
+        [&info](const CDeviceOskel& family, std::span<const uint8_t> confirm) {
+            return family.ParseNetworkInfoConfirm(confirm, info);
+        });
+    info.stationCount = static_cast<uint32_t>(info.stations.size());
+    MarkStations(selection, info);
+    return result;
+}
+
+void CDeviceMMEManager::MarkStations(const sDeviceSelection& selection, sNetworkInfo& info)
+{
     for (sRemoteDeviceInfo& station : info.stations) {
         if (selection.tagStations) {
             station.localMac = selection.deviceMac;
@@ -76,7 +101,6 @@ int CDeviceMMEManager::GetStationList(const sDeviceSelection& selection, uint8_t
             station.localMac = station.stationMac;
         }
     }
-    return result;
 }
 
 int CDeviceMMEManager::ResetDevice(const sDeviceSelection& selection)
@@ -102,7 +126,8 @@ int CDeviceMMEManager::FactoryDefaults(const sDeviceSelection& selection)
 
 int CDeviceMMEManager::SetDeviceProperty(const sDeviceSelection& selection, const sDeviceProperty& property)
 {
-    ReportStatus(0, "Setting device property...");
+    ReportStatus(0, m_timings.profile == CommProfile::TestRunner ? "Setting the device property..."
+                                                                 : "Setting device property...");
     // The device stays up: a property without a confirm was not set.
     return SimpleRequest(selection, [&property](const CDeviceOskel& family, const _MacAddress& src,
                                                 const _MacAddress& dst, MMEFrameBuffer& frame) {

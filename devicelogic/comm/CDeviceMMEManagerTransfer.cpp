@@ -32,6 +32,13 @@ bool HoldsBlock(const sPIBBuffer& pib)
 
 } // namespace
 
+void CDeviceMMEManager::ReportPhase(const std::string& text, bool first)
+{
+    if (first || m_timings.profile != CommProfile::TestRunner) {
+        ReportStatus(0, text);
+    }
+}
+
 int CDeviceMMEManager::CheckRoute(const sDeviceSelection& selection, TransferPath path) const
 {
     auto route = RouteFor(GetDevice(selection.deviceId), selection.deviceId);
@@ -128,19 +135,19 @@ int CDeviceMMEManager::UpgradeWithWriteModule(const sDeviceSelection& selection,
     params.pibImage = pib.data();
     params.chipId = selection.deviceId;
 
-    ReportStatus(0, "Writing firmware to device...");
+    ReportPhase("Writing firmware to device...", true);
     params.operation = MME_OP_WRITE_FIRMWARE;
     params.chunkProgress = 0;
     int result = RunChunks(selection, params, TransferStepKind::Write, &sMMEParams::chunkProgress, 0);
     if (result == MME_OK) {
-        ReportStatus(0, "Writing PIB to device...");
+        ReportPhase("Writing PIB to device...", false);
         params.operation = MME_OP_WRITE_PIB;
         params.chunkProgress = 0;
         result = RunChunks(selection, params, TransferStepKind::Write, &sMMEParams::chunkProgress, 0);
     }
     // A partly written image is never committed.
     if (result == MME_OK) {
-        ReportStatus(0, "Committing Firmware and PIB...");
+        ReportPhase("Committing Firmware and PIB...", false);
         params.operation = MME_OP_COMMIT;
         result = TransferStep(selection, params, TransferStepKind::Commit);
     }
@@ -158,20 +165,20 @@ int CDeviceMMEManager::UpgradeWithModuleOperation(const sDeviceSelection& select
         return routed;
     }
     params.chipId = selection.deviceId;
-    ReportStatus(0, "Writing firmware to device...");
+    ReportPhase("Writing firmware to device...", true);
     params.operation = MME_OP_START_ALL;
     params.moduleOffset = 0;
     if (int started = TransferStep(selection, params, TransferStepKind::Write); started != MME_OK) {
         return started;
     }
-    ReportStatus(0, "Writing PIB to device...");
+    ReportPhase("Writing PIB to device...", false);
     params.operation = MME_OP_WRITE_PIB;
     params.moduleOffset = 0;
     if (int written = RunChunks(selection, params, TransferStepKind::Write, &sMMEParams::moduleOffset, 0);
         written != MME_OK) {
         return written;
     }
-    ReportStatus(0, "Writing firmware to device...");
+    ReportPhase("Writing firmware to device...", false);
     params.operation = MME_OP_WRITE_FIRMWARE;
     params.moduleOffset = 0;
     if (int written = RunChunks(selection, params, TransferStepKind::Write, &sMMEParams::moduleOffset,
@@ -179,7 +186,7 @@ int CDeviceMMEManager::UpgradeWithModuleOperation(const sDeviceSelection& select
         written != MME_OK) {
         return written;
     }
-    ReportStatus(0, "Committing firmware and PIB to device...");
+    ReportPhase("Committing firmware and PIB to device...", false);
     params.operation = MME_OP_COMMIT;
     params.moduleOffset = 0;
     return TransferStep(selection, params, TransferStepKind::Write);
@@ -226,7 +233,7 @@ int CDeviceMMEManager::WritePIBWithWriteModule(const sDeviceSelection& selection
         written != MME_OK) {
         return written;
     }
-    ReportStatus(0, "Committing PIB to device...");
+    ReportPhase("Committing PIB to device...", false);
     params.operation = MME_OP_COMMIT_PIB;
     return TransferStep(selection, params, TransferStepKind::Commit);
 }

@@ -2,6 +2,7 @@
 // name checks, routing by chip, and station lists from misbehaving devices.
 #include "devicelogic/comm/CDeviceMMEManager.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -27,10 +28,14 @@ _MacAddress M(const ipc::MacBytes& b)
 
 class CDeviceMMEManagerOperationsTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { Start(CommProfile::Main); }
+
+    void Start(CommProfile profile)
     {
+        if (engine) engine->Shutdown();
         link.nics = {commtest::Nic(kNic, kIssued, "veth0")};
         CommTimings t;
+        t.profile = profile;
         t.transactionBound = 3000ms;
         t.replyWait = 300ms;
         t.timerTick = 10ms;
@@ -172,4 +177,45 @@ TEST_F(CDeviceMMEManagerOperationsTest, PropertyRequestIsSizedByItsPayload)
     EXPECT_EQ(engine->SetDeviceProperty(Select(0x2E350F), p), MME_BAD_ARGUMENT);
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].size(), 51u); // 41 fixed bytes and the payload
+}
+
+TEST_F(CDeviceMMEManagerOperationsTest, FailedReadLeavesAnEmptyZeroedBlock)
+{
+    sPIBBuffer pib{.chipId = -1, .capacity = 3, .length = 3, .data = {1, 2, 3}};
+    EXPECT_EQ(engine->ReadPIB(Select(0x5E00), pib), MME_TIMEOUT);
+    EXPECT_EQ(pib.chipId, 0x5E00);
+    EXPECT_EQ(pib.length, 0);
+    ASSERT_EQ(pib.capacity, 2 * 16440);
+    ASSERT_EQ(pib.data.size(), 2u * 16440);
+    EXPECT_TRUE(std::all_of(pib.data.begin(), pib.data.end(), [](uint8_t b) { return b == 0; }));
+}
+
+TEST_F(CDeviceMMEManagerOperationsTest, ConsoleRunnerProfile)
+{
+    Start(CommProfile::TestRunner);
+    // Its check answers 1 for an acceptable name; a refused one is still 12.
+    EXPECT_EQ(engine->ValidatePassword("abcd"), 1);
+    EXPECT_EQ(engine->ValidatePassword("ab"), 0);
+    EXPECT_EQ(engine->SetLocalNMK(Select(0x2E350F), "ab"), MME_BAD_PASSWORD);
+    sNetworkKey key{};
+    EXPECT_TRUE(engine->GetNMKFromString("HomePlugAV", key));
+    EXPECT_EQ(engine->SetRemoteNMK(Select(0x2E350F), M(kDevice), NetworkKeyView(key.bytes), "password"),
+              MME_NOT_SUPPORTED);
+    EXPECT_EQ(link.FramesSent(), 0u);
+
+    // Its remote list is one network-information exchange.
+    std::vector<uint16_t> asked;
+    link.device = [&](const ipc::MacBytes& selector, std::span<const uint8_t> f) {
+        asked.push_back(static_cast<uint16_t>(f[15] | f[16] << 8));
+        auto cnf = commtest::Confirm(60 + 24 * 3, 0xA039, 1, "00 00 00 00 00 00", "00 b0 52 00 00 42");
+        std::copy(selector.begin(), selector.end(), cnf.begin());
+        cnf[54] = 3;
+        for (int i = 0; i < 3; ++i) cnf[60 + 24 * i + 5] = static_cast<uint8_t>(i + 1);
+        link.DeliverFrame(kNic, cnf);
+    };
+    sNetworkInfo info;
+    ASSERT_EQ(engine->GetRemoteDeviceList(Select(0x2E350F), info), MME_OK);
+    EXPECT_EQ(asked, std::vector<uint16_t>{0xA038});
+    ASSERT_EQ(info.stations.size(), 3u);
+    EXPECT_EQ(info.stations[2].localMac, M(kDevice));
 }
