@@ -47,6 +47,79 @@ public:
         return m_engine.GetDeviceVersion(nicMac, deviceMac, info);
     }
 
+    // --- network and device keys -------------------------------------------
+    [[nodiscard]] int SetLocalNMK(const sDeviceSelection& selection, const std::string& networkName)
+    {
+        return m_engine.SetLocalNMK(selection, networkName);
+    }
+    [[nodiscard]] int SetNMK(const sDeviceSelection& selection, NetworkKeyView nmk)
+    {
+        return m_engine.SetNMK(selection, nmk);
+    }
+    [[nodiscard]] int SetRemoteNMK(const sDeviceSelection& selection, const _MacAddress& remote, NetworkKeyView nmk,
+                                   const std::string& devicePassword)
+    {
+        return m_engine.SetRemoteNMK(selection, remote, nmk, devicePassword);
+    }
+    bool IsNMKDefault(DeviceChipId chip, NetworkKeyView nmk) const { return m_engine.IsNMKDefault(chip, nmk); }
+    bool IsNMKFromString(NetworkKeyView nmk, const std::string& networkName) const
+    {
+        return m_engine.IsNMKFromString(nmk, networkName);
+    }
+    bool GetNMKFromString(const std::string& networkName, sNetworkKey& nmk) const
+    {
+        return m_engine.GetNMKFromString(networkName, nmk);
+    }
+    std::string GetDefaultNetworkName(DeviceChipId chip) const { return m_engine.GetDefaultNetworkName(chip); }
+
+    // --- firmware and parameter-block transfer ------------------------------
+    [[nodiscard]] int UpgradeDevice(const sDeviceSelection& selection, sMMEParams& params)
+    {
+        return m_engine.UpgradeDevice(selection, params);
+    }
+    [[nodiscard]] int WritePIB(const sDeviceSelection& selection, sPIBBuffer& pib, uint8_t option1, uint8_t option2,
+                               int unused = 0)
+    {
+        return m_engine.WritePIB(selection, pib, option1, option2, unused);
+    }
+    [[nodiscard]] int ReadPIB(const sDeviceSelection& selection, sPIBBuffer& pib)
+    {
+        return m_engine.ReadPIB(selection, pib);
+    }
+    [[nodiscard]] int VerifyPIBImage(const sDeviceSelection& selection, std::span<const uint8_t> image,
+                                     uint8_t& type) const
+    {
+        return m_engine.VerifyPIBImage(selection, image, type);
+    }
+    [[nodiscard]] int VerifyFirmwareImage(const sDeviceSelection& selection, std::span<const uint8_t> image,
+                                          uint8_t& type) const
+    {
+        return m_engine.VerifyFirmwareImage(selection, image, type);
+    }
+    [[nodiscard]] int SetImageChecksum(const sDeviceSelection& selection, std::span<uint8_t> image) const
+    {
+        return m_engine.SetImageChecksum(selection, image);
+    }
+
+    // --- stations, resets and properties ------------------------------------
+    [[nodiscard]] int GetRemoteDeviceList(const sDeviceSelection& selection, sNetworkInfo& info)
+    {
+        return m_engine.GetRemoteDeviceList(selection, info);
+    }
+    [[nodiscard]] int GetStationList(const sDeviceSelection& selection, uint8_t& startIndex, sNetworkInfo& info)
+    {
+        return m_engine.GetStationList(selection, startIndex, info);
+    }
+    [[nodiscard]] int ResetDevice(const sDeviceSelection& selection) { return m_engine.ResetDevice(selection); }
+    [[nodiscard]] int FactoryDefaults(const sDeviceSelection& selection)
+    {
+        return m_engine.FactoryDefaults(selection);
+    }
+    [[nodiscard]] int SetDeviceProperty(const sDeviceSelection& selection, const sDeviceProperty& property)
+    {
+        return m_engine.SetDeviceProperty(selection, property);
+    }
+
     // --- timers -------------------------------------------------------------
     static int64_t GetTime() { return CTimerManager::GetTime(); }
     static std::string GetTimeStamp() { return CTimerManager::GetTimeStamp(); }

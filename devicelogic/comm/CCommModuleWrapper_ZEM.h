@@ -19,18 +19,16 @@ public:
     {
         return m_manager.GetNMKFromPIB(selection, nmk);
     }
-    [[nodiscard]] int UpdateMulticastList(const sDeviceSelection& selection, std::span<uint8_t> pib,
+    [[nodiscard]] int UpdateMulticastList(const sDeviceSelection& selection, sPIBBuffer& pib,
                                           std::span<const PibAddress> addresses)
     {
         return m_manager.UpdateMulticastList(selection, pib, addresses);
     }
-    [[nodiscard]] int GetNNIConfig(const sDeviceSelection& selection, std::span<uint8_t> pib, int& enable,
-                                   int& threshold)
+    [[nodiscard]] int GetNNIConfig(const sDeviceSelection& selection, sPIBBuffer& pib, int& enable, int& threshold)
     {
         return m_manager.GetNNIConfig(selection, pib, enable, threshold);
     }
-    [[nodiscard]] int SetNNIConfig(const sDeviceSelection& selection, std::span<uint8_t> pib, int enable,
-                                   int threshold)
+    [[nodiscard]] int SetNNIConfig(const sDeviceSelection& selection, sPIBBuffer& pib, int enable, int threshold)
     {
         return m_manager.SetNNIConfig(selection, pib, enable, threshold);
     }

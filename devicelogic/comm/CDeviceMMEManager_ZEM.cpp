@@ -19,6 +19,15 @@ bool IsNNIChip(DeviceChipId chip)
     return chip != CHIP_DEFAULT && row != nullptr && row->family == ChipFamily::Ettrin;
 }
 
+// The block's bytes; empty (no data) when the length does not fit the buffer.
+std::span<uint8_t> Bytes(sPIBBuffer& pib)
+{
+    if (pib.length <= 0 || static_cast<size_t>(pib.length) > pib.data.size()) {
+        return {};
+    }
+    return std::span(pib.data).first(static_cast<size_t>(pib.length));
+}
+
 } // namespace
 
 CDeviceMMEManager_ZEM& CDeviceMMEManager_ZEM::GetInstance()
@@ -101,8 +110,8 @@ int CDeviceMMEManager_ZEM::ReadNMKWithReadModule(const sDeviceSelection& selecti
         }
         return zem.GetNMKFromPIB(confirm, nmk);
     };
-    return m_engine.Transact(selection.nicMac, selection.deviceMac, selection.deviceId, "", kShortWindow, build,
-                             parse);
+    return m_engine.Transact(selection.nicMac, selection.deviceMac, selection.deviceId, "",
+                             m_engine.Timings().shortWindow, build, parse);
 }
 
 int CDeviceMMEManager_ZEM::ReadNMKWithModuleOperation(const sDeviceSelection& selection,
@@ -122,8 +131,8 @@ int CDeviceMMEManager_ZEM::ReadNMKWithModuleOperation(const sDeviceSelection& se
     };
     // The whole window is waited: a device slower than a fraction of it
     // still gives its key.
-    return m_engine.Transact(selection.nicMac, selection.deviceMac, selection.deviceId, "", kShortWindow, build,
-                             parse);
+    return m_engine.Transact(selection.nicMac, selection.deviceMac, selection.deviceId, "",
+                             m_engine.Timings().shortWindow, build, parse);
 }
 
 int CDeviceMMEManager_ZEM::UpdateMulticastList(const sDeviceSelection& selection, std::span<uint8_t> pib,
@@ -154,4 +163,22 @@ int CDeviceMMEManager_ZEM::SetNNIConfig(const sDeviceSelection& selection, std::
     }
     m_engine.ReportStatus(0, "Setting the NNI Configuration to the Device...");
     return GetZEMDevice(selection.deviceId).SetNNIConfig(pib, enable, threshold);
+}
+
+int CDeviceMMEManager_ZEM::UpdateMulticastList(const sDeviceSelection& selection, sPIBBuffer& pib,
+                                               std::span<const PibAddress> addresses)
+{
+    return UpdateMulticastList(selection, Bytes(pib), addresses);
+}
+
+int CDeviceMMEManager_ZEM::GetNNIConfig(const sDeviceSelection& selection, sPIBBuffer& pib, int& enable,
+                                        int& threshold)
+{
+    return GetNNIConfig(selection, Bytes(pib), enable, threshold);
+}
+
+int CDeviceMMEManager_ZEM::SetNNIConfig(const sDeviceSelection& selection, sPIBBuffer& pib, int enable,
+                                        int threshold)
+{
+    return SetNNIConfig(selection, Bytes(pib), enable, threshold);
 }

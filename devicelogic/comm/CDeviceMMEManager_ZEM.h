@@ -34,6 +34,13 @@ public:
     [[nodiscard]] int UpdateMulticastList(const sDeviceSelection& selection, std::span<uint8_t> pib,
                                           std::span<const PibAddress> addresses);
 
+    // The same on a block read from the device; a buffer whose length does
+    // not fit its data counts as no data (3).
+    [[nodiscard]] int UpdateMulticastList(const sDeviceSelection& selection, sPIBBuffer& pib,
+                                          std::span<const PibAddress> addresses);
+    [[nodiscard]] int GetNNIConfig(const sDeviceSelection& selection, sPIBBuffer& pib, int& enable, int& threshold);
+    [[nodiscard]] int SetNNIConfig(const sDeviceSelection& selection, sPIBBuffer& pib, int enable, int threshold);
+
     // -3 unless the chip is of the Ettrin family; else as the Ettrin variant.
     [[nodiscard]] int GetNNIConfig(const sDeviceSelection& selection, std::span<uint8_t> pib, int& enable,
                                    int& threshold);

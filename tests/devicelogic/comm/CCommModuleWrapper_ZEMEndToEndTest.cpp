@@ -239,3 +239,46 @@ TEST_F(CCommModuleWrapper_ZEMEndToEndTest, IdentityFramesArriveAsWellFormedLldpW
                   }());
     }
 }
+
+TEST_F(CCommModuleWrapper_ZEMEndToEndTest, MulticastAndNNIChangesTravelThroughThePIBRoundTrip)
+{
+    CCommModuleWrapper& comm = *s_env->wrapper;
+    CCommModuleWrapper_ZEM& zem = *s_env->wrapperZem;
+    const PibAddress group{239, 7, 8, 9};
+    const auto devicePib = [&](uint8_t n) {
+        return s_env->runner.With([&](plcsim::SimNetwork& net) { return net.Device(DeviceMac(n))->Pib(); });
+    };
+
+    // Multicast on a plain block (read module) and an NVM image (module operations).
+    for (const Adapter& a : {kAdapters[1], kAdapters[2]}) {
+        SCOPED_TRACE(testing::Message() << std::hex << a.chip);
+        sPIBBuffer pib;
+        ASSERT_EQ(comm.ReadPIB(Selection(a), pib), MME_OK);
+        ASSERT_EQ(zem.UpdateMulticastList(Selection(a), pib, std::span(&group, 1)), MME_OK);
+        ASSERT_EQ(comm.WritePIB(Selection(a), pib, 0, 0), MME_OK);
+        const auto written = devicePib(a.n);
+        EXPECT_NE(std::search(written.begin(), written.end(), group.begin(), group.end()), written.end());
+
+        // Read back: already listed, so nothing to add.
+        sPIBBuffer again;
+        ASSERT_EQ(comm.ReadPIB(Selection(a), again), MME_OK);
+        EXPECT_EQ(zem.UpdateMulticastList(Selection(a), again, std::span(&group, 1)), 29);
+    }
+
+    // NNI on the Ettrin adapter: a refused threshold writes nothing, a good one
+    // reads back from the device's stored block.
+    const Adapter ettrin = kAdapters[3];
+    sPIBBuffer pib;
+    ASSERT_EQ(comm.ReadPIB(Selection(ettrin), pib), MME_OK);
+    EXPECT_EQ(zem.SetNNIConfig(Selection(ettrin), pib, 1, 64), MME_OUT_OF_RANGE);
+    ASSERT_EQ(zem.SetNNIConfig(Selection(ettrin), pib, 1, 20), MME_OK);
+    ASSERT_EQ(comm.WritePIB(Selection(ettrin), pib, 0, 0), MME_OK);
+    sPIBBuffer back;
+    ASSERT_EQ(comm.ReadPIB(Selection(ettrin), back), MME_OK);
+    int enable = -1;
+    int threshold = -1;
+    ASSERT_EQ(zem.GetNNIConfig(Selection(ettrin), back, enable, threshold), MME_OK);
+    EXPECT_EQ(enable, 1);
+    EXPECT_EQ(threshold, 20);
+    EXPECT_EQ(zem.GetNNIConfig(Selection(kAdapters[2]), back, enable, threshold), MME_NOT_SUPPORTED);
+}

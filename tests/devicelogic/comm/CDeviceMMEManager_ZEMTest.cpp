@@ -279,6 +279,14 @@ TEST_F(CDeviceMMEManager_ZEMTest, MulticastAddsPatchEachFamilysBlockAndKeepItsCh
     auto block = BlockFor(kBrivoChip);
     EXPECT_EQ(zem->UpdateMulticastList(Selection(kBrivoChip), block, {}), MME_BAD_ARGUMENT);
     EXPECT_EQ(zem->UpdateMulticastList(Selection(0x123456), block, std::span(&fresh, 1)), MME_NOT_SUPPORTED);
+
+    // A read buffer stating more bytes than it holds is no data.
+    sPIBBuffer overstated;
+    overstated.data = BlockFor(kBrivoChip);
+    overstated.length = static_cast<int32_t>(overstated.data.size() + 1);
+    EXPECT_EQ(zem->UpdateMulticastList(Selection(kBrivoChip), overstated, std::span(&fresh, 1)), MME_BAD_ARGUMENT);
+    overstated.length = static_cast<int32_t>(overstated.data.size());
+    EXPECT_EQ(zem->UpdateMulticastList(Selection(kBrivoChip), overstated, std::span(&fresh, 1)), MME_OK);
 }
 
 TEST_F(CDeviceMMEManager_ZEMTest, NNISettingsAreCheckedWrittenAndReadBack)
