@@ -227,6 +227,8 @@ struct TransferCase {
     int refusedChunk; // result of a refused firmware chunk
 };
 
+void PrintTo(const TransferCase& c, std::ostream* os) { *os << "chip 0x" << std::hex << c.chip; }
+
 } // namespace
 
 class CommTransferTest : public CommOperationsTest, public ::testing::WithParamInterface<TransferCase> {};
