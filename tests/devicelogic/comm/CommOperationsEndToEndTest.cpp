@@ -388,15 +388,25 @@ TEST_F(CommOperationsTest, StationListsPageByPage)
         EXPECT_EQ(asked, c.pages);
     }
 
-    // The oldest family answers one page in the older form.
+    // The oldest family answers one page in the older form. Untagged, only a
+    // station that is also one of this computer's local devices gets a local MAC.
     setStations(2, 5);
+    Sim(2, [](plcsim::SimDevice& d) {
+        plcsim::SimStation alsoLocal;
+        alsoLocal.mac = DeviceMac(1);
+        d.Stations().push_back(alsoLocal);
+    });
+    ASSERT_NE(m_engine->SinglePoll({Nic()}), MME_UNKNOWN_NIC);
+    std::this_thread::sleep_for(Timings().discoveryWindow);
     ClearLog();
     auto untagged = Select(2, v0Chip);
     untagged.tagStations = false;
     sNetworkInfo old;
     ASSERT_EQ(m_engine->GetRemoteDeviceList(untagged, old), MME_OK);
-    ASSERT_EQ(old.stations.size(), 5u);
-    EXPECT_EQ(old.stations[0].localMac, _MacAddress()); // not one of this computer's devices
+    ASSERT_EQ(old.stations.size(), 6u);
+    EXPECT_EQ(old.stations[0].localMac, _MacAddress());
+    EXPECT_EQ(old.stations[5].stationMac, M(DeviceMac(1)));
+    EXPECT_EQ(old.stations[5].localMac, M(DeviceMac(1)));
     EXPECT_EQ(Requests(0xA074).size(), 1u);
 
     // A later page of another type, or never answered, ends the list with an error.
