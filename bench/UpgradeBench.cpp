@@ -139,6 +139,6 @@ void BM_Upgrade(benchmark::State& state)
 } // namespace
 
 // Write-module (0x5E00) and module-operation (0x2E350F) chips.
-BENCHMARK(BM_Upgrade)->Arg(0x5E00)->Arg(0x2E350F)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Upgrade)->Arg(0x5E00)->Arg(0x2E350F)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
