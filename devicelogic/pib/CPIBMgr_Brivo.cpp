@@ -12,33 +12,12 @@ constexpr pib::detail::PlainManagerTraits kTraits{16440, {5, 2}, CPIBAccessor_Br
 
 } // namespace
 
+CPIBMgr_Brivo::CPIBMgr_Brivo() : CPIBPlainMgr(kTraits) {}
+
 CPIBMgr_Brivo& CPIBMgr_Brivo::GetInstance()
 {
     static CPIBMgr_Brivo instance;
     return instance;
-}
-
-PIBStatus CPIBMgr_Brivo::GetNMK(std::span<uint8_t> pib, std::span<uint8_t, 16> nmk) const
-{
-    CPIBAccessor_Brivo accessor;
-    return pib::detail::ReadPlainNmk(accessor, pib, nmk);
-}
-
-PIBStatus CPIBMgr_Brivo::UpdateMulticastList(std::span<uint8_t> pib,
-                                             std::span<const std::array<uint8_t, 4>> addresses) const
-{
-    return pib::detail::UpdatePlainMulticastList(pib, kTraits, addresses);
-}
-
-int CPIBMgr_Brivo::RecomputePIBChecksum(std::span<uint8_t> pib) const
-{
-    return AttachAndChecksum(pib) == PIBStatus::PIB_OK ? 1 : 0;
-}
-
-PIBStatus CPIBMgr_Brivo::AttachAndChecksum(std::span<uint8_t> pib) const
-{
-    CPIBAccessor_Brivo accessor;
-    return pib::detail::AttachAndChecksum(accessor, pib);
 }
 
 std::array<uint8_t, 16> CPIBMgr_Brivo::GetNMKFromPassword(const char* text) const
