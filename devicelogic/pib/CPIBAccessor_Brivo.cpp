@@ -9,18 +9,11 @@ namespace halvex {
 
 namespace {
 
-constexpr uint32_t kArea2572 = 2572;
-constexpr uint32_t kArea2572Size = 4927;
 // Area 2572's packed array: 2880 values of 10 bits, LSB first, from 2608.
 constexpr uint32_t kPackedValues = 2608;
 constexpr uint32_t kPackedCount = 2880;
 constexpr uint32_t kPackedBits = 10;
 constexpr uint32_t kPackedDefault = 512;
-
-bool HeaderAreaRule(std::span<const uint8_t> block)
-{
-    return CPIBPlainAccessor::HeaderRule(block);
-}
 
 bool TextArea11564Rule(std::span<const uint8_t> block)
 {
@@ -46,31 +39,12 @@ void StorePackedValue(std::span<uint8_t> packed, uint32_t index, uint32_t value)
 const PlainTailLayout CPIBAccessor_Brivo::kLayout{
     11565, 11824, 12081, 12348, 12354, 15192, 15263, 15279, kMulticastList, kSecondList, 15573, false};
 
-// Rules of the areas between the header and 11564 belong to their own field
-// groups; until those are built their areas pass.
-const std::array<PlainPibArea, 21> CPIBAccessor_Brivo::kAreas{{
-    {12, 256, &HeaderAreaRule},
-    {268, 128, nullptr},
-    {396, 96, nullptr},
-    {492, 32, nullptr},
-    {524, 2048, nullptr},
-    {kArea2572, kArea2572Size, nullptr},
-    {7499, 193, nullptr},
-    {7692, 128, nullptr},
-    {7820, 44, nullptr},
-    {7864, 128, nullptr},
-    {7992, 64, nullptr},
-    {8056, 16, nullptr},
-    {8072, 64, nullptr},
-    {8136, 64, nullptr},
-    {8200, 2048, nullptr},
-    {10248, 640, nullptr},
-    {10888, 512, nullptr},
-    {11400, 64, nullptr},
+// The areas up to 11463 are laid out as in Oskel.
+constinit const std::array<PlainPibArea, 21> CPIBAccessor_Brivo::kAreas = WithLeadingAreas<3>({{
     {11464, 100, nullptr},
     {11564, 4096, &TextArea11564Rule},
     {15660, 692, nullptr},
-}};
+}});
 
 CPIBAccessor_Brivo::CPIBAccessor_Brivo() : CPIBPlainAccessor(kBrivoFamily, kLayout) {}
 

@@ -60,10 +60,6 @@ public:
     PIBStatus ClearAllAreas();
 
     using CPIBAccessorBase::CheckFirmwareCompatibility;
-    using CPIBAccessorBase::SetFlag247;
-    using CPIBAccessorBase::IsFlag247Set;
-    using CPIBAccessorBase::SetFlag265;
-    using CPIBAccessorBase::GetFlag265;
 
     static constexpr const PibField& F(BrivoTailField f) { return kBrivoTailFields[static_cast<size_t>(f)]; }
     static constexpr const PibField& F(Brivo11464Field f) { return kBrivo11464Fields[static_cast<size_t>(f)]; }

@@ -8,11 +8,6 @@ namespace {
 
 constexpr uint32_t kListGroupSum = 10;
 
-bool HeaderAreaRule(std::span<const uint8_t> block)
-{
-    return CPIBPlainAccessor::HeaderRule(block);
-}
-
 bool TextArea11464Rule(std::span<const uint8_t> block)
 {
     return CPIBPlainAccessor::TextAreaRule(block, CPIBAccessor_Oskel::kLayout);
@@ -31,30 +26,11 @@ const PibFamily kOskelFamily{kOskelConstants, &CPIBAccessor_Oskel::ValidatePIBIm
 const PlainTailLayout CPIBAccessor_Oskel::kLayout{
     11465, 11724, 11981, 12248, 12254, 15092, 15163, 15179, kMulticastList, kSecondList, 15460, true};
 
-// Rules of the areas between the header and 11464 belong to their own field
-// groups; until those are built their areas pass.
-const std::array<PlainPibArea, 20> CPIBAccessor_Oskel::kAreas{{
-    {12, 256, &HeaderAreaRule},
-    {268, 128, nullptr},
-    {396, 96, nullptr},
-    {492, 32, nullptr},
-    {524, 2048, nullptr},
-    {2572, 4927, nullptr},
-    {7499, 193, nullptr},
-    {7692, 128, nullptr},
-    {7820, 44, nullptr},
-    {7864, 128, nullptr},
-    {7992, 64, nullptr},
-    {8056, 16, nullptr},
-    {8072, 64, nullptr},
-    {8136, 64, nullptr},
-    {8200, 2048, nullptr},
-    {10248, 640, nullptr},
-    {10888, 512, nullptr},
-    {11400, 64, nullptr},
+// The areas up to 11463 are laid out as in Brivo.
+constinit const std::array<PlainPibArea, 20> CPIBAccessor_Oskel::kAreas = WithLeadingAreas<2>({{
     {11464, 4096, &TextArea11464Rule},
     {15560, 692, &CPIBAccessor_Oskel::ClassCountRule},
-}};
+}});
 
 CPIBAccessor_Oskel::CPIBAccessor_Oskel() : CPIBPlainAccessor(kOskelFamily, kLayout) {}
 

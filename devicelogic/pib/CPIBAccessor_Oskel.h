@@ -45,11 +45,6 @@ public:
     // 16238 below 3, bytes 16239 and 16240 below 2.
     [[nodiscard]] static bool ClassCountRule(std::span<const uint8_t> block);
 
-    using CPIBAccessorBase::SetFlag247;
-    using CPIBAccessorBase::IsFlag247Set;
-    using CPIBAccessorBase::SetFlag265;
-    using CPIBAccessorBase::GetFlag265;
-
     static constexpr const PibField& F(OskelTailField f) { return kOskelTailFields[static_cast<size_t>(f)]; }
     static constexpr const PibField& F(Oskel15560Field f) { return kOskel15560Fields[static_cast<size_t>(f)]; }
 
