@@ -12,11 +12,6 @@ const PibFamily kCaldraFamily{kCaldraConstants, &CPIBAccessor_Caldra::ValidatePI
 
 CPIBAccessor_Caldra::CPIBAccessor_Caldra() : CPIBNvmGeneralFields(kCaldraFamily) {}
 
-bool CPIBAccessor_Caldra::ValidatePIBImage(std::span<const uint8_t> block)
-{
-    return ValidateGeneralImage(block);
-}
-
 PIBStatus CPIBAccessor_Caldra::SetMode311(uint32_t type)
 {
     if (const PIBStatus s = CheckState(); s != PIBStatus::PIB_OK) {

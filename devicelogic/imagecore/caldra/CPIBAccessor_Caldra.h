@@ -41,9 +41,6 @@ public:
 
     CPIBAccessor_Caldra();
 
-    // The family's whole-image validator: the header rule and the list at 640.
-    [[nodiscard]] static bool ValidatePIBImage(std::span<const uint8_t> block);
-
     static constexpr const PibField& F(CaldraField f) { return kCaldraFields[static_cast<size_t>(f)]; }
 
     PIBStatus SetBytes308(std::span<const uint8_t, 3> b) { return SetField(F(CaldraField::Bytes308), b); }

@@ -13,11 +13,6 @@ const PibFamily kEttrinFamily{kEttrinConstants, &CPIBAccessor_Ettrin::ValidatePI
 
 CPIBAccessor_Ettrin::CPIBAccessor_Ettrin() : CPIBNvmGeneralFields(kEttrinFamily) {}
 
-bool CPIBAccessor_Ettrin::ValidatePIBImage(std::span<const uint8_t> block)
-{
-    return ValidateGeneralImage(block);
-}
-
 PIBStatus CPIBAccessor_Ettrin::SetMode310(uint32_t type)
 {
     if (const PIBStatus s = CheckState(); s != PIBStatus::PIB_OK) {

@@ -58,9 +58,6 @@ public:
 
     CPIBAccessor_Ettrin();
 
-    // The family's whole-image validator: the header rule and the list at 640.
-    [[nodiscard]] static bool ValidatePIBImage(std::span<const uint8_t> block);
-
     // The header variant only this family has.
     using CPIBAccessorBase::SetByte247;
     using CPIBAccessorBase::GetByte247;

@@ -66,7 +66,7 @@ bool CPIBNvmGeneralFields::CheckFiveByteEntry(const sFiveByteEntry& entry)
     return entry.byte3 <= 32 && entry.byte4 <= 1;
 }
 
-bool CPIBNvmGeneralFields::ValidateGeneralImage(std::span<const uint8_t> block)
+bool CPIBNvmGeneralFields::ValidatePIBImage(std::span<const uint8_t> block)
 {
     if (block.size() < kRuleBytes || !HeaderRuleHolds(block)) {
         return false;

@@ -85,9 +85,9 @@ public:
 
     // Byte 3 at most 32 and byte 4 at most 1.
     [[nodiscard]] static bool CheckFiveByteEntry(const sFiveByteEntry& entry);
-    // The whole-image rule both families share: the common header rule and
-    // the list at 640. A block shorter than the bytes it reads fails.
-    [[nodiscard]] static bool ValidateGeneralImage(std::span<const uint8_t> block);
+    // The whole-image validator both families share: the common header rule
+    // and the list at 640. A block shorter than the bytes it reads fails.
+    [[nodiscard]] static bool ValidatePIBImage(std::span<const uint8_t> block);
 
     using CPIBAccessorBase::LoadFromNvm;
     using CPIBAccessorBase::ValidateNvmChain;
