@@ -1,5 +1,7 @@
 #include "devicelogic/pib/CPIBMgr_Brivo.h"
 
+#include <algorithm>
+
 #include "devicelogic/imagecore/CKeyDerivation.h"
 #include "devicelogic/pib/CPIBAccessor_Brivo.h"
 #include "devicelogic/pib/detail/ManagerSteps.h"
@@ -9,6 +11,13 @@ namespace halvex {
 namespace {
 
 constexpr pib::detail::PlainManagerTraits kTraits{16440, {5, 2}, CPIBAccessor_Brivo::kMulticastList};
+
+std::array<uint8_t, 16> KeyOf(const CKeyDerivation& kd)
+{
+    std::array<uint8_t, 16> key{};
+    std::copy(kd.Key().begin(), kd.Key().end(), key.begin());
+    return key;
+}
 
 } // namespace
 
@@ -24,18 +33,14 @@ std::array<uint8_t, 16> CPIBMgr_Brivo::GetNMKFromPassword(const char* text) cons
 {
     CKeyDerivation kd;
     kd.DeriveNMK(text);
-    std::array<uint8_t, 16> key{};
-    std::copy(kd.Key().begin(), kd.Key().end(), key.begin());
-    return key;
+    return KeyOf(kd);
 }
 
 std::array<uint8_t, 16> CPIBMgr_Brivo::GetDAKFromPassword(const char* text) const
 {
     CKeyDerivation kd;
     kd.DeriveDAK(text);
-    std::array<uint8_t, 16> key{};
-    std::copy(kd.Key().begin(), kd.Key().end(), key.begin());
-    return key;
+    return KeyOf(kd);
 }
 
 } // namespace halvex
