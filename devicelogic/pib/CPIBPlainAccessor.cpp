@@ -47,6 +47,21 @@ uint8_t WithFlagAndKind(uint8_t byte, bool flag, uint32_t kind)
     return static_cast<uint8_t>((byte & ~0x07u) | (flag ? 1u : 0u) | (kind << 1));
 }
 
+// What follows an address-or-name byte: kind 0 the 4 address bytes, kind 1
+// the name of nameLength characters and its zero. Nothing without a source.
+void WriteAddressOrName(std::span<uint8_t> place, uint32_t kind, std::span<const uint8_t> source, size_t nameLength)
+{
+    if (source.empty()) {
+        return;
+    }
+    if (kind == 0) {
+        std::copy_n(source.begin(), kAddressBytes, place.begin() + 1);
+    } else {
+        std::copy_n(source.begin(), nameLength, place.begin() + 1);
+        place[1 + nameLength] = 0;
+    }
+}
+
 } // namespace
 
 bool CPIBPlainAccessor::HeaderRule(std::span<const uint8_t> b)
@@ -182,14 +197,7 @@ PIBStatus CPIBPlainAccessor::SetTextMode(bool flag, uint32_t kind, std::span<con
         return PIBStatus::PIB_WRONG_LENGTH;
     }
     place[0] = WithFlagAndKind(place[0], flag, kind);
-    if (!source.empty()) {
-        if (kind == 0) {
-            std::copy_n(source.begin(), kAddressBytes, place.begin() + 1);
-        } else {
-            std::copy_n(source.begin(), textLength, place.begin() + 1);
-            place[1 + textLength] = 0;
-        }
-    }
+    WriteAddressOrName(place, kind, source, textLength);
     return PIBStatus::PIB_OK;
 }
 
@@ -236,14 +244,7 @@ PIBStatus CPIBPlainAccessor::SetEntry66(uint32_t index, bool flag, uint32_t valu
     const bool on = kind == 0 ? flag : (flag && textLength > 0);
     const uint8_t withValue = static_cast<uint8_t>((entry[0] & ~0x18u) | (value << 3));
     entry[0] = WithFlagAndKind(withValue, on, kind);
-    if (!source.empty()) {
-        if (kind == 0) {
-            std::copy_n(source.begin(), kAddressBytes, entry.begin() + 1);
-        } else {
-            std::copy_n(source.begin(), textLength, entry.begin() + 1);
-            entry[1 + textLength] = 0;
-        }
-    }
+    WriteAddressOrName(entry, kind, source, textLength);
     return PIBStatus::PIB_OK;
 }
 
