@@ -36,14 +36,4 @@ PIBStatus CPIBAccessor_Caldra::SetMode311(uint32_t type)
     return PIBStatus::PIB_OK;
 }
 
-PIBStatus CPIBAccessor_Caldra::GetWord(const PibField& f, uint16_t& v) const
-{
-    uint32_t wide = 0;
-    const PIBStatus s = GetField(f, wide);
-    if (s == PIBStatus::PIB_OK) {
-        v = static_cast<uint16_t>(wide);
-    }
-    return s;
-}
-
 } // namespace halvex

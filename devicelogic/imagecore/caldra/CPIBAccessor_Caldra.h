@@ -66,9 +66,9 @@ public:
     PIBStatus SetMac946(std::span<const uint8_t, 6> m) { return SetField(F(CaldraField::Mac946), m); }
     PIBStatus GetMac946(std::span<uint8_t, 6> m) const { return GetField(F(CaldraField::Mac946), m); }
     PIBStatus SetWord952(uint16_t v) { return SetField(F(CaldraField::Word952), v); }
-    PIBStatus GetWord952(uint16_t& v) const { return GetWord(F(CaldraField::Word952), v); }
+    PIBStatus GetWord952(uint16_t& v) const { return GetNarrow(F(CaldraField::Word952), v); }
     PIBStatus SetWord954(uint16_t v) { return SetField(F(CaldraField::Word954), v); }
-    PIBStatus GetWord954(uint16_t& v) const { return GetWord(F(CaldraField::Word954), v); }
+    PIBStatus GetWord954(uint16_t& v) const { return GetNarrow(F(CaldraField::Word954), v); }
     PIBStatus SetByte956(uint32_t v) { return SetField(F(CaldraField::Byte956), v & 0xFF); }
     PIBStatus GetByte956(uint32_t& v) const { return GetField(F(CaldraField::Byte956), v); }
     // Stored as given; read as set when not 0.
@@ -82,9 +82,6 @@ public:
     PIBStatus GetBit961_0(bool& on) const { return GetField(F(CaldraField::Bit961_0), on); }
     PIBStatus SetBit961_1(bool on) { return SetField(F(CaldraField::Bit961_1), on); }
     PIBStatus GetBit961_1(bool& on) const { return GetField(F(CaldraField::Bit961_1), on); }
-
-private:
-    PIBStatus GetWord(const PibField& f, uint16_t& v) const;
 };
 
 } // namespace halvex

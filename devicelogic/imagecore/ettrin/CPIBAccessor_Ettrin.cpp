@@ -101,16 +101,6 @@ PIBStatus CPIBAccessor_Ettrin::GetPair7477(uint16_t& first, uint16_t& second) co
     return IsFieldSet(F(EttrinField::Presence7476));
 }
 
-PIBStatus CPIBAccessor_Ettrin::GetByteOut(const PibField& f, uint8_t& out) const
-{
-    uint32_t v = 0;
-    const PIBStatus s = GetField(f, v);
-    if (s == PIBStatus::PIB_OK) {
-        out = static_cast<uint8_t>(v);
-    }
-    return s;
-}
-
 PIBStatus CPIBAccessor_Ettrin::SetUnitsOf64k(const PibField& f, uint32_t v)
 {
     if (const PIBStatus s = CheckState(); s != PIBStatus::PIB_OK) {

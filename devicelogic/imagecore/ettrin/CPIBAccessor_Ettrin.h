@@ -100,16 +100,16 @@ public:
     // The NNI byte at 7450: bit 0 isolation on, bit 1 kept, bits 2..7 the SIR
     // threshold. Only the argument's low bit (low 6 bits) counts.
     PIBStatus SetNNIEnable(uint32_t enable) { return SetField(F(EttrinField::NNIEnable), enable & 0x01); }
-    PIBStatus GetNNIEnable(uint8_t& enable) const { return GetByteOut(F(EttrinField::NNIEnable), enable); }
+    PIBStatus GetNNIEnable(uint8_t& enable) const { return GetNarrow(F(EttrinField::NNIEnable), enable); }
     PIBStatus SetSIRThreshold(uint32_t threshold) { return SetField(F(EttrinField::SIRThreshold), threshold & 0x3F); }
-    PIBStatus GetSIRThreshold(uint8_t& threshold) const { return GetByteOut(F(EttrinField::SIRThreshold), threshold); }
+    PIBStatus GetSIRThreshold(uint8_t& threshold) const { return GetNarrow(F(EttrinField::SIRThreshold), threshold); }
 
     // 100..1000; also sets the presence byte 7441.
     PIBStatus SetValue7442(uint32_t v);
     // 1 when the presence byte 7441 is not 1 (output untouched).
     PIBStatus GetValue7442(uint32_t& v) const;
     PIBStatus SetByte7444(uint32_t v) { return SetField(F(EttrinField::Byte7444), v & 0xFF); }
-    PIBStatus GetByte7444(uint8_t& v) const { return GetByteOut(F(EttrinField::Byte7444), v); }
+    PIBStatus GetByte7444(uint8_t& v) const { return GetNarrow(F(EttrinField::Byte7444), v); }
 #define HALVEX_ETTRIN_FLAG744X(n)                                                                  \
     PIBStatus SetFlag##n(bool on) { return SetField(F(EttrinField::Flag##n), on); }                \
     PIBStatus IsFlag##n##Set() const { return IsFieldSet(F(EttrinField::Flag##n)); }
@@ -133,10 +133,9 @@ public:
     // Both values copied out in every passing case; 1 when 7476 is not 1.
     PIBStatus GetPair7477(uint16_t& first, uint16_t& second) const;
     PIBStatus SetByte7481(uint32_t v) { return SetField(F(EttrinField::Byte7481), v & 0xFF); }
-    PIBStatus GetByte7481(uint8_t& v) const { return GetByteOut(F(EttrinField::Byte7481), v); }
+    PIBStatus GetByte7481(uint8_t& v) const { return GetNarrow(F(EttrinField::Byte7481), v); }
 
 private:
-    PIBStatus GetByteOut(const PibField& f, uint8_t& out) const;
     PIBStatus SetUnitsOf64k(const PibField& f, uint32_t v);
 };
 
