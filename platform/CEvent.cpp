@@ -50,10 +50,10 @@ int CEvent::Set()
     if (!m_event) {
         return -1;
     }
-    {
-        std::lock_guard guard(m_event->m);
-        m_event->signalled = true;
-    }
+    // Notified under the lock: a waiter that takes the signal may free the
+    // event at once, so nothing here touches it after the unlock.
+    std::lock_guard guard(m_event->m);
+    m_event->signalled = true;
     m_event->cv.notify_one();
     return 1;
 }

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -44,6 +45,20 @@ TEST(CEventTest, SetWakesABlockedWaiter)
     event.Set();
     waiter.join();
     EXPECT_EQ(result, 0);
+}
+
+// A waiter may free the event as soon as its Wait returns: the setting
+// thread must not touch the event after the signal has been taken.
+TEST(CEventTest, WaiterMayFreeTheEventOnceSignalled)
+{
+    for (int round = 0; round < 2000; ++round) {
+        auto event = std::make_unique<CEvent>();
+        std::thread setter([raw = event.get()] { raw->Set(); });
+        while (event->Wait(0) != 0) {
+        }
+        event.reset();
+        setter.join();
+    }
 }
 
 } // namespace
