@@ -1,5 +1,7 @@
 #include "devicelogic/comm/CClientIPC.h"
 
+#include <algorithm>
+
 #include <unistd.h>
 
 #include "DeviceServerModule/protocol/CMessageCutter.h"
@@ -22,20 +24,14 @@ CClientIPC::CClientIPC(CPipe& pipes, ClientIPCTimings timings) : m_pipes(pipes),
 
 CClientIPC::~CClientIPC()
 {
-    Disconnect();
+    Disconnect(); // joins every reader but this thread
     std::lock_guard lock(m_threadLock);
-    for (std::thread& t : m_retired) {
-        if (t.joinable() && t.get_id() != std::this_thread::get_id()) {
-            t.join();
-        }
-    }
+    // Only reachable when destroyed on a reader's own thread.
     if (m_reader.joinable()) {
-        m_reader.detach(); // only reachable when destroyed on its own thread
+        m_reader.detach();
     }
     for (std::thread& t : m_retired) {
-        if (t.joinable()) {
-            t.detach();
-        }
+        t.detach();
     }
 }
 
@@ -60,13 +56,25 @@ int CClientIPC::OpenWithin(const std::string& name, std::chrono::milliseconds wa
 
 void CClientIPC::JoinFinishedReaders()
 {
-    std::lock_guard lock(m_threadLock);
-    if (m_reader.joinable()) {
-        if (m_reader.get_id() == std::this_thread::get_id()) {
-            m_retired.push_back(std::move(m_reader)); // a reconnect from the reader's own callback
-        } else {
-            m_reader.join();
+    const auto self = std::this_thread::get_id();
+    std::vector<std::thread> done;
+    {
+        std::lock_guard lock(m_threadLock);
+        if (m_reader.joinable()) {
+            // A reconnect from the reader's own callback retires its thread.
+            (m_reader.get_id() == self ? m_retired : done).push_back(std::move(m_reader));
         }
+        for (std::thread& t : m_retired) {
+            if (t.get_id() != self) {
+                done.push_back(std::move(t));
+            }
+        }
+        std::erase_if(m_retired, [](const std::thread& t) { return !t.joinable(); });
+    }
+    // Joined with the lock released: a reader may be reconnecting from its
+    // callback, and its Connect takes this lock.
+    for (std::thread& t : done) {
+        t.join();
     }
 }
 
@@ -107,13 +115,18 @@ int CClientIPC::Connect(MessageFn onMessage, StatusFn onStatus)
         m_pipes.ClosePipe(readPipe);
         return IPC_SERVER_NO_ANSWER;
     };
-    if (!m_pipes.WaitForClientFor(readPipe, static_cast<uint32_t>(m_timings.handshakeWait.count()))) {
+    // One bound for connecting back and replying together.
+    const auto handshakeEnd = std::chrono::steady_clock::now() + m_timings.handshakeWait;
+    const auto remaining = [&] {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(handshakeEnd - std::chrono::steady_clock::now());
+        return static_cast<uint32_t>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+    };
+    if (!m_pipes.WaitForClientFor(readPipe, remaining())) {
         return fail();
     }
     std::vector<uint8_t> reply(kBufferSize);
     uint32_t got = 0;
-    if (m_pipes.ReadPipeFor(readPipe, reply.data(), kBufferSize, &got,
-                            static_cast<uint32_t>(m_timings.handshakeWait.count())) != PipeReadResult::Whole) {
+    if (m_pipes.ReadPipeFor(readPipe, reply.data(), kBufferSize, &got, remaining()) != PipeReadResult::Whole) {
         return fail();
     }
     auto tlv = ipc::ParseMessage(std::span<const uint8_t>(reply).first(got));

@@ -40,8 +40,8 @@ public:
     // open after a failure.
     [[nodiscard]] int Connect(MessageFn onMessage, StatusFn onStatus) override;
     [[nodiscard]] int Send(std::span<const uint8_t> message) override;
-    // Closes both pipes and joins the reader (unless called on it). The
-    // reader then ends without the server-closed message.
+    // Closes both pipes and joins the reader and any retired one (unless
+    // called on it). The reader then ends without the server-closed message.
     void Disconnect() override;
 
     // Cuts whole messages off the front of the bytes; returns the bytes consumed.
@@ -66,5 +66,6 @@ private:
 
     std::mutex m_threadLock;
     std::thread m_reader;               // guarded by m_threadLock
-    std::vector<std::thread> m_retired; // readers that started a new link from their own thread
+    std::vector<std::thread> m_retired; // guarded by m_threadLock; readers that started a new link from
+                                        // their own thread, joined by the next Disconnect on another
 };

@@ -72,6 +72,12 @@ public:
     {
         m_pipes.WritePipe(m_toClient, message.data(), static_cast<uint32_t>(message.size()));
     }
+    // No further registrations: a client that connects again finds no server.
+    void CloseDefault()
+    {
+        m_pipes.ClosePipe(m_default);
+        m_default = 0;
+    }
     // The server's end going away, as when it dies.
     void Close()
     {
@@ -222,4 +228,41 @@ TEST(CClientIPCTest, HandshakeFailuresReturnErrors)
         EXPECT_EQ(client.Connect(inbox.Fn(), nullptr), c.expected);
         EXPECT_EQ(client.Send(*ipc::BuildMessage(IPC_INIT_REQ)), IPC_NOT_CONNECTED);
     }
+}
+
+TEST(CClientIPCTest, DisconnectWhileTheReaderReconnectsFromItsCallback)
+{
+    TempRuntime runtime;
+    CClientIPC client(CPipe::GetInstance(), Fast());
+    StandInServer server(ServerMode::Serve);
+    std::mutex lock;
+    std::condition_variable cv;
+    bool inCallback = false;
+    bool disconnecting = false;
+    int reconnect = -100;
+    auto onMessage = [&](std::span<const uint8_t>) {
+        {
+            std::unique_lock g(lock);
+            inCallback = true;
+            cv.notify_all();
+            cv.wait(g, [&] { return disconnecting; });
+        }
+        // Give the owner's Disconnect time to reach the join of this thread.
+        std::this_thread::sleep_for(100ms);
+        reconnect = client.Connect([](std::span<const uint8_t>) { return 0; }, nullptr);
+        return 0;
+    };
+    ASSERT_EQ(client.Connect(onMessage, nullptr), IPC_OK);
+    ASSERT_TRUE(server.WaitRegistered());
+    server.CloseDefault();
+    server.Write(*ipc::BuildMessage(IPC_INIT_RSP));
+    {
+        std::unique_lock g(lock);
+        ASSERT_TRUE(cv.wait_for(g, 5s, [&] { return inCallback; }));
+        disconnecting = true;
+        cv.notify_all();
+    }
+    // Returns once the reader is joined; its reconnect finds no server.
+    client.Disconnect();
+    EXPECT_EQ(reconnect, IPC_OPEN_SERVER_PIPE_FAILED);
 }
