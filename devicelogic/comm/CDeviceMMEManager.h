@@ -3,6 +3,7 @@
 // them through the device server, matches confirms to waiters, reassembles
 // fragments, and keeps the interface maps and the local-device list.
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -27,6 +28,11 @@
 #include "devicelogic/comm/MMEResult.h"
 #include "devicelogic/comm/PIBBuffer.h"
 
+// Collection windows of the operations.
+inline constexpr std::chrono::milliseconds kVersionWindow{200};
+inline constexpr std::chrono::milliseconds kShortWindow{4000};
+inline constexpr std::chrono::milliseconds kLongWindow{10000};
+
 // Every wait of the engine; exact in production, shortened by tests.
 struct CommTimings {
     std::chrono::milliseconds transactionBound{20000}; // no transaction waits longer
@@ -36,18 +42,13 @@ struct CommTimings {
     std::chrono::milliseconds fragmentTimeout{2000};
     std::chrono::milliseconds timerTick{100};
     CommProfile profile = CommProfile::Main; // frame and PIB lengths of the program's devices
-    std::chrono::milliseconds shortWindow{4000}; // local key, reset, defaults, property, station page
-    std::chrono::milliseconds longWindow{10000}; // remote key, every transfer chunk and commit
+    std::chrono::milliseconds shortWindow{kShortWindow}; // local key, reset, defaults, property, station page
+    std::chrono::milliseconds longWindow{kLongWindow};   // remote key, every transfer chunk and commit
 };
 
 // The cross-process "DeviceServerInit" mutex, held until the result goes;
 // nullptr when not had within `wait`.
 std::shared_ptr<void> TakeDeviceServerInitLock(std::chrono::milliseconds wait);
-
-// Collection windows of the operations.
-inline constexpr std::chrono::milliseconds kVersionWindow{200};
-inline constexpr std::chrono::milliseconds kShortWindow{4000};
-inline constexpr std::chrono::milliseconds kLongWindow{10000};
 
 class CDeviceMMEManager {
 public:
@@ -200,9 +201,13 @@ private:
         ReadModule, // read-module chunk
     };
     using ProgressField = uint32_t sMMEParams::*;
+    // 27 without an issued MAC on the interface, -3 when the chip does not take `path`.
     int CheckRoute(const sDeviceSelection& selection, TransferPath path) const;
+    int ReadPIBOn(const sDeviceSelection& selection, sPIBBuffer& pib, TransferPath path);
     // ValidatePassword's verdict in either profile's form.
     bool NameRefused(const std::string& text) const;
+    // The key of an acceptable network name (cut to 24); nullopt for a refused one.
+    std::optional<std::array<uint8_t, 16>> NMKFromName(const std::string& networkName) const;
     // A transfer's phase text; the console runner shows only the first of each transfer.
     void ReportPhase(const std::string& text, bool first);
     // The console runner's station list: one network-information exchange.

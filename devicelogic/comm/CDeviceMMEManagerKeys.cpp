@@ -36,7 +36,7 @@ int CDeviceMMEManager::ValidatePassword(const std::string& text) const
     const std::string cut = CutText(text);
     const bool testRunner = m_timings.profile == CommProfile::TestRunner;
     const char* why = nullptr;
-    if (cut.size() < 4 || cut.size() > kTextMax) {
+    if (cut.size() < 4) { // CutText already capped it at kTextMax
         why = cut.empty() ? "No password was entered...exiting\n" : "Password length illegal, use 4-24 chars\n";
     } else if (!std::all_of(cut.begin(), cut.end(), [](char c) { return static_cast<signed char>(c) >= 0x20; })) {
         // Bytes from 0x20 to 0x7F; 0x80 and above count as negative and are refused.
@@ -60,16 +60,24 @@ bool CDeviceMMEManager::NameRefused(const std::string& text) const
 
 int CDeviceMMEManager::SetLocalNMK(const sDeviceSelection& selection, const std::string& networkName)
 {
-    std::string cut = CutText(networkName);
-    if (NameRefused(cut)) {
-        Wipe(cut);
+    auto nmk = NMKFromName(networkName);
+    if (!nmk) {
         return MME_BAD_PASSWORD;
     }
-    auto nmk = m_families.Default().GetNMKFromPassword(cut);
-    Wipe(cut);
-    const int result = SetNMK(selection, nmk);
-    Wipe(nmk);
+    const int result = SetNMK(selection, *nmk);
+    Wipe(*nmk);
     return result;
+}
+
+std::optional<std::array<uint8_t, 16>> CDeviceMMEManager::NMKFromName(const std::string& networkName) const
+{
+    std::string cut = CutText(networkName);
+    std::optional<std::array<uint8_t, 16>> nmk;
+    if (!NameRefused(cut)) {
+        nmk = m_families.Default().GetNMKFromPassword(cut);
+    }
+    Wipe(cut);
+    return nmk;
 }
 
 int CDeviceMMEManager::SetNMK(const sDeviceSelection& selection, NetworkKeyView nmk)
@@ -121,29 +129,23 @@ int CDeviceMMEManager::SetRemoteNMK(const sDeviceSelection& selection, const _Ma
 
 bool CDeviceMMEManager::IsNMKFromString(NetworkKeyView nmk, const std::string& networkName) const
 {
-    std::string cut = CutText(networkName);
-    if (NameRefused(cut)) {
-        Wipe(cut);
+    auto derived = NMKFromName(networkName);
+    if (!derived) {
         return false;
     }
-    auto derived = m_families.Default().GetNMKFromPassword(cut);
-    Wipe(cut);
-    const bool same = std::equal(nmk.begin(), nmk.end(), derived.begin());
-    Wipe(derived);
+    const bool same = std::equal(nmk.begin(), nmk.end(), derived->begin());
+    Wipe(*derived);
     return same;
 }
 
 bool CDeviceMMEManager::GetNMKFromString(const std::string& networkName, sNetworkKey& nmk) const
 {
-    std::string cut = CutText(networkName);
-    if (NameRefused(cut)) {
-        Wipe(cut);
+    auto derived = NMKFromName(networkName);
+    if (!derived) {
         return false;
     }
-    auto derived = m_families.Default().GetNMKFromPassword(cut);
-    Wipe(cut);
-    std::copy(derived.begin(), derived.end(), nmk.bytes);
-    Wipe(derived);
+    std::copy(derived->begin(), derived->end(), nmk.bytes);
+    Wipe(*derived);
     return true;
 }
 

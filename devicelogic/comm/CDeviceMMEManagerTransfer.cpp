@@ -41,6 +41,10 @@ void CDeviceMMEManager::ReportPhase(const std::string& text, bool first)
 
 int CDeviceMMEManager::CheckRoute(const sDeviceSelection& selection, TransferPath path) const
 {
+    _MacAddress spoofed;
+    if (!GetSpoofedMac(selection.nicMac, spoofed)) {
+        return MME_UNKNOWN_NIC;
+    }
     auto route = RouteFor(GetDevice(selection.deviceId), selection.deviceId);
     return route && *route == path ? MME_OK : MME_NOT_SUPPORTED;
 }
@@ -109,10 +113,6 @@ int CDeviceMMEManager::UpgradeDevice(const sDeviceSelection& selection, sMMEPara
 
 int CDeviceMMEManager::UpgradeWithWriteModule(const sDeviceSelection& selection, sMMEParams& params)
 {
-    _MacAddress spoofed;
-    if (!GetSpoofedMac(selection.nicMac, spoofed)) {
-        return MME_UNKNOWN_NIC;
-    }
     if (int routed = CheckRoute(selection, TransferPath::WriteModule); routed != MME_OK) {
         return routed;
     }
@@ -157,10 +157,6 @@ int CDeviceMMEManager::UpgradeWithWriteModule(const sDeviceSelection& selection,
 
 int CDeviceMMEManager::UpgradeWithModuleOperation(const sDeviceSelection& selection, sMMEParams& params)
 {
-    _MacAddress spoofed;
-    if (!GetSpoofedMac(selection.nicMac, spoofed)) {
-        return MME_UNKNOWN_NIC;
-    }
     if (int routed = CheckRoute(selection, TransferPath::ModuleOperation); routed != MME_OK) {
         return routed;
     }
@@ -206,10 +202,6 @@ int CDeviceMMEManager::WritePIB(const sDeviceSelection& selection, sPIBBuffer& p
 
 int CDeviceMMEManager::WritePIBWithWriteModule(const sDeviceSelection& selection, sPIBBuffer& pib)
 {
-    _MacAddress spoofed;
-    if (!GetSpoofedMac(selection.nicMac, spoofed)) {
-        return MME_UNKNOWN_NIC;
-    }
     if (int routed = CheckRoute(selection, TransferPath::WriteModule); routed != MME_OK) {
         return routed;
     }
@@ -241,10 +233,6 @@ int CDeviceMMEManager::WritePIBWithWriteModule(const sDeviceSelection& selection
 int CDeviceMMEManager::WritePIBWithModuleOperation(const sDeviceSelection& selection, sPIBBuffer& pib,
                                                    uint8_t option1, uint8_t option2)
 {
-    _MacAddress spoofed;
-    if (!GetSpoofedMac(selection.nicMac, spoofed)) {
-        return MME_UNKNOWN_NIC;
-    }
     if (int routed = CheckRoute(selection, TransferPath::ModuleOperation); routed != MME_OK) {
         return routed;
     }
@@ -298,31 +286,17 @@ int CDeviceMMEManager::ReadPIB(const sDeviceSelection& selection, sPIBBuffer& pi
 
 int CDeviceMMEManager::ReadPIBWithReadModule(const sDeviceSelection& selection, sPIBBuffer& pib)
 {
-    _MacAddress spoofed;
-    if (!GetSpoofedMac(selection.nicMac, spoofed)) {
-        return MME_UNKNOWN_NIC;
-    }
-    if (int routed = CheckRoute(selection, TransferPath::WriteModule); routed != MME_OK) {
-        return routed;
-    }
-    ReportStatus(0, "Reading PIB from device...");
-    sMMEParams params;
-    params.chipId = selection.deviceId;
-    params.operation = MME_OP_READ_PIB;
-    params.readBuffer = pib.data.data();
-    params.readCapacity = static_cast<uint32_t>(pib.data.size());
-    const int result = RunChunks(selection, params, TransferStepKind::ReadModule, &sMMEParams::readOffset, 0);
-    pib.length = result == MME_OK ? static_cast<int32_t>(params.readOffset) : 0;
-    return result;
+    return ReadPIBOn(selection, pib, TransferPath::WriteModule);
 }
 
 int CDeviceMMEManager::ReadPIBWithModuleOperation(const sDeviceSelection& selection, sPIBBuffer& pib)
 {
-    _MacAddress spoofed;
-    if (!GetSpoofedMac(selection.nicMac, spoofed)) {
-        return MME_UNKNOWN_NIC;
-    }
-    if (int routed = CheckRoute(selection, TransferPath::ModuleOperation); routed != MME_OK) {
+    return ReadPIBOn(selection, pib, TransferPath::ModuleOperation);
+}
+
+int CDeviceMMEManager::ReadPIBOn(const sDeviceSelection& selection, sPIBBuffer& pib, TransferPath path)
+{
+    if (int routed = CheckRoute(selection, path); routed != MME_OK) {
         return routed;
     }
     ReportStatus(0, "Reading PIB from device...");
@@ -331,9 +305,13 @@ int CDeviceMMEManager::ReadPIBWithModuleOperation(const sDeviceSelection& select
     params.operation = MME_OP_READ_PIB;
     params.readBuffer = pib.data.data();
     params.readCapacity = static_cast<uint32_t>(pib.data.size());
-    // Reads go on until a confirm without data.
-    const int result = RunChunks(selection, params, TransferStepKind::Write, &sMMEParams::readTotal, 0);
-    pib.length = result == MME_OK ? static_cast<int32_t>(params.readTotal) : 0;
+    // Read-module chunks go by offset; module-operation reads go on until a
+    // confirm without data.
+    const bool module = path == TransferPath::ModuleOperation;
+    const ProgressField progress = module ? &sMMEParams::readTotal : &sMMEParams::readOffset;
+    const int result =
+        RunChunks(selection, params, module ? TransferStepKind::Write : TransferStepKind::ReadModule, progress, 0);
+    pib.length = result == MME_OK ? static_cast<int32_t>(params.*progress) : 0;
     return result;
 }
 
