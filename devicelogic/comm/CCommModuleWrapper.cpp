@@ -48,6 +48,8 @@ int CCommModuleWrapper::BuildIdentityFrame(const _MacAddress& source, const _Mac
     if (!HasIPAddress(addresses)) {
         return 1;
     }
+    // The caller's hook runs before the lock is taken.
+    const uint32_t processId = m_processId();
     std::lock_guard lock(m_identityLock);
     if (m_lanMac == kBroadcast) {
         m_lanMac = source;
@@ -56,7 +58,7 @@ int CCommModuleWrapper::BuildIdentityFrame(const _MacAddress& source, const _Mac
     fields.destination = destination;
     fields.source = source;
     fields.lanMac = m_lanMac;
-    fields.processId = m_processId();
+    fields.processId = processId;
     fields.addresses = addresses;
     fields.text = m_identityText;
     try {
