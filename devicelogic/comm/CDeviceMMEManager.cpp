@@ -119,11 +119,15 @@ CDeviceMMEManager::~CDeviceMMEManager() { Shutdown(); }
 
 void CDeviceMMEManager::Shutdown()
 {
+    m_shutDown = true;
     if (m_timerThread.joinable()) {
         m_timerThread.request_stop();
         m_timerThread.join();
     }
     // Joins the pipe reader, so nothing calls back into a state being freed.
+    // A reader reconnecting from its loss report may have opened a new link
+    // before it saw the flag; the second round closes that one.
+    m_link.Disconnect();
     m_link.Disconnect();
 }
 
@@ -365,6 +369,9 @@ int CDeviceMMEManager::InitializeDeviceServer()
         std::unique_lock lock(m_mapLock);
         m_nicToSpoofed.clear();
         m_spoofedToNic.clear();
+    }
+    if (m_shutDown) {
+        return MME_INIT_FAILED; // a reconnect from a loss reported during shutdown
     }
     int connected = m_link.Connect([this](std::span<const uint8_t> message) { return ServerMessageCBFn(message); },
                                    [this](const std::string& text) { ReportStatus(0, text); });

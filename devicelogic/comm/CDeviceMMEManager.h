@@ -70,7 +70,8 @@ public:
     CDeviceMMEManager(const CDeviceMMEManager&) = delete;
     CDeviceMMEManager& operator=(const CDeviceMMEManager&) = delete;
 
-    // Stops the timer thread and the link before the state goes.
+    // Stops the timer thread and the link before the state goes; no link is
+    // opened afterwards.
     void Shutdown();
 
     void SetStatusCallback(StatusFn cb);
@@ -251,6 +252,7 @@ private:
     std::map<std::string, sDeviceInfo> m_localDevices;     // guarded by m_localLock
     std::chrono::steady_clock::time_point m_pollOpenUntil; // guarded by m_localLock
 
+    std::atomic<bool> m_shutDown{false}; // no new link once set
     std::atomic<bool> m_reportingLoss{false};
     std::atomic<bool> m_nicChangePending{false};
     std::jthread m_timerThread;

@@ -331,6 +331,24 @@ TEST_F(CDeviceMMEManagerTest, ServerLossIsReportedOncePerLoss)
     EXPECT_EQ(reports[0], std::make_pair(3, std::string("DeviceServer got closed. Restarting...")));
 }
 
+TEST_F(CDeviceMMEManagerTest, NoNewLinkAfterShutdown)
+{
+    auto engine = Make();
+    ASSERT_EQ(engine->InitializeDeviceServer(), MME_OK);
+    // A loss reported while the engine shuts down: the application's
+    // reconnect from that report must not open a link nothing will close.
+    int reconnect = 100;
+    engine->SetStatusCallback([&](int type, const std::string&) {
+        if (type == 3) {
+            reconnect = engine->InitializeDeviceServer();
+        }
+    });
+    engine->Shutdown();
+    engine->ServerMessageCBFn(*ipc::BuildMessage(IPC_SERVER_CLOSED));
+    EXPECT_EQ(reconnect, MME_INIT_FAILED);
+    EXPECT_EQ(link.connects, 1);
+}
+
 TEST_F(CDeviceMMEManagerTest, TransactionsSideBySideAndInterfaceChanges)
 {
     auto engine = Make();
