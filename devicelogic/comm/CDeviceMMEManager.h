@@ -153,7 +153,8 @@ public:
     [[nodiscard]] int WritePIB(const sDeviceSelection& selection, sPIBBuffer& pib, uint8_t option1, uint8_t option2,
                                int unused = 0);
     // Replaces pib.data with a zeroed buffer of twice the family's PIB length;
-    // pib.length is the bytes read, 0 on failure.
+    // pib.length is the bytes read, 0 on failure. A read that ends before any
+    // data gives 5.
     [[nodiscard]] int ReadPIB(const sDeviceSelection& selection, sPIBBuffer& pib);
     [[nodiscard]] virtual int UpgradeWithWriteModule(const sDeviceSelection& selection, sMMEParams& params);
     [[nodiscard]] virtual int UpgradeWithModuleOperation(const sDeviceSelection& selection, sMMEParams& params);

@@ -309,8 +309,11 @@ int CDeviceMMEManager::ReadPIBOn(const sDeviceSelection& selection, sPIBBuffer& 
     // confirm without data.
     const bool module = path == TransferPath::ModuleOperation;
     const ProgressField progress = module ? &sMMEParams::readTotal : &sMMEParams::readOffset;
-    const int result =
+    int result =
         RunChunks(selection, params, module ? TransferStepKind::Write : TransferStepKind::ReadModule, progress, 0);
+    if (result == MME_OK && params.*progress == 0) {
+        result = MME_READ_FAILED; // the device ended the read before any data: no block was read
+    }
     pib.length = result == MME_OK ? static_cast<int32_t>(params.*progress) : 0;
     return result;
 }

@@ -190,6 +190,26 @@ TEST_F(CDeviceMMEManagerOperationsTest, FailedReadLeavesAnEmptyZeroedBlock)
     EXPECT_TRUE(std::all_of(pib.data.begin(), pib.data.end(), [](uint8_t b) { return b == 0; }));
 }
 
+TEST_F(CDeviceMMEManagerOperationsTest, ReadThatEndsBeforeAnyDataIsAFailure)
+{
+    const struct { const char* name; int32_t chip; uint16_t confirm; } kCases[] = {
+        {"read module: end status on the first chunk", 0x5E00, 0xA025},
+        {"module operation: no data in the first confirm", 0x2E350F, 0xA0B1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        link.device = [&](const ipc::MacBytes& selector, std::span<const uint8_t>) {
+            auto cnf = commtest::Confirm(60, c.confirm, 0, "00 00 00 00 00 00", "00 b0 52 00 00 42");
+            std::copy(selector.begin(), selector.end(), cnf.begin());
+            if (c.confirm == 0xA025) cnf[20] = 0x20; // status "end"; a 0xA0B1 with status and length 0
+            link.DeliverFrame(kNic, cnf);
+        };
+        sPIBBuffer pib;
+        EXPECT_EQ(engine->ReadPIB(Select(c.chip), pib), MME_READ_FAILED);
+        EXPECT_EQ(pib.length, 0);
+    }
+}
+
 TEST_F(CDeviceMMEManagerOperationsTest, ConsoleRunnerProfile)
 {
     Start(CommProfile::TestRunner);
