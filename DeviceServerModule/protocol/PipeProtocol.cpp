@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
+
+#include "platform/MacAddress.h"
 
 namespace ipc {
 namespace {
@@ -62,10 +63,9 @@ std::optional<_tlv> ParseMessage(std::span<const std::uint8_t> bytes)
 
 std::string MacToString(std::span<const std::uint8_t, 6> mac)
 {
-    char text[18];
-    std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2], mac[3], mac[4],
-                  mac[5]);
-    return text;
+    // One text form for every MAC-keyed table: listen keys made here are
+    // looked up with the interface MAC's own text.
+    return _MacAddress(mac).ToString();
 }
 
 std::string ClientPipeName(long pid)
