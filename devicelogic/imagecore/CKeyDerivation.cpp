@@ -97,6 +97,29 @@ CKeyDerivation& CKeyDerivation::DeriveNMK(const char* password)
     return *this;
 }
 
+namespace {
+
+std::array<uint8_t, 16> CopyKey(const CKeyDerivation& kd)
+{
+    std::array<uint8_t, 16> key{};
+    std::copy(kd.Key().begin(), kd.Key().end(), key.begin());
+    return key;
+}
+
+} // namespace
+
+std::array<uint8_t, 16> CKeyDerivation::NMKOf(const char* password)
+{
+    CKeyDerivation kd;
+    return CopyKey(kd.DeriveNMK(password));
+}
+
+std::array<uint8_t, 16> CKeyDerivation::DAKOf(const char* password)
+{
+    CKeyDerivation kd;
+    return CopyKey(kd.DeriveDAK(password));
+}
+
 CKeyDerivation& CKeyDerivation::DeriveNIDHash(std::span<const uint8_t, 16> nmk)
 {
     Reset();

@@ -59,6 +59,11 @@ public:
     // Wipes digest, hash state and input.
     void Wipe();
 
+    // One-call forms: the 16-byte NMK or DAK of a password, with the
+    // derivation object wiped before it returns.
+    static std::array<uint8_t, 16> NMKOf(const char* password);
+    static std::array<uint8_t, 16> DAKOf(const char* password);
+
     std::array<uint8_t, kSha256DigestSize> digest{};
     sSha256Context context{};
     sKeyInput input{};

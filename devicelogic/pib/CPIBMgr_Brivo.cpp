@@ -1,7 +1,5 @@
 #include "devicelogic/pib/CPIBMgr_Brivo.h"
 
-#include <algorithm>
-
 #include "devicelogic/imagecore/CKeyDerivation.h"
 #include "devicelogic/pib/CPIBAccessor_Brivo.h"
 #include "devicelogic/pib/detail/ManagerSteps.h"
@@ -11,13 +9,6 @@ namespace halvex {
 namespace {
 
 constexpr pib::detail::PlainManagerTraits kTraits{16440, {5, 2}, CPIBAccessor_Brivo::kMulticastList};
-
-std::array<uint8_t, 16> KeyOf(const CKeyDerivation& kd)
-{
-    std::array<uint8_t, 16> key{};
-    std::copy(kd.Key().begin(), kd.Key().end(), key.begin());
-    return key;
-}
 
 } // namespace
 
@@ -31,16 +22,12 @@ CPIBMgr_Brivo& CPIBMgr_Brivo::GetInstance()
 
 std::array<uint8_t, 16> CPIBMgr_Brivo::GetNMKFromPassword(const char* text) const
 {
-    CKeyDerivation kd;
-    kd.DeriveNMK(text);
-    return KeyOf(kd);
+    return CKeyDerivation::NMKOf(text);
 }
 
 std::array<uint8_t, 16> CPIBMgr_Brivo::GetDAKFromPassword(const char* text) const
 {
-    CKeyDerivation kd;
-    kd.DeriveDAK(text);
-    return KeyOf(kd);
+    return CKeyDerivation::DAKOf(text);
 }
 
 } // namespace halvex

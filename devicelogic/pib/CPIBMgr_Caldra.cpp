@@ -13,13 +13,6 @@ namespace {
 constexpr pib::detail::MulticastListShape kNvmListShape{32, false};
 static_assert(pib::detail::MulticastListBytes(kNvmListShape) <= CPIBNvmGeneralFields::kMulticastAreaSize);
 
-std::array<uint8_t, 16> KeyOf(const CKeyDerivation& kd)
-{
-    std::array<uint8_t, 16> key{};
-    std::copy(kd.Key().begin(), kd.Key().end(), key.begin());
-    return key;
-}
-
 } // namespace
 
 CPIBMgr_Caldra& CPIBMgr_Caldra::GetInstance()
@@ -67,14 +60,12 @@ int CPIBMgr_Caldra::RecomputeNvmChecksums(std::span<uint8_t> image) const
 
 std::array<uint8_t, 16> CPIBMgr_Caldra::GetNMKFromPassword(const char* text) const
 {
-    CKeyDerivation kd;
-    return KeyOf(kd.DeriveNMK(text));
+    return CKeyDerivation::NMKOf(text);
 }
 
 std::array<uint8_t, 16> CPIBMgr_Caldra::GetDAKFromPassword(const char* text) const
 {
-    CKeyDerivation kd;
-    return KeyOf(kd.DeriveDAK(text));
+    return CKeyDerivation::DAKOf(text);
 }
 
 uint32_t CountNvmImages(std::span<const uint8_t> image)
