@@ -54,7 +54,7 @@ int CClientIPC::OpenWithin(const std::string& name, std::chrono::milliseconds wa
     }
 }
 
-void CClientIPC::JoinFinishedReaders()
+void CClientIPC::JoinFinishedReaders(bool retiredToo)
 {
     const auto self = std::this_thread::get_id();
     std::vector<std::thread> done;
@@ -65,7 +65,7 @@ void CClientIPC::JoinFinishedReaders()
             (m_reader.get_id() == self ? m_retired : done).push_back(std::move(m_reader));
         }
         for (std::thread& t : m_retired) {
-            if (t.get_id() != self) {
+            if (retiredToo && t.get_id() != self) {
                 done.push_back(std::move(t));
             }
         }
@@ -85,8 +85,10 @@ int CClientIPC::Connect(MessageFn onMessage, StatusFn onStatus)
             onStatus(text);
         }
     };
-    Disconnect();
-    JoinFinishedReaders();
+    // Retired readers are left to the owner's Disconnect: one may still be
+    // in its callback, waiting for a lock the caller of this Connect holds.
+    CloseLink();
+    JoinFinishedReaders(false);
 
     status("Connecting with Device Server...");
     int defaultPipe = OpenWithin(ipc::kDefaultPipeName, m_timings.serverPipeWait);
@@ -185,6 +187,12 @@ void CClientIPC::CloseHandles(int& readPipe, int& writePipe)
 
 void CClientIPC::Disconnect()
 {
+    CloseLink();
+    JoinFinishedReaders(true);
+}
+
+void CClientIPC::CloseLink()
+{
     int readPipe = 0;
     int writePipe = 0;
     {
@@ -194,7 +202,6 @@ void CClientIPC::Disconnect()
         m_closedByOwner = m_generation;
     }
     CloseHandles(readPipe, writePipe); // wakes the reader
-    JoinFinishedReaders();
 }
 
 void CClientIPC::ClientReaderThread(MessageFn onMessage, int readPipe, uint64_t generation)

@@ -52,7 +52,11 @@ public:
 private:
     void ClientReaderThread(MessageFn onMessage, int readPipe, uint64_t generation);
     void CloseHandles(int& readPipe, int& writePipe);
-    void JoinFinishedReaders();
+    // Closes the handles as the owner; the reader then ends without a loss notice.
+    void CloseLink();
+    // The current reader, and with `retiredToo` the retired ones, joined
+    // unless one of them is the calling thread.
+    void JoinFinishedReaders(bool retiredToo);
     int OpenWithin(const std::string& name, std::chrono::milliseconds wait);
 
     CPipe& m_pipes;
@@ -67,5 +71,5 @@ private:
     std::mutex m_threadLock;
     std::thread m_reader;               // guarded by m_threadLock
     std::vector<std::thread> m_retired; // guarded by m_threadLock; readers that started a new link from
-                                        // their own thread, joined by the next Disconnect on another
+                                        // their own thread, joined by the owner's Disconnect
 };
