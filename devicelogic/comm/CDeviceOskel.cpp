@@ -366,20 +366,12 @@ int CDeviceOskel::VerifyFirmwareImage(DeviceChipId, std::span<const uint8_t> ima
 
 std::array<uint8_t, 16> CDeviceOskel::GetNMKFromPassword(const std::string& text) const
 {
-    halvex::CKeyDerivation derivation;
-    std::array<uint8_t, 16> key{};
-    const auto derived = derivation.DeriveNMK(text.c_str()).Key();
-    std::copy(derived.begin(), derived.end(), key.begin());
-    return key;
+    return halvex::CKeyDerivation::NMKOf(text.c_str());
 }
 
 std::array<uint8_t, 16> CDeviceOskel::GetDAKFromPassword(const std::string& text) const
 {
-    halvex::CKeyDerivation derivation;
-    std::array<uint8_t, 16> key{};
-    const auto derived = derivation.DeriveDAK(text.c_str()).Key();
-    std::copy(derived.begin(), derived.end(), key.begin());
-    return key;
+    return halvex::CKeyDerivation::DAKOf(text.c_str());
 }
 
 bool CDeviceOskel::IsNMKDefault(NetworkKeyView nmk) const
