@@ -41,10 +41,7 @@ void BM_DiscoverLocalDevices(benchmark::State& state)
     }
     const std::string runtime = dir;
     CRuntimeDir::SetOverride(runtime + "/halvex");
-    auto halvex = network->Spawn(network->DutNamespace(), {HALVEX_PROGRAM}, {"XDG_RUNTIME_DIR=" + runtime});
-    for (int i = 0; i < 500 && !std::filesystem::exists(runtime + "/halvex/DevSrvDefPipe"); ++i) {
-        std::this_thread::sleep_for(10ms);
-    }
+    auto halvex = network->SpawnHalvex(HALVEX_PROGRAM, runtime);
 
     plcsim::SimRunner runner;
     for (int n = 0; n < devices; ++n) {

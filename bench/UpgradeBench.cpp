@@ -45,10 +45,7 @@ void BM_Upgrade(benchmark::State& state)
     }
     const std::string runtime = dir;
     CRuntimeDir::SetOverride(runtime + "/halvex");
-    auto halvex = network->Spawn(network->DutNamespace(), {HALVEX_PROGRAM}, {"XDG_RUNTIME_DIR=" + runtime});
-    for (int i = 0; i < 500 && !std::filesystem::exists(runtime + "/halvex/DevSrvDefPipe"); ++i) {
-        std::this_thread::sleep_for(10ms);
-    }
+    auto halvex = network->SpawnHalvex(HALVEX_PROGRAM, runtime);
 
     const plcsim::Mac deviceMac{0x00, 0xB0, 0x52, 0x00, 0x03, 0x01};
     plcsim::SimRunner runner;

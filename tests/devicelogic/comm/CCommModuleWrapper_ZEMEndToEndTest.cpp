@@ -85,10 +85,7 @@ struct Environment {
         }
         runtime = dir;
         CRuntimeDir::SetOverride(runtime + "/halvex");
-        halvex = network->Spawn(network->DutNamespace(), {fx::BinDir() + "/Halvex"}, {"XDG_RUNTIME_DIR=" + runtime});
-        for (int i = 0; i < 500 && !std::filesystem::exists(runtime + "/halvex/DevSrvDefPipe"); ++i) {
-            std::this_thread::sleep_for(10ms);
-        }
+        halvex = network->SpawnHalvex(fx::BinDir() + "/Halvex", runtime);
         for (const Adapter& a : kAdapters) {
             plcsim::SimDeviceConfig c;
             c.port = network->Pairs()[0].peerInterface;

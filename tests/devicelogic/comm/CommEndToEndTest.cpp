@@ -73,12 +73,7 @@ protected:
 
     netns::CChildProcess StartHalvex()
     {
-        auto halvex = m_network->Spawn(m_network->DutNamespace(), {halvex::test::BinDir() + "/Halvex"},
-                                       {"XDG_RUNTIME_DIR=" + m_runtime});
-        for (int i = 0; i < 500 && !std::filesystem::exists(m_runtime + "/halvex/DevSrvDefPipe"); ++i) {
-            std::this_thread::sleep_for(10ms);
-        }
-        return halvex;
+        return m_network->SpawnHalvex(halvex::test::BinDir() + "/Halvex", m_runtime);
     }
 
     plcsim::SimDevice& AddDevice(int pair, uint8_t n, int32_t chip, const std::string& version,

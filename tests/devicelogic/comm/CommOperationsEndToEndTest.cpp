@@ -65,11 +65,7 @@ protected:
         ASSERT_NE(::mkdtemp(dir), nullptr);
         m_runtime = dir;
         CRuntimeDir::SetOverride(m_runtime + "/halvex");
-        m_halvex = m_network->Spawn(m_network->DutNamespace(), {halvex::test::BinDir() + "/Halvex"},
-                                    {"XDG_RUNTIME_DIR=" + m_runtime});
-        for (int i = 0; i < 500 && !std::filesystem::exists(m_runtime + "/halvex/DevSrvDefPipe"); ++i) {
-            std::this_thread::sleep_for(10ms);
-        }
+        m_halvex = m_network->SpawnHalvex(halvex::test::BinDir() + "/Halvex", m_runtime);
         m_ipc = std::make_unique<CClientIPC>(CPipe::GetInstance(), ClientIPCTimings{2000ms, 5000ms, 2000ms});
         m_engine = std::make_unique<CDeviceMMEManager>(*m_ipc, TakeDeviceServerInitLock, Timings());
         m_engine->SetStatusCallback([this](int, const std::string& text) {
