@@ -12,6 +12,7 @@
 #include "SimRunner.h"
 #include "devicelogic/comm/CClientIPC.h"
 #include "devicelogic/comm/CDeviceMMEManager.h"
+#include "fixtures/TempRuntimeDir.h"
 #include "fixtures/netns/CTestNetwork.h"
 #include "platform/CPipe.h"
 #include "platform/CRuntimeDir.h"
@@ -34,13 +35,12 @@ void BM_DiscoverLocalDevices(benchmark::State& state)
         state.SkipWithError(whyNot.c_str());
         return;
     }
-    char dir[] = "/tmp/hvx-discovery-XXXXXX";
-    if (::mkdtemp(dir) == nullptr) {
+    const TempRuntimeDir runtimeDir(TempRuntimeDir::Layout::Xdg);
+    if (!runtimeDir.Ok()) {
         state.SkipWithError("no runtime folder");
         return;
     }
-    const std::string runtime = dir;
-    CRuntimeDir::SetOverride(runtime + "/halvex");
+    const std::string& runtime = runtimeDir.Path();
     auto halvex = network->SpawnHalvex(HALVEX_PROGRAM, runtime);
 
     plcsim::SimRunner runner;
@@ -95,7 +95,6 @@ void BM_DiscoverLocalDevices(benchmark::State& state)
     }
     runner.Stop();
     halvex = {};
-    std::filesystem::remove_all(runtime);
 }
 
 } // namespace

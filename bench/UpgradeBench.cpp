@@ -13,6 +13,7 @@
 #include "SimRunner.h"
 #include "devicelogic/comm/CClientIPC.h"
 #include "devicelogic/comm/CDeviceMMEManager.h"
+#include "fixtures/TempRuntimeDir.h"
 #include "fixtures/netns/CTestNetwork.h"
 #include "platform/CPipe.h"
 #include "platform/CRuntimeDir.h"
@@ -38,13 +39,12 @@ void BM_Upgrade(benchmark::State& state)
         state.SkipWithError(whyNot.c_str());
         return;
     }
-    char dir[] = "/tmp/hvx-upgrade-XXXXXX";
-    if (::mkdtemp(dir) == nullptr) {
+    const TempRuntimeDir runtimeDir(TempRuntimeDir::Layout::Xdg);
+    if (!runtimeDir.Ok()) {
         state.SkipWithError("no runtime folder");
         return;
     }
-    const std::string runtime = dir;
-    CRuntimeDir::SetOverride(runtime + "/halvex");
+    const std::string& runtime = runtimeDir.Path();
     auto halvex = network->SpawnHalvex(HALVEX_PROGRAM, runtime);
 
     const plcsim::Mac deviceMac{0x00, 0xB0, 0x52, 0x00, 0x03, 0x01};
@@ -130,7 +130,6 @@ void BM_Upgrade(benchmark::State& state)
     }
     runner.Stop();
     halvex = {};
-    std::filesystem::remove_all(runtime);
 }
 
 } // namespace

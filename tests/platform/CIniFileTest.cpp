@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TempRuntimeDir.h"
+#include "fixtures/TempRuntimeDir.h"
 #include "platform/CIniFile.h"
 
 namespace {

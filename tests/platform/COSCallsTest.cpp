@@ -10,7 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "TempRuntimeDir.h"
+#include "fixtures/TempRuntimeDir.h"
 #include "platform/COSCalls.h"
 #include "platform/StdDescriptors.h"
 

@@ -14,7 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "TempRuntimeDir.h"
+#include "fixtures/TempRuntimeDir.h"
 #include "platform/CPipe.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "TempRuntimeDir.h"
+#include "fixtures/TempRuntimeDir.h"
 #include "platform/CEvent.h"
 #include "platform/CThread.h"
 

@@ -12,32 +12,13 @@
 #include <gtest/gtest.h>
 
 #include "DeviceServerModule/protocol/PipeProtocol.h"
+#include "fixtures/TempRuntimeDir.h"
 #include "platform/CPipe.h"
 #include "platform/CRuntimeDir.h"
 
 using namespace std::chrono_literals;
 
 namespace {
-
-class TempRuntime {
-public:
-    TempRuntime()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "halvex-comm-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) {
-            m_path = pattern;
-            CRuntimeDir::SetOverride(m_path);
-        }
-    }
-    ~TempRuntime()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-
-private:
-    std::string m_path;
-};
 
 enum class ServerMode {
     Serve,
@@ -152,7 +133,7 @@ ClientIPCTimings Fast()
 
 TEST(CClientIPCTest, RegistersAndCutsTheStreamIntoMessages)
 {
-    TempRuntime runtime;
+    TempRuntimeDir runtime;
     CClientIPC client(CPipe::GetInstance(), Fast());
     EXPECT_EQ(client.Send(*ipc::BuildMessage(IPC_INIT_REQ)), IPC_NOT_CONNECTED);
 
@@ -190,7 +171,7 @@ TEST(CClientIPCTest, RegistersAndCutsTheStreamIntoMessages)
 
 TEST(CClientIPCTest, ReconnectsAfterALossAndClosesQuietly)
 {
-    TempRuntime runtime;
+    TempRuntimeDir runtime;
     CClientIPC client(CPipe::GetInstance(), Fast());
     Inbox inbox;
     {
@@ -213,7 +194,7 @@ TEST(CClientIPCTest, ReconnectsAfterALossAndClosesQuietly)
 
 TEST(CClientIPCTest, HandshakeFailuresReturnErrors)
 {
-    TempRuntime runtime;
+    TempRuntimeDir runtime;
     const struct { const char* name; std::optional<ServerMode> mode; int expected; } kCases[] = {
         {"no server", std::nullopt, IPC_OPEN_SERVER_PIPE_FAILED},
         {"server never connects back", ServerMode::NeverConnectBack, IPC_SERVER_NO_ANSWER},
@@ -232,7 +213,7 @@ TEST(CClientIPCTest, HandshakeFailuresReturnErrors)
 
 TEST(CClientIPCTest, DisconnectWhileTheReaderReconnectsFromItsCallback)
 {
-    TempRuntime runtime;
+    TempRuntimeDir runtime;
     CClientIPC client(CPipe::GetInstance(), Fast());
     StandInServer server(ServerMode::Serve);
     std::mutex lock;

@@ -2,6 +2,7 @@
 // and simulated adapters on the veth peers: the network key read from each
 // adapter's PIB, and the identity frames as the peer receives them.
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include <stdlib.h>
@@ -13,6 +14,7 @@
 #include "devicelogic/comm/CCommModuleWrapper.h"
 #include "devicelogic/comm/CCommModuleWrapper_ZEM.h"
 #include "devicelogic/comm/LldpTlvs.h"
+#include "fixtures/TempRuntimeDir.h"
 #include "fixtures/TestEnv.h"
 #include "fixtures/images/NvmImageBuilder.h"
 #include "fixtures/netns/CTestNetwork.h"
@@ -63,7 +65,7 @@ constexpr Adapter kAdapters[] = {{1, 3}, {2, 0x2B46}, {3, 0x2C97FC}, {4, 0x2E350
 // One network, one Halvex and one simulator for the whole suite.
 struct Environment {
     std::unique_ptr<netns::CTestNetwork> network;
-    std::string runtime;
+    std::optional<TempRuntimeDir> runtime;
     netns::CChildProcess halvex;
     plcsim::SimRunner runner;
     std::unique_ptr<CClientIPC> ipc;
@@ -78,14 +80,12 @@ struct Environment {
 
     void Start()
     {
-        char dir[] = "/tmp/hvx-zem-XXXXXX";
-        if (::mkdtemp(dir) == nullptr) {
+        runtime.emplace(TempRuntimeDir::Layout::Xdg);
+        if (!runtime->Ok()) {
             failure = "no runtime folder";
             return;
         }
-        runtime = dir;
-        CRuntimeDir::SetOverride(runtime + "/halvex");
-        halvex = network->SpawnHalvex(fx::BinDir() + "/Halvex", runtime);
+        halvex = network->SpawnHalvex(fx::BinDir() + "/Halvex", runtime->Path());
         for (const Adapter& a : kAdapters) {
             plcsim::SimDeviceConfig c;
             c.port = network->Pairs()[0].peerInterface;
@@ -127,7 +127,7 @@ struct Environment {
         engine.reset();
         ipc.reset();
         halvex = {};
-        if (!runtime.empty()) std::filesystem::remove_all(runtime);
+        runtime.reset();
     }
 };
 

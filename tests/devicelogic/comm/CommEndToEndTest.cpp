@@ -3,6 +3,7 @@
 #include <csignal>
 #include <filesystem>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include <stdlib.h>
@@ -12,6 +13,7 @@
 #include "SimRunner.h"
 #include "devicelogic/comm/CClientIPC.h"
 #include "devicelogic/comm/CDeviceMMEManager.h"
+#include "fixtures/TempRuntimeDir.h"
 #include "fixtures/TestEnv.h"
 #include "fixtures/netns/CTestNetwork.h"
 #include "platform/CPipe.h"
@@ -47,10 +49,9 @@ protected:
         if (!m_network) {
             HALVEX_SKIP_OR_FAIL(whyNot);
         }
-        char dir[] = "/tmp/hvx-comm-XXXXXX";
-        ASSERT_NE(::mkdtemp(dir), nullptr);
-        m_runtime = dir;
-        CRuntimeDir::SetOverride(m_runtime + "/halvex");
+        m_runtimeDir.emplace(TempRuntimeDir::Layout::Xdg);
+        ASSERT_TRUE(m_runtimeDir->Ok());
+        m_runtime = m_runtimeDir->Path();
         m_halvex = StartHalvex();
         m_ipc = std::make_unique<CClientIPC>(CPipe::GetInstance(), ClientIPCTimings{2000ms, 5000ms, 2000ms});
         m_engine = std::make_unique<CDeviceMMEManager>(*m_ipc, TakeDeviceServerInitLock, Timings());
@@ -68,7 +69,7 @@ protected:
         m_ipc.reset();
         m_halvex = {};
         m_restarted = {};
-        if (!m_runtime.empty()) std::filesystem::remove_all(m_runtime);
+        m_runtimeDir.reset();
     }
 
     netns::CChildProcess StartHalvex()
@@ -115,6 +116,7 @@ protected:
     }
 
     std::unique_ptr<netns::CTestNetwork> m_network;
+    std::optional<TempRuntimeDir> m_runtimeDir;
     std::string m_runtime;
     netns::CChildProcess m_halvex;
     netns::CChildProcess m_restarted; // started from the loss report

@@ -1,6 +1,7 @@
 // Key, transfer, station, reset and property operations against the real
 // Halvex in a test namespace, with simulated devices on the veth peer.
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -13,6 +14,7 @@
 #include "SimRunner.h"
 #include "devicelogic/comm/CClientIPC.h"
 #include "devicelogic/comm/CDeviceMMEManager.h"
+#include "fixtures/TempRuntimeDir.h"
 #include "fixtures/TestEnv.h"
 #include "fixtures/images/NvmImageBuilder.h"
 #include "fixtures/netns/CTestNetwork.h"
@@ -61,10 +63,9 @@ protected:
         if (!m_network) {
             HALVEX_SKIP_OR_FAIL(whyNot);
         }
-        char dir[] = "/tmp/hvx-ops-XXXXXX";
-        ASSERT_NE(::mkdtemp(dir), nullptr);
-        m_runtime = dir;
-        CRuntimeDir::SetOverride(m_runtime + "/halvex");
+        m_runtimeDir.emplace(TempRuntimeDir::Layout::Xdg);
+        ASSERT_TRUE(m_runtimeDir->Ok());
+        m_runtime = m_runtimeDir->Path();
         m_halvex = m_network->SpawnHalvex(halvex::test::BinDir() + "/Halvex", m_runtime);
         m_ipc = std::make_unique<CClientIPC>(CPipe::GetInstance(), ClientIPCTimings{2000ms, 5000ms, 2000ms});
         m_engine = std::make_unique<CDeviceMMEManager>(*m_ipc, TakeDeviceServerInitLock, Timings());
@@ -81,7 +82,7 @@ protected:
         m_engine.reset();
         m_ipc.reset();
         m_halvex = {};
-        if (!m_runtime.empty()) std::filesystem::remove_all(m_runtime);
+        m_runtimeDir.reset();
     }
 
     plcsim::SimDevice& AddDevice(uint8_t n, int32_t chip, std::vector<plcsim::SimStation> stations = {})
@@ -146,6 +147,7 @@ protected:
     static void AwaitReboot() { std::this_thread::sleep_for(kReboot + 100ms); }
 
     std::unique_ptr<netns::CTestNetwork> m_network;
+    std::optional<TempRuntimeDir> m_runtimeDir;
     std::string m_runtime;
     netns::CChildProcess m_halvex;
     plcsim::SimRunner m_runner;
