@@ -1,6 +1,7 @@
 #include "DeviceServerModule/CDeviceServerIPC.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <system_error>
 #include <utility>
@@ -24,9 +25,10 @@ struct CDeviceServerIPC::Client {
     std::thread writer;
 
     // Hands a captured frame to this client without ever blocking: written at
-    // once when nothing waits before it, else queued for the writer. False
+    // once when nothing waits before it, else queued for the writer. The
+    // queued copy is made only then, once for all clients of the frame. False
     // when the queue is full or the client is leaving: the frame is dropped.
-    bool Deliver(const Message& message, CPipe& pipe, std::size_t limit)
+    bool Deliver(std::span<const std::uint8_t> bytes, Message& shared, CPipe& pipe, std::size_t limit)
     {
         {
             std::lock_guard guard(lock);
@@ -36,13 +38,16 @@ struct CDeviceServerIPC::Client {
             // Written under the lock, so it stays in order with the writer's
             // batches and ends before the reader may close the handle.
             if (queue.empty() && !writing &&
-                pipe.WritePipeNoWait(clientPipe, message->data(), static_cast<std::uint32_t>(message->size())) == 0) {
+                pipe.WritePipeNoWait(clientPipe, bytes.data(), static_cast<std::uint32_t>(bytes.size())) == 0) {
                 return true;
             }
             if (queue.size() >= limit) {
                 return false;
             }
-            queue.push_back(message);
+            if (!shared) {
+                shared = std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
+            }
+            queue.push_back(shared);
         }
         wake.notify_one();
         return true;
@@ -345,11 +350,10 @@ std::vector<std::uint8_t> CDeviceServerIPC::HandleListenOnNICs(const std::shared
     const auto macs = ipc::ParseListenOnNics(payload);
     std::lock_guard guard(m_listenLock);
     std::erase_if(m_listeners, [&](const auto& entry) { return entry.second == client; });
-    std::set<std::string> added;
+    std::set<ipc::MacBytes> added;
     for (const auto& mac : macs) {
-        auto text = ipc::MacToString(mac);
-        if (added.insert(text).second) {   // a MAC named twice still delivers each frame once
-            m_listeners.emplace(std::move(text), client);
+        if (added.insert(mac).second) {   // a MAC named twice still delivers each frame once
+            m_listeners.emplace(mac, client);
         }
     }
     return ipc::BuildMessage(IPC_LISTEN_ON_NICS_RSP).value();
@@ -370,33 +374,35 @@ int CDeviceServerIPC::FrameReceivedCBFn(_MacAddress nicMac, std::span<const std:
     if (frame.size() < ipc::kMinCapturedFrame || frame.size() > ipc::kFrameAreaSize) {
         return -1;
     }
-    const auto listeners = GetListeners(nicMac.ToString());
+    ipc::MacBytes nic;
+    std::copy(std::begin(nicMac.addr), std::end(nicMac.addr), nic.begin());
+    const auto listeners = GetListeners(nic);
     if (listeners.empty()) {
         return 0;
     }
-    ipc::MacBytes nic;
     ipc::MacBytes destination;
-    std::copy(std::begin(nicMac.addr), std::end(nicMac.addr), nic.begin());
     std::copy_n(frame.begin(), 6, destination.begin());
-    auto message = std::make_shared<std::vector<std::uint8_t>>(ipc::kFrameMessageSize);
-    if (!ipc::WriteFrameMessage(*message, nic, destination, frame)) {
+    // Built on the stack: a client that reads in time gets it without a heap
+    // copy; only a queued frame is copied out.
+    std::array<std::uint8_t, ipc::kFrameMessageSize> message;
+    if (!ipc::WriteFrameMessage(message, nic, destination, frame)) {
         return 0;
     }
-    const Message shared = std::move(message);
+    Message shared;
     for (const auto& client : listeners) {
         // Never blocks: a client that does not keep up loses frames, not the others.
-        if (!client->Deliver(shared, m_pipe, m_options.clientQueueFrames)) {
+        if (!client->Deliver(message, shared, m_pipe, m_options.clientQueueFrames)) {
             ++m_droppedFrames;
         }
     }
     return 0;
 }
 
-std::vector<std::shared_ptr<CDeviceServerIPC::Client>> CDeviceServerIPC::GetListeners(const std::string& nicMacText)
+std::vector<std::shared_ptr<CDeviceServerIPC::Client>> CDeviceServerIPC::GetListeners(const ipc::MacBytes& nicMac)
 {
     std::vector<std::shared_ptr<Client>> listeners;
     std::lock_guard guard(m_listenLock);
-    const auto [first, last] = m_listeners.equal_range(nicMacText);
+    const auto [first, last] = m_listeners.equal_range(nicMac);
     for (auto it = first; it != last; ++it) {
         listeners.push_back(it->second);
     }

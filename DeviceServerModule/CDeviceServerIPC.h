@@ -79,7 +79,7 @@ private:
     std::vector<std::uint8_t> HandleListenOnNICs(const std::shared_ptr<Client>& client,
                                                  std::span<const std::uint8_t> payload);
     void HandleSendFrame(std::span<const std::uint8_t> payload);
-    std::vector<std::shared_ptr<Client>> GetListeners(const std::string& nicMacText);
+    std::vector<std::shared_ptr<Client>> GetListeners(const ipc::MacBytes& nicMac);
     int WriteMessage(int pipe, std::span<const std::uint8_t> message);
 
     void IncrementClientCount() { ++m_clientCount; }
@@ -103,7 +103,7 @@ private:
     std::condition_variable m_stopChanged;   // wakes the registration pause
 
     std::mutex m_listenLock;
-    std::multimap<std::string, std::shared_ptr<Client>> m_listeners;   // guarded by m_listenLock
+    std::multimap<ipc::MacBytes, std::shared_ptr<Client>> m_listeners;   // guarded by m_listenLock
 
     std::mutex m_clientLock;
     std::map<Client*, std::shared_ptr<Client>> m_clients;   // guarded by m_clientLock

@@ -25,7 +25,7 @@ void CDeviceServerWrapper::BuildNICIndexMap()
     GetNICList(list);
     m_indexOfNic.clear();
     for (const auto& nic : list) {
-        m_indexOfNic[MacToString(nic.nicMac)] = nic.index;   // a shared MAC: the higher index stays
+        m_indexOfNic[KeyOf(nic.nicMac)] = nic.index;   // a shared MAC: the higher index stays
     }
 }
 
@@ -40,9 +40,9 @@ int CDeviceServerWrapper::AllocateSpoofedMAC(_MacAddress nicMac, _MacAddress& is
     _MacAddress candidate = nicMac;
     for (int attempt = 0; attempt < kMaxAllocationTries; ++attempt) {
         candidate.addr[0] |= 0x02;
-        const std::string text = MacToString(candidate);
-        if (!m_issued.contains(text)) {
-            m_issued.emplace(text, nicMac);
+        const MacKey key = KeyOf(candidate);
+        if (!m_issued.contains(key)) {
+            m_issued.emplace(key, nicMac);
             issued = candidate;
             return 0;
         }
@@ -54,19 +54,19 @@ int CDeviceServerWrapper::AllocateSpoofedMAC(_MacAddress nicMac, _MacAddress& is
 bool CDeviceServerWrapper::IsSpoofedMACInUse(_MacAddress mac) const
 {
     std::lock_guard lock(m_issuedLock);
-    return m_issued.contains(MacToString(mac));
+    return m_issued.contains(KeyOf(mac));
 }
 
 void CDeviceServerWrapper::AddSpoofedMAC(_MacAddress issued, _MacAddress nicMac)
 {
     std::lock_guard lock(m_issuedLock);
-    m_issued[MacToString(issued)] = nicMac;
+    m_issued[KeyOf(issued)] = nicMac;
 }
 
 void CDeviceServerWrapper::RemoveSpoofedMAC(_MacAddress issued)
 {
     std::lock_guard lock(m_issuedLock);
-    m_issued.erase(MacToString(issued));
+    m_issued.erase(KeyOf(issued));
 }
 
 int CDeviceServerWrapper::GetNICIndexOfSpoofedMAC(_MacAddress mac) const
@@ -74,13 +74,13 @@ int CDeviceServerWrapper::GetNICIndexOfSpoofedMAC(_MacAddress mac) const
     _MacAddress nicMac;
     {
         std::lock_guard lock(m_issuedLock);
-        const auto it = m_issued.find(MacToString(mac));
+        const auto it = m_issued.find(KeyOf(mac));
         if (it == m_issued.end()) {
             return -1;
         }
         nicMac = it->second;
     }
-    const auto it = m_indexOfNic.find(MacToString(nicMac));
+    const auto it = m_indexOfNic.find(KeyOf(nicMac));
     return it != m_indexOfNic.end() ? it->second : -1;
 }
 

@@ -2,6 +2,7 @@
 // Client MAC addresses: issues each client a locally administered MAC per
 // interface, sends by issued MAC, and hands captured frames to one callback.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -60,9 +61,13 @@ private:
     CNetworkInterfaceManager& m_adapters;
 
     mutable std::mutex m_issuedLock;
-    std::map<std::string, _MacAddress> m_issued;   // guarded by m_issuedLock; issued MAC -> interface MAC
+    // Keyed by the raw bytes, so the per-frame send lookup formats no text.
+    using MacKey = std::array<std::uint8_t, 6>;
+    [[nodiscard]] static MacKey KeyOf(const _MacAddress& mac) { return std::to_array(mac.addr); }
 
-    std::map<std::string, int> m_indexOfNic;       // written by Initialize before any client, then read-only
+    std::map<MacKey, _MacAddress> m_issued;   // guarded by m_issuedLock; issued MAC -> interface MAC
+
+    std::map<MacKey, int> m_indexOfNic;       // written by Initialize before any client, then read-only
 
     mutable std::mutex m_callbackLock;
     std::shared_ptr<const ReceiveCallback> m_callback;   // guarded by m_callbackLock
