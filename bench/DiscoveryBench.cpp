@@ -24,7 +24,6 @@ namespace {
 
 constexpr auto kWindow = 1000ms; // the standing waiter's window in production
 
-_MacAddress M(const std::array<uint8_t, 6>& b) { return _MacAddress(std::span<const uint8_t, 6>(b)); }
 
 void BM_DiscoverLocalDevices(benchmark::State& state)
 {
@@ -60,7 +59,8 @@ void BM_DiscoverLocalDevices(benchmark::State& state)
     timings.discoveryWindow = kWindow;
     {
         CDeviceMMEManager engine(ipc, TakeDeviceServerInitLock, timings);
-        const std::vector<_MacAddress> nics = {M(network->Pairs()[0].dutMac), M(network->Pairs()[1].dutMac)};
+        const std::vector<_MacAddress> nics = {_MacAddress(std::span<const uint8_t, 6>(network->Pairs()[0].dutMac)),
+                                               _MacAddress(std::span<const uint8_t, 6>(network->Pairs()[1].dutMac))};
         if (!started || engine.InitializeDeviceServer() != MME_OK || engine.ListenOnNICs(nics) != MME_OK) {
             state.SkipWithError(("set-up failed: " + error).c_str());
         } else {

@@ -25,7 +25,6 @@ namespace {
 
 constexpr size_t kFirmwareSize = 1 << 20;
 
-_MacAddress M(const std::array<uint8_t, 6>& b) { return _MacAddress(std::span<const uint8_t, 6>(b)); }
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -67,8 +66,8 @@ void BM_Upgrade(benchmark::State& state)
     {
         CDeviceMMEManager engine(ipc, TakeDeviceServerInitLock, CommTimings{});
         sDeviceSelection sel;
-        sel.nicMac = M(network->Pairs()[0].dutMac);
-        sel.deviceMac = M(deviceMac);
+        sel.nicMac = _MacAddress(std::span<const uint8_t, 6>(network->Pairs()[0].dutMac));
+        sel.deviceMac = _MacAddress(std::span<const uint8_t, 6>(deviceMac));
         sel.deviceId = chip;
         if (!started || engine.InitializeDeviceServer() != MME_OK || engine.ListenOnNICs({sel.nicMac}) != MME_OK) {
             state.SkipWithError(("set-up failed: " + error).c_str());

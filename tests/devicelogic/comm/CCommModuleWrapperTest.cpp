@@ -13,17 +13,12 @@ using commtest::FakeServerLink;
 
 namespace {
 
+using commtest::M;
+
 const ipc::MacBytes kNic0{0x00, 0x11, 0x11, 0x11, 0x11, 0x00};
 const ipc::MacBytes kNic1{0x00, 0x11, 0x11, 0x11, 0x11, 0x01};
 const ipc::MacBytes kIssued0{0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
 const ipc::MacBytes kIssued1{0x02, 0x22, 0x22, 0x22, 0x22, 0x01};
-
-_MacAddress M(const ipc::MacBytes& b)
-{
-    _MacAddress m;
-    std::copy(b.begin(), b.end(), std::begin(m.addr));
-    return m;
-}
 
 std::string ChassisText(std::span<const uint8_t> frame)
 {

@@ -14,6 +14,7 @@
 #include "devicelogic/comm/CCommModuleWrapper.h"
 #include "devicelogic/comm/CCommModuleWrapper_ZEM.h"
 #include "devicelogic/comm/LldpTlvs.h"
+#include "devicelogic/comm/FrameBytes.h"
 #include "fixtures/TempRuntimeDir.h"
 #include "fixtures/TestEnv.h"
 #include "fixtures/images/NvmImageBuilder.h"
@@ -26,10 +27,7 @@ namespace fx = halvex::test;
 
 namespace {
 
-_MacAddress M(const std::array<uint8_t, 6>& b)
-{
-    return _MacAddress(std::span<const uint8_t, 6>(b));
-}
+using commtest::M;
 
 plcsim::Mac DeviceMac(uint8_t n) { return {0x00, 0xB0, 0x52, 0x00, 0x02, n}; }
 

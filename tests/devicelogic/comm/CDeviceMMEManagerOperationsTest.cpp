@@ -15,16 +15,11 @@ using commtest::FakeServerLink;
 
 namespace {
 
+using commtest::M;
+
 const ipc::MacBytes kNic{0x00, 0x11, 0x11, 0x11, 0x11, 0x00};
 const ipc::MacBytes kIssued{0x02, 0x22, 0x22, 0x22, 0x22, 0x00};
 const ipc::MacBytes kDevice{0x00, 0xB0, 0x52, 0x00, 0x00, 0x42};
-
-_MacAddress M(const ipc::MacBytes& b)
-{
-    _MacAddress m;
-    std::copy(b.begin(), b.end(), std::begin(m.addr));
-    return m;
-}
 
 class CDeviceMMEManagerOperationsTest : public ::testing::Test {
 protected:

@@ -17,17 +17,12 @@ using commtest::FakeServerLink;
 
 namespace {
 
+using commtest::M;
+
 const ipc::MacBytes kNic0{0x00, 0x11, 0x11, 0x11, 0x11, 0x00};
 const ipc::MacBytes kNic1{0x00, 0x11, 0x11, 0x11, 0x11, 0x01};
 const ipc::MacBytes kIssued0{0x02, 0x22, 0x22, 0x22, 0x22, 0x00};
 const ipc::MacBytes kIssued1{0x02, 0x22, 0x22, 0x22, 0x22, 0x01};
-
-_MacAddress M(const ipc::MacBytes& b)
-{
-    _MacAddress m;
-    std::copy(b.begin(), b.end(), std::begin(m.addr));
-    return m;
-}
 
 std::string Hex6(const ipc::MacBytes& b)
 {

@@ -22,6 +22,8 @@ namespace fx = halvex::test;
 
 namespace {
 
+using commtest::M;
+
 const ipc::MacBytes kNic{0x00, 0x11, 0x11, 0x11, 0x11, 0x00};
 const ipc::MacBytes kIssued{0x02, 0x22, 0x22, 0x22, 0x22, 0x00};
 const _MacAddress kDevice = commtest::Mac("00 b0 52 00 01 01");
@@ -35,13 +37,6 @@ constexpr DeviceChipId kSebrinChip = 0x2B46;   // Brivo-form block, read-module 
 constexpr DeviceChipId kCaldraChip = 0x2C97FC;
 constexpr DeviceChipId kUnmappedChip = 0x2A63BC; // module operations, in no family map
 constexpr DeviceChipId kEttrinChip = 0x2E350F;
-
-_MacAddress M(const ipc::MacBytes& b)
-{
-    _MacAddress m;
-    std::copy(b.begin(), b.end(), std::begin(m.addr));
-    return m;
-}
 
 bool IsNvmChip(DeviceChipId chip)
 {

@@ -13,6 +13,7 @@
 #include "SimRunner.h"
 #include "devicelogic/comm/CClientIPC.h"
 #include "devicelogic/comm/CDeviceMMEManager.h"
+#include "devicelogic/comm/FrameBytes.h"
 #include "fixtures/TempRuntimeDir.h"
 #include "fixtures/TestEnv.h"
 #include "fixtures/netns/CTestNetwork.h"
@@ -23,10 +24,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-_MacAddress M(const std::array<uint8_t, 6>& b)
-{
-    return _MacAddress(std::span<const uint8_t, 6>(b));
-}
+using commtest::M;
 
 plcsim::Mac DeviceMac(uint8_t n) { return {0x00, 0xB0, 0x52, 0x00, 0x01, n}; }
 

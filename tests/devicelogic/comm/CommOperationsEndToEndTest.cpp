@@ -14,6 +14,7 @@
 #include "SimRunner.h"
 #include "devicelogic/comm/CClientIPC.h"
 #include "devicelogic/comm/CDeviceMMEManager.h"
+#include "devicelogic/comm/FrameBytes.h"
 #include "fixtures/TempRuntimeDir.h"
 #include "fixtures/TestEnv.h"
 #include "fixtures/images/NvmImageBuilder.h"
@@ -25,10 +26,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-_MacAddress M(const std::array<uint8_t, 6>& b)
-{
-    return _MacAddress(std::span<const uint8_t, 6>(b));
-}
+using commtest::M;
 
 plcsim::Mac DeviceMac(uint8_t n) { return {0x00, 0xB0, 0x52, 0x00, 0x02, n}; }
 plcsim::Mac StationMac(uint16_t n) { return {0x02, 0x54, 0, 0, static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)}; }

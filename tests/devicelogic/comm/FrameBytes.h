@@ -2,6 +2,7 @@
 // Test helpers: frames written out as hex text, so golden bytes read like the
 // byte layouts, and small builders for confirms the tests feed the parsers.
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,12 @@ inline std::vector<uint8_t> Hex(std::string_view text)
         }
     }
     return out;
+}
+
+// Six MAC bytes as the record the engine takes.
+inline _MacAddress M(const std::array<uint8_t, 6>& bytes)
+{
+    return _MacAddress(std::span<const uint8_t, 6>(bytes));
 }
 
 inline _MacAddress Mac(std::string_view text)
