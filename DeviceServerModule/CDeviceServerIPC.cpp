@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "DeviceServerModule/protocol/CMessageCutter.h"
+#include "platform/CAdaptivePoll.h"
 
 // One registered client. The reader thread owns the pipes: it closes them
 // only after the writer thread has ended, so no frame is ever written to a
@@ -233,9 +234,20 @@ void CDeviceServerIPC::ClientReaderThreadFn(std::shared_ptr<Client> client)
 
     CMessageCutter cutter;
     std::vector<std::uint8_t> chunk(ipc::kPipeBufferSize);
+    // A client in a quick exchange is read by looking again for a moment
+    // before sleeping, which spares a wake-up per message.
+    CAdaptivePoll poller;
     while (writing && !m_stop) {
         std::uint32_t bytesRead = 0;
-        const auto result = m_pipe.ReadPipe(client->serverPipe, chunk.data(), ipc::kPipeBufferSize, &bytesRead);
+        auto result = PipeReadResult::Pending;
+        const auto start = CAdaptivePoll::Clock::now();
+        if (!poller.Poll([&] {
+                result = m_pipe.ReadPipeFor(client->serverPipe, chunk.data(), ipc::kPipeBufferSize, &bytesRead, 0);
+                return result != PipeReadResult::Pending;
+            })) {
+            result = m_pipe.ReadPipe(client->serverPipe, chunk.data(), ipc::kPipeBufferSize, &bytesRead);
+        }
+        poller.Learn(CAdaptivePoll::Clock::now() - start);
         if (result != PipeReadResult::Whole && result != PipeReadResult::MoreData &&
             result != PipeReadResult::Pending) {
             break;

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "DeviceServerModule/CaptureFilter.h"
+#include "platform/CAdaptivePoll.h"
 
 namespace {
 
@@ -52,25 +53,36 @@ void PacketHandlerCBFn(u_char* user, const pcap_pkthdr* header, const u_char* by
 
 // Waits in poll on the capture descriptor and the wake eventfd, so an idle
 // interface costs no wake-ups; the handle is non-blocking and each wake-up
-// takes every frame that is ready.
+// takes every frame that is ready. While frames come close together (a
+// client talking to a quick peer) it looks again for a moment before it
+// sleeps, which spares a wake-up per answer.
 void CaptureThreadFn(std::unique_ptr<CaptureContext> context, int wakeFd)
 {
     pcap_t* pcap = AsPcap(context->handle);
     const int captureFd = pcap_get_selectable_fd(pcap);
+    auto dispatch = [&] {
+        return pcap_dispatch(pcap, -1, PacketHandlerCBFn, reinterpret_cast<u_char*>(context.get()));
+    };
+    CAdaptivePoll poller;
     try {
         for (;;) {
-            pollfd fds[2] = {{captureFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-            const int ready = ::poll(fds, 2, -1);
-            if (ready < 0 && errno != EINTR) {
-                return;
+            const auto start = CAdaptivePoll::Clock::now();
+            int result = 0;
+            if (!poller.Poll([&] { return (result = dispatch()) != 0; })) {
+                pollfd fds[2] = {{captureFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+                const int ready = ::poll(fds, 2, -1);
+                if (ready < 0 && errno != EINTR) {
+                    return;
+                }
+                if ((fds[1].revents & POLLIN) != 0) {
+                    return;
+                }
+                if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+                    return;   // the interface went away
+                }
+                result = dispatch();
             }
-            if ((fds[1].revents & POLLIN) != 0) {
-                return;
-            }
-            if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
-                return;   // the interface went away
-            }
-            const int result = pcap_dispatch(pcap, -1, PacketHandlerCBFn, reinterpret_cast<u_char*>(context.get()));
+            poller.Learn(CAdaptivePoll::Clock::now() - start);
             if (result == PCAP_ERROR || result == PCAP_ERROR_BREAK) {
                 return;
             }

@@ -60,6 +60,9 @@ public:
             while (!m_stop) {
                 auto frame = m_socket.Receive(20ms, [](auto f) { return f.size() >= 18 && f[12] == 0x88 && f[13] == 0xE1; });
                 if (frame) {
+                    if (const auto delay = m_delay.load(); delay.count() > 0) {
+                        std::this_thread::sleep_for(delay);
+                    }
                     std::swap_ranges(frame->begin(), frame->begin() + 6, frame->begin() + 6);
                     (void)m_socket.Send(*frame);
                 }
@@ -71,12 +74,37 @@ public:
         m_stop = true;
         m_thread.join();
     }
+    // How long it waits before each answer, like a device that takes its time.
+    void SetDelay(std::chrono::microseconds delay) { m_delay = delay; }
 
 private:
     netns::CRawSocket m_socket;
     std::atomic<bool> m_stop{false};
+    std::atomic<std::chrono::microseconds> m_delay{std::chrono::microseconds(0)};
     std::thread m_thread;
 };
+
+// User and system time of a process so far, in seconds.
+std::optional<double> CpuSeconds(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) {
+        return std::nullopt;
+    }
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    unsigned long long utime = 0;
+    unsigned long long stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) {
+            utime = std::stoull(field);
+        } else if (i == 15) {
+            stime = std::stoull(field);
+        }
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
 
 // One client of the running Halvex, read synchronously by the benchmark loop.
 class RelayClient {
@@ -215,7 +243,9 @@ struct Rig {
     const sSpoofedMAC& Nic() const { return client.Nics().front(); }
 };
 
-void BM_RelayRoundTrip(benchmark::State& state)
+// One frame at a time through the relay and back; also Halvex's CPU use
+// meanwhile, in percent of one core.
+void RelayRoundTrips(benchmark::State& state, std::chrono::microseconds echoDelay)
 {
     auto& rig = Rig::Get();
     if (!rig.Ready(state)) {
@@ -223,8 +253,11 @@ void BM_RelayRoundTrip(benchmark::State& state)
     }
     const auto& peerMac = rig.network->Pairs()[0].peerMac;
     rig.client.Drain();
+    rig.echo->SetDelay(echoDelay);
     std::uint32_t sequence = 1;
     std::size_t lost = 0;
+    const auto cpuBefore = CpuSeconds(rig.halvex.Pid());
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         const Bytes frame = MakeFrame(peerMac, rig.Nic().spoofedMac, ++sequence);
         rig.client.Send(ipc::BuildFrameMessage({}, rig.Nic().spoofedMac, frame).value());
@@ -240,9 +273,28 @@ void BM_RelayRoundTrip(benchmark::State& state)
             }
         }
     }
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto cpuAfter = CpuSeconds(rig.halvex.Pid());
+    rig.echo->SetDelay(std::chrono::microseconds(0));
     state.counters["lost"] = static_cast<double>(lost);
+    if (cpuBefore && cpuAfter && wall > 0) {
+        state.counters["halvex_cpu_percent"] = 100.0 * (*cpuAfter - *cpuBefore) / wall;
+    }
+}
+
+void BM_RelayRoundTrip(benchmark::State& state)
+{
+    RelayRoundTrips(state, std::chrono::microseconds(0));
 }
 BENCHMARK(BM_RelayRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// A peer that answers after 1 ms, as real adapters do: Halvex soon stops
+// looking for answers before it sleeps, so its CPU use stays small.
+void BM_RelayRoundTripSlowPeer(benchmark::State& state)
+{
+    RelayRoundTrips(state, std::chrono::microseconds(1000));
+}
+BENCHMARK(BM_RelayRoundTripSlowPeer)->UseRealTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 void BM_DirectRoundTrip(benchmark::State& state)
 {
@@ -344,27 +396,6 @@ void BM_RelayThroughput(benchmark::State& state)
     state.counters["lost"] = static_cast<double>(lost);
 }
 BENCHMARK(BM_RelayThroughput)->Arg(32)->Arg(128)->UseRealTime()->Unit(benchmark::kMillisecond);
-
-std::optional<double> CpuSeconds(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) {
-        return std::nullopt;
-    }
-    std::istringstream fields(line.substr(line.rfind(')') + 2));
-    std::string field;
-    unsigned long long utime = 0;
-    unsigned long long stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14) {
-            utime = std::stoull(field);
-        } else if (i == 15) {
-            stime = std::stoull(field);
-        }
-    }
-    return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
-}
 
 // Halvex with one client (this process) and two interfaces, nothing on the wire.
 void BM_HalvexIdleCpu(benchmark::State& state)

@@ -409,7 +409,10 @@ PipeReadResult CPipe::Read(int pipe, void* buffer, uint32_t size, uint32_t* byte
         if (fd < 0) {
             return PipeReadResult::Failed;
         }
-        if (timeoutMs >= 0) {
+        // With no time to wait the read itself looks, which saves a poll
+        // call for threads that check their pipe often.
+        const int flags = timeoutMs == 0 ? MSG_DONTWAIT : 0;
+        if (timeoutMs > 0) {
             const int rc = PollOne(fd, POLLIN, timeoutMs);
             if (rc < 0) {
                 return PipeReadResult::Failed;
@@ -427,8 +430,11 @@ PipeReadResult CPipe::Read(int pipe, void* buffer, uint32_t size, uint32_t* byte
         msg.msg_iovlen = 1;
         ssize_t n;
         do {
-            n = recvmsg(fd, &msg, 0);
+            n = recvmsg(fd, &msg, flags);
         } while (n < 0 && errno == EINTR);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && flags != 0) {
+            return PipeReadResult::Pending;
+        }
         if (n <= 0 || (msg.msg_flags & MSG_TRUNC) != 0) {
             return PipeReadResult::Failed;  // writer gone, error, or oversized message
         }

@@ -71,7 +71,8 @@ public:
 
     // WaitForClient with a time limit in milliseconds: false on time-out.
     bool WaitForClientFor(int pipe, uint32_t milliseconds);
-    // ReadPipe with a time limit: Pending when nothing arrived in time.
+    // ReadPipe with a time limit: Pending when nothing arrived in time; with
+    // 0 it only looks and never waits.
     PipeReadResult ReadPipeFor(int pipe, void* buffer, uint32_t size, uint32_t* bytesRead, uint32_t milliseconds);
     // WritePipe that never blocks: 1 also when the reader's queue is full.
     int WritePipeNoWait(int pipe, const void* data, uint32_t length);

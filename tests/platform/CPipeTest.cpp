@@ -119,11 +119,15 @@ TEST_F(CPipeTest, GonePeersAndMissingHandles)
     const int writer = m_pipe.OpenPipe(name.c_str());
     ASSERT_TRUE(m_pipe.WaitForClient(server));
     EXPECT_EQ(m_pipe.ReadPipeFor(server, buffer, sizeof buffer, &read, 10), PipeReadResult::Pending);
+    EXPECT_EQ(m_pipe.ReadPipeFor(server, buffer, sizeof buffer, &read, 0), PipeReadResult::Pending);
 
-    // The writer leaves: the reader sees 41.
+    // The writer leaves: the reader gets what it wrote, then sees 41, also
+    // when it only looks.
     ASSERT_EQ(m_pipe.WritePipe(writer, "last", 4), 0);
     m_pipe.ClosePipe(writer);
-    EXPECT_EQ(m_pipe.ReadPipe(server, buffer, sizeof buffer, &read), PipeReadResult::Whole);
+    EXPECT_EQ(m_pipe.ReadPipeFor(server, buffer, sizeof buffer, &read, 0), PipeReadResult::Whole);
+    EXPECT_EQ(std::string(buffer, read), "last");
+    EXPECT_EQ(m_pipe.ReadPipeFor(server, buffer, sizeof buffer, &read, 0), PipeReadResult::Failed);
     EXPECT_EQ(m_pipe.ReadPipe(server, buffer, sizeof buffer, &read), PipeReadResult::Failed);
     EXPECT_EQ(m_pipe.WritePipe(writer, "x", 1), 1);  // closed handle
 
