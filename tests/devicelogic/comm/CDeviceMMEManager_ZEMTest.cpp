@@ -262,7 +262,7 @@ TEST_F(CDeviceMMEManager_ZEMTest, MulticastAddsPatchEachFamilysBlockAndKeepItsCh
 
         // A block whose checksums do not verify is never patched.
         auto broken = original;
-        broken[IsNvmChip(chip) ? fx::kFixturePib + 300 : 300] ^= 0x40;
+        broken.at(IsNvmChip(chip) ? fx::kFixturePib + 300 : 300) ^= 0x40;
         const auto brokenCopy = broken;
         EXPECT_NE(zem->UpdateMulticastList(Selection(chip), broken, std::span(&fresh, 1)), MME_OK);
         EXPECT_EQ(broken, brokenCopy);
