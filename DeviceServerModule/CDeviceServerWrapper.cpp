@@ -1,13 +1,24 @@
 #include "DeviceServerModule/CDeviceServerWrapper.h"
 
+#include <utility>
+
 #include "DeviceServerModule/CaptureFilter.h"
 
 CDeviceServerWrapper::CDeviceServerWrapper(CNetworkInterfaceManager& adapters) : m_adapters(adapters) {}
 
-int CDeviceServerWrapper::Initialize()
+void CDeviceServerWrapper::OpenAdapters()
 {
     m_adapters.OpenAdapters();
     BuildNICIndexMap();
+    m_openedAhead = true;
+}
+
+int CDeviceServerWrapper::Initialize()
+{
+    if (!std::exchange(m_openedAhead, false)) {
+        m_adapters.OpenAdapters();
+        BuildNICIndexMap();
+    }
     m_adapters.StartCaptureThreads(
         [this](CaptureHandle handle, std::span<const std::uint8_t> frame) { DispatchReceivedFrame(handle, frame); });
     return 0;

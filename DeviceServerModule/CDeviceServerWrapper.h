@@ -29,7 +29,11 @@ public:
     CDeviceServerWrapper(const CDeviceServerWrapper&) = delete;
     CDeviceServerWrapper& operator=(const CDeviceServerWrapper&) = delete;
 
-    // Opens the adapters, builds the index map, starts capture. Returns 0.
+    // Opens the adapters and builds the index map ahead of Initialize, so
+    // the program can give up its opening rights before any thread starts.
+    void OpenAdapters();
+    // Opens the adapters (unless OpenAdapters just did), builds the index
+    // map, starts capture. Returns 0.
     int Initialize();
     // Stops capture and closes the adapters (threads joined). Returns 0.
     int Shutdown();
@@ -68,6 +72,7 @@ private:
     std::map<MacKey, _MacAddress> m_issued;   // guarded by m_issuedLock; issued MAC -> interface MAC
 
     std::map<MacKey, int> m_indexOfNic;       // written by Initialize before any client, then read-only
+    bool m_openedAhead = false;               // OpenAdapters ran and Initialize has not yet taken it
 
     mutable std::mutex m_callbackLock;
     std::shared_ptr<const ReceiveCallback> m_callback;   // guarded by m_callbackLock

@@ -108,6 +108,12 @@ int CHalvexApp::Run(int cancelFd)
 
     CNetworkInterfaceManager adapters(m_pcap);
     CDeviceServerWrapper wrapper(adapters);
+    // Opened here, before any thread: threads keep the rights they started
+    // with, so rights given up now are gone from every thread.
+    wrapper.OpenAdapters();
+    if (m_options.adaptersOpened) {
+        m_options.adaptersOpened();
+    }
     CDeviceServerIPC server(wrapper, CPipe::GetInstance(), m_options.server);
     CHalvexDlg dialog(server, m_options.dialog);
 

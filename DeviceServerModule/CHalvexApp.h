@@ -2,6 +2,7 @@
 // The device server program: one instance at a time, the capture-library
 // check, the pipe server on its own thread, and the run loop until it ends.
 
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -17,6 +18,10 @@ public:
         CHalvexDlg::Options dialog;
         // Longest wait for "DeviceServerMutex" before this instance gives way.
         std::chrono::milliseconds instanceWait{100};
+        // Runs on the calling thread once every interface is open and before
+        // any thread of the server starts: where the program gives up the
+        // rights that only opening needs.
+        std::function<void()> adaptersOpened;
     };
 
     static constexpr char kMutexName[] = "DeviceServerMutex";

@@ -34,7 +34,14 @@ int main()
     const int signals = ::signalfd(-1, &endSignals, SFD_CLOEXEC | SFD_NONBLOCK);
 
     CPcapWrapper pcap;
-    CHalvexApp app(pcap, CHalvexApp::Options{});
+    CHalvexApp::Options options;
+    options.adaptersOpened = [] {
+        std::string why;
+        if (!DropRawFrameRights(why)) {
+            std::fprintf(stderr, "Halvex: %s\n", why.c_str());
+        }
+    };
+    CHalvexApp app(pcap, options);
     const int code = app.Run(signals);
     if (signals >= 0) {
         ::close(signals);

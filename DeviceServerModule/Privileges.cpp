@@ -1,6 +1,6 @@
 // Ways the device server can start, and what it then does:
 //
-//   started as                        | rights while serving
+//   started as                        | rights while opening interfaces
 //   ----------------------------------+------------------------------------------
 //   root (uid 0)                      | CAP_NET_RAW and CAP_NET_ADMIN only; every
 //                                     | other capability and the bounding set drop
@@ -10,6 +10,9 @@
 //                                     | listed without capture; clients still served
 //   setuid or setgid                  | refused: the program ends with exit code 1
 //
+// Once every interface is open, and before any thread starts, the two go as
+// well: sending and capturing on an open handle need no rights, so the
+// server that reads clients' messages and captured frames holds none.
 // Nothing is inherited by programs it might start (inheritable and ambient sets empty).
 
 #include "DeviceServerModule/Privileges.h"
@@ -37,6 +40,17 @@ bool Kept(unsigned capability)
 }
 
 } // namespace
+
+bool DropRawFrameRights(std::string& error)
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capset, &header, none) != 0) {
+        error = std::string("cannot give up the raw-frame rights: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
 
 bool RestrictPrivileges(std::string& error)
 {

@@ -1,6 +1,7 @@
 #pragma once
 // Raw-frame rights of the device server: kept to the two capabilities that
-// capture needs, everything else dropped at start. The only place that does so.
+// opening capture needs, everything else dropped at start, and those two once
+// the interfaces are open. The only place that does so.
 
 #include <string>
 
@@ -8,3 +9,8 @@
 // where held, drops every other capability. False, with the reason, when
 // the program must not go on.
 [[nodiscard]] bool RestrictPrivileges(std::string& error);
+
+// Gives up every capability of the calling thread, the two raw-frame rights
+// included; threads started afterwards have none either. False, with the
+// reason, when it could not.
+[[nodiscard]] bool DropRawFrameRights(std::string& error);

@@ -97,6 +97,22 @@ TEST_F(HalvexAppTest, EndsAtTheFirstCheckWithoutClients)
     EXPECT_EQ(app.LastEndReason(), CHalvexDlg::EndReason::NoClient);
 }
 
+TEST_F(HalvexAppTest, RightsGoOnceEveryInterfaceIsOpenBeforeCaptureStarts)
+{
+    pcap.devices = {{"eth0", "first", true, Mac({0x00, 0x1B, 0x21, 0x0A, 0x00, 0x01})},
+                    {"eth1", "second", true, Mac({0x00, 0x1B, 0x21, 0x0A, 0x00, 0x02})}};
+    int calls = 0;
+    options.adaptersOpened = [&] {
+        ++calls;
+        EXPECT_EQ(pcap.opened.load(), 2);
+        EXPECT_EQ(pcap.CapturingCount(), 0u);
+    };
+    CHalvexApp app(pcap, options);
+    EXPECT_EQ(app.Run(-1), CHalvexApp::kExitOk);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(pcap.opened.load(), 2);   // opened once, not again when capture starts
+}
+
 TEST_F(HalvexAppTest, SecondInstanceGivesWayAndCancelEnds)
 {
     options.dialog.tick = 10s;

@@ -2,6 +2,7 @@
 // A capture layer without a network: a scripted device list, recorded sends,
 // and frames pushed into the capture sink by the test.
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <set>
@@ -26,6 +27,7 @@ public:
 
     std::vector<Device> devices;
     int sendResult = 0;
+    std::atomic<int> opened{0};
 
     bool GetAdapterMAC(const std::string& sourceName, _MacAddress& mac) override
     {
@@ -56,6 +58,7 @@ public:
     }
     CaptureHandle Open(const std::string& sourceName) override
     {
+        ++opened;
         const Device* d = Find(sourceName);
         // The device's own address is a handle that is unique and stable.
         return d != nullptr && d->opens ? const_cast<Device*>(d) : nullptr;
@@ -93,6 +96,11 @@ public:
     {
         std::lock_guard lock(m_lock);
         return std::exchange(sent, {});
+    }
+    std::size_t CapturingCount()
+    {
+        std::lock_guard lock(m_lock);
+        return m_sinks.size();
     }
     bool WasClosed(const std::string& device)
     {

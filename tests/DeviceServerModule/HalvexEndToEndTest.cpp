@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -39,6 +40,21 @@ Bytes Frame(const netns::Mac& dst, const netns::Mac& src, std::uint16_t type, st
     f[13] = static_cast<std::uint8_t>(type & 0xFF);
     f[14] = tag;
     return f;
+}
+
+// The "CapPrm" and "CapEff" lines of every thread of a process.
+std::vector<std::string> CapabilityLines(pid_t pid)
+{
+    std::vector<std::string> lines;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with("CapPrm:") || line.starts_with("CapEff:")) {
+                lines.push_back(line);
+            }
+        }
+    }
+    return lines;
 }
 
 auto Tagged(std::uint8_t tag)
@@ -106,6 +122,14 @@ TEST_F(HalvexEndToEndTest, RelaysFramesBothWays)
 {
     auto client = NewClient();
     EXPECT_EQ(client->Command("list"), (std::vector<std::string>{"nic " + kNic + " " + kIssued + " hd0", "list 1"}));
+
+    // With its interfaces open the server holds no rights at all, in any
+    // thread, and still relays both ways below.
+    const auto capabilities = CapabilityLines(m_halvex.Pid());
+    ASSERT_GE(capabilities.size(), 2u);
+    for (const auto& line : capabilities) {
+        EXPECT_TRUE(line.ends_with("\t0000000000000000")) << line;
+    }
 
     const netns::Mac issued{0x02, 0x1B, 0x21, 0x0A, 0x00, 0x10};
     // Out: padded to 60 with the client's bytes unchanged, its own source MAC included.
