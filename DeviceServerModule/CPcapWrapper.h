@@ -1,7 +1,8 @@
 #pragma once
 // The capture interface on libpcap: promiscuous, immediate, inbound-only
 // capture with the fixed filter, one joinable thread per open handle that
-// sleeps in poll until a frame or a stop request comes.
+// sleeps in poll until a frame or a stop request comes (after looking again
+// for a moment while frames come close together).
 
 #include <map>
 #include <mutex>
