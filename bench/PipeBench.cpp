@@ -1,21 +1,19 @@
 // Round-trip latency and one-way throughput of 1540-byte messages (one frame
 // message of the device-server protocol) over CPipe between two processes.
 
+#include <chrono>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "fixtures/TempRuntimeDir.h"
 #include "platform/CPipe.h"
-#include "platform/CRuntimeDir.h"
 
 namespace {
 
@@ -109,11 +107,10 @@ BENCHMARK(BM_PipeThroughput)->Arg(64)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    std::string dir = (std::filesystem::temp_directory_path() / "halvex-bench-XXXXXX").string();
-    if (mkdtemp(dir.data()) == nullptr) {
+    const TempRuntimeDir runtime;
+    if (!runtime.Ok()) {
         return 1;
     }
-    CRuntimeDir::SetOverride(dir);
     const std::string toPeer = "BenchToPeer";
     const std::string fromPeer = "BenchFromPeer";
 
@@ -141,7 +138,5 @@ int main(int argc, char** argv)
         waitpid(peer, nullptr, 0);
     }
     pipe.ClosePipe(g_fromPeer);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
     return rc;
 }
