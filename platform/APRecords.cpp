@@ -1,6 +1,5 @@
 #include "APRecords.h"
 
-#include <algorithm>
 #include <cstring>
 
 void sTelnetInfo::Reset()
@@ -42,9 +41,7 @@ sDeviceInfoEx& sDeviceInfoEx::operator=(const sDeviceInfoEx& other)
     nicMac = other.nicMac;
     deviceId = other.deviceId;
     textLength = other.textLength;
-    std::memset(text, 0, sizeof text);
-    const auto n = static_cast<size_t>(std::clamp(other.textLength, int32_t{0}, int32_t{kRecordTextSize}));
-    std::memcpy(text, other.text, n);
+    CopyRecordText(text, other.text, other.textLength);
     config = other.config;
 
     telnet.socket = other.telnet.socket;
@@ -66,6 +63,5 @@ sDeviceInfoEx::~sDeviceInfoEx()
 
 std::string sDeviceInfoEx::Text() const
 {
-    const auto n = static_cast<size_t>(std::clamp(textLength, int32_t{0}, int32_t{kRecordTextSize}));
-    return std::string(text, strnlen(text, n));
+    return RecordText(text, textLength);
 }

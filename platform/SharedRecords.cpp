@@ -5,18 +5,33 @@
 
 namespace {
 
-// Text length as stored in a record, kept inside the 255-byte field.
+// Bytes of a field that a stored length covers, kept inside the field.
 size_t ClampedLength(int32_t length)
 {
     return static_cast<size_t>(std::clamp(length, int32_t{0}, int32_t{kRecordTextSize}));
 }
 
-std::string BoundedText(const char* text, size_t size)
+} // namespace
+
+std::string RecordText(const RecordTextField& field, int32_t length)
 {
-    return std::string(text, strnlen(text, size));
+    return std::string(field, strnlen(field, ClampedLength(length)));
 }
 
-} // namespace
+void CopyRecordText(RecordTextField& to, const RecordTextField& from, int32_t length)
+{
+    const size_t n = ClampedLength(length);
+    std::memcpy(to, from, n);
+    std::memset(to + n, 0, sizeof to - n);
+}
+
+int32_t StoreRecordText(RecordTextField& field, std::string_view text)
+{
+    const size_t n = std::min(text.size(), sizeof field);
+    std::memcpy(field, text.data(), n);
+    std::memset(field + n, 0, sizeof field - n);
+    return static_cast<int32_t>(n);
+}
 
 sDeviceInfo::sDeviceInfo(const sDeviceInfo& other)
 {
@@ -32,30 +47,26 @@ sDeviceInfo& sDeviceInfo::operator=(const sDeviceInfo& other)
     nicMac = other.nicMac;
     deviceId = other.deviceId;
     versionLength = other.versionLength;
-    std::memset(version, 0, sizeof version);
-    std::memcpy(version, other.version, ClampedLength(other.versionLength));
+    CopyRecordText(version, other.version, other.versionLength);
     return *this;
 }
 
 std::string sDeviceInfo::VersionText() const
 {
-    return BoundedText(version, ClampedLength(versionLength));
+    return RecordText(version, versionLength);
 }
 
 void sDeviceInfo::SetVersion(const std::string& text)
 {
-    std::memset(version, 0, sizeof version);
-    const size_t n = std::min(text.size(), sizeof version);
-    std::memcpy(version, text.data(), n);
-    versionLength = static_cast<int32_t>(n);
+    versionLength = StoreRecordText(version, text);
 }
 
 std::string sNICInfo::DescriptionText() const
 {
-    return BoundedText(description, sizeof description);
+    return RecordText(description);
 }
 
 std::string sNICInfo::NameText() const
 {
-    return BoundedText(name, sizeof name);
+    return RecordText(name);
 }

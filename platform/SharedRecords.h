@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "MacAddress.h"
@@ -11,6 +12,16 @@
 // Every text record field is a fixed byte array, zero-padded; it is
 // zero-terminated only when the text is shorter than the array.
 inline constexpr int kRecordTextSize = 255;
+using RecordTextField = char[kRecordTextSize];
+
+// The text of a field: at most `length` bytes (kept within 0..255), cut at
+// the first zero byte.
+std::string RecordText(const RecordTextField& field, int32_t length = kRecordTextSize);
+// Copies the first `length` bytes (kept within 0..255) of `from` into `to`
+// and zeroes the rest.
+void CopyRecordText(RecordTextField& to, const RecordTextField& from, int32_t length);
+// Stores up to 255 bytes of `text`, zero-padded; the number of bytes stored.
+int32_t StoreRecordText(RecordTextField& field, std::string_view text);
 
 // One local powerline device as its version confirm reports it.
 struct sDeviceInfo
