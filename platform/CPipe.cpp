@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -299,6 +300,7 @@ bool CPipe::Accept(Endpoint& ep, int timeoutMs)
         return false;
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    bool lastLook = false;
     for (;;) {
         {
             std::lock_guard guard(ep.stateLock);
@@ -311,12 +313,16 @@ bool CPipe::Accept(Endpoint& ep, int timeoutMs)
         }
         int wait = -1;
         if (timeoutMs >= 0) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                    std::chrono::steady_clock::now());
+            // Rounded up, and one look once the time is up: a writer already
+            // queued is taken even by a wait of 0 or 1 ms.
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) {
-                return false;
+                if (lastLook) {
+                    return false;
+                }
+                lastLook = true;
             }
-            wait = static_cast<int>(left.count());
+            wait = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
         }
         pollfd fds[2] = {{ep.listener->fd, POLLIN, 0}, {ep.wakeFd, POLLIN, 0}};
         const int rc = poll(fds, 2, wait);

@@ -70,6 +70,7 @@ public:
     virtual int ClosePipe(int pipe);
 
     // WaitForClient with a time limit in milliseconds: false on time-out.
+    // A writer already queued is taken even with 0, which only looks.
     bool WaitForClientFor(int pipe, uint32_t milliseconds);
     // ReadPipe with a time limit: Pending when nothing arrived in time; with
     // 0 it only looks and never waits.

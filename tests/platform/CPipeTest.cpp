@@ -164,6 +164,23 @@ TEST_F(CPipeTest, WriterQueuedWhileNoInstanceWaitsIsTakenByTheNext)
     }
 }
 
+TEST_F(CPipeTest, TimedWaitTakesAQueuedWriterEvenWithNoTimeToWait)
+{
+    for (const uint32_t milliseconds : {0u, 1u}) {
+        SCOPED_TRACE(milliseconds);
+        const std::string name = Name("NoWait") + "_" + std::to_string(milliseconds);
+        const int server = m_pipe.CreateServerPipe(name.c_str(), kPipeBufferSize);
+        ASSERT_GT(server, 2);
+        EXPECT_FALSE(m_pipe.WaitForClientFor(server, milliseconds));  // nobody yet
+        const int writer = m_pipe.OpenPipe(name.c_str());
+        ASSERT_GT(writer, 2);
+        EXPECT_TRUE(m_pipe.WaitForClientFor(server, milliseconds));
+        EXPECT_EQ(m_pipe.GetPeerPid(server), getpid());
+        m_pipe.ClosePipe(writer);
+        m_pipe.ClosePipe(server);
+    }
+}
+
 TEST_F(CPipeTest, DisconnectWakesABlockedWait)
 {
     const std::string name = Name("Wake");
