@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <string_view>
+#include <system_error>
 
 namespace {
 
@@ -31,6 +33,12 @@ bool EqualNoCase(std::string_view a, std::string_view b)
 std::string CIniFile::ReadValue(const std::string& path, const std::string& section, const std::string& key,
                                 const std::string& fallback, size_t maxLength)
 {
+    // Only a regular file is read: a pipe or device in its place would block
+    // the caller or never end.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        return fallback;
+    }
     std::ifstream file(path);
     if (!file) {
         return fallback;

@@ -10,7 +10,8 @@ class CIniFile
 public:
     // The value of `key` in `section` of the file at `path`: trimmed, one
     // pair of enclosing quotes removed, at most maxLength characters. The
-    // first match wins. `fallback` when the file, section or key is missing.
+    // first match wins. `fallback` when the file, section or key is missing,
+    // or when `path` is not a regular file (a pipe, a device, a folder).
     // Lines starting with ';' or '#' are comments.
     static std::string ReadValue(const std::string& path, const std::string& section, const std::string& key,
                                  const std::string& fallback = {}, size_t maxLength = 260);

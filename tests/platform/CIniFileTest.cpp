@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "fixtures/TempRuntimeDir.h"
 #include "platform/CIniFile.h"
 
@@ -48,6 +51,16 @@ TEST(CIniFileTest, LooksUpWithoutRegardToCase)
     const std::string marked = dir.Path() + "/marked.ini";
     std::ofstream(marked) << "\xEF\xBB\xBF[General]\r\nAdapter=eth2\r\n";
     EXPECT_EQ(CIniFile::ReadValue(marked, "general", "adapter"), "eth2");  // byte-order mark, CR LF
+
+    // Not a regular file: the fallback, never a read that blocks or never ends.
+    const std::string fifo = dir.Path() + "/fifo.ini";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string endless = dir.Path() + "/endless.ini";
+    ASSERT_EQ(symlink("/dev/zero", endless.c_str()), 0);
+    for (const std::string& odd : {fifo, endless, dir.Path()}) {
+        SCOPED_TRACE(odd);
+        EXPECT_EQ(CIniFile::ReadValue(odd, "General", "Adapter", "<default>"), "<default>");
+    }
 
     EXPECT_EQ(CIniFile::ReadValue(dir.Path() + "/absent.ini", "General", "Adapter", "<default>"), "<default>");
     EXPECT_EQ(CIniFile::ReadValue(dir.Path() + "/absent.ini", "General", "Adapter"), "");
