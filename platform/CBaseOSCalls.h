@@ -16,7 +16,8 @@ public:
     virtual std::string GetModuleDirectory(const char* moduleName) = 0;
     // Starts "Halvex" from the program's own folder, detached, with no shell
     // and stdio on /dev/null; does not wait. Above 32 when started, else 32
-    // or less (2: the file is missing or not executable).
+    // or less (2: the file is missing or not executable, or the program's
+    // own folder cannot be read).
     virtual int StartDeviceServer() = 0;
     // Value of `key` in `section` of "Quillon.ini" in the program's folder;
     // "" when the file, section or key is missing. At most 260 characters.

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -29,14 +30,24 @@ std::string COSCalls::DirectoryOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(0, slash);
 }
 
-std::string COSCalls::GetModuleDirectory(const char*)
+namespace {
+
+// Folder of the running program; none when its path cannot be read whole.
+std::optional<std::string> ProgramDirectory()
 {
     char path[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) {
-        return {};
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof path) {
+        return std::nullopt;
     }
-    return DirectoryOf(std::string(path, static_cast<size_t>(n)));
+    return COSCalls::DirectoryOf(std::string(path, static_cast<size_t>(n)));
+}
+
+} // namespace
+
+std::string COSCalls::GetModuleDirectory(const char*)
+{
+    return ProgramDirectory().value_or(std::string());
 }
 
 int COSCalls::StartProgram(const std::string& absolutePath)
@@ -88,15 +99,18 @@ int COSCalls::StartProgram(const std::string& absolutePath)
 
 int COSCalls::StartDeviceServer()
 {
-    return StartProgram(GetModuleDirectory(kDeviceServerFile) + "/" + kDeviceServerFile);
+    // An unknown folder must not turn into a start of "/Halvex".
+    const auto dir = ProgramDirectory();
+    return dir ? StartProgram(*dir + "/" + kDeviceServerFile) : 2;
 }
 
 std::string COSCalls::ReadTestSetting(const char* section, const char* key)
 {
-    if (section == nullptr || key == nullptr) {
+    const auto dir = ProgramDirectory();
+    if (section == nullptr || key == nullptr || !dir) {
         return {};
     }
-    return CIniFile::ReadValue(GetModuleDirectory(kTestRunnerFile) + "/" + kTestSettingsFile, section, key);
+    return CIniFile::ReadValue(*dir + "/" + kTestSettingsFile, section, key);
 }
 
 sLocalTime COSCalls::Now()
