@@ -32,6 +32,21 @@ Id BrivoRule(const FrameReader& r, bool boot)
     return OskelRule(r);
 }
 
+// A small identifier from 32 on announces one at 277: taken when `accepted`
+// names it, else the Brivo rule decides. A frame cut before 277 is a
+// truncated confirm, not an older chip.
+Id AnnouncedIdRule(const FrameReader& r, bool boot, VersionRule accepted)
+{
+    auto longId = r.U32(kOffLongIdCaldra);
+    if (!longId) {
+        return std::nullopt;
+    }
+    if (IsAcceptedByRule(static_cast<DeviceChipId>(*longId), accepted)) {
+        return static_cast<DeviceChipId>(*longId);
+    }
+    return BrivoRule(r, boot);
+}
+
 Id CaldraRule(const FrameReader& r, bool boot)
 {
     auto small = r.U8(kOffSmallId);
@@ -48,16 +63,7 @@ Id CaldraRule(const FrameReader& r, bool boot)
     if (*small < 32) {
         return BrivoRule(r, boot);
     }
-    // From 32 on the confirm announces an identifier at 277: a frame cut
-    // before it is a truncated confirm, not an older chip.
-    auto longId = r.U32(kOffLongIdCaldra);
-    if (!longId) {
-        return std::nullopt;
-    }
-    if (IsAcceptedByRule(static_cast<DeviceChipId>(*longId), kRuleCaldra)) {
-        return static_cast<DeviceChipId>(*longId);
-    }
-    return BrivoRule(r, boot);
+    return AnnouncedIdRule(r, boot, kRuleCaldra);
 }
 
 Id EttrinRule(const FrameReader& r, bool boot)
@@ -75,14 +81,7 @@ Id EttrinRule(const FrameReader& r, bool boot)
     if (*small < 48) {
         return CaldraRule(r, boot);
     }
-    auto longId = r.U32(kOffLongIdCaldra);
-    if (!longId) {
-        return std::nullopt;
-    }
-    if (IsAcceptedByRule(static_cast<DeviceChipId>(*longId), kRuleEttrin)) {
-        return static_cast<DeviceChipId>(*longId);
-    }
-    return BrivoRule(r, boot);
+    return AnnouncedIdRule(r, boot, kRuleEttrin);
 }
 
 } // namespace
