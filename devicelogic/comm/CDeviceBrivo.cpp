@@ -1,7 +1,5 @@
 #include "devicelogic/comm/CDeviceBrivo.h"
 
-#include <new>
-
 #include "devicelogic/comm/StationEntries.h"
 
 using namespace mme;
@@ -20,35 +18,25 @@ int CDeviceBrivo::ParseGetVersionConfirm(std::span<const uint8_t> frame, sDevice
 int CDeviceBrivo::BuildNetworkInfoRequest(const _MacAddress& source, const _MacAddress& destination,
                                           MMEFrameBuffer& frame) const
 {
-    try {
-        frame = NewFrame(Length(kNetworkInfoV1Length, 1498), source, destination, 1, MMTYPE_NETWORK_INFO_REQ);
-        return MME_OK;
-    } catch (const std::bad_alloc&) {
-        frame.clear();
-        return 2;
-    }
+    return Build(frame, [&] { return NewFrame(Length(kNetworkInfoV1Length, 1498), source, destination, 1, MMTYPE_NETWORK_INFO_REQ); });
 }
 
 int CDeviceBrivo::BuildStationListRequest(const _MacAddress& source, const _MacAddress& destination,
                                           uint8_t startIndex, MMEFrameBuffer& frame) const
 {
-    try {
-        frame = NewFrame(kStationListV1Length, source, destination, 1, MMTYPE_STATION_LIST_REQ);
-        frame[26] = startIndex;
-        frame[27] = kStationsPerPage;
-        return MME_OK;
-    } catch (const std::bad_alloc&) {
-        frame.clear();
-        return 2;
-    }
+    return Build(frame, [&] {
+        auto f = NewFrame(kStationListV1Length, source, destination, 1, MMTYPE_STATION_LIST_REQ);
+        f[26] = startIndex;
+        f[27] = kStationsPerPage;
+        return f;
+    });
 }
 
 int CDeviceBrivo::ParseStationListConfirm(std::span<const uint8_t> frame, sNetworkInfo& info,
                                           uint8_t& nextIndex) const
 {
     nextIndex = 0;
-    auto header = ParseHeader(frame);
-    if (!header || header->mmType != MMTYPE_STATION_LIST_REQ + 1) {
+    if (!HasType(frame, MMTYPE_STATION_LIST_REQ + 1)) {
         return MME_FAIL;
     }
     FrameReader r(frame);
@@ -79,12 +67,11 @@ int CDeviceBrivo::ParseStationListConfirm(std::span<const uint8_t> frame, sNetwo
 
 int CDeviceBrivo::ParseNetworkInfoConfirm(std::span<const uint8_t> frame, sNetworkInfo& info) const
 {
-    auto header = ParseHeader(frame);
     FrameReader r(frame);
     auto nid = r.Bytes(28, 7);
     auto mac = r.Mac(44);
     auto count = r.U8(54);
-    if (!header || header->mmType != MMTYPE_NETWORK_INFO_REQ + 1 || !nid || !mac || !count) {
+    if (!HasType(frame, MMTYPE_NETWORK_INFO_REQ + 1) || !nid || !mac || !count) {
         return MME_WRONG_CONFIRM;
     }
     std::copy(nid->begin(), nid->end(), std::begin(info.nid));

@@ -107,11 +107,10 @@ int CDeviceCaldra::BuildWriteRequest(sMMEParams& params, MMEFrameBuffer& frame) 
 
 int CDeviceCaldra::ParseWriteConfirm(std::span<const uint8_t> frame, sMMEParams& params) const
 {
-    auto header = ParseHeader(frame);
     FrameReader r(frame);
     auto status = r.U16(20);
     // A confirm of another type is a wrong confirm, never a success.
-    if (!header || header->mmType != MMTYPE_MODULE_OPERATION_REQ + 1 || !status) {
+    if (!HasType(frame, MMTYPE_MODULE_OPERATION_REQ + 1) || !status) {
         return MME_WRONG_CONFIRM;
     }
     switch (params.operation) {

@@ -24,19 +24,6 @@ constexpr size_t kOffVersionLength = 22;
 constexpr size_t kOffVersionText = 23;
 constexpr size_t kVersionTextMax = 255;
 
-// Builds into `out`; a failed allocation gives 2 and leaves `out` empty.
-template <typename Fn>
-int Build(MMEFrameBuffer& out, Fn&& fill)
-{
-    try {
-        out = fill();
-        return MME_OK;
-    } catch (const std::bad_alloc&) {
-        out.clear();
-        return 2;
-    }
-}
-
 } // namespace
 
 std::optional<MMEHeader> CDeviceOskel::ParseMMEHeader(std::span<const uint8_t> frame) const
@@ -123,9 +110,8 @@ int CDeviceOskel::BuildSetRemoteKeyRequest(const _MacAddress& source, const _Mac
 
 int CDeviceOskel::ParseSetKeyConfirm(std::span<const uint8_t> frame) const
 {
-    auto header = ParseHeader(frame);
     auto status = FrameReader(frame).U8(20);
-    if (!header || header->mmType != MMTYPE_SET_KEY_REQ + 1 || !status) {
+    if (!HasType(frame, MMTYPE_SET_KEY_REQ + 1) || !status) {
         return MME_WRONG_CONFIRM;
     }
     return *status;
@@ -169,12 +155,6 @@ namespace {
 constexpr size_t kReadModuleLength = 28;
 constexpr size_t kCommitLength = 1056;
 constexpr uint8_t kReadStatusEnd = 0x20;
-
-bool HasType(std::span<const uint8_t> frame, uint16_t mmType)
-{
-    auto header = ParseHeader(frame);
-    return header && header->mmType == mmType;
-}
 
 } // namespace
 

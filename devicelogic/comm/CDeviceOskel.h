@@ -4,8 +4,9 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
+#include <new>
 #include <optional>
+#include <string>
 #include <span>
 #include <vector>
 
@@ -119,6 +120,26 @@ protected:
 
     // The shared version-confirm engine; each family passes its rule.
     int ParseVersionByRule(std::span<const uint8_t> frame, sDeviceInfo& info, mme::VersionRuleKind rule) const;
+
+    // Builds into `out`; a failed allocation gives 2 and leaves `out` empty.
+    template <typename Fn>
+    static int Build(MMEFrameBuffer& out, Fn&& fill)
+    {
+        try {
+            out = fill();
+            return MME_OK;
+        } catch (const std::bad_alloc&) {
+            out.clear();
+            return MME_NO_MEMORY;
+        }
+    }
+
+    // True for a management frame of this type.
+    static bool HasType(std::span<const uint8_t> frame, uint16_t mmType)
+    {
+        auto header = mme::ParseHeader(frame);
+        return header && header->mmType == mmType;
+    }
 
 private:
     CommProfile m_profile;
