@@ -8,6 +8,8 @@ namespace {
 constexpr size_t kNetworkInfoV1Length = 24;
 constexpr size_t kStationListV1Length = 28;
 constexpr uint8_t kStationsPerPage = 60;
+constexpr NetworkBlockLayout kStationListV1Block{31, 39, 40, 43, 44, 52};
+constexpr NetworkBlockLayout kNetworkInfoV1Block{28, 37, 38, 43, 44, 50};
 } // namespace
 
 int CDeviceBrivo::ParseGetVersionConfirm(std::span<const uint8_t> frame, sDeviceInfo& info) const
@@ -39,24 +41,15 @@ int CDeviceBrivo::ParseStationListConfirm(std::span<const uint8_t> frame, sNetwo
     if (!HasType(frame, MMTYPE_STATION_LIST_REQ + 1)) {
         return MME_FAIL;
     }
-    FrameReader r(frame);
-    auto nid = r.Bytes(31, 7);
-    auto mac = r.Mac(44);
-    auto pageCount = r.U8(27);
-    auto last = r.U8(52);
-    if (!nid || !mac || !pageCount || !last) {
+    // The block reaches byte 52: every byte read below lies before it.
+    auto pageCount = FrameReader(frame).U8(27);
+    if (!pageCount || !ReadNetworkBlock(frame, kStationListV1Block, info)) {
         return MME_WRONG_CONFIRM;
     }
-    info.netField3 = frame[26];
-    info.netField4 = frame[30];
-    std::copy(nid->begin(), nid->end(), std::begin(info.nid));
-    info.snid = frame[39];
-    info.tei = frame[40];
-    info.role = frame[43];
-    info.mac = *mac;
     info.netField1 = frame[50];
     info.netField2 = frame[51];
-    info.ccoTei = frame[52];
+    info.netField3 = frame[26];
+    info.netField4 = frame[30];
     // Only the entries the frame really holds count; a cut page ends the paging.
     const size_t got = AppendStationsV1(frame, 60, *pageCount, false, info.stations);
     info.stationCount += static_cast<uint32_t>(got);
@@ -67,19 +60,11 @@ int CDeviceBrivo::ParseStationListConfirm(std::span<const uint8_t> frame, sNetwo
 
 int CDeviceBrivo::ParseNetworkInfoConfirm(std::span<const uint8_t> frame, sNetworkInfo& info) const
 {
-    FrameReader r(frame);
-    auto nid = r.Bytes(28, 7);
-    auto mac = r.Mac(44);
-    auto count = r.U8(54);
-    if (!HasType(frame, MMTYPE_NETWORK_INFO_REQ + 1) || !nid || !mac || !count) {
+    auto count = FrameReader(frame).U8(54);
+    if (!HasType(frame, MMTYPE_NETWORK_INFO_REQ + 1) || !count ||
+        !ReadNetworkBlock(frame, kNetworkInfoV1Block, info)) {
         return MME_WRONG_CONFIRM;
     }
-    std::copy(nid->begin(), nid->end(), std::begin(info.nid));
-    info.snid = frame[37];
-    info.tei = frame[38];
-    info.role = frame[43];
-    info.mac = *mac;
-    info.ccoTei = frame[50];
     AppendStationsV1(frame, 60, *count, true, info.stations);
     return MME_OK;
 }

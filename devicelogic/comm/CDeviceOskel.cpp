@@ -156,7 +156,32 @@ constexpr size_t kReadModuleLength = 28;
 constexpr size_t kCommitLength = 1056;
 constexpr uint8_t kReadStatusEnd = 0x20;
 
+constexpr NetworkBlockLayout kStationListV0Block{22, 29, 30, 31, 32, 40};
+constexpr NetworkBlockLayout kNetworkInfoV0Block{21, 28, 29, 30, 31, 37};
+
 } // namespace
+
+bool CDeviceOskel::ReadNetworkBlock(std::span<const uint8_t> frame, const NetworkBlockLayout& at,
+                                    sNetworkInfo& info)
+{
+    FrameReader r(frame);
+    auto nid = r.Bytes(at.nid, 7);
+    auto snid = r.U8(at.snid);
+    auto tei = r.U8(at.tei);
+    auto role = r.U8(at.role);
+    auto mac = r.Mac(at.mac);
+    auto ccoTei = r.U8(at.ccoTei);
+    if (!nid || !snid || !tei || !role || !mac || !ccoTei) {
+        return false;
+    }
+    std::copy(nid->begin(), nid->end(), std::begin(info.nid));
+    info.snid = *snid;
+    info.tei = *tei;
+    info.role = *role;
+    info.mac = *mac;
+    info.ccoTei = *ccoTei;
+    return true;
+}
 
 int CDeviceOskel::ParseStationListConfirm(std::span<const uint8_t> frame, sNetworkInfo& info,
                                           uint8_t& nextIndex) const
@@ -165,42 +190,26 @@ int CDeviceOskel::ParseStationListConfirm(std::span<const uint8_t> frame, sNetwo
     if (!HasType(frame, MMTYPE_STATION_LIST_REQ + 1)) {
         return MME_FAIL;
     }
-    FrameReader r(frame);
-    auto nid = r.Bytes(22, 7);
-    auto mac = r.Mac(32);
-    auto count = r.U8(41);
-    if (!nid || !mac || !count) {
+    // The count is the last fixed field: every byte read below lies before it.
+    auto count = FrameReader(frame).U8(41);
+    if (!count || !ReadNetworkBlock(frame, kStationListV0Block, info)) {
         return MME_WRONG_CONFIRM;
     }
-    info.netField3 = frame[20];
-    info.netField4 = frame[21];
-    std::copy(nid->begin(), nid->end(), std::begin(info.nid));
-    info.snid = frame[29];
-    info.tei = frame[30];
-    info.role = frame[31];
-    info.mac = *mac;
     info.netField1 = frame[38];
     info.netField2 = frame[39];
-    info.ccoTei = frame[40];
+    info.netField3 = frame[20];
+    info.netField4 = frame[21];
     info.stationCount = static_cast<uint32_t>(AppendStationsV0(frame, 42, *count, false, info.stations));
     return MME_OK;
 }
 
 int CDeviceOskel::ParseNetworkInfoConfirm(std::span<const uint8_t> frame, sNetworkInfo& info) const
 {
-    FrameReader r(frame);
-    auto nid = r.Bytes(21, 7);
-    auto mac = r.Mac(31);
-    auto count = r.U8(38);
-    if (!HasType(frame, MMTYPE_NETWORK_INFO_REQ + 1) || !nid || !mac || !count) {
+    auto count = FrameReader(frame).U8(38);
+    if (!HasType(frame, MMTYPE_NETWORK_INFO_REQ + 1) || !count ||
+        !ReadNetworkBlock(frame, kNetworkInfoV0Block, info)) {
         return MME_WRONG_CONFIRM;
     }
-    std::copy(nid->begin(), nid->end(), std::begin(info.nid));
-    info.snid = frame[28];
-    info.tei = frame[29];
-    info.role = frame[30];
-    info.mac = *mac;
-    info.ccoTei = frame[37];
     AppendStationsV0(frame, 39, *count, true, info.stations);
     return *count == 0 ? MME_FAIL : MME_OK;
 }

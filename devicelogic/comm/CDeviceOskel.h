@@ -31,6 +31,17 @@ enum class CommProfile : uint8_t {
     TestRunner,
 };
 
+// Where a station-list or network-information confirm keeps the fields of
+// the network block that every form carries.
+struct NetworkBlockLayout {
+    size_t nid;
+    size_t snid;
+    size_t tei;
+    size_t role;
+    size_t mac;
+    size_t ccoTei;
+};
+
 class CDeviceOskel {
 public:
     explicit CDeviceOskel(CommProfile profile = CommProfile::Main) : m_profile(profile) {}
@@ -133,6 +144,10 @@ protected:
             return MME_NO_MEMORY;
         }
     }
+
+    // Copies those fields into `info`; false, copying nothing, when one lies
+    // outside the frame.
+    static bool ReadNetworkBlock(std::span<const uint8_t> frame, const NetworkBlockLayout& at, sNetworkInfo& info);
 
     // True for a management frame of this type.
     static bool HasType(std::span<const uint8_t> frame, uint16_t mmType)

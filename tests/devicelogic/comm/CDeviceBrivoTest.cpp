@@ -62,6 +62,39 @@ TEST(CDeviceBrivoTest, StationListPageFieldsAndEntries)
     EXPECT_EQ(s.chipId, 0);
 }
 
+TEST(CDeviceBrivoTest, StationListVersionZeroFields)
+{
+    CDeviceOskel oskel;
+    auto f = commtest::Confirm(42 + 15, 0xA075);
+    f[20] = 0x77; f[21] = 0x88;
+    for (size_t i = 0; i < 7; ++i) f[22 + i] = static_cast<uint8_t>(0x31 + i);
+    f[29] = 0x01; f[30] = 0x02; f[31] = 0x03;
+    for (size_t i = 0; i < 6; ++i) f[32 + i] = static_cast<uint8_t>(0xC0 + i);
+    f[38] = 0x05; f[39] = 0x06; f[40] = 0x04; f[41] = 1;
+    sNetworkInfo info;
+    uint8_t next = 0xFF;
+    ASSERT_EQ(oskel.ParseStationListConfirm(f, info, next), MME_OK);
+    EXPECT_EQ(next, 0);
+    EXPECT_EQ(info.stationCount, 1u);
+    EXPECT_EQ(info.netField3, 0x77);
+    EXPECT_EQ(info.netField4, 0x88);
+    EXPECT_EQ(info.nid[0], 0x31);
+    EXPECT_EQ(info.nid[6], 0x37);
+    EXPECT_EQ(info.snid, 0x01);
+    EXPECT_EQ(info.tei, 0x02);
+    EXPECT_EQ(info.role, 0x03);
+    EXPECT_EQ(info.mac, commtest::Mac("c0 c1 c2 c3 c4 c5"));
+    EXPECT_EQ(info.netField1, 0x05);
+    EXPECT_EQ(info.netField2, 0x06);
+    EXPECT_EQ(info.ccoTei, 0x04);
+
+    // Cut before the count: nothing of the block is copied.
+    sNetworkInfo untouched;
+    EXPECT_EQ(oskel.ParseStationListConfirm(std::span(f).first(41), untouched, next), MME_WRONG_CONFIRM);
+    EXPECT_EQ(untouched.snid, 0);
+    EXPECT_EQ(untouched.nid[0], 0);
+}
+
 TEST(CDeviceBrivoTest, PagingIndex)
 {
     CDeviceBrivo brivo;
