@@ -4,13 +4,11 @@
 
 #include <unistd.h>
 
+#include "devicelogic/comm/MMEFrame.h"
+
 namespace {
 
-const _MacAddress kBroadcast = [] {
-    _MacAddress m;
-    std::fill(std::begin(m.addr), std::end(m.addr), 0xFF);
-    return m;
-}();
+const _MacAddress kBroadcast = mme::BroadcastMac();
 
 } // namespace
 
