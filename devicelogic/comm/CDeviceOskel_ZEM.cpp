@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "devicelogic/comm/MMEFrame.h"
+#include "devicelogic/imagecore/ByteOrder.h"
 #include "devicelogic/pib/CPIBMgr_Oskel.h"
 
 using halvex::PIBStatus;
@@ -19,11 +20,6 @@ constexpr size_t kReadData = 19;
 constexpr size_t kModuleStatus = 20;
 constexpr size_t kModuleLength = 41;
 constexpr size_t kModuleData = 47;
-
-uint16_t Le16(std::span<const uint8_t> f, size_t off)
-{
-    return static_cast<uint16_t>(f[off] | (f[off + 1] << 8));
-}
 
 // Hands the stated data to the manager in a buffer of its own (the managers
 // take mutable blocks); 1 when the length leaves the frame.
@@ -60,7 +56,7 @@ int CDeviceOskel_ZEM::ReadModuleKey(std::span<const uint8_t> confirm, std::span<
     if (const uint8_t status = confirm[body + kReadStatus]; status != 0) {
         return status;
     }
-    return KeyFromChunk(confirm, body + kReadData, Le16(confirm, body + kReadLength), nmk, read);
+    return KeyFromChunk(confirm, body + kReadData, halvex::LoadLe16(&confirm[body + kReadLength]), nmk, read);
 }
 
 int CDeviceOskel_ZEM::ModuleOperationKey(std::span<const uint8_t> confirm, std::span<uint8_t, 16> nmk,
@@ -73,10 +69,10 @@ int CDeviceOskel_ZEM::ModuleOperationKey(std::span<const uint8_t> confirm, std::
     if (!header || header->mmType != mme::MMTYPE_MODULE_OPERATION_REQ + 1 || confirm.size() < kModuleData) {
         return MME_WRONG_CONFIRM;
     }
-    if (const uint16_t status = Le16(confirm, kModuleStatus); status != 0) {
+    if (const uint16_t status = halvex::LoadLe16(&confirm[kModuleStatus]); status != 0) {
         return status;
     }
-    return KeyFromChunk(confirm, kModuleData, Le16(confirm, kModuleLength), nmk, read);
+    return KeyFromChunk(confirm, kModuleData, halvex::LoadLe16(&confirm[kModuleLength]), nmk, read);
 }
 
 int CDeviceOskel_ZEM::AddMulticast(std::span<uint8_t> pib, std::span<const PibAddress> addresses,
