@@ -366,7 +366,7 @@ std::array<uint8_t, 16> CDeviceOskel::GetDAKFromPassword(const std::string& text
 bool CDeviceOskel::IsNMKDefault(NetworkKeyView nmk) const
 {
     // 1000 hashings: derived once per process.
-    static const std::array<uint8_t, 16> kDefaultNmk = CDeviceOskel().GetNMKFromPassword(kDefaultNetworkPassword);
+    static const std::array<uint8_t, 16> kDefaultNmk = halvex::CKeyDerivation::NMKOf(kDefaultNetworkPassword);
     return std::equal(nmk.begin(), nmk.end(), kDefaultNmk.begin());
 }
 
