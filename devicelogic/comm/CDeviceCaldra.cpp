@@ -140,14 +140,7 @@ int CDeviceCaldra::ParseWriteConfirm(std::span<const uint8_t> frame, sMMEParams&
         if (*length == 0) {
             return MME_OK; // end of the PIB
         }
-        auto data = r.Bytes(47, *length);
-        if (!data || params.readBuffer == nullptr || params.readTotal > params.readCapacity ||
-            *length > params.readCapacity - params.readTotal) {
-            return MME_FAIL;
-        }
-        std::copy(data->begin(), data->end(), params.readBuffer + params.readTotal);
-        params.readTotal += *length;
-        return MME_MORE;
+        return AppendReadData(frame, 47, *length, params, params.readTotal) ? MME_MORE : MME_FAIL;
     }
     default:
         return MME_FAIL;

@@ -251,14 +251,22 @@ int CDeviceOskel::ParseReadModuleConfirm(std::span<const uint8_t> frame, sMMEPar
     if (!length || *length == 0) {
         return MME_FAIL; // no progress: the caller would ask for the same chunk forever
     }
-    auto data = r.Bytes(36, *length);
-    if (!data || params.readBuffer == nullptr || params.readOffset > params.readCapacity ||
-        *length > params.readCapacity - params.readOffset) {
+    if (!AppendReadData(frame, 36, *length, params, params.readOffset)) {
         return MME_FAIL;
     }
-    std::copy(data->begin(), data->end(), params.readBuffer + params.readOffset);
-    params.readOffset += *length;
     return params.readOffset < total ? MME_MORE : MME_OK;
+}
+
+bool CDeviceOskel::AppendReadData(std::span<const uint8_t> frame, size_t offset, size_t length, sMMEParams& params,
+                                  uint32_t& at)
+{
+    auto data = FrameReader(frame).Bytes(offset, length);
+    if (!data || params.readBuffer == nullptr || at > params.readCapacity || length > params.readCapacity - at) {
+        return false;
+    }
+    std::copy(data->begin(), data->end(), params.readBuffer + at);
+    at += static_cast<uint32_t>(length);
+    return true;
 }
 
 int CDeviceOskel::ParseWriteConfirm(std::span<const uint8_t> frame, sMMEParams& params) const

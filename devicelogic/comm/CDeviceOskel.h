@@ -149,6 +149,12 @@ protected:
     // outside the frame.
     static bool ReadNetworkBlock(std::span<const uint8_t> frame, const NetworkBlockLayout& at, sNetworkInfo& info);
 
+    // Appends `length` bytes from `offset` of the confirm to params.readBuffer
+    // at `at` and moves `at` on; false, copying nothing, when they would leave
+    // the frame or the buffer.
+    static bool AppendReadData(std::span<const uint8_t> frame, size_t offset, size_t length, sMMEParams& params,
+                               uint32_t& at);
+
     // True for a management frame of this type.
     static bool HasType(std::span<const uint8_t> frame, uint16_t mmType)
     {
