@@ -10,6 +10,7 @@
 #include "devicelogic/imagecore/CNvmElementList.h"
 #include "devicelogic/imagecore/CNvmImageView.h"
 #include "devicelogic/imagecore/ImageChecksum.h"
+#include "devicelogic/pib/CPIBMgr_Caldra.h"
 
 namespace mme {
 namespace {
@@ -134,16 +135,8 @@ int VerifyNvmChain(DeviceChipId chip, std::span<const uint8_t> image, uint8_t& l
 
 int FinalizeNvmPIBHeader(std::span<uint8_t> image)
 {
-    CNvmImageView view(image);
-    auto first = view.First();
-    if (!first || first->header.imageType > nvmhdr::kFirstTypeMax) {
-        return MME_IMAGE_INVALID;
-    }
-    auto pib = view.FindFirst(NvmImageType::Pib);
-    if (!pib || !RefreshNvmChecksums(image, pib->offset)) {
-        return MME_IMAGE_INVALID;
-    }
-    return MME_OK;
+    // The parameter-block manager owns the rewrite; it is the same for every NVM family.
+    return CPIBMgr_Caldra::GetInstance().RecomputeNvmChecksums(image) == 1 ? MME_OK : MME_IMAGE_INVALID;
 }
 
 int CheckManifestChip(DeviceChipId chip, std::span<const uint8_t> elements)
