@@ -48,10 +48,8 @@ int SetPlainPibChecksum(std::span<uint8_t> image)
     if (image.size() < kPlainChecksumField + 4 || image.size() > 0xFFFF) {
         return MME_FAIL;
     }
-    StoreLe32(image.data() + kPlainChecksumField, 0);
     StoreLe16(image.data() + kPlainLengthField, static_cast<uint16_t>(image.size()));
-    StoreLe32(image.data() + kPlainChecksumField, ComputeImageChecksum(image));
-    return MME_OK;
+    return StoreImageChecksumInRecord(image, kPlainChecksumField) ? MME_OK : MME_FAIL;
 }
 
 int VerifyPlainPib(std::span<const uint8_t> image)
