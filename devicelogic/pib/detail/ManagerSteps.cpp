@@ -74,8 +74,7 @@ PIBStatus UpdatePlainMulticastList(std::span<uint8_t> pib, const PlainManagerTra
     const MulticastAddResult result =
         AddMulticastAddresses(pib.subspan(traits.listOffset, MulticastListBytes(shape)), shape, addresses);
     if (result == MulticastAddResult::Added) {
-        StoreLe32(pib.data() + kPlainChecksumField, 0);
-        StoreLe32(pib.data() + kPlainChecksumField, ComputeImageChecksum(pib.data(), traits.length / 4));
+        (void)StoreImageChecksumInRecord(pib.first(traits.length), kPlainChecksumField); // fits: length checked
     }
     return ToStatus(result);
 }
@@ -92,8 +91,7 @@ PIBStatus AttachAndChecksum(CPIBAccessorBase& accessor, std::span<uint8_t> pib)
     if (length > kLargestPlainLength || length > pib.size() || length < kPlainChecksumField + 4) {
         return PIBStatus::PIB_WRONG_LENGTH;
     }
-    StoreLe32(pib.data() + kPlainChecksumField, 0);
-    StoreLe32(pib.data() + kPlainChecksumField, ComputeImageChecksum(pib.data(), length / 4));
+    (void)StoreImageChecksumInRecord(pib.first(length), kPlainChecksumField); // fits: length checked
     return status;
 }
 
