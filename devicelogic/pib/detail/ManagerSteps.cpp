@@ -57,10 +57,10 @@ PIBStatus UpdatePlainMulticastList(std::span<uint8_t> pib, const PlainManagerTra
     if (pib.data() == nullptr || pib.size() < 2) {
         return PIBStatus::PIB_FIELD_ABSENT;
     }
-    // Major byte first, then minor: {4, 9} is older than {5, 0}.
+    // Refused at or below the too-old version, major byte first: {4, 9} is
+    // older than {5, 0}.
     const PibVersion version{pib[0], pib[1]};
-    if (version.major < traits.tooOld.major ||
-        (version.major == traits.tooOld.major && version.minor <= traits.tooOld.minor)) {
+    if (PibVersionAtLeast(traits.tooOld, version)) {
         return PIBStatus::PIB_VERSION_TOO_OLD;
     }
     // The checksum and the list must lie inside the block the buffer holds.
