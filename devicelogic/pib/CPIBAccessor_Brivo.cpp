@@ -75,11 +75,7 @@ bool CPIBAccessor_Brivo::CheckRecordMac(std::span<const uint8_t, 6> mac)
 bool CPIBAccessor_Brivo::CheckGroupSums(std::span<const uint8_t> at)
 {
     constexpr size_t kSecondGroup = kSecondList - kMulticastList; // 204
-    if (at.size() < kSecondGroup + 4) {
-        return false;
-    }
-    const auto sum = [at](size_t from) { return uint32_t{at[from]} + at[from + 1] + at[from + 2] + at[from + 3]; };
-    return sum(0) <= 10 && sum(kSecondGroup) <= 10;
+    return ListCountsFit(at, 0) && ListCountsFit(at, kSecondGroup);
 }
 
 size_t CPIBAccessor_Brivo::CopyUpToFour(std::span<char, 5> dst, const char* src)

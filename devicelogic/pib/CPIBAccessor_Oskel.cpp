@@ -6,16 +6,9 @@ namespace halvex {
 
 namespace {
 
-constexpr uint32_t kListGroupSum = 10;
-
 bool TextArea11464Rule(std::span<const uint8_t> block)
 {
     return CPIBPlainAccessor::TextAreaRule(block, CPIBAccessor_Oskel::kLayout);
-}
-
-bool GroupSumFits(std::span<const uint8_t> block, uint32_t counts)
-{
-    return uint32_t{block[counts]} + block[counts + 1] + block[counts + 2] + block[counts + 3] <= kListGroupSum;
 }
 
 const PibFamily kOskelFamily{kOskelConstants, &CPIBAccessor_Oskel::ValidatePIBImage,
@@ -53,7 +46,7 @@ bool CPIBAccessor_Oskel::ClassCountRule(std::span<const uint8_t> block)
     if (!RangeInside(15560, 692, block.size())) {
         return false;
     }
-    return GroupSumFits(block, kMulticastList) && GroupSumFits(block, kSecondList) && block[16238] < 3 &&
+    return ListCountsFit(block, kMulticastList) && ListCountsFit(block, kSecondList) && block[16238] < 3 &&
            block[16239] < 2 && block[16240] < 2;
 }
 

@@ -95,6 +95,15 @@ bool CPIBPlainAccessor::CrossFieldCommonPart(std::span<const uint8_t> b)
            b[257] == 1;
 }
 
+bool CPIBPlainAccessor::ListCountsFit(std::span<const uint8_t> block, size_t counts)
+{
+    if (!RangeInside(counts, kListHeaderSize, block.size())) {
+        return false;
+    }
+    const uint32_t sum = uint32_t{block[counts]} + block[counts + 1] + block[counts + 2] + block[counts + 3];
+    return sum <= kAddressListEntries;
+}
+
 bool CPIBPlainAccessor::WalkAreas(std::span<const uint8_t> block, std::span<const PlainPibArea> areas)
 {
     return std::all_of(areas.begin(), areas.end(), [block](const PlainPibArea& area) {

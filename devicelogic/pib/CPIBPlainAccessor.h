@@ -52,6 +52,9 @@ public:
     // Bit 12 of the u16 at 8084 set, byte 256 and byte 257 both 1: the part
     // of the cross-field refusal the families share.
     [[nodiscard]] static bool CrossFieldCommonPart(std::span<const uint8_t> block);
+    // The four group counts of an address list at `counts` add up to at most
+    // 10; false when they lie outside the block.
+    [[nodiscard]] static bool ListCountsFit(std::span<const uint8_t> block, size_t counts);
     // False at the first area that fails its rule or lies outside the block.
     [[nodiscard]] static bool WalkAreas(std::span<const uint8_t> block, std::span<const PlainPibArea> areas);
 
