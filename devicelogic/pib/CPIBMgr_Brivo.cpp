@@ -8,7 +8,7 @@ namespace halvex {
 
 namespace {
 
-constexpr pib::detail::PlainManagerTraits kTraits{16440, {5, 2}, CPIBAccessor_Brivo::kMulticastList};
+constexpr pib::detail::PlainManagerTraits kTraits{kBrivoConstants.length, {5, 2}, CPIBAccessor_Brivo::kMulticastList};
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "devicelogic/imagecore/PIBStatus.h"
+#include "devicelogic/imagecore/PibFamily.h"
 
 namespace halvex {
 
@@ -17,7 +18,7 @@ public:
     CPIBMgr_Caldra(const CPIBMgr_Caldra&) = delete;
     CPIBMgr_Caldra& operator=(const CPIBMgr_Caldra&) = delete;
 
-    uint32_t GetPIBSize() const { return 8836; }
+    uint32_t GetPIBSize() const { return kCaldraConstants.length; }
 
     // The 16 NMK bytes at PIB offset 100, whatever the block's validation says
     // (an Ettrin image fails the Caldra length test and still gives its key),

@@ -7,7 +7,7 @@ namespace halvex {
 
 namespace {
 
-constexpr pib::detail::PlainManagerTraits kTraits{16252, {4, 4}, CPIBAccessor_Oskel::kMulticastList};
+constexpr pib::detail::PlainManagerTraits kTraits{kOskelConstants.length, {4, 4}, CPIBAccessor_Oskel::kMulticastList};
 
 } // namespace
 
