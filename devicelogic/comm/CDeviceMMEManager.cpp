@@ -12,24 +12,6 @@
 
 using Clock = std::chrono::steady_clock;
 
-namespace {
-
-ipc::MacBytes ToBytes(const _MacAddress& mac)
-{
-    ipc::MacBytes b{};
-    std::copy(std::begin(mac.addr), std::end(mac.addr), b.begin());
-    return b;
-}
-
-_MacAddress FromBytes(const ipc::MacBytes& b)
-{
-    _MacAddress mac;
-    std::copy(b.begin(), b.end(), std::begin(mac.addr));
-    return mac;
-}
-
-} // namespace
-
 // The cross-process "DeviceServerInit" mutex, owned exactly once (a mutex
 // that its creation already handed over is released first) and released by
 // the holder's destruction on the same thread.
@@ -412,7 +394,7 @@ int CDeviceMMEManager::ServerMessageCBFn(std::span<const uint8_t> message)
         if (!body) {
             return -1; // a frame message whose length does not fit is dropped
         }
-        return DispatchReceivedFrame(FromBytes(body->mac0), FromBytes(body->mac6), body->frame);
+        return DispatchReceivedFrame(_MacAddress(body->mac0), _MacAddress(body->mac6), body->frame);
     }
     case IPC_INIT_RSP:
     case IPC_GET_NIC_LIST_RSP:
@@ -454,8 +436,8 @@ void CDeviceMMEManager::GetNICList(std::vector<sNICInfo>& list)
     int index = 0;
     for (const sSpoofedMAC& record : ipc::ParseNicListRsp(tlv->payload)) {
         sNICInfo info;
-        info.nicMac = FromBytes(record.nicMac);
-        info.spoofedMac = FromBytes(record.spoofedMac);
+        info.nicMac = _MacAddress(record.nicMac);
+        info.spoofedMac = _MacAddress(record.spoofedMac);
         info.index = index++;
         std::memcpy(info.description, record.description.data(), sizeof info.description);
         std::memcpy(info.name, record.name.data(), sizeof info.name);
@@ -475,14 +457,14 @@ void CDeviceMMEManager::RefreshNICMaps()
 void CDeviceMMEManager::StoreNICMacPair(const _MacAddress& nicMac, const _MacAddress& spoofedMac)
 {
     std::unique_lock lock(m_mapLock);
-    m_nicToSpoofed[mme::FormatMac(nicMac)] = spoofedMac;
-    m_spoofedToNic[mme::FormatMac(spoofedMac)] = nicMac;
+    m_nicToSpoofed[nicMac.ToString()] = spoofedMac;
+    m_spoofedToNic[spoofedMac.ToString()] = nicMac;
 }
 
 bool CDeviceMMEManager::GetSpoofedMac(const _MacAddress& nicMac, _MacAddress& spoofedMac) const
 {
     std::shared_lock lock(m_mapLock);
-    auto it = m_nicToSpoofed.find(mme::FormatMac(nicMac));
+    auto it = m_nicToSpoofed.find(nicMac.ToString());
     if (it == m_nicToSpoofed.end()) {
         return false;
     }
@@ -493,7 +475,7 @@ bool CDeviceMMEManager::GetSpoofedMac(const _MacAddress& nicMac, _MacAddress& sp
 bool CDeviceMMEManager::GetNICMacForSpoofed(const _MacAddress& spoofedMac, _MacAddress& nicMac) const
 {
     std::shared_lock lock(m_mapLock);
-    auto it = m_spoofedToNic.find(mme::FormatMac(spoofedMac));
+    auto it = m_spoofedToNic.find(spoofedMac.ToString());
     if (it == m_spoofedToNic.end()) {
         return false;
     }
@@ -505,7 +487,7 @@ int CDeviceMMEManager::ListenOnNICs(const std::vector<_MacAddress>& nicMacs)
 {
     std::vector<ipc::MacBytes> macs;
     for (const _MacAddress& mac : nicMacs) {
-        macs.push_back(ToBytes(mac));
+        macs.push_back(std::to_array(mac.addr));
     }
     auto request = ipc::BuildListenOnNics(macs);
     int sent = IPC_OK;
@@ -518,7 +500,7 @@ int CDeviceMMEManager::ListenOnNICs(const std::vector<_MacAddress>& nicMacs)
 
 int CDeviceMMEManager::SendFrame(const _MacAddress& selector, std::span<const uint8_t> frame)
 {
-    auto message = ipc::BuildFrameMessage(ipc::MacBytes{}, ToBytes(selector), frame);
+    auto message = ipc::BuildFrameMessage(ipc::MacBytes{}, std::to_array(selector.addr), frame);
     if (!message) {
         return IPC_WRITE_FAILED; // longer than a frame message can carry
     }
@@ -577,7 +559,7 @@ int CDeviceMMEManager::LocalDeviceFoundCBFn(std::vector<sCallbackData>& response
 void CDeviceMMEManager::AddLocalDevice(const sDeviceInfo& info)
 {
     std::lock_guard lock(m_localLock);
-    m_localDevices[mme::FormatMac(info.deviceMac)] = info;
+    m_localDevices[info.deviceMac.ToString()] = info;
 }
 
 int CDeviceMMEManager::GetLocalDeviceList(std::vector<sDeviceInfo>& list) const

@@ -80,7 +80,7 @@ public:
     void ReportStatus(int type, const std::string& text);
 
     const CDeviceOskel& GetDevice(DeviceChipId id) const { return m_families.Get(id); }
-    static std::string FormatMac(const _MacAddress& mac) { return mme::FormatMac(mac); }
+    static std::string FormatMac(const _MacAddress& mac) { return mac.ToString(); }
     static bool IsBroadcastMac(const _MacAddress& mac) { return mme::IsBroadcastMac(mac); }
     static bool IsLocalDeviceMac(const _MacAddress& mac) { return mme::IsLocalDeviceMac(mac); }
     const CommTimings& Timings() const { return m_timings; }

@@ -32,7 +32,7 @@ int CDeviceMMEManager::GetStationList(const sDeviceSelection& selection, uint8_t
     }
     std::set<std::string> seen;
     for (const sRemoteDeviceInfo& station : info.stations) {
-        seen.insert(mme::FormatMac(station.stationMac));
+        seen.insert(station.stationMac.ToString());
     }
     int result = MME_OK;
     for (int page = 0;; ++page) {
@@ -56,7 +56,7 @@ int CDeviceMMEManager::GetStationList(const sDeviceSelection& selection, uint8_t
         }
         bool repeated = next != 0 && next <= asked;
         for (size_t i = before; i < info.stations.size(); ++i) {
-            repeated = !seen.insert(mme::FormatMac(info.stations[i].stationMac)).second || repeated;
+            repeated = !seen.insert(info.stations[i].stationMac.ToString()).second || repeated;
         }
         if (repeated) {
             result = MME_FAIL; // a device that answers with a page it gave before
@@ -97,7 +97,7 @@ void CDeviceMMEManager::MarkStations(const sDeviceSelection& selection, sNetwork
         }
         // A station that is also one of this computer's local devices.
         std::lock_guard lock(m_localLock);
-        if (m_localDevices.count(mme::FormatMac(station.stationMac)) != 0) {
+        if (m_localDevices.count(station.stationMac.ToString()) != 0) {
             station.localMac = station.stationMac;
         }
     }

@@ -1,7 +1,6 @@
 #include "devicelogic/comm/MMEFrame.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace mme {
 
@@ -44,17 +43,7 @@ bool IsFragment(std::span<const uint8_t> frame)
 
 _MacAddress MacAt(std::span<const uint8_t> frame, size_t offset)
 {
-    _MacAddress mac;
-    std::copy_n(frame.begin() + static_cast<std::ptrdiff_t>(offset), 6, std::begin(mac.addr));
-    return mac;
-}
-
-std::string FormatMac(const _MacAddress& mac)
-{
-    char text[18];
-    std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", mac.addr[0], mac.addr[1], mac.addr[2],
-                  mac.addr[3], mac.addr[4], mac.addr[5]);
-    return text;
+    return _MacAddress(frame.data() + offset);
 }
 
 _MacAddress BroadcastMac()

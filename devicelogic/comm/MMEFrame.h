@@ -69,7 +69,6 @@ std::vector<uint8_t> NewFrame(size_t length, const _MacAddress& source, const _M
 bool IsFragment(std::span<const uint8_t> frame);
 
 _MacAddress MacAt(std::span<const uint8_t> frame, size_t offset); // caller checked the bounds
-std::string FormatMac(const _MacAddress& mac);
 bool IsBroadcastMac(const _MacAddress& mac);
 bool IsLocalDeviceMac(const _MacAddress& mac);
 _MacAddress BroadcastMac();
