@@ -461,26 +461,31 @@ void CDeviceMMEManager::StoreNICMacPair(const _MacAddress& nicMac, const _MacAdd
     m_spoofedToNic[spoofedMac.ToString()] = nicMac;
 }
 
+namespace {
+
+// One direction of the interface maps; the caller holds the map lock.
+bool LookUp(const std::map<std::string, _MacAddress>& map, const _MacAddress& key, _MacAddress& found)
+{
+    auto it = map.find(key.ToString());
+    if (it == map.end()) {
+        return false;
+    }
+    found = it->second;
+    return true;
+}
+
+} // namespace
+
 bool CDeviceMMEManager::GetSpoofedMac(const _MacAddress& nicMac, _MacAddress& spoofedMac) const
 {
     std::shared_lock lock(m_mapLock);
-    auto it = m_nicToSpoofed.find(nicMac.ToString());
-    if (it == m_nicToSpoofed.end()) {
-        return false;
-    }
-    spoofedMac = it->second;
-    return true;
+    return LookUp(m_nicToSpoofed, nicMac, spoofedMac);
 }
 
 bool CDeviceMMEManager::GetNICMacForSpoofed(const _MacAddress& spoofedMac, _MacAddress& nicMac) const
 {
     std::shared_lock lock(m_mapLock);
-    auto it = m_spoofedToNic.find(spoofedMac.ToString());
-    if (it == m_spoofedToNic.end()) {
-        return false;
-    }
-    nicMac = it->second;
-    return true;
+    return LookUp(m_spoofedToNic, spoofedMac, nicMac);
 }
 
 int CDeviceMMEManager::ListenOnNICs(const std::vector<_MacAddress>& nicMacs)
