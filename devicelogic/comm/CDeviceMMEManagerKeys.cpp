@@ -82,13 +82,9 @@ std::optional<std::array<uint8_t, 16>> CDeviceMMEManager::NMKFromName(const std:
 
 int CDeviceMMEManager::SetNMK(const sDeviceSelection& selection, NetworkKeyView nmk)
 {
-    _MacAddress spoofed;
-    if (!GetSpoofedMac(selection.nicMac, spoofed)) {
-        return MME_UNKNOWN_NIC;
-    }
-    ReportStatus(0, "Setting network name...");
+    // The text goes out only once the interface has an issued MAC.
     return Transact(
-        selection.nicMac, selection.deviceMac, selection.deviceId, "", m_timings.shortWindow,
+        selection.nicMac, selection.deviceMac, selection.deviceId, "Setting network name...", m_timings.shortWindow,
         [nmk](const CDeviceOskel& family, const _MacAddress& src, const _MacAddress& dst, MMEFrameBuffer& frame) {
             return family.BuildSetLocalKeyRequest(src, dst, nmk, frame);
         },
@@ -106,17 +102,12 @@ int CDeviceMMEManager::SetRemoteNMK(const sDeviceSelection& selection, const _Ma
     if (devicePassword.empty() || devicePassword.front() == '\0') {
         return MME_EMPTY_PASSWORD;
     }
-    _MacAddress spoofed;
-    if (!GetSpoofedMac(selection.nicMac, spoofed)) {
-        return MME_UNKNOWN_NIC;
-    }
-    ReportStatus(0, "Setting device password...");
     // The password is printed on the device: any text is tried, only cut to 24.
     std::string cut = CutText(devicePassword);
     auto dak = m_families.Default().GetDAKFromPassword(cut);
     Wipe(cut);
     const int result = Transact(
-        selection.nicMac, selection.deviceMac, selection.deviceId, "", m_timings.longWindow,
+        selection.nicMac, selection.deviceMac, selection.deviceId, "Setting device password...", m_timings.longWindow,
         [&](const CDeviceOskel& family, const _MacAddress& src, const _MacAddress& dst, MMEFrameBuffer& frame) {
             return family.BuildSetRemoteKeyRequest(src, dst, nmk, remote, dak, frame);
         },

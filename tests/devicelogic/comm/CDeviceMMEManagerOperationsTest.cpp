@@ -103,6 +103,33 @@ TEST_F(CDeviceMMEManagerOperationsTest, NetworkNameRules)
     EXPECT_EQ(engine->GetDefaultNetworkName(0x5E00), "HomePlugAV");
 }
 
+TEST_F(CDeviceMMEManagerOperationsTest, KeyTextsShowOnlyOnceTheInterfaceHasAnIssuedMac)
+{
+    std::vector<std::string> shown;
+    engine->SetStatusCallback([&](int, const std::string& text) { shown.push_back(text); });
+    sNetworkKey key{};
+    ASSERT_TRUE(engine->GetNMKFromString("HomePlugAV", key));
+    const auto keyView = NetworkKeyView(key.bytes);
+    const struct {
+        const char* text;
+        std::function<int(const sDeviceSelection&)> run;
+    } kCases[] = {
+        {"Setting network name...", [&](const sDeviceSelection& s) { return engine->SetNMK(s, keyView); }},
+        {"Setting device password...",
+         [&](const sDeviceSelection& s) { return engine->SetRemoteNMK(s, M(kDevice), keyView, "password"); }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.text);
+        shown.clear();
+        sDeviceSelection unknown = Select(0x2E350F);
+        unknown.nicMac = M({9, 9, 9, 9, 9, 9});
+        EXPECT_EQ(c.run(unknown), MME_UNKNOWN_NIC);
+        EXPECT_TRUE(shown.empty());
+        EXPECT_EQ(c.run(Select(0x2E350F)), MME_TIMEOUT);
+        EXPECT_EQ(shown, std::vector<std::string>{c.text});
+    }
+}
+
 TEST_F(CDeviceMMEManagerOperationsTest, UnknownChipsAndMixedRoutesAreRefusedBeforeAnyFrame)
 {
     const std::vector<uint8_t> image(4096, 0);
