@@ -229,10 +229,13 @@ int CDeviceMMEManager::DispatchReceivedFrame(const _MacAddress& nicMac, const _M
             std::lock_guard fragLock(m_fragmentLock);
             stored = m_fragments.Store(frame, Clock::now());
         }
-        // The joined message goes straight to the waiters, with the fragment
-        // lock released and without a second pass through the raw-frame hook.
+        // The joined message goes straight to the waiters of its own type (the
+        // first fragment's header, whatever type the last one claimed), with the
+        // fragment lock released and without a second pass through the raw-frame hook.
         if (stored.outcome == CFragmentStore::Outcome::Complete) {
-            DeliverToWaiters(header->mmType, stored.joined);
+            if (auto joined = mme::ParseHeader(stored.joined)) {
+                DeliverToWaiters(joined->mmType, stored.joined);
+            }
         }
         return 0;
     }

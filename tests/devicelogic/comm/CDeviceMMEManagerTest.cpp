@@ -272,6 +272,28 @@ TEST_F(CDeviceMMEManagerTest, FragmentedConfirmIsJoinedForItsWaiter)
     EXPECT_EQ(joined, 100u + 81u);
     EXPECT_EQ(engine->PendingFragments(), 0u);
 
+    // A last fragment that claims another type (one the standing waiter takes)
+    // still completes the message for the waiter of its first fragment.
+    link.device = [&](const ipc::MacBytes&, std::span<const uint8_t>) {
+        link.DeliverFrame(kNic0, fragment(0, 0x11));
+        auto last = fragment(1, 0x22);
+        last[15] = 0x01;
+        last[16] = 0xA0;
+        link.DeliverFrame(kNic0, last);
+    };
+    joined = 0;
+    r = engine->Transact(
+        M(kNic0), M(device), 0x5E00, "", kShortWindow,
+        [](const CDeviceOskel& fam, const _MacAddress& s, const _MacAddress& d, MMEFrameBuffer& f) {
+            return fam.BuildStationListRequest(s, d, 0, f);
+        },
+        [&](const CDeviceOskel&, std::span<const uint8_t> c) {
+            joined = c.size();
+            return c[15] == 0x75 && c[16] == 0xA0 ? MME_OK : MME_FAIL;
+        });
+    EXPECT_EQ(r, MME_OK);
+    EXPECT_EQ(joined, 100u + 81u);
+
     // A lost fragment leaves the transaction to time out and the entry to expire.
     link.device = [&](const ipc::MacBytes&, std::span<const uint8_t>) { link.DeliverFrame(kNic0, fragment(0, 1)); };
     r = engine->Transact(
