@@ -509,7 +509,10 @@ int CPipe::FlushPipe(int pipe)
     if (fd < 0) {
         return 0;
     }
-    for (int i = 0; i < 10000; ++i) {
+    // Bounded by the clock, not by a count of sleeps, which a loaded machine
+    // stretches well past 10 s.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
         int queued = 0;
         if (ioctl(fd, SIOCOUTQ, &queued) != 0) {
             return 0;
@@ -517,9 +520,11 @@ int CPipe::FlushPipe(int pipe)
         if (queued == 0) {
             return 1;
         }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return 0;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return 0;
 }
 
 int CPipe::DisconnectPipe(int pipe)

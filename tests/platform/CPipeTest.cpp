@@ -63,6 +63,8 @@ TEST_F(CPipeTest, WriterBeforeTheWaitIsConnectedAndMessagesArrive)
         EXPECT_EQ(m_pipe.ReadPipe(server, buffer, sizeof buffer, &read), PipeReadResult::Whole);
         EXPECT_EQ(std::string(buffer, read), text);
     }
+    EXPECT_EQ(m_pipe.FlushPipe(writer), 1);  // everything written was read
+    EXPECT_EQ(m_pipe.FlushPipe(0), 0);
     EXPECT_EQ(m_pipe.ClosePipe(writer), 1);
     EXPECT_EQ(m_pipe.ClosePipe(server), 1);
     EXPECT_NE(stat((m_runtime.Path() + "/" + name).c_str(), &st), 0);  // unbound with its last instance
