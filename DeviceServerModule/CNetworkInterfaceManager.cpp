@@ -111,7 +111,7 @@ int CNetworkInterfaceManager::SendFrame(int index, std::span<const std::uint8_t>
     if (it->second.handle == nullptr) {
         return kSendNotOpen;
     }
-    std::array<std::uint8_t, 1520> padded{};
+    std::array<std::uint8_t, kMinFrameLength> padded{};   // only a short frame is copied
     std::span<const std::uint8_t> out = frame;
     if (frame.size() < kMinFrameLength) {
         std::copy(frame.begin(), frame.end(), padded.begin());
