@@ -388,7 +388,10 @@ int CDeviceServerIPC::FrameReceivedCBFn(_MacAddress nicMac, std::span<const std:
     }
     ipc::MacBytes nic;
     std::copy(std::begin(nicMac.addr), std::end(nicMac.addr), nic.begin());
-    const auto listeners = GetListeners(nic);
+    // One list per capture thread, kept between frames, so a frame allocates
+    // nothing here; emptied again at once, so it holds no client afterwards.
+    thread_local std::vector<std::shared_ptr<Client>> listeners;
+    GetListeners(nic, listeners);
     if (listeners.empty()) {
         return 0;
     }
@@ -397,28 +400,27 @@ int CDeviceServerIPC::FrameReceivedCBFn(_MacAddress nicMac, std::span<const std:
     // Built on the stack: a client that reads in time gets it without a heap
     // copy; only a queued frame is copied out.
     std::array<std::uint8_t, ipc::kFrameMessageSize> message;
-    if (!ipc::WriteFrameMessage(message, nic, destination, frame)) {
-        return 0;
-    }
-    Message shared;
-    for (const auto& client : listeners) {
-        // Never blocks: a client that does not keep up loses frames, not the others.
-        if (!client->Deliver(message, shared, m_pipe, m_options.clientQueueFrames)) {
-            ++m_droppedFrames;
+    if (ipc::WriteFrameMessage(message, nic, destination, frame)) {
+        Message shared;
+        for (const auto& client : listeners) {
+            // Never blocks: a client that does not keep up loses frames, not the others.
+            if (!client->Deliver(message, shared, m_pipe, m_options.clientQueueFrames)) {
+                ++m_droppedFrames;
+            }
         }
     }
+    listeners.clear();
     return 0;
 }
 
-std::vector<std::shared_ptr<CDeviceServerIPC::Client>> CDeviceServerIPC::GetListeners(const ipc::MacBytes& nicMac)
+void CDeviceServerIPC::GetListeners(const ipc::MacBytes& nicMac, std::vector<std::shared_ptr<Client>>& listeners)
 {
-    std::vector<std::shared_ptr<Client>> listeners;
+    listeners.clear();
     std::lock_guard guard(m_listenLock);
     const auto [first, last] = m_listeners.equal_range(nicMac);
     for (auto it = first; it != last; ++it) {
         listeners.push_back(it->second);
     }
-    return listeners;
 }
 
 int CDeviceServerIPC::WriteMessage(int pipe, std::span<const std::uint8_t> message)

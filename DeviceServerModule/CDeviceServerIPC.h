@@ -79,7 +79,8 @@ private:
     std::vector<std::uint8_t> HandleListenOnNICs(const std::shared_ptr<Client>& client,
                                                  std::span<const std::uint8_t> payload);
     void HandleSendFrame(std::span<const std::uint8_t> payload);
-    std::vector<std::shared_ptr<Client>> GetListeners(const ipc::MacBytes& nicMac);
+    // Replaces the list's contents with the clients listening on the interface.
+    void GetListeners(const ipc::MacBytes& nicMac, std::vector<std::shared_ptr<Client>>& listeners);
     int WriteMessage(int pipe, std::span<const std::uint8_t> message);
 
     void IncrementClientCount() { ++m_clientCount; }
