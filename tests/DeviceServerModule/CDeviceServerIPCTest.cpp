@@ -12,6 +12,7 @@
 
 #include "DeviceServerModule/FakePcapWrapper.h"
 #include "DeviceServerModule/ProbeClient.h"
+#include "DeviceServerModule/TestFrames.h"
 #include "platform/CRuntimeDir.h"
 
 namespace {
@@ -22,31 +23,12 @@ using Bytes = std::vector<std::uint8_t>;
 const _MacAddress kNic0 = Mac({0x00, 0x11, 0x22, 0x33, 0x44, 0x55});
 const _MacAddress kNic1 = Mac({0x00, 0x11, 0x22, 0x33, 0x44, 0x56});
 
+using devservertest::Hex;
+
+// A frame to A0:A1:A2:A3:A4:A5 from a zero source.
 Bytes Frame(std::size_t length, std::uint8_t tag, std::uint16_t type = 0x88E1)
 {
-    Bytes f(length, 0);
-    for (std::size_t i = 0; i < 6 && i < length; ++i) {
-        f[i] = static_cast<std::uint8_t>(0xA0 + i);
-    }
-    if (length >= 14) {
-        f[12] = static_cast<std::uint8_t>(type >> 8);
-        f[13] = static_cast<std::uint8_t>(type & 0xFF);
-    }
-    if (length > 14) {
-        f[14] = tag;
-    }
-    return f;
-}
-
-std::string Hex(const Bytes& bytes)
-{
-    std::string out;
-    char two[3];
-    for (const auto b : bytes) {
-        std::snprintf(two, sizeof two, "%02x", b);
-        out += two;
-    }
-    return out;
+    return devservertest::Frame({0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5}, {}, type, length, tag);
 }
 
 class DeviceServerIPCTest : public ::testing::Test {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "DeviceServerModule/TestFrames.h"
 #include "fixtures/TestEnv.h"
 #include "fixtures/netns/CTestNetwork.h"
 
@@ -16,16 +17,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Frame(const netns::Mac& dst, const netns::Mac& src, std::uint16_t type, std::size_t length, std::uint8_t tag)
-{
-    Bytes f(length, 0);
-    std::copy(dst.begin(), dst.end(), f.begin());
-    std::copy(src.begin(), src.end(), f.begin() + 6);
-    f[12] = static_cast<std::uint8_t>(type >> 8);
-    f[13] = static_cast<std::uint8_t>(type & 0xFF);
-    f[14] = tag;
-    return f;
-}
+using devservertest::Frame;
 
 struct Collector {
     std::mutex lock;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "DeviceServerModule/ProbeClient.h"
+#include "DeviceServerModule/TestFrames.h"
 #include "fixtures/TestEnv.h"
 #include "fixtures/netns/CTestNetwork.h"
 
@@ -20,26 +21,12 @@ using Bytes = std::vector<std::uint8_t>;
 const std::string kNic = "00:1B:21:0A:00:10";      // the veth end Halvex serves
 const std::string kIssued = "02:1B:21:0A:00:10";   // what the first client is issued there
 
-std::string Hex(const Bytes& bytes)
-{
-    std::string out;
-    char two[3];
-    for (const auto b : bytes) {
-        std::snprintf(two, sizeof two, "%02x", b);
-        out += two;
-    }
-    return out;
-}
+using devservertest::Hex;
 
+// Filled with 0x3C, so the zero padding of a short frame shows.
 Bytes Frame(const netns::Mac& dst, const netns::Mac& src, std::uint16_t type, std::size_t length, std::uint8_t tag)
 {
-    Bytes f(length, 0x3C);
-    std::copy(dst.begin(), dst.end(), f.begin());
-    std::copy(src.begin(), src.end(), f.begin() + 6);
-    f[12] = static_cast<std::uint8_t>(type >> 8);
-    f[13] = static_cast<std::uint8_t>(type & 0xFF);
-    f[14] = tag;
-    return f;
+    return devservertest::Frame(dst, src, type, length, tag, 0x3C);
 }
 
 // The "CapPrm" and "CapEff" lines of every thread of a process.

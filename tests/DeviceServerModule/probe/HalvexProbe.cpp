@@ -27,6 +27,7 @@
 
 #include <unistd.h>
 
+#include "DeviceServerModule/TestFrames.h"
 #include "DeviceServerModule/protocol/CMessageCutter.h"
 #include "DeviceServerModule/protocol/PipeProtocol.h"
 #include "DeviceServerModule/protocol/sSpoofedMAC.h"
@@ -38,25 +39,8 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using namespace std::chrono_literals;
 
-std::string Hex(std::span<const std::uint8_t> bytes)
-{
-    std::string out;
-    char two[3];
-    for (const auto b : bytes) {
-        std::snprintf(two, sizeof two, "%02x", b);
-        out += two;
-    }
-    return out;
-}
-
-Bytes FromHex(const std::string& text)
-{
-    Bytes out;
-    for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
-        out.push_back(static_cast<std::uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
-    }
-    return out;
-}
+using devservertest::FromHex;
+using devservertest::Hex;
 
 ipc::MacBytes ParseMac(const std::string& text)
 {
