@@ -6,7 +6,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -20,9 +19,9 @@
 #include "DeviceServerModule/CaptureFilter.h"
 #include "DeviceServerModule/protocol/PipeProtocol.h"
 #include "DeviceServerModule/protocol/sSpoofedMAC.h"
+#include "fixtures/TempRuntimeDir.h"
 #include "fixtures/netns/CTestNetwork.h"
 #include "platform/CPipe.h"
-#include "platform/CRuntimeDir.h"
 
 namespace {
 
@@ -198,7 +197,7 @@ private:
 // The whole rig, made once for all cases and removed at exit.
 struct Rig {
     std::unique_ptr<netns::CTestNetwork> network;
-    std::string runtime;
+    TempRuntimeDir runtime{TempRuntimeDir::Layout::Xdg};   // Halvex's XDG_RUNTIME_DIR
     netns::CChildProcess halvex;
     std::unique_ptr<Echo> echo;
     RelayClient client;
@@ -210,10 +209,11 @@ struct Rig {
         if (!network) {
             return;
         }
-        char dir[] = "/tmp/hvx-bench-XXXXXX";
-        runtime = ::mkdtemp(dir);
-        CRuntimeDir::SetOverride(runtime + "/halvex");
-        halvex = network->Spawn(network->DutNamespace(), {HALVEX_PROGRAM}, {"XDG_RUNTIME_DIR=" + runtime});
+        if (!runtime.Ok()) {
+            error = "cannot make a runtime folder";
+            return;
+        }
+        halvex = network->Spawn(network->DutNamespace(), {HALVEX_PROGRAM}, {"XDG_RUNTIME_DIR=" + runtime.Path()});
         echo = std::make_unique<Echo>(network->OpenRawSocket(network->PeerNamespace(), network->Pairs()[0].peerInterface));
         if (!client.Connect()) {
             error = "cannot connect to Halvex";
@@ -223,9 +223,6 @@ struct Rig {
     {
         echo.reset();
         halvex = {};
-        if (!runtime.empty()) {
-            std::filesystem::remove_all(runtime);
-        }
     }
     static Rig& Get()
     {

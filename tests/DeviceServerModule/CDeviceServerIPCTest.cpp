@@ -13,7 +13,7 @@
 #include "DeviceServerModule/FakePcapWrapper.h"
 #include "DeviceServerModule/ProbeClient.h"
 #include "DeviceServerModule/TestFrames.h"
-#include "platform/CRuntimeDir.h"
+#include "fixtures/TempRuntimeDir.h"
 
 namespace {
 
@@ -35,10 +35,7 @@ class DeviceServerIPCTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char dir[] = "/tmp/hvx-ipc-XXXXXX";
-        ASSERT_NE(::mkdtemp(dir), nullptr);
-        m_parent = dir;
-        CRuntimeDir::SetOverride(m_parent + "/halvex");
+        ASSERT_TRUE(m_runtime.Ok());
         if (pcap.devices.empty()) {
             pcap.devices = {{"eth0", "First port", true, kNic0, true}, {"eth1", "", true, kNic1, true}};
         }
@@ -60,7 +57,6 @@ protected:
             m_thread.join();
         }
         server.reset();
-        std::filesystem::remove_all(m_parent);
     }
     static CDeviceServerIPC::Options Fast()
     {
@@ -71,7 +67,7 @@ protected:
     }
     std::unique_ptr<ProbeClient> NewClient(bool init = true)
     {
-        auto probe = std::make_unique<ProbeClient>(HALVEX_PROBE, m_parent);
+        auto probe = std::make_unique<ProbeClient>(HALVEX_PROBE, m_runtime.Path());
         EXPECT_EQ(probe->Ask("register"), "registered");
         if (init) {
             EXPECT_EQ(probe->Ask("init"), "init ok");
@@ -107,7 +103,8 @@ protected:
     CDeviceServerWrapper wrapper{adapters};
     std::unique_ptr<CDeviceServerIPC> server;
     std::atomic<bool> ended{false};
-    std::string m_parent;
+    // Probes get it as XDG_RUNTIME_DIR; this process uses its "halvex" child as the server would.
+    TempRuntimeDir m_runtime{TempRuntimeDir::Layout::Xdg};
 
 private:
     std::thread m_thread;
@@ -249,7 +246,7 @@ TEST_F(DeviceServerIPCTest, HostileRegistrationsCreateNothing)
     auto client = NewClient();
     EXPECT_EQ(client->Command("list").back(), "list 2");
     EXPECT_TRUE(WaitFor([&] { return server->GetClientCount() == 1; }));
-    for (const auto& entry : std::filesystem::directory_iterator(m_parent + "/halvex")) {
+    for (const auto& entry : std::filesystem::directory_iterator(m_runtime.Path() + "/halvex")) {
         const std::string name = entry.path().filename();
         EXPECT_TRUE(name.find("ClientReadPipe1Svr") == std::string::npos && name.find("/x") == std::string::npos &&
                     name.find("ClientReadPipe" + me) == std::string::npos)

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "DeviceServerModule/FakePcapWrapper.h"
-#include "platform/CRuntimeDir.h"
+#include "fixtures/TempRuntimeDir.h"
 
 namespace {
 
@@ -74,20 +74,15 @@ class HalvexAppTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char dir[] = "/tmp/hvx-app-XXXXXX";
-        ASSERT_NE(::mkdtemp(dir), nullptr);
-        m_dir = dir;
-        CRuntimeDir::SetOverride(m_dir + "/halvex");
+        ASSERT_TRUE(m_runtime.Ok());
         options.server.registrationPause = 10ms;
         options.dialog.tick = 20ms;
         options.dialog.timerEndPause = 1ms;
         options.dialog.cancelEndPause = 1ms;
     }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
-
     FakePcapWrapper pcap;
     CHalvexApp::Options options;
-    std::string m_dir;
+    TempRuntimeDir m_runtime{TempRuntimeDir::Layout::Xdg};
 };
 
 TEST_F(HalvexAppTest, EndsAtTheFirstCheckWithoutClients)
@@ -119,7 +114,7 @@ TEST_F(HalvexAppTest, SecondInstanceGivesWayAndCancelEnds)
     CHalvexApp first(pcap, options);
     auto running = std::async(std::launch::async, [&] { return first.Run(-1); });
     // Once the first serves, the registration pipe exists.
-    const auto pipePath = std::filesystem::path(m_dir) / "halvex";
+    const auto pipePath = std::filesystem::path(m_runtime.Path()) / "halvex";
     for (int i = 0; i < 500 && !std::filesystem::exists(pipePath / ipc::kDefaultPipeName); ++i) {
         std::this_thread::sleep_for(10ms);
     }

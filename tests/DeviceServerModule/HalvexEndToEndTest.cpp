@@ -10,6 +10,7 @@
 
 #include "DeviceServerModule/ProbeClient.h"
 #include "DeviceServerModule/TestFrames.h"
+#include "fixtures/TempRuntimeDir.h"
 #include "fixtures/TestEnv.h"
 #include "fixtures/netns/CTestNetwork.h"
 
@@ -58,31 +59,23 @@ protected:
         if (!m_network) {
             HALVEX_SKIP_OR_FAIL(whyNot);
         }
-        char dir[] = "/tmp/hvx-e2e-XXXXXX";
-        ASSERT_NE(::mkdtemp(dir), nullptr);
-        m_runtime = dir;
+        ASSERT_TRUE(m_runtime.Ok());
         m_halvex = StartHalvex();
         ASSERT_TRUE(WaitForServer());
         m_peer = m_network->OpenRawSocket(m_network->PeerNamespace(), m_network->Pairs()[0].peerInterface);
         ASSERT_TRUE(m_peer.Valid());
     }
-    void TearDown() override
-    {
-        m_halvex = {};
-        if (!m_runtime.empty()) {
-            std::filesystem::remove_all(m_runtime);
-        }
-    }
+    void TearDown() override { m_halvex = {}; }
 
     netns::CChildProcess StartHalvex()
     {
         const std::string halvex = halvex::test::BinDir() + "/Halvex";
-        return m_network->Spawn(m_network->DutNamespace(), {halvex}, {"XDG_RUNTIME_DIR=" + m_runtime});
+        return m_network->Spawn(m_network->DutNamespace(), {halvex}, {"XDG_RUNTIME_DIR=" + m_runtime.Path()});
     }
     bool WaitForServer()
     {
         for (int i = 0; i < 500; ++i) {
-            if (std::filesystem::exists(m_runtime + "/halvex/DevSrvDefPipe")) {
+            if (std::filesystem::exists(m_runtime.Path() + "/halvex/DevSrvDefPipe")) {
                 return true;
             }
             std::this_thread::sleep_for(10ms);
@@ -91,7 +84,7 @@ protected:
     }
     std::unique_ptr<ProbeClient> NewClient()
     {
-        auto probe = std::make_unique<ProbeClient>(HALVEX_PROBE, m_runtime);
+        auto probe = std::make_unique<ProbeClient>(HALVEX_PROBE, m_runtime.Path());
         EXPECT_EQ(probe->Ask("register"), "registered");
         EXPECT_EQ(probe->Ask("init"), "init ok");
         EXPECT_EQ(probe->Ask("listen " + kNic), "listen ok");
@@ -100,7 +93,7 @@ protected:
     const netns::CTestNetwork::Pair& Pair() const { return m_network->Pairs()[0]; }
 
     std::unique_ptr<netns::CTestNetwork> m_network;
-    std::string m_runtime;
+    TempRuntimeDir m_runtime{TempRuntimeDir::Layout::Xdg};   // Halvex's and the probes' XDG_RUNTIME_DIR
     netns::CChildProcess m_halvex;
     netns::CRawSocket m_peer;
 };
