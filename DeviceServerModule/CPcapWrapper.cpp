@@ -48,7 +48,12 @@ void PacketHandlerCBFn(u_char* user, const pcap_pkthdr* header, const u_char* by
     if (!capture::IsCapturedFrame(frame)) {
         return;
     }
-    context->sink(context->handle, frame);
+    // Nothing may unwind through the library's C frames; a sink that fails
+    // (out of memory) loses this frame only, and capture goes on.
+    try {
+        context->sink(context->handle, frame);
+    } catch (...) {
+    }
 }
 
 // Waits in poll on the capture descriptor and the wake eventfd, so an idle
@@ -64,31 +69,27 @@ void CaptureThreadFn(std::unique_ptr<CaptureContext> context, int wakeFd)
         return pcap_dispatch(pcap, -1, PacketHandlerCBFn, reinterpret_cast<u_char*>(context.get()));
     };
     CAdaptivePoll poller;
-    try {
-        for (;;) {
-            const auto start = CAdaptivePoll::Clock::now();
-            int result = 0;
-            if (!poller.Poll([&] { return (result = dispatch()) != 0; })) {
-                pollfd fds[2] = {{captureFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-                const int ready = ::poll(fds, 2, -1);
-                if (ready < 0 && errno != EINTR) {
-                    return;
-                }
-                if ((fds[1].revents & POLLIN) != 0) {
-                    return;
-                }
-                if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
-                    return;   // the interface went away
-                }
-                result = dispatch();
-            }
-            poller.Learn(CAdaptivePoll::Clock::now() - start);
-            if (result == PCAP_ERROR || result == PCAP_ERROR_BREAK) {
+    for (;;) {
+        const auto start = CAdaptivePoll::Clock::now();
+        int result = 0;
+        if (!poller.Poll([&] { return (result = dispatch()) != 0; })) {
+            pollfd fds[2] = {{captureFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+            const int ready = ::poll(fds, 2, -1);
+            if (ready < 0 && errno != EINTR) {
                 return;
             }
+            if ((fds[1].revents & POLLIN) != 0) {
+                return;
+            }
+            if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+                return;   // the interface went away
+            }
+            result = dispatch();
         }
-    } catch (...) {
-        // A failing sink ends this interface's capture quietly.
+        poller.Learn(CAdaptivePoll::Clock::now() - start);
+        if (result == PCAP_ERROR || result == PCAP_ERROR_BREAK) {
+            return;
+        }
     }
 }
 

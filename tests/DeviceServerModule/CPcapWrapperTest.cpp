@@ -1,11 +1,13 @@
 // libpcap capture on a real veth end: the filter and the VLAN re-check on
 // arriving frames, sends reaching the peer but never our own capture, MAC
-// query, and a capture thread that stops when closed.
+// query, a capture thread that stops when closed, and one that outlives a
+// failing sink.
 
 #include "DeviceServerModule/CPcapWrapper.h"
 
 #include <condition_variable>
 #include <mutex>
+#include <new>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +96,34 @@ TEST(PcapWrapper, CapturesFilteredFramesAndSendsToThePeer)
     }
     // Promiscuous: a frame for another station (tag 2) is captured too.
     EXPECT_EQ(tags, (std::vector<int>{2, 4}));
+}
+
+TEST(PcapWrapper, AFailingSinkLosesOneFrameNotTheCapture)
+{
+    std::string whyNot;
+    auto network = netns::CTestNetwork::Create(whyNot);
+    if (!network) {
+        HALVEX_SKIP_OR_FAIL(whyNot);
+    }
+    const auto& pair = network->Pairs().front();
+    CPcapWrapper pcap;
+    CaptureHandle handle = nullptr;
+    network->RunInNamespace(network->DutNamespace(), [&] { handle = pcap.Open(pair.dutInterface); });
+    ASSERT_NE(handle, nullptr);
+
+    Collector collected;
+    pcap.StartCapture(handle, [&](CaptureHandle, std::span<const std::uint8_t> f) {
+        if (f[14] == 1) {
+            throw std::bad_alloc();   // as a sink out of memory would
+        }
+        collected.Add(f);
+    });
+    auto peer = network->OpenRawSocket(network->PeerNamespace(), pair.peerInterface);
+    ASSERT_TRUE(peer.Valid());
+    ASSERT_TRUE(peer.Send(Frame(pair.dutMac, pair.peerMac, 0x88E1, 60, 1)));
+    ASSERT_TRUE(peer.Send(Frame(pair.dutMac, pair.peerMac, 0x88E1, 60, 2)));
+    EXPECT_TRUE(collected.WaitForTag(2, std::chrono::seconds(3)));
+    pcap.Close(handle);
 }
 
 } // namespace
