@@ -466,7 +466,7 @@ PipeReadResult CPipe::ReadPipeFor(int pipe, void* buffer, uint32_t size, uint32_
     return Read(pipe, buffer, size, bytesRead, static_cast<int>(std::min<uint32_t>(milliseconds, INT32_MAX)));
 }
 
-int CPipe::Write(int pipe, const void* data, uint32_t length, int flags)
+int CPipe::Write(int pipe, const void* data, uint32_t length, int timeoutMs)
 {
     if (pipe == 0) {
         return -1;
@@ -482,21 +482,42 @@ int CPipe::Write(int pipe, const void* data, uint32_t length, int flags)
     if (fd < 0) {
         return 1;
     }
-    ssize_t n;
-    do {
-        n = send(fd, data, length, flags | MSG_NOSIGNAL);
-    } while (n < 0 && errno == EINTR);
-    return n == static_cast<ssize_t>(length) ? 0 : 1;
+    // A bounded write sends without blocking and waits for room in poll,
+    // so a reader that stopped reading cannot hold the writer past its limit.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    const int flags = timeoutMs < 0 ? 0 : MSG_DONTWAIT;
+    for (;;) {
+        ssize_t n;
+        do {
+            n = send(fd, data, length, flags | MSG_NOSIGNAL);
+        } while (n < 0 && errno == EINTR);
+        if (n >= 0) {
+            return n == static_cast<ssize_t>(length) ? 0 : 1;
+        }
+        if (timeoutMs <= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+            return 1;
+        }
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0 || PollOne(fd, POLLOUT, static_cast<int>(left)) < 0) {
+            return 1;
+        }
+    }
 }
 
 int CPipe::WritePipe(int pipe, const void* data, uint32_t length)
 {
-    return Write(pipe, data, length, 0);
+    return Write(pipe, data, length, -1);
 }
 
 int CPipe::WritePipeNoWait(int pipe, const void* data, uint32_t length)
 {
-    return Write(pipe, data, length, MSG_DONTWAIT);
+    return Write(pipe, data, length, 0);
+}
+
+int CPipe::WritePipeFor(int pipe, const void* data, uint32_t length, uint32_t milliseconds)
+{
+    return Write(pipe, data, length, static_cast<int>(std::min<uint32_t>(milliseconds, INT32_MAX)));
 }
 
 int CPipe::FlushPipe(int pipe)

@@ -77,6 +77,9 @@ public:
     PipeReadResult ReadPipeFor(int pipe, void* buffer, uint32_t size, uint32_t* bytesRead, uint32_t milliseconds);
     // WritePipe that never blocks: 1 also when the reader's queue is full.
     int WritePipeNoWait(int pipe, const void* data, uint32_t length);
+    // WritePipe with a time limit: 1 also when the reader's queue stays full
+    // that long (a reader that stopped reading never holds the writer).
+    int WritePipeFor(int pipe, const void* data, uint32_t length, uint32_t milliseconds);
     // Process id of the connected peer (checked by the kernel at connect),
     // 0 when there is none.
     pid_t GetPeerPid(int pipe);
@@ -97,7 +100,8 @@ private:
     int AddLocked(const std::shared_ptr<Endpoint>& ep);
     bool Accept(Endpoint& ep, int timeoutMs);
     PipeReadResult Read(int pipe, void* buffer, uint32_t size, uint32_t* bytesRead, int timeoutMs);
-    int Write(int pipe, const void* data, uint32_t length, int flags);
+    // timeoutMs: -1 waits for room as long as it takes, 0 never waits.
+    int Write(int pipe, const void* data, uint32_t length, int timeoutMs);
     std::shared_ptr<Listener> BindListener(const std::string& path);
 
     std::mutex m_lock;

@@ -167,7 +167,8 @@ int CClientIPC::Send(std::span<const uint8_t> message)
     if (m_writePipe == 0) {
         return IPC_NOT_CONNECTED;
     }
-    return m_pipes.WritePipe(m_writePipe, message.data(), static_cast<uint32_t>(message.size())) == 0
+    return m_pipes.WritePipeFor(m_writePipe, message.data(), static_cast<uint32_t>(message.size()),
+                                static_cast<uint32_t>(m_timings.sendWait.count())) == 0
                ? IPC_OK
                : IPC_WRITE_FAILED;
 }
@@ -195,6 +196,13 @@ void CClientIPC::CloseLink()
 {
     int readPipe = 0;
     int writePipe = 0;
+    {
+        // A send waiting for room holds the lock shared: break its wait first.
+        std::shared_lock lock(m_handleLock);
+        if (m_writePipe != 0) {
+            m_pipes.DisconnectPipe(m_writePipe);
+        }
+    }
     {
         std::unique_lock lock(m_handleLock);
         std::swap(readPipe, m_readPipe);

@@ -24,6 +24,9 @@ struct ClientIPCTimings {
     std::chrono::milliseconds handshakeWait{10000};
     // How long the server's own pipe for this client is looked for.
     std::chrono::milliseconds replyPipeWait{2000};
+    // Longest wait for room in the server's pipe: a server that stopped
+    // reading fails the send instead of holding the sender.
+    std::chrono::milliseconds sendWait{5000};
 };
 
 class CClientIPC : public CBaseClientIPC {

@@ -2,6 +2,7 @@
 // registration, message cutting, loss of the server, bounded handshake.
 #include "devicelogic/comm/CClientIPC.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
@@ -209,6 +210,48 @@ TEST(CClientIPCTest, HandshakeFailuresReturnErrors)
         EXPECT_EQ(client.Connect(inbox.Fn(), nullptr), c.expected);
         EXPECT_EQ(client.Send(*ipc::BuildMessage(IPC_INIT_REQ)), IPC_NOT_CONNECTED);
     }
+}
+
+TEST(CClientIPCTest, AServerThatStopsReadingNeverHoldsASend)
+{
+    TempRuntimeDir runtime;
+    // The stand-in never reads what the client sends, so its pipe fills up.
+    const auto message = *ipc::BuildMessage(IPC_ETH_FRAME, std::vector<uint8_t>(60000, 0x11));
+
+    // With a bounded wait the send fails once the pipe is full.
+    {
+        StandInServer server(ServerMode::Serve);
+        auto timings = Fast();
+        timings.sendWait = 100ms;
+        CClientIPC client(CPipe::GetInstance(), timings);
+        ASSERT_EQ(client.Connect(Inbox().Fn(), nullptr), IPC_OK);
+        ASSERT_TRUE(server.WaitRegistered());
+        int result = IPC_OK;
+        for (int i = 0; i < 10000 && result == IPC_OK; ++i) {
+            result = client.Send(message);
+        }
+        EXPECT_EQ(result, IPC_WRITE_FAILED);
+        client.Disconnect();
+    }
+
+    // With a long one, closing the link breaks the wait of a send stuck on it.
+    StandInServer server(ServerMode::Serve);
+    auto timings = Fast();
+    timings.sendWait = std::chrono::hours(1);
+    CClientIPC client(CPipe::GetInstance(), timings);
+    Inbox inbox;
+    ASSERT_EQ(client.Connect(inbox.Fn(), nullptr), IPC_OK);
+    ASSERT_TRUE(server.WaitRegistered());
+    std::atomic<int> last{IPC_OK};
+    std::thread sender([&] {
+        for (int i = 0; i < 10000 && last == IPC_OK; ++i) {
+            last = client.Send(message);
+        }
+    });
+    std::this_thread::sleep_for(200ms);   // lets the sender fill the pipe and wait
+    client.Disconnect();
+    sender.join();
+    EXPECT_NE(last.load(), IPC_OK);
 }
 
 TEST(CClientIPCTest, DisconnectWhileTheReaderReconnectsFromItsCallback)
