@@ -370,17 +370,23 @@ TEST_F(CDeviceMMEManagerTest, TransactionsSideBySideAndInterfaceChanges)
 {
     auto engine = Make();
     ASSERT_EQ(engine->InitializeDeviceServer(), MME_OK);
-    // Each device answers after the other's request went out, from another thread.
+    // Both devices answer, last request first and from another thread, only
+    // once both requests went out: the two transactions wait side by side.
     std::vector<std::thread> answers;
     std::mutex answersLock;
+    std::vector<std::pair<ipc::MacBytes, ipc::MacBytes>> requests;
     link.device = [&](const ipc::MacBytes& selector, std::span<const uint8_t> f) {
         ipc::MacBytes device{};
         std::copy_n(f.begin(), 6, device.begin());
         std::lock_guard lock(answersLock);
-        answers.emplace_back([&, selector, device] {
-            std::this_thread::sleep_for(50ms);
-            link.DeliverFrame(kNic0, VersionConfirm(selector, device, device[5], "v"));
-        });
+        requests.emplace_back(selector, device);
+        if (requests.size() == 2) {
+            answers.emplace_back([&, pending = requests] {
+                for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
+                    link.DeliverFrame(kNic0, VersionConfirm(it->first, it->second, it->second[5], "v"));
+                }
+            });
+        }
     };
     sDeviceInfo a, b;
     int ra = -1, rb = -1;
