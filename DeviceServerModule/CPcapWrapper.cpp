@@ -81,9 +81,12 @@ void CaptureThreadFn(std::unique_ptr<CaptureContext> context, int wakeFd)
             if ((fds[1].revents & POLLIN) != 0) {
                 return;
             }
-            if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
-                return;   // the interface went away
+            if ((fds[0].revents & (POLLHUP | POLLNVAL)) != 0) {
+                return;
             }
+            // An error (POLLERR) is the library's to read: an interface taken
+            // down and up again goes on capturing, a removed one ends this
+            // thread through the dispatch's error.
             result = dispatch();
         }
         poller.Learn(CAdaptivePoll::Clock::now() - start);

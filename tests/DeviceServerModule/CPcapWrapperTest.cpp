@@ -1,13 +1,19 @@
 // libpcap capture on a real veth end: the filter and the VLAN re-check on
 // arriving frames, sends reaching the peer but never our own capture, MAC
 // query, a capture thread that stops when closed, and one that outlives a
-// failing sink.
+// failing sink or its interface going down and up.
 
 #include "DeviceServerModule/CPcapWrapper.h"
 
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <new>
+
+#include <net/if.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +129,59 @@ TEST(PcapWrapper, AFailingSinkLosesOneFrameNotTheCapture)
     ASSERT_TRUE(peer.Send(Frame(pair.dutMac, pair.peerMac, 0x88E1, 60, 1)));
     ASSERT_TRUE(peer.Send(Frame(pair.dutMac, pair.peerMac, 0x88E1, 60, 2)));
     EXPECT_TRUE(collected.WaitForTag(2, std::chrono::seconds(3)));
+    pcap.Close(handle);
+}
+
+// Takes an interface down or up from inside its namespace.
+bool SetLinkUp(const netns::CTestNetwork& network, const std::string& ns, const std::string& name, bool up)
+{
+    bool done = false;
+    network.RunInNamespace(ns, [&] {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ifreq request{};
+        std::strncpy(request.ifr_name, name.c_str(), IFNAMSIZ - 1);
+        if (fd >= 0 && ::ioctl(fd, SIOCGIFFLAGS, &request) == 0) {
+            request.ifr_flags = static_cast<short>(up ? (request.ifr_flags | IFF_UP) : (request.ifr_flags & ~IFF_UP));
+            done = ::ioctl(fd, SIOCSIFFLAGS, &request) == 0;
+        }
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    });
+    return done;
+}
+
+TEST(PcapWrapper, CaptureAndSendOutliveTheInterfaceGoingDownAndUp)
+{
+    std::string whyNot;
+    auto network = netns::CTestNetwork::Create(whyNot);
+    if (!network) {
+        HALVEX_SKIP_OR_FAIL(whyNot);
+    }
+    const auto& pair = network->Pairs().front();
+    CPcapWrapper pcap;
+    CaptureHandle handle = nullptr;
+    network->RunInNamespace(network->DutNamespace(), [&] { handle = pcap.Open(pair.dutInterface); });
+    ASSERT_NE(handle, nullptr);
+    Collector collected;
+    pcap.StartCapture(handle, [&](CaptureHandle, std::span<const std::uint8_t> f) { collected.Add(f); });
+    auto peer = network->OpenRawSocket(network->PeerNamespace(), pair.peerInterface);
+    ASSERT_TRUE(peer.Valid());
+    ASSERT_TRUE(peer.Send(Frame(pair.dutMac, pair.peerMac, 0x88E1, 60, 1)));
+    ASSERT_TRUE(collected.WaitForTag(1, std::chrono::seconds(3)));
+
+    ASSERT_TRUE(SetLinkUp(*network, network->DutNamespace(), pair.dutInterface, false));
+    ASSERT_TRUE(SetLinkUp(*network, network->DutNamespace(), pair.dutInterface, true));
+    // Sent again until one is in: the link may take a moment to carry frames.
+    bool captured = false;
+    for (int i = 0; i < 50 && !captured; ++i) {
+        ASSERT_TRUE(peer.Send(Frame(pair.dutMac, pair.peerMac, 0x88E1, 60, 2)));
+        captured = collected.WaitForTag(2, std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(captured);
+    const Bytes out = Frame(pair.peerMac, pair.dutMac, 0x88E1, 60, 3);
+    EXPECT_EQ(pcap.SendPacket(handle, out), 0);
+    EXPECT_TRUE(peer.Receive(std::chrono::seconds(2), [](auto f) { return f.size() > 14 && f[14] == 3; }).has_value());
     pcap.Close(handle);
 }
 
