@@ -404,34 +404,30 @@ PIBStatus CPIBAccessorBase::TableClear(const PibTable& t)
 
 PIBStatus CPIBAccessorBase::SetMacAddress(std::span<const uint8_t, 6> mac)
 {
-    const PibField& f = H(PibHeaderField::MacAddress);
-    if (const PIBStatus s = GateAndFit(f, PibGate::State); s != PIBStatus::PIB_OK) {
-        return s;
-    }
-    const auto reserved = std::span(kPibReservedMacs).first(Constants().header.reservedMacCount);
-    const bool isReserved = std::any_of(reserved.begin(), reserved.end(), [&](const PibMac& r) {
-        return MacEquals(mac, r);
-    });
-    if (IsMulticastMac(mac) || isReserved) {
-        return PIBStatus::PIB_OUT_OF_RANGE;
-    }
-    return SetField(f, mac);
+    return SetMacAddressGated(mac, PibGate::State, Constants().header.reservedMacCount);
 }
 
+// The version-gated form refuses only the first three reserved addresses, in
+// every family.
 PIBStatus CPIBAccessorBase::SetMacAddressCompat(std::span<const uint8_t, 6> mac)
 {
+    return SetMacAddressGated(mac, PibGate::FirstMinimum, 3);
+}
+
+PIBStatus CPIBAccessorBase::SetMacAddressGated(std::span<const uint8_t, 6> mac, PibGate gate, size_t reservedCount)
+{
     const PibField& f = H(PibHeaderField::MacAddress);
-    if (const PIBStatus s = GateAndFit(f, PibGate::FirstMinimum); s != PIBStatus::PIB_OK) {
+    if (const PIBStatus s = GateAndFit(f, gate); s != PIBStatus::PIB_OK) {
         return s;
     }
-    const auto reserved = std::span(kPibReservedMacs).first(3);
+    const auto reserved = std::span(kPibReservedMacs).first(reservedCount);
     const bool isReserved = std::any_of(reserved.begin(), reserved.end(), [&](const PibMac& r) {
         return MacEquals(mac, r);
     });
     if (IsMulticastMac(mac) || isReserved) {
         return PIBStatus::PIB_OUT_OF_RANGE;
     }
-    return SetField(f, mac, PibGate::FirstMinimum);
+    return SetField(f, mac, gate);
 }
 
 PIBStatus CPIBAccessorBase::SetNMKGated(std::span<const uint8_t, 16> key, uint32_t securityLevel, PibGate gate)

@@ -216,6 +216,8 @@ private:
     uint32_t StoredCount(const PibTable& t) const;
     std::span<uint8_t> Slot(const PibTable& t, uint32_t index) const;
     void ResetSlot(const PibTable& t, uint32_t index);
+    // Refuses a multicast address and the first reservedCount reserved ones.
+    PIBStatus SetMacAddressGated(std::span<const uint8_t, 6> mac, PibGate gate, size_t reservedCount);
     PIBStatus SetNMKGated(std::span<const uint8_t, 16> key, uint32_t securityLevel, PibGate gate);
     void UpdateNID(uint32_t securityLevel, bool keyChanged);
     PIBStatus SetOptionalMacGated(bool present, std::span<const uint8_t, 6> mac, PibGate gate);
