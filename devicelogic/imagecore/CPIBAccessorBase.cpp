@@ -280,14 +280,19 @@ PIBStatus CPIBAccessorBase::IsFieldSet(const PibField& f, PibGate gate) const
 
 // ---- counted tables ----------------------------------------------------------
 
+// The count and every slot lie inside the attached buffer.
+bool CPIBAccessorBase::TableFits(const PibTable& t) const
+{
+    return Fits(t.countOffset, t.countWidth) &&
+           RangeInside(t.firstEntry, uint64_t{t.entrySize} * t.capacity, m_block.size());
+}
+
 PIBStatus CPIBAccessorBase::TableGate(const PibTable& t, PibGate gate) const
 {
     if (const PIBStatus s = Gate(gate); s != PIBStatus::PIB_OK) {
         return s;
     }
-    const bool fits = Fits(t.countOffset, t.countWidth) &&
-                      RangeInside(t.firstEntry, uint64_t{t.entrySize} * t.capacity, m_block.size());
-    return fits ? PIBStatus::PIB_OK : PIBStatus::PIB_WRONG_LENGTH;
+    return TableFits(t) ? PIBStatus::PIB_OK : PIBStatus::PIB_WRONG_LENGTH;
 }
 
 uint32_t CPIBAccessorBase::StoredCount(const PibTable& t) const
@@ -391,7 +396,7 @@ PIBStatus CPIBAccessorBase::TableClear(const PibTable& t)
     if (!IsAttached()) {
         return PIBStatus::PIB_NO_IMAGE;
     }
-    if (!Fits(t.countOffset, t.countWidth) || !RangeInside(t.firstEntry, uint64_t{t.entrySize} * t.capacity, m_block.size())) {
+    if (!TableFits(t)) {
         return PIBStatus::PIB_WRONG_LENGTH;
     }
     const std::span<uint8_t> slots = m_block.subspan(t.firstEntry, uint64_t{t.entrySize} * t.capacity);

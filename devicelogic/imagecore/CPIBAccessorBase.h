@@ -212,6 +212,7 @@ private:
     bool VersionIsFamilys() const;
     bool LengthIsFamilys() const;
     PIBStatus GateAndFit(const PibField& f, PibGate gate) const;
+    bool TableFits(const PibTable& t) const;
     PIBStatus TableGate(const PibTable& t, PibGate gate) const;
     uint32_t StoredCount(const PibTable& t) const;
     std::span<uint8_t> Slot(const PibTable& t, uint32_t index) const;
