@@ -162,6 +162,19 @@ std::span<uint8_t> CPIBAccessorBase::Bytes(uint32_t offset, uint32_t width) cons
     return Fits(offset, width) ? m_block.subspan(offset, width) : std::span<uint8_t>{};
 }
 
+PIBStatus CPIBAccessorBase::GatedBytes(uint32_t offset, uint32_t width, std::span<uint8_t>& place, PibGate gate) const
+{
+    if (const PIBStatus s = Gate(gate); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    const std::span<uint8_t> found = Bytes(offset, width);
+    if (found.empty()) {
+        return PIBStatus::PIB_WRONG_LENGTH;
+    }
+    place = found;
+    return PIBStatus::PIB_OK;
+}
+
 // ---- field engine ----------------------------------------------------------
 
 PIBStatus CPIBAccessorBase::GateAndFit(const PibField& f, PibGate gate) const

@@ -43,8 +43,10 @@
 //    A version-gated twin passes PibGate::FirstMinimum or SecondMinimum.
 //    Counted tables are one PibTable row each (PibTable.h) served by
 //    TableAdd/TableSet/TableGet/TableRemove/TableCount/TableClear.
-//    Unusual operations are hand-written beside them, with Gate(), then
-//    the argument test (8), then Bytes(offset, width) for the bounded place.
+//    Unusual operations are hand-written beside them: GatedBytes(offset,
+//    width, place) runs the gate and hands out the bounded place, then the
+//    argument test (8); where the place depends on an argument, Gate(), the
+//    argument test, then Bytes(offset, width).
 //
 // Every engine call runs the gate first, tests the argument, then writes;
 // a refused call leaves the block and the outputs untouched. A field that
@@ -203,6 +205,10 @@ protected:
     // For hand-written operations: the bounded place of [offset, offset +
     // width) in the attached block; an empty span when it does not fit.
     std::span<uint8_t> Bytes(uint32_t offset, uint32_t width) const;
+    // The gate, then that place: 7 when it does not fit, `place` untouched
+    // on any refusal.
+    PIBStatus GatedBytes(uint32_t offset, uint32_t width, std::span<uint8_t>& place,
+                         PibGate gate = PibGate::State) const;
     bool Fits(uint32_t offset, uint32_t width) const;
     static constexpr const PibField& H(PibHeaderField f) { return HeaderField(f); }
 

@@ -15,9 +15,11 @@ constexpr uint32_t kArea460 = 460;
 constexpr uint32_t kByte801 = 801;
 constexpr uint32_t kByte902 = 902;
 constexpr uint8_t kByte801On = 3;
+// The 5-byte list: its count byte at 640 and every entry behind it.
+constexpr uint32_t kList640Size =
+    1 + CPIBNvmGeneralFields::kFiveByteEntryCapacity * CPIBNvmGeneralFields::kFiveByteEntrySize;
 // The rules read up to the last byte of the 5-byte list.
-constexpr uint32_t kRuleBytes = CPIBNvmGeneralFields::kEntries641 +
-                                CPIBNvmGeneralFields::kFiveByteEntryCapacity * CPIBNvmGeneralFields::kFiveByteEntrySize;
+constexpr uint32_t kRuleBytes = CPIBNvmGeneralFields::kEntryCount640 + kList640Size;
 
 bool HeaderRuleHolds(std::span<const uint8_t> b)
 {
@@ -85,12 +87,9 @@ bool CPIBNvmGeneralFields::ValidatePIBImage(std::span<const uint8_t> block)
 
 PIBStatus CPIBNvmGeneralFields::GetText292(std::span<uint8_t, 16> text) const
 {
-    if (const PIBStatus s = CheckState(); s != PIBStatus::PIB_OK) {
+    std::span<uint8_t> place;
+    if (const PIBStatus s = GatedBytes(kText292, kText292Size, place); s != PIBStatus::PIB_OK) {
         return s;
-    }
-    const auto place = Bytes(kText292, kText292Size);
-    if (place.empty()) {
-        return PIBStatus::PIB_WRONG_LENGTH;
     }
     const auto zero = std::find(place.begin(), place.end(), uint8_t{0});
     if (zero == place.end()) { // changed since validation: no terminator
@@ -107,12 +106,9 @@ uint8_t CPIBNvmGeneralFields::ModeByte(uint32_t type)
 
 PIBStatus CPIBNvmGeneralFields::SetModeFlagAt(uint32_t offset, bool on)
 {
-    if (const PIBStatus s = CheckState(); s != PIBStatus::PIB_OK) {
+    std::span<uint8_t> place;
+    if (const PIBStatus s = GatedBytes(offset, 1, place); s != PIBStatus::PIB_OK) {
         return s;
-    }
-    const auto place = Bytes(offset, 1);
-    if (place.empty()) {
-        return PIBStatus::PIB_WRONG_LENGTH;
     }
     // Off clears the whole byte, mode bits included.
     place[0] = on ? static_cast<uint8_t>(place[0] | 0x80) : uint8_t{0};
@@ -121,12 +117,9 @@ PIBStatus CPIBNvmGeneralFields::SetModeFlagAt(uint32_t offset, bool on)
 
 PIBStatus CPIBNvmGeneralFields::IsModeSetAt(uint32_t offset, bool& out) const
 {
-    if (const PIBStatus s = CheckState(); s != PIBStatus::PIB_OK) {
+    std::span<uint8_t> place;
+    if (const PIBStatus s = GatedBytes(offset, 1, place); s != PIBStatus::PIB_OK) {
         return s;
-    }
-    const auto place = Bytes(offset, 1);
-    if (place.empty()) {
-        return PIBStatus::PIB_WRONG_LENGTH;
     }
     out = (place[0] & 0x80) != 0;
     return PIBStatus::PIB_OK;
@@ -134,12 +127,9 @@ PIBStatus CPIBNvmGeneralFields::IsModeSetAt(uint32_t offset, bool& out) const
 
 PIBStatus CPIBNvmGeneralFields::GetModeAt(uint32_t offset, uint32_t& type) const
 {
-    if (const PIBStatus s = CheckState(); s != PIBStatus::PIB_OK) {
+    std::span<uint8_t> place;
+    if (const PIBStatus s = GatedBytes(offset, 1, place); s != PIBStatus::PIB_OK) {
         return s;
-    }
-    const auto place = Bytes(offset, 1);
-    if (place.empty()) {
-        return PIBStatus::PIB_WRONG_LENGTH;
     }
     type = 0;
     for (uint32_t bit = 0; bit <= 6; ++bit) {
@@ -153,7 +143,8 @@ PIBStatus CPIBNvmGeneralFields::GetModeAt(uint32_t offset, uint32_t& type) const
 
 PIBStatus CPIBNvmGeneralFields::SetEntries640(uint32_t count, std::span<const sFiveByteEntry> entries)
 {
-    if (const PIBStatus s = CheckState(); s != PIBStatus::PIB_OK) {
+    std::span<uint8_t> place;
+    if (const PIBStatus s = GatedBytes(kEntryCount640, kList640Size, place); s != PIBStatus::PIB_OK) {
         return s;
     }
     if (count == 0 || count > kFiveByteEntryCapacity || entries.size() < count) {
@@ -163,10 +154,6 @@ PIBStatus CPIBNvmGeneralFields::SetEntries640(uint32_t count, std::span<const sF
     const auto valid = [](const sFiveByteEntry& e) { return CheckFiveByteEntry(e); };
     if (!std::all_of(entries.begin(), entries.begin() + count, valid)) {
         return PIBStatus::PIB_OUT_OF_RANGE;
-    }
-    const auto place = Bytes(kEntryCount640, 1 + kFiveByteEntryCapacity * kFiveByteEntrySize);
-    if (place.empty()) {
-        return PIBStatus::PIB_WRONG_LENGTH;
     }
     for (uint32_t i = 0; i < count; ++i) {
         EncodeFiveByteEntry(place.subspan(1 + i * kFiveByteEntrySize, kFiveByteEntrySize), entries[i]);
@@ -195,12 +182,9 @@ PIBStatus CPIBNvmGeneralFields::SetEntry640(uint32_t number, uint8_t byte0, uint
 
 PIBStatus CPIBNvmGeneralFields::GetEntries640(uint32_t& count, std::span<sFiveByteEntry, 32> entries) const
 {
-    if (const PIBStatus s = CheckState(); s != PIBStatus::PIB_OK) {
+    std::span<uint8_t> place;
+    if (const PIBStatus s = GatedBytes(kEntryCount640, kList640Size, place); s != PIBStatus::PIB_OK) {
         return s;
-    }
-    const auto place = Bytes(kEntryCount640, 1 + kFiveByteEntryCapacity * kFiveByteEntrySize);
-    if (place.empty()) {
-        return PIBStatus::PIB_WRONG_LENGTH;
     }
     // A count above the list's capacity (changed since validation) is refused.
     if (place[0] > kFiveByteEntryCapacity) {
@@ -314,15 +298,12 @@ PIBStatus CPIBNvmGeneralFields::GetEntry806(uint32_t index, Entry806Field field,
 
 PIBStatus CPIBNvmGeneralFields::SetPair902(uint32_t a, uint32_t b)
 {
-    if (const PIBStatus s = CheckState(); s != PIBStatus::PIB_OK) {
+    std::span<uint8_t> place;
+    if (const PIBStatus s = GatedBytes(kByte902, 2, place); s != PIBStatus::PIB_OK) {
         return s;
     }
     if (a > 2 || b > 31) {
         return PIBStatus::PIB_OUT_OF_RANGE;
-    }
-    const auto place = Bytes(kByte902, 2);
-    if (place.empty()) {
-        return PIBStatus::PIB_WRONG_LENGTH;
     }
     place[0] = static_cast<uint8_t>(a);
     place[1] = static_cast<uint8_t>(b);
@@ -331,12 +312,9 @@ PIBStatus CPIBNvmGeneralFields::SetPair902(uint32_t a, uint32_t b)
 
 PIBStatus CPIBNvmGeneralFields::GetPair902(uint32_t& a, uint32_t& b) const
 {
-    if (const PIBStatus s = CheckState(); s != PIBStatus::PIB_OK) {
+    std::span<uint8_t> place;
+    if (const PIBStatus s = GatedBytes(kByte902, 2, place); s != PIBStatus::PIB_OK) {
         return s;
-    }
-    const auto place = Bytes(kByte902, 2);
-    if (place.empty()) {
-        return PIBStatus::PIB_WRONG_LENGTH;
     }
     a = place[0];
     b = place[1];
@@ -345,12 +323,9 @@ PIBStatus CPIBNvmGeneralFields::GetPair902(uint32_t& a, uint32_t& b) const
 
 PIBStatus CPIBNvmGeneralFields::SetByte801(bool on)
 {
-    if (const PIBStatus s = CheckState(); s != PIBStatus::PIB_OK) {
+    std::span<uint8_t> place;
+    if (const PIBStatus s = GatedBytes(kByte801, 1, place); s != PIBStatus::PIB_OK) {
         return s;
-    }
-    const auto place = Bytes(kByte801, 1);
-    if (place.empty()) {
-        return PIBStatus::PIB_WRONG_LENGTH;
     }
     place[0] = on ? kByte801On : 0;
     return PIBStatus::PIB_OK;
@@ -358,12 +333,9 @@ PIBStatus CPIBNvmGeneralFields::SetByte801(bool on)
 
 PIBStatus CPIBNvmGeneralFields::GetFlag801(bool& on) const
 {
-    if (const PIBStatus s = CheckState(); s != PIBStatus::PIB_OK) {
+    std::span<uint8_t> place;
+    if (const PIBStatus s = GatedBytes(kByte801, 1, place); s != PIBStatus::PIB_OK) {
         return s;
-    }
-    const auto place = Bytes(kByte801, 1);
-    if (place.empty()) {
-        return PIBStatus::PIB_WRONG_LENGTH;
     }
     on = place[0] == kByte801On;
     return PIBStatus::PIB_OK;
