@@ -1,25 +1,19 @@
 #include "devicelogic/imagecore/CKeyDerivation.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "devicelogic/imagecore/PibHeader.h"
+#include "fixtures/images/HexText.h"
 
 namespace halvex {
 namespace {
 
 std::string Hex(const uint8_t* d, size_t n)
 {
-    std::string s;
-    char buf[3];
-    for (size_t i = 0; i < n; ++i) {
-        std::snprintf(buf, sizeof(buf), "%02X", d[i]);
-        s += buf;
-    }
-    return s;
+    return test::HexText({d, n}, test::HexCase::Upper);
 }
 
 // Expected values computed independently from the standard's definition

@@ -1,23 +1,18 @@
 #include "devicelogic/imagecore/Sha256.h"
 
 #include <array>
-#include <cstdio>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "fixtures/images/HexText.h"
 
 namespace halvex {
 namespace {
 
 std::string Hex(const uint8_t* d, size_t n)
 {
-    std::string s;
-    char buf[3];
-    for (size_t i = 0; i < n; ++i) {
-        std::snprintf(buf, sizeof(buf), "%02x", d[i]);
-        s += buf;
-    }
-    return s;
+    return test::HexText({d, n}, test::HexCase::Lower);
 }
 
 std::string Sha256Hex(const std::string& message, size_t pieces = 1)
