@@ -143,13 +143,11 @@ PIBStatus CPIBAccessorBase::Gate(PibGate gate) const
     if (gate == PibGate::State) {
         return CheckState();
     }
-    uint32_t version = 0;
-    if (const PIBStatus s = GetPIBVersion(version); s != PIBStatus::PIB_OK) {
-        return s;
+    if (!IsAttached()) {
+        return PIBStatus::PIB_NO_IMAGE;
     }
     const PibVersion minimum = gate == PibGate::FirstMinimum ? Constants().firstMinimum : Constants().secondMinimum;
-    const PibVersion v{static_cast<uint8_t>(version), static_cast<uint8_t>(version >> 8)};
-    return PibVersionAtLeast(v, minimum) ? PIBStatus::PIB_OK : PIBStatus::PIB_WRONG_VERSION;
+    return PibVersionAtLeast(BlockVersion(), minimum) ? PIBStatus::PIB_OK : PIBStatus::PIB_WRONG_VERSION;
 }
 
 bool CPIBAccessorBase::Fits(uint32_t offset, uint32_t width) const
@@ -592,10 +590,10 @@ PIBStatus CPIBAccessorBase::SetFlag267Gated(bool on, PibGate gate)
 
 bool CPIBAccessorBase::CheckFirmwareCompatibility(std::span<const uint8_t> image, bool& found) const
 {
-    uint32_t version = 0;
-    if (GetPIBVersion(version) != PIBStatus::PIB_OK) {
+    if (!IsAttached()) {
         return false;
     }
+    const PibVersion version = BlockVersion();
     const size_t positions = image.size() >= kFirmwareMarkerSpan
                                  ? std::min(kFirmwareScanPositions, image.size() - kFirmwareMarkerSpan + 1)
                                  : 0;
@@ -609,7 +607,7 @@ bool CPIBAccessorBase::CheckFirmwareCompatibility(std::span<const uint8_t> image
         }
         const int first = static_cast<int>(image[p + 16]) - '0';
         const int second = static_cast<int>(image[p + 19]) - '0';
-        return first == static_cast<int>(version & 0xFF) && second == static_cast<int>((version >> 8) & 0xFF);
+        return first == version.major && second == version.minor;
     }
     return false;
 }
