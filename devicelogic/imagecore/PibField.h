@@ -89,7 +89,8 @@ constexpr size_t PibFirstBadField(std::span<const PibField> table, uint32_t bloc
 }
 
 // True when no two rows share a byte, except rows of the same offset and
-// width (the same bytes read two ways in different families).
+// width (the same bytes read two ways in different families, or other bits
+// of one number).
 constexpr bool PibFieldsDisjoint(std::span<const PibField> table)
 {
     for (size_t i = 0; i < table.size(); ++i) {
@@ -98,8 +99,7 @@ constexpr bool PibFieldsDisjoint(std::span<const PibField> table)
             const PibField& b = table[j];
             const bool alias = a.offset == b.offset && a.width == b.width;
             const bool overlap = a.offset < b.offset + b.width && b.offset < a.offset + a.width;
-            const bool sameNumberOtherBits = alias && (a.kind == PibKind::Bit || a.kind == PibKind::Bits);
-            if (overlap && !alias && !sameNumberOtherBits) {
+            if (overlap && !alias) {
                 return false;
             }
         }
