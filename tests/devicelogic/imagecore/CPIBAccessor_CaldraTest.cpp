@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "devicelogic/imagecore/ettrin/CPIBAccessor_Ettrin.h"
+#include "fixtures/images/NvmFamilyBlock.h"
 #include "fixtures/images/NvmImageBuilder.h"
 #include "fixtures/images/PibFieldCheck.h"
 
@@ -74,19 +75,7 @@ TEST(CPIBAccessor_CaldraTest, ValidatorRulesOfBothNvmFamilies)
     EXPECT_FALSE(CPIBAccessor_Caldra::ValidatePIBImage(shortBlock));
 }
 
-class CaldraBlock : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        image = test::MakeNvmImage(test::kCaldraPibLength);
-        ASSERT_EQ(acc.LoadFromNvm(image, true), PIBStatus::PIB_OK);
-        block = acc.Block();
-    }
-
-    std::vector<uint8_t> image;
-    CPIBAccessor_Caldra acc;
-    std::span<uint8_t> block;
-};
+using CaldraBlock = test::NvmFamilyBlock<CPIBAccessor_Caldra, test::kCaldraPibLength>;
 
 TEST_F(CaldraBlock, LoadRunsTheFamilyValidator)
 {

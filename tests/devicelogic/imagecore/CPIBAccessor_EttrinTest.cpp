@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/images/NvmFamilyBlock.h"
 #include "fixtures/images/NvmImageBuilder.h"
 #include "fixtures/images/PibFieldCheck.h"
 
@@ -14,19 +15,7 @@ using test::ByteRange;
 using test::FieldCase;
 using test::RefusalCase;
 
-class EttrinBlock : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        image = test::MakeNvmImage(test::kEttrinPibLength);
-        ASSERT_EQ(acc.LoadFromNvm(image, true), PIBStatus::PIB_OK);
-        block = acc.Block();
-    }
-
-    std::vector<uint8_t> image;
-    CPIBAccessor_Ettrin acc;
-    std::span<uint8_t> block;
-};
+using EttrinBlock = test::NvmFamilyBlock<CPIBAccessor_Ettrin, test::kEttrinPibLength>;
 
 TEST_F(EttrinBlock, TableFieldsTouchOnlyTheirBytes)
 {
