@@ -74,15 +74,22 @@ void CKeyDerivation::Rehash(int times)
     }
 }
 
-void CKeyDerivation::DeriveKey(const char* password, const std::array<uint8_t, kKeySaltSize>& salt)
+// digest = SHA-256(input), then `rehashes` more times; the input and the
+// hash state are wiped, the digest stays for the caller.
+void CKeyDerivation::HashInput(int rehashes)
 {
     Reset();
-    input.SetText(password, salt.data());
     Update(input.GetData(), input.GetLength());
     Finish();
     input.Wipe();
-    Rehash(999);
+    Rehash(rehashes);
     Sha256Wipe(&context);
+}
+
+void CKeyDerivation::DeriveKey(const char* password, const std::array<uint8_t, kKeySaltSize>& salt)
+{
+    input.SetText(password, salt.data());
+    HashInput(999);
 }
 
 CKeyDerivation& CKeyDerivation::DeriveDAK(const char* password)
@@ -122,13 +129,8 @@ std::array<uint8_t, 16> CKeyDerivation::DAKOf(const char* password)
 
 CKeyDerivation& CKeyDerivation::DeriveNIDHash(std::span<const uint8_t, 16> nmk)
 {
-    Reset();
     input.SetData(nmk.data(), nmk.size(), nullptr);
-    Update(input.GetData(), input.GetLength());
-    Finish();
-    input.Wipe();
-    Rehash(4);
-    Sha256Wipe(&context);
+    HashInput(4);
     return *this;
 }
 

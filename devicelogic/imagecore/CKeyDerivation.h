@@ -70,6 +70,7 @@ public:
 
 private:
     void DeriveKey(const char* password, const std::array<uint8_t, kKeySaltSize>& salt);
+    void HashInput(int rehashes);
     void Rehash(int times);
 };
 
