@@ -2,20 +2,15 @@
 // 1, 4 or 16 simulated adapters, against the collection window the protocol
 // gives a poll (the floor: confirms are only counted within it).
 #include <chrono>
-#include <filesystem>
 #include <thread>
-
-#include <stdlib.h>
 
 #include <benchmark/benchmark.h>
 
 #include "SimRunner.h"
 #include "devicelogic/comm/CClientIPC.h"
 #include "devicelogic/comm/CDeviceMMEManager.h"
-#include "fixtures/TempRuntimeDir.h"
-#include "fixtures/netns/CTestNetwork.h"
+#include "fixtures/netns/CTestHalvex.h"
 #include "platform/CPipe.h"
-#include "platform/CRuntimeDir.h"
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -23,7 +18,6 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr auto kWindow = 1000ms; // the standing waiter's window in production
-
 
 void BM_DiscoverLocalDevices(benchmark::State& state)
 {
@@ -34,13 +28,11 @@ void BM_DiscoverLocalDevices(benchmark::State& state)
         state.SkipWithError(whyNot.c_str());
         return;
     }
-    const TempRuntimeDir runtimeDir(TempRuntimeDir::Layout::Xdg);
-    if (!runtimeDir.Ok()) {
+    netns::CTestHalvex halvex(*network, HALVEX_PROGRAM);
+    if (!halvex.Started()) {
         state.SkipWithError("no runtime folder");
         return;
     }
-    const std::string& runtime = runtimeDir.Path();
-    auto halvex = network->SpawnHalvex(HALVEX_PROGRAM, runtime);
 
     plcsim::SimRunner runner;
     for (int n = 0; n < devices; ++n) {
@@ -94,7 +86,7 @@ void BM_DiscoverLocalDevices(benchmark::State& state)
         engine.Shutdown();
     }
     runner.Stop();
-    halvex = {};
+    halvex.Process() = {};
 }
 
 } // namespace

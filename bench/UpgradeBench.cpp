@@ -2,21 +2,16 @@
 // each transfer path, against its floor measured in the same run: one plain
 // request/confirm exchange of chunk size for every chunk the upgrade sends.
 #include <chrono>
-#include <filesystem>
 #include <random>
 #include <thread>
-
-#include <stdlib.h>
 
 #include <benchmark/benchmark.h>
 
 #include "SimRunner.h"
 #include "devicelogic/comm/CClientIPC.h"
 #include "devicelogic/comm/CDeviceMMEManager.h"
-#include "fixtures/TempRuntimeDir.h"
-#include "fixtures/netns/CTestNetwork.h"
+#include "fixtures/netns/CTestHalvex.h"
 #include "platform/CPipe.h"
-#include "platform/CRuntimeDir.h"
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -24,7 +19,6 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr size_t kFirmwareSize = 1 << 20;
-
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -38,13 +32,11 @@ void BM_Upgrade(benchmark::State& state)
         state.SkipWithError(whyNot.c_str());
         return;
     }
-    const TempRuntimeDir runtimeDir(TempRuntimeDir::Layout::Xdg);
-    if (!runtimeDir.Ok()) {
+    netns::CTestHalvex halvex(*network, HALVEX_PROGRAM);
+    if (!halvex.Started()) {
         state.SkipWithError("no runtime folder");
         return;
     }
-    const std::string& runtime = runtimeDir.Path();
-    auto halvex = network->SpawnHalvex(HALVEX_PROGRAM, runtime);
 
     const plcsim::Mac deviceMac{0x00, 0xB0, 0x52, 0x00, 0x03, 0x01};
     plcsim::SimRunner runner;
@@ -128,7 +120,7 @@ void BM_Upgrade(benchmark::State& state)
         engine.Shutdown();
     }
     runner.Stop();
-    halvex = {};
+    halvex.Process() = {};
 }
 
 } // namespace

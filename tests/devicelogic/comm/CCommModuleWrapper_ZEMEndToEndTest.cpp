@@ -1,11 +1,8 @@
 // The main application's wrappers against the real Halvex in a test namespace
 // and simulated adapters on the veth peers: the network key read from each
 // adapter's PIB, and the identity frames as the peer receives them.
-#include <filesystem>
 #include <optional>
 #include <thread>
-
-#include <stdlib.h>
 
 #include <gtest/gtest.h>
 
@@ -15,12 +12,10 @@
 #include "devicelogic/comm/CCommModuleWrapper_ZEM.h"
 #include "devicelogic/comm/LldpTlvs.h"
 #include "devicelogic/comm/FrameBytes.h"
-#include "fixtures/TempRuntimeDir.h"
 #include "fixtures/TestEnv.h"
 #include "fixtures/images/NvmImageBuilder.h"
-#include "fixtures/netns/CTestNetwork.h"
+#include "fixtures/netns/CTestHalvex.h"
 #include "platform/CPipe.h"
-#include "platform/CRuntimeDir.h"
 
 using namespace std::chrono_literals;
 namespace fx = halvex::test;
@@ -63,8 +58,7 @@ constexpr Adapter kAdapters[] = {{1, 3}, {2, 0x2B46}, {3, 0x2C97FC}, {4, 0x2E350
 // One network, one Halvex and one simulator for the whole suite.
 struct Environment {
     std::unique_ptr<netns::CTestNetwork> network;
-    std::optional<TempRuntimeDir> runtime;
-    netns::CChildProcess halvex;
+    std::optional<netns::CTestHalvex> halvex;
     plcsim::SimRunner runner;
     std::unique_ptr<CClientIPC> ipc;
     std::unique_ptr<CDeviceMMEManager> engine;
@@ -78,12 +72,11 @@ struct Environment {
 
     void Start()
     {
-        runtime.emplace(TempRuntimeDir::Layout::Xdg);
-        if (!runtime->Ok()) {
+        halvex.emplace(*network, fx::BinDir() + "/Halvex");
+        if (!halvex->Started()) {
             failure = "no runtime folder";
             return;
         }
-        halvex = network->SpawnHalvex(fx::BinDir() + "/Halvex", runtime->Path());
         for (const Adapter& a : kAdapters) {
             plcsim::SimDeviceConfig c;
             c.port = network->Pairs()[0].peerInterface;
@@ -124,8 +117,7 @@ struct Environment {
         zem.reset();
         engine.reset();
         ipc.reset();
-        halvex = {};
-        runtime.reset();
+        halvex.reset();
     }
 };
 

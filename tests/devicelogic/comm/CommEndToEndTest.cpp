@@ -1,12 +1,9 @@
 // The comm engine against the real Halvex in a test namespace, with the
 // simulated powerline devices on the peer ends of two veth pairs.
 #include <csignal>
-#include <filesystem>
 #include <future>
 #include <optional>
 #include <thread>
-
-#include <stdlib.h>
 
 #include <gtest/gtest.h>
 
@@ -14,11 +11,9 @@
 #include "devicelogic/comm/CClientIPC.h"
 #include "devicelogic/comm/CDeviceMMEManager.h"
 #include "devicelogic/comm/FrameBytes.h"
-#include "fixtures/TempRuntimeDir.h"
 #include "fixtures/TestEnv.h"
-#include "fixtures/netns/CTestNetwork.h"
+#include "fixtures/netns/CTestHalvex.h"
 #include "platform/CPipe.h"
-#include "platform/CRuntimeDir.h"
 
 using namespace std::chrono_literals;
 
@@ -47,10 +42,8 @@ protected:
         if (!m_network) {
             HALVEX_SKIP_OR_FAIL(whyNot);
         }
-        m_runtimeDir.emplace(TempRuntimeDir::Layout::Xdg);
-        ASSERT_TRUE(m_runtimeDir->Ok());
-        m_runtime = m_runtimeDir->Path();
-        m_halvex = StartHalvex();
+        m_halvex.emplace(*m_network, halvex::test::BinDir() + "/Halvex");
+        ASSERT_TRUE(m_halvex->Started());
         m_ipc = std::make_unique<CClientIPC>(CPipe::GetInstance(), ClientIPCTimings{2000ms, 5000ms, 2000ms});
         m_engine = std::make_unique<CDeviceMMEManager>(*m_ipc, TakeDeviceServerInitLock, Timings());
         m_engine->SetStatusCallback([this](int type, const std::string& text) {
@@ -65,14 +58,8 @@ protected:
         if (m_engine) m_engine->Shutdown();
         m_engine.reset();
         m_ipc.reset();
-        m_halvex = {};
         m_restarted = {};
-        m_runtimeDir.reset();
-    }
-
-    netns::CChildProcess StartHalvex()
-    {
-        return m_network->SpawnHalvex(halvex::test::BinDir() + "/Halvex", m_runtime);
+        m_halvex.reset();
     }
 
     plcsim::SimDevice& AddDevice(int pair, uint8_t n, int32_t chip, const std::string& version,
@@ -114,9 +101,7 @@ protected:
     }
 
     std::unique_ptr<netns::CTestNetwork> m_network;
-    std::optional<TempRuntimeDir> m_runtimeDir;
-    std::string m_runtime;
-    netns::CChildProcess m_halvex;
+    std::optional<netns::CTestHalvex> m_halvex;
     netns::CChildProcess m_restarted; // started from the loss report
     plcsim::SimRunner m_runner;
     std::unique_ptr<CClientIPC> m_ipc;
@@ -245,13 +230,13 @@ TEST_F(CommEndToEndTest, ServerLossIsReportedAndReconnectWorks)
             m_status.emplace_back(type, text);
         }
         if (type == 3) {
-            m_restarted = StartHalvex();
+            m_restarted = m_halvex->Spawn();
             const int init = m_engine->InitializeDeviceServer();
             reconnected.set_value({init, m_engine->ListenOnNICs({Nic(0), Nic(1)})});
         }
     });
-    m_halvex.Signal(SIGKILL);
-    m_halvex.WaitExit(5s);
+    m_halvex->Process().Signal(SIGKILL);
+    m_halvex->Process().WaitExit(5s);
     auto done = reconnected.get_future();
     ASSERT_EQ(done.wait_for(20s), std::future_status::ready);
     EXPECT_EQ(done.get(), std::make_pair(0, 0));

@@ -1,11 +1,8 @@
 // Key, transfer, station, reset and property operations against the real
 // Halvex in a test namespace, with simulated devices on the veth peer.
-#include <filesystem>
 #include <optional>
 #include <random>
 #include <thread>
-
-#include <stdlib.h>
 
 #include <gtest/gtest.h>
 
@@ -15,12 +12,10 @@
 #include "devicelogic/comm/CClientIPC.h"
 #include "devicelogic/comm/CDeviceMMEManager.h"
 #include "devicelogic/comm/FrameBytes.h"
-#include "fixtures/TempRuntimeDir.h"
 #include "fixtures/TestEnv.h"
 #include "fixtures/images/NvmImageBuilder.h"
-#include "fixtures/netns/CTestNetwork.h"
+#include "fixtures/netns/CTestHalvex.h"
 #include "platform/CPipe.h"
-#include "platform/CRuntimeDir.h"
 
 using namespace std::chrono_literals;
 
@@ -61,10 +56,8 @@ protected:
         if (!m_network) {
             HALVEX_SKIP_OR_FAIL(whyNot);
         }
-        m_runtimeDir.emplace(TempRuntimeDir::Layout::Xdg);
-        ASSERT_TRUE(m_runtimeDir->Ok());
-        m_runtime = m_runtimeDir->Path();
-        m_halvex = m_network->SpawnHalvex(halvex::test::BinDir() + "/Halvex", m_runtime);
+        m_halvex.emplace(*m_network, halvex::test::BinDir() + "/Halvex");
+        ASSERT_TRUE(m_halvex->Started());
         m_ipc = std::make_unique<CClientIPC>(CPipe::GetInstance(), ClientIPCTimings{2000ms, 5000ms, 2000ms});
         m_engine = std::make_unique<CDeviceMMEManager>(*m_ipc, TakeDeviceServerInitLock, Timings());
         m_engine->SetStatusCallback([this](int, const std::string& text) {
@@ -79,8 +72,7 @@ protected:
         if (m_engine) m_engine->Shutdown();
         m_engine.reset();
         m_ipc.reset();
-        m_halvex = {};
-        m_runtimeDir.reset();
+        m_halvex.reset();
     }
 
     plcsim::SimDevice& AddDevice(uint8_t n, int32_t chip, std::vector<plcsim::SimStation> stations = {})
@@ -145,9 +137,7 @@ protected:
     static void AwaitReboot() { std::this_thread::sleep_for(kReboot + 100ms); }
 
     std::unique_ptr<netns::CTestNetwork> m_network;
-    std::optional<TempRuntimeDir> m_runtimeDir;
-    std::string m_runtime;
-    netns::CChildProcess m_halvex;
+    std::optional<netns::CTestHalvex> m_halvex;
     plcsim::SimRunner m_runner;
     std::unique_ptr<CClientIPC> m_ipc;
     std::unique_ptr<CDeviceMMEManager> m_engine;
