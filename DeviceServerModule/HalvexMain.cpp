@@ -1,8 +1,10 @@
 // Halvex, the device server: owns raw Ethernet on every interface and serves
 // local clients over pipes. Headless; takes no arguments.
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include <sys/signalfd.h>
@@ -32,6 +34,13 @@ int main()
     sigaddset(&endSignals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
     const int signals = ::signalfd(-1, &endSignals, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (signals < 0) {
+        // Left blocked with nothing reading them, these signals could not
+        // stop the program: without the orderly ending they end it at once.
+        std::fprintf(stderr, "Halvex: no signal descriptor (%s); ending signals stop it at once\n",
+                     std::strerror(errno));
+        pthread_sigmask(SIG_UNBLOCK, &endSignals, nullptr);
+    }
 
     CPcapWrapper pcap;
     CHalvexApp::Options options;
