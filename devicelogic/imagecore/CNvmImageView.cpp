@@ -124,10 +124,10 @@ bool RefreshNvmChecksums(std::span<uint8_t> image, uint32_t headerOffset)
     if (!header || !RangeInside(header->imageOffset, header->imageLength, image.size())) {
         return false;
     }
-    uint8_t* h = image.data() + headerOffset;
-    StoreLe32(h + nvmhdr::kImageChecksum, ComputeImageChecksum(image.data() + header->imageOffset, header->imageLength / 4));
-    StoreLe32(h + nvmhdr::kHeaderChecksum, ComputeImageChecksum(h, nvmhdr::kHeaderChecksum / 4));
-    return true;
+    const std::span<uint8_t> h = image.subspan(headerOffset, nvmhdr::kSize);
+    StoreLe32(h.data() + nvmhdr::kImageChecksum,
+              ComputeImageChecksum(image.subspan(header->imageOffset, header->imageLength)));
+    return StoreImageChecksumInRecord(h, nvmhdr::kHeaderChecksum);
 }
 
 } // namespace halvex
