@@ -240,14 +240,15 @@ void CDeviceServerIPC::ClientReaderThreadFn(std::shared_ptr<Client> client)
     while (writing && !m_stop) {
         std::uint32_t bytesRead = 0;
         auto result = PipeReadResult::Pending;
-        const auto start = CAdaptivePoll::Clock::now();
-        if (!poller.Poll([&] {
+        poller.Wait(
+            [&] {
                 result = m_pipe.ReadPipeFor(client->serverPipe, chunk.data(), ipc::kPipeBufferSize, &bytesRead, 0);
                 return result != PipeReadResult::Pending;
-            })) {
-            result = m_pipe.ReadPipe(client->serverPipe, chunk.data(), ipc::kPipeBufferSize, &bytesRead);
-        }
-        poller.Learn(CAdaptivePoll::Clock::now() - start);
+            },
+            [&] {
+                result = m_pipe.ReadPipe(client->serverPipe, chunk.data(), ipc::kPipeBufferSize, &bytesRead);
+                return true;
+            });
         if (result != PipeReadResult::Whole && result != PipeReadResult::MoreData &&
             result != PipeReadResult::Pending) {
             break;

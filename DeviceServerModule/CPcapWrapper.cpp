@@ -70,27 +70,23 @@ void CaptureThreadFn(std::unique_ptr<CaptureContext> context, int wakeFd)
     };
     CAdaptivePoll poller;
     for (;;) {
-        const auto start = CAdaptivePoll::Clock::now();
         int result = 0;
-        if (!poller.Poll([&] { return (result = dispatch()) != 0; })) {
-            pollfd fds[2] = {{captureFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-            const int ready = ::poll(fds, 2, -1);
-            if (ready < 0 && errno != EINTR) {
-                return;
-            }
-            if ((fds[1].revents & POLLIN) != 0) {
-                return;
-            }
-            if ((fds[0].revents & (POLLHUP | POLLNVAL)) != 0) {
-                return;
-            }
-            // An error (POLLERR) is the library's to read: an interface taken
-            // down and up again goes on capturing, a removed one ends this
-            // thread through the dispatch's error.
-            result = dispatch();
-        }
-        poller.Learn(CAdaptivePoll::Clock::now() - start);
-        if (result == PCAP_ERROR || result == PCAP_ERROR_BREAK) {
+        const bool go = poller.Wait([&] { return (result = dispatch()) != 0; },
+                                    [&] {
+                                        pollfd fds[2] = {{captureFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+                                        const int ready = ::poll(fds, 2, -1);
+                                        if ((ready < 0 && errno != EINTR) || (fds[1].revents & POLLIN) != 0 ||
+                                            (fds[0].revents & (POLLHUP | POLLNVAL)) != 0) {
+                                            return false;
+                                        }
+                                        // An error (POLLERR) is the library's to read: an
+                                        // interface taken down and up again goes on
+                                        // capturing, a removed one ends this thread
+                                        // through the dispatch's error.
+                                        result = dispatch();
+                                        return true;
+                                    });
+        if (!go || result == PCAP_ERROR || result == PCAP_ERROR_BREAK) {
             return;
         }
     }

@@ -44,6 +44,19 @@ public:
     // How long the last wait took, from before Poll to its event.
     void Learn(std::chrono::nanoseconds waited);
 
+    // One whole wait: looks with `tryOnce` for the window, else calls
+    // `sleep` (which blocks until the event), then learns how long it took.
+    // Returns what `sleep` returned, or true when looking found the event;
+    // `sleep` returns false when the thread is to stop.
+    template <class TryOnce, class Sleep>
+    bool Wait(TryOnce&& tryOnce, Sleep&& sleep)
+    {
+        const auto start = Clock::now();
+        const bool go = Poll(tryOnce) || sleep();
+        Learn(Clock::now() - start);
+        return go;
+    }
+
     [[nodiscard]] std::chrono::nanoseconds Window() const { return m_window; }
 
 private:

@@ -54,4 +54,17 @@ TEST(CAdaptivePollTest, PollsOnlyWithinItsWindow)
     EXPECT_GE(calls, 1);   // gives up when the window ends
 }
 
+TEST(CAdaptivePollTest, WaitSleepsOnlyWhenLookingFindsNothing)
+{
+    CAdaptivePoll poller;
+    int sleeps = 0;
+    // No window: it sleeps at once and hands back what the sleep said.
+    EXPECT_FALSE(poller.Wait([] { return true; }, [&] { return ++sleeps < 0; }));
+    EXPECT_EQ(sleeps, 1);
+
+    poller.Learn(20us);
+    EXPECT_TRUE(poller.Wait([] { return true; }, [&] { return ++sleeps < 0; }));
+    EXPECT_EQ(sleeps, 1);   // found while looking: no sleep
+}
+
 } // namespace
