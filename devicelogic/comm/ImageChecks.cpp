@@ -30,17 +30,6 @@ constexpr size_t kOldNextHeader = 36;
 constexpr size_t kOldHeaderChecksum = 40;
 constexpr uint8_t kOldTypeLimit = 11;
 
-// Checksum of the whole words of `bytes`, with the word at `skip` taken as 0.
-uint32_t ChecksumSkipping(std::span<const uint8_t> bytes, size_t skip)
-{
-    const size_t words = bytes.size() / 4;
-    uint32_t acc = AccumulateImageChecksum(0, bytes.data(), std::min(skip / 4, words));
-    if (skip / 4 + 1 < words) {
-        acc = AccumulateImageChecksum(acc, bytes.data() + skip + 4, words - skip / 4 - 1);
-    }
-    return ~acc;
-}
-
 } // namespace
 
 int SetPlainPibChecksum(std::span<uint8_t> image)
@@ -57,8 +46,7 @@ int VerifyPlainPib(std::span<const uint8_t> image)
     if (image.size() < kPlainChecksumField + 4) {
         return MME_FAIL;
     }
-    const uint32_t stored = LoadLe32(image.data() + kPlainChecksumField);
-    return ChecksumSkipping(image, kPlainChecksumField) == stored ? MME_OK : MME_FAIL;
+    return VerifyImageChecksumInRecord(image, kPlainChecksumField) ? MME_OK : MME_FAIL;
 }
 
 int VerifyOldFirmwareChain(std::span<const uint8_t> image, uint8_t& lastType)
@@ -82,7 +70,7 @@ int VerifyOldFirmwareChain(std::span<const uint8_t> image, uint8_t& lastType)
             return MME_FAIL;
         }
         if (ComputeImageChecksum(image.subspan(imageOffset, imageLength)) != LoadLe32(&header[kOldImageChecksum]) ||
-            ChecksumSkipping(header, kOldHeaderChecksum) != LoadLe32(&header[kOldHeaderChecksum])) {
+            !VerifyImageChecksumInRecord(header, kOldHeaderChecksum)) {
             return MME_FAIL;
         }
         const uint32_t next = LoadLe32(&header[kOldNextHeader]);

@@ -33,4 +33,14 @@ bool StoreImageChecksumInRecord(std::span<uint8_t> record, size_t fieldOffset)
     return true;
 }
 
+bool VerifyImageChecksumInRecord(std::span<const uint8_t> record, size_t fieldOffset)
+{
+    if (fieldOffset % 4 != 0 || !RangeInside(fieldOffset, 4, record.size() / 4 * 4)) {
+        return false;
+    }
+    // With the field holding NOT of the XOR of the other words, the XOR of
+    // all words is all ones, so the checksum over the whole record is 0.
+    return ComputeImageChecksum(record) == 0;
+}
+
 } // namespace halvex

@@ -29,4 +29,9 @@ namespace halvex {
 // stored there. False when the field does not lie inside the record.
 [[nodiscard]] bool StoreImageChecksumInRecord(std::span<uint8_t> record, size_t fieldOffset);
 
+// Whether the u32 field at fieldOffset holds what StoreImageChecksumInRecord
+// stores there: the sum over the record's whole words with the field zero.
+// False also when the field is not one of the record's whole words.
+[[nodiscard]] bool VerifyImageChecksumInRecord(std::span<const uint8_t> record, size_t fieldOffset);
+
 } // namespace halvex

@@ -43,14 +43,6 @@ PIBStatus ToStatus(MulticastAddResult result)
     return PIBStatus::PIB_IMAGE_INVALID;
 }
 
-uint32_t PlainChecksum(std::span<const uint8_t> pib, uint32_t length)
-{
-    // The XOR of all words with the stored field in place, then the field
-    // taken out again: the same as the sum over the block with the field zero.
-    const uint32_t withField = ComputeImageChecksum(pib.data(), length / 4);
-    return withField ^ LoadLe32(pib.data() + kPlainChecksumField);
-}
-
 PIBStatus UpdatePlainMulticastList(std::span<uint8_t> pib, const PlainManagerTraits& traits,
                                    std::span<const IPv4Address> addresses)
 {
@@ -67,7 +59,7 @@ PIBStatus UpdatePlainMulticastList(std::span<uint8_t> pib, const PlainManagerTra
     if (pib.size() < traits.length || LoadLe16(pib.data() + kPlainLengthField) != traits.length) {
         return PIBStatus::PIB_WRONG_LENGTH;
     }
-    if (PlainChecksum(pib, traits.length) != LoadLe32(pib.data() + kPlainChecksumField)) {
+    if (!VerifyImageChecksumInRecord(pib.first(traits.length), kPlainChecksumField)) {
         return PIBStatus::PIB_IMAGE_INVALID; // never re-sign damaged data
     }
     const MulticastListShape shape{10, true};

@@ -34,9 +34,6 @@ struct PlainManagerTraits {
     uint32_t listOffset;   // the first address list (4 group counts, 10 entries)
 };
 
-// The u32 at 8 of a plain block: checksum of length / 4 words with the field zero.
-[[nodiscard]] uint32_t PlainChecksum(std::span<const uint8_t> pib, uint32_t length);
-
 [[nodiscard]] PIBStatus UpdatePlainMulticastList(std::span<uint8_t> pib, const PlainManagerTraits& traits,
                                                  std::span<const IPv4Address> addresses);
 

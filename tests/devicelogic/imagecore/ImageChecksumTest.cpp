@@ -70,6 +70,18 @@ TEST(ImageChecksumTest, StoredInTheRecordItCovers)
     std::fill_n(zeroed.begin() + 92, 4, 0);
     EXPECT_EQ(ComputeImageChecksum(zeroed), ComputeImageChecksum(record.data(), 23));
     EXPECT_FALSE(StoreImageChecksumInRecord(record, 93)) << "field past the record";
+
+    // The verifying side: what was stored verifies, any changed bit does not,
+    // and a field that is not one of the record's whole words never does.
+    EXPECT_TRUE(VerifyImageChecksumInRecord(record, 92));
+    for (const size_t bit : {0u, 7u, 92u * 8, 95u * 8 + 7}) {
+        SCOPED_TRACE(bit);
+        auto changed = record;
+        changed[bit / 8] ^= static_cast<uint8_t>(1u << (bit % 8));
+        EXPECT_FALSE(VerifyImageChecksumInRecord(changed, 92));
+    }
+    EXPECT_FALSE(VerifyImageChecksumInRecord(record, 90)) << "not a whole word";
+    EXPECT_FALSE(VerifyImageChecksumInRecord(std::span(record).first(94), 92)) << "field in the partial word";
 }
 
 } // namespace
