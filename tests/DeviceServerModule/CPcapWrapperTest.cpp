@@ -7,8 +7,10 @@
 
 #include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
+#include <utility>
 
 #include <net/if.h>
 #include <sys/ioctl.h>
@@ -48,30 +50,50 @@ struct Collector {
     }
 };
 
-TEST(PcapWrapper, CapturesFilteredFramesAndSendsToThePeer)
-{
-    std::string whyNot;
-    auto network = netns::CTestNetwork::Create(whyNot);
-    if (!network) {
-        HALVEX_SKIP_OR_FAIL(whyNot);
+// A test network whose device end the wrapper has open, and a raw socket on
+// the peer end.
+class PcapWrapperTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string whyNot;
+        network = netns::CTestNetwork::Create(whyNot);
+        if (!network) {
+            HALVEX_SKIP_OR_FAIL(whyNot);
+        }
+        network->RunInNamespace(network->DutNamespace(), [&] { handle = pcap.Open(Pair().dutInterface); });
+        ASSERT_NE(handle, nullptr);
+        peer = network->OpenRawSocket(network->PeerNamespace(), Pair().peerInterface);
+        ASSERT_TRUE(peer.Valid());
     }
-    const auto& pair = network->Pairs().front();
+    void TearDown() override { CloseCapture(); }
+
+    const netns::CTestNetwork::Pair& Pair() const { return network->Pairs().front(); }
+    // Returns only once the capture thread has ended.
+    void CloseCapture()
+    {
+        if (handle != nullptr) {
+            pcap.Close(std::exchange(handle, nullptr));
+        }
+    }
+
+    std::unique_ptr<netns::CTestNetwork> network;
     CPcapWrapper pcap;
     CaptureHandle handle = nullptr;
+    netns::CRawSocket peer;
+    Collector collected;   // outlives the capture thread, which TearDown ends
+};
+
+TEST_F(PcapWrapperTest, CapturesFilteredFramesAndSendsToThePeer)
+{
+    const auto& pair = Pair();
     _MacAddress mac;
     bool macRead = false;
-    network->RunInNamespace(network->DutNamespace(), [&] {
-        macRead = pcap.GetAdapterMAC(pair.dutInterface, mac);
-        handle = pcap.Open(pair.dutInterface);
-    });
+    network->RunInNamespace(network->DutNamespace(), [&] { macRead = pcap.GetAdapterMAC(pair.dutInterface, mac); });
     ASSERT_TRUE(macRead);
     EXPECT_TRUE(std::equal(pair.dutMac.begin(), pair.dutMac.end(), std::begin(mac.addr)));
-    ASSERT_NE(handle, nullptr);
 
-    Collector collected;
     pcap.StartCapture(handle, [&](CaptureHandle, std::span<const std::uint8_t> f) { collected.Add(f); });
-    auto peer = network->OpenRawSocket(network->PeerNamespace(), pair.peerInterface);
-    ASSERT_TRUE(peer.Valid());
 
     Bytes tagged = Frame(pair.dutMac, pair.peerMac, 0x8100, 64, 0);
     tagged[14] = 0x00;
@@ -94,7 +116,7 @@ TEST(PcapWrapper, CapturesFilteredFramesAndSendsToThePeer)
     EXPECT_EQ(*atPeer, out);
     EXPECT_FALSE(collected.WaitForTag(5, std::chrono::milliseconds(200)));
 
-    pcap.Close(handle);   // returns only once the capture thread has ended
+    CloseCapture();
     std::lock_guard guard(collected.lock);
     std::vector<int> tags;
     for (const auto& f : collected.frames) {
@@ -104,32 +126,18 @@ TEST(PcapWrapper, CapturesFilteredFramesAndSendsToThePeer)
     EXPECT_EQ(tags, (std::vector<int>{2, 4}));
 }
 
-TEST(PcapWrapper, AFailingSinkLosesOneFrameNotTheCapture)
+TEST_F(PcapWrapperTest, AFailingSinkLosesOneFrameNotTheCapture)
 {
-    std::string whyNot;
-    auto network = netns::CTestNetwork::Create(whyNot);
-    if (!network) {
-        HALVEX_SKIP_OR_FAIL(whyNot);
-    }
-    const auto& pair = network->Pairs().front();
-    CPcapWrapper pcap;
-    CaptureHandle handle = nullptr;
-    network->RunInNamespace(network->DutNamespace(), [&] { handle = pcap.Open(pair.dutInterface); });
-    ASSERT_NE(handle, nullptr);
-
-    Collector collected;
+    const auto& pair = Pair();
     pcap.StartCapture(handle, [&](CaptureHandle, std::span<const std::uint8_t> f) {
         if (f[14] == 1) {
             throw std::bad_alloc();   // as a sink out of memory would
         }
         collected.Add(f);
     });
-    auto peer = network->OpenRawSocket(network->PeerNamespace(), pair.peerInterface);
-    ASSERT_TRUE(peer.Valid());
     ASSERT_TRUE(peer.Send(Frame(pair.dutMac, pair.peerMac, 0x88E1, 60, 1)));
     ASSERT_TRUE(peer.Send(Frame(pair.dutMac, pair.peerMac, 0x88E1, 60, 2)));
     EXPECT_TRUE(collected.WaitForTag(2, std::chrono::seconds(3)));
-    pcap.Close(handle);
 }
 
 // Takes an interface down or up from inside its namespace.
@@ -151,22 +159,10 @@ bool SetLinkUp(const netns::CTestNetwork& network, const std::string& ns, const 
     return done;
 }
 
-TEST(PcapWrapper, CaptureAndSendOutliveTheInterfaceGoingDownAndUp)
+TEST_F(PcapWrapperTest, CaptureAndSendOutliveTheInterfaceGoingDownAndUp)
 {
-    std::string whyNot;
-    auto network = netns::CTestNetwork::Create(whyNot);
-    if (!network) {
-        HALVEX_SKIP_OR_FAIL(whyNot);
-    }
-    const auto& pair = network->Pairs().front();
-    CPcapWrapper pcap;
-    CaptureHandle handle = nullptr;
-    network->RunInNamespace(network->DutNamespace(), [&] { handle = pcap.Open(pair.dutInterface); });
-    ASSERT_NE(handle, nullptr);
-    Collector collected;
+    const auto& pair = Pair();
     pcap.StartCapture(handle, [&](CaptureHandle, std::span<const std::uint8_t> f) { collected.Add(f); });
-    auto peer = network->OpenRawSocket(network->PeerNamespace(), pair.peerInterface);
-    ASSERT_TRUE(peer.Valid());
     ASSERT_TRUE(peer.Send(Frame(pair.dutMac, pair.peerMac, 0x88E1, 60, 1)));
     ASSERT_TRUE(collected.WaitForTag(1, std::chrono::seconds(3)));
 
@@ -182,7 +178,6 @@ TEST(PcapWrapper, CaptureAndSendOutliveTheInterfaceGoingDownAndUp)
     const Bytes out = Frame(pair.peerMac, pair.dutMac, 0x88E1, 60, 3);
     EXPECT_EQ(pcap.SendPacket(handle, out), 0);
     EXPECT_TRUE(peer.Receive(std::chrono::seconds(2), [](auto f) { return f.size() > 14 && f[14] == 3; }).has_value());
-    pcap.Close(handle);
 }
 
 } // namespace
