@@ -29,16 +29,9 @@ std::vector<uint8_t> PageV1(uint8_t count, size_t entriesInFrame)
     return f;
 }
 
-} // namespace
-
-TEST(CDeviceBrivoTest, StationListPageFieldsAndEntries)
+// The network block that both page forms below carry, in either form's layout.
+void ExpectNetworkBlock(const sNetworkInfo& info)
 {
-    CDeviceBrivo brivo;
-    sNetworkInfo info;
-    uint8_t next = 0xFF;
-    ASSERT_EQ(brivo.ParseStationListConfirm(PageV1(2, 2), info, next), MME_OK);
-    EXPECT_EQ(next, 0);
-    EXPECT_EQ(info.stationCount, 2u);
     EXPECT_EQ(info.netField3, 0x77);
     EXPECT_EQ(info.netField4, 0x88);
     EXPECT_EQ(info.nid[0], 0x31);
@@ -50,6 +43,19 @@ TEST(CDeviceBrivoTest, StationListPageFieldsAndEntries)
     EXPECT_EQ(info.netField1, 0x05);
     EXPECT_EQ(info.netField2, 0x06);
     EXPECT_EQ(info.mac, commtest::Mac("c0 c1 c2 c3 c4 c5"));
+}
+
+} // namespace
+
+TEST(CDeviceBrivoTest, StationListPageFieldsAndEntries)
+{
+    CDeviceBrivo brivo;
+    sNetworkInfo info;
+    uint8_t next = 0xFF;
+    ASSERT_EQ(brivo.ParseStationListConfirm(PageV1(2, 2), info, next), MME_OK);
+    EXPECT_EQ(next, 0);
+    EXPECT_EQ(info.stationCount, 2u);
+    ExpectNetworkBlock(info);
     ASSERT_EQ(info.stations.size(), 2u);
     const auto& s = info.stations[1];
     EXPECT_EQ(s.stationMac, commtest::Mac("00 00 00 00 00 01"));
@@ -76,17 +82,7 @@ TEST(CDeviceBrivoTest, StationListVersionZeroFields)
     ASSERT_EQ(oskel.ParseStationListConfirm(f, info, next), MME_OK);
     EXPECT_EQ(next, 0);
     EXPECT_EQ(info.stationCount, 1u);
-    EXPECT_EQ(info.netField3, 0x77);
-    EXPECT_EQ(info.netField4, 0x88);
-    EXPECT_EQ(info.nid[0], 0x31);
-    EXPECT_EQ(info.nid[6], 0x37);
-    EXPECT_EQ(info.snid, 0x01);
-    EXPECT_EQ(info.tei, 0x02);
-    EXPECT_EQ(info.role, 0x03);
-    EXPECT_EQ(info.mac, commtest::Mac("c0 c1 c2 c3 c4 c5"));
-    EXPECT_EQ(info.netField1, 0x05);
-    EXPECT_EQ(info.netField2, 0x06);
-    EXPECT_EQ(info.ccoTei, 0x04);
+    ExpectNetworkBlock(info);
 
     // Cut before the count: nothing of the block is copied.
     sNetworkInfo untouched;
