@@ -5,12 +5,12 @@
 #include <string>
 #include <system_error>
 
-#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "BrandTexts.h"
+#include "platform/CRuntimeDir.h"
 
 namespace {
 
@@ -39,22 +39,6 @@ bool MakeDir(const std::filesystem::path& dir)
     return mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-// A folder of our own: a real directory (no symlink) owned by us, now 0700.
-bool IsOwnPrivateDir(const std::filesystem::path& dir)
-{
-    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    struct stat st {};
-    bool ok = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
-    if (ok && (st.st_mode & 07777) != 0700) {
-        ok = fchmod(fd, 0700) == 0;
-    }
-    close(fd);
-    return ok;
-}
-
 } // namespace
 
 std::filesystem::path CDataFolder::Path()
@@ -81,5 +65,7 @@ bool CDataFolder::Ensure()
             return false;
         }
     }
-    return IsOwnPrivateDir(dir.parent_path()) && IsOwnPrivateDir(dir);
+    // Our own two folders must be real directories of this user, 0700: the
+    // same checks as the runtime folder's.
+    return CRuntimeDir::Prepare(dir.parent_path()) && CRuntimeDir::Prepare(dir);
 }
