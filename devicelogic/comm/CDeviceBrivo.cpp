@@ -10,6 +10,7 @@ constexpr size_t kStationListV1Length = 28;
 constexpr uint8_t kStationsPerPage = 60;
 constexpr NetworkBlockLayout kStationListV1Block{31, 39, 40, 43, 44, 52};
 constexpr NetworkBlockLayout kNetworkInfoV1Block{28, 37, 38, 43, 44, 50};
+constexpr size_t kNetworkInfoV1Networks = 27;
 } // namespace
 
 int CDeviceBrivo::ParseGetVersionConfirm(std::span<const uint8_t> frame, sDeviceInfo& info) const
@@ -60,9 +61,15 @@ int CDeviceBrivo::ParseStationListConfirm(std::span<const uint8_t> frame, sNetwo
 
 int CDeviceBrivo::ParseNetworkInfoConfirm(std::span<const uint8_t> frame, sNetworkInfo& info) const
 {
+    const auto networks = NetworkCount(frame, kNetworkInfoV1Networks);
+    if (!networks) {
+        return MME_WRONG_CONFIRM;
+    }
+    if (*networks == 0) {
+        return MME_OK; // in no network: nothing follows the count, no station to list
+    }
     auto count = FrameReader(frame).U8(54);
-    if (!HasType(frame, MMTYPE_NETWORK_INFO_REQ + 1) || !count ||
-        !ReadNetworkBlock(frame, kNetworkInfoV1Block, info)) {
+    if (!count || !ReadNetworkBlock(frame, kNetworkInfoV1Block, info)) {
         return MME_WRONG_CONFIRM;
     }
     AppendStationsV1(frame, 60, *count, true, info.stations);

@@ -158,6 +158,7 @@ constexpr uint8_t kReadStatusEnd = 0x20;
 
 constexpr NetworkBlockLayout kStationListV0Block{22, 29, 30, 31, 32, 40};
 constexpr NetworkBlockLayout kNetworkInfoV0Block{21, 28, 29, 30, 31, 37};
+constexpr size_t kNetworkInfoV0Networks = 20;
 
 } // namespace
 
@@ -203,11 +204,25 @@ int CDeviceOskel::ParseStationListConfirm(std::span<const uint8_t> frame, sNetwo
     return MME_OK;
 }
 
+std::optional<uint8_t> CDeviceOskel::NetworkCount(std::span<const uint8_t> frame, size_t offset)
+{
+    if (!HasType(frame, MMTYPE_NETWORK_INFO_REQ + 1)) {
+        return std::nullopt;
+    }
+    return FrameReader(frame).U8(offset);
+}
+
 int CDeviceOskel::ParseNetworkInfoConfirm(std::span<const uint8_t> frame, sNetworkInfo& info) const
 {
+    const auto networks = NetworkCount(frame, kNetworkInfoV0Networks);
+    if (!networks) {
+        return MME_WRONG_CONFIRM;
+    }
+    if (*networks == 0) {
+        return MME_OK; // in no network: nothing follows the count, no station to list
+    }
     auto count = FrameReader(frame).U8(38);
-    if (!HasType(frame, MMTYPE_NETWORK_INFO_REQ + 1) || !count ||
-        !ReadNetworkBlock(frame, kNetworkInfoV0Block, info)) {
+    if (!count || !ReadNetworkBlock(frame, kNetworkInfoV0Block, info)) {
         return MME_WRONG_CONFIRM;
     }
     AppendStationsV0(frame, 39, *count, true, info.stations);

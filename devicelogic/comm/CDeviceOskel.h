@@ -149,6 +149,11 @@ protected:
     // outside the frame.
     static bool ReadNetworkBlock(std::span<const uint8_t> frame, const NetworkBlockLayout& at, sNetworkInfo& info);
 
+    // The number of networks a network-information confirm names at `offset`,
+    // just before its first network block; nullopt for another type or a frame
+    // that ends first. An adapter in no network sends 0 and no block.
+    static std::optional<uint8_t> NetworkCount(std::span<const uint8_t> frame, size_t offset);
+
     // Appends `length` bytes from `offset` of the confirm to params.readBuffer
     // at `at` and moves `at` on; false, copying nothing, when they would leave
     // the frame or the buffer.

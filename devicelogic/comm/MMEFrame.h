@@ -43,9 +43,11 @@ inline constexpr size_t kOffMmType = 15;
 inline constexpr size_t kHeaderLength = 17;      // up to and with the MMTYPE
 inline constexpr size_t kBodyV0 = 20;            // OUI at 17-19
 inline constexpr size_t kBodyV1 = 22;            // fragment bytes 17-18, OUI at 19-21
-// Fragment fields of a version-1 frame.
-inline constexpr size_t kOffFragSequence = 17;
-inline constexpr size_t kOffFragNumbers = 18;    // low nibble own number, high nibble last number
+// Fragment fields of a version-1 frame, as HomePlug AV lays them out (and
+// real adapters send them): byte 17 the fragment information, byte 18 the
+// message's fragment sequence number.
+inline constexpr size_t kOffFragNumbers = 17;    // high nibble last fragment's number, low nibble own number
+inline constexpr size_t kOffFragSequence = 18;
 inline constexpr size_t kFragHeaderLength = 19;  // repeated by every later fragment
 inline constexpr size_t kMaxFrameLength = 1520;
 

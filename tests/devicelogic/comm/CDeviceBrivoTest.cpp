@@ -144,6 +144,7 @@ TEST(CDeviceBrivoTest, NetworkInformationBothVersions)
     CDeviceOskel oskel;
     CDeviceBrivo brivo;
     auto v0 = commtest::Confirm(60, 0xA039);
+    v0[20] = 1; // in one network
     v0[37] = 0x44; v0[28] = 0x11; v0[38] = 1; v0[39] = 0x5A;
     sNetworkInfo info;
     ASSERT_EQ(oskel.ParseNetworkInfoConfirm(v0, info), MME_OK);
@@ -156,6 +157,7 @@ TEST(CDeviceBrivoTest, NetworkInformationBothVersions)
     EXPECT_EQ(oskel.ParseNetworkInfoConfirm(v0, info), MME_FAIL);
 
     auto v1 = commtest::Confirm(60 + 24, 0xA039, 1);
+    v1[27] = 1; // in one network
     v1[50] = 0x44; v1[54] = 1; v1[60] = 0x5B; v1[16 + 60] = 100;
     sNetworkInfo info1;
     ASSERT_EQ(brivo.ParseNetworkInfoConfirm(v1, info1), MME_OK);
@@ -163,4 +165,38 @@ TEST(CDeviceBrivoTest, NetworkInformationBothVersions)
     ASSERT_EQ(info1.stations.size(), 1u);
     EXPECT_EQ(info1.stations[0].txRate, 100);
     EXPECT_EQ(brivo.ParseNetworkInfoConfirm(commtest::Confirm(100, 0xA075, 1), info1), MME_WRONG_CONFIRM);
+}
+
+// An adapter in no network sends the count of networks 0 and nothing behind
+// it: an empty list and success, whatever padding follows, and nothing read
+// past the count.
+TEST(CDeviceBrivoTest, NetworkInformationOfAnAdapterInNoNetwork)
+{
+    CDeviceOskel oskel;
+    CDeviceBrivo brivo;
+    const struct { const CDeviceOskel* family; uint8_t mmv; size_t networksAt; } kForms[] = {
+        {&oskel, 0, 20},
+        {&brivo, 1, 27},
+    };
+    for (const auto& form : kForms) {
+        SCOPED_TRACE(int(form.mmv));
+        auto bare = commtest::Confirm(form.networksAt + 1, 0xA039, form.mmv);
+        auto padded = commtest::Confirm(60 + 24 * 3, 0xA039, form.mmv);
+        std::fill(padded.begin() + static_cast<std::ptrdiff_t>(form.networksAt) + 1, padded.end(), uint8_t{0x5A});
+        for (const auto& frame : {bare, padded}) {
+            sNetworkInfo info;
+            EXPECT_EQ(form.family->ParseNetworkInfoConfirm(frame, info), MME_OK);
+            EXPECT_TRUE(info.stations.empty());
+            EXPECT_EQ(info.snid, 0);
+            EXPECT_EQ(info.ccoTei, 0);
+        }
+        sNetworkInfo info;
+        EXPECT_EQ(form.family->ParseNetworkInfoConfirm(std::span(bare).first(form.networksAt), info),
+                  MME_WRONG_CONFIRM);
+        // In a network, a frame that ends inside the block is refused.
+        auto cut = bare;
+        cut[form.networksAt] = 1;
+        EXPECT_EQ(form.family->ParseNetworkInfoConfirm(cut, info), MME_WRONG_CONFIRM);
+        EXPECT_TRUE(info.stations.empty());
+    }
 }

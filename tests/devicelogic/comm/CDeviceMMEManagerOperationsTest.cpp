@@ -251,6 +251,7 @@ TEST_F(CDeviceMMEManagerOperationsTest, ConsoleRunnerProfile)
         asked.push_back(static_cast<uint16_t>(f[15] | f[16] << 8));
         auto cnf = commtest::Confirm(60 + 24 * 3, 0xA039, 1, "00 00 00 00 00 00", "00 b0 52 00 00 42");
         std::copy(selector.begin(), selector.end(), cnf.begin());
+        cnf[27] = 1; // one network
         cnf[54] = 3;
         for (int i = 0; i < 3; ++i) cnf[60 + 24 * i + 5] = static_cast<uint8_t>(i + 1);
         link.DeliverFrame(kNic, cnf);

@@ -249,8 +249,8 @@ TEST_F(CDeviceMMEManagerTest, FragmentedConfirmIsJoinedForItsWaiter)
     // Two fragments of a version-1 confirm to the station-list request, second first.
     auto fragment = [&](uint8_t own, uint8_t fill) {
         auto f = commtest::Confirm(100, 0xA075, 1, Hex6(kIssued0), Hex6(device));
-        f[17] = 9;
-        f[18] = static_cast<uint8_t>(0x10 | own);
+        f[17] = static_cast<uint8_t>(0x10 | own);
+        f[18] = 9;
         std::fill(f.begin() + 19, f.end(), fill);
         return f;
     };

@@ -122,7 +122,8 @@ TEST(MMEHeaderTest, FragmentBitsOfVersionOneFrames)
     };
     for (const auto& c : kCases) {
         auto f = commtest::Confirm(60, 0xA075, c.mmv);
-        f[18] = c.numbers;
+        f[17] = c.numbers;
+        f[18] = 0x2A; // the sequence number says nothing about fragmenting
         EXPECT_EQ(mme::IsFragment(f), c.fragment) << int(c.mmv) << " " << int(c.numbers);
     }
 }

@@ -19,8 +19,8 @@ std::vector<uint8_t> Fragment(uint8_t own, uint8_t count, size_t length, uint8_t
                               std::string_view src = "00 b0 52 aa bb cc", uint8_t sequence = 7)
 {
     auto f = commtest::Confirm(length, 0xA075, 1, "02 00 00 00 00 01", src);
-    f[17] = sequence;
-    f[18] = static_cast<uint8_t>(((count - 1) << 4) | own);
+    f[17] = static_cast<uint8_t>(((count - 1) << 4) | own);
+    f[18] = sequence;
     std::fill(f.begin() + 19, f.end(), fill);
     return f;
 }
@@ -51,6 +51,39 @@ TEST(CFragmentStoreTest, JoinsInAnyOrder)
     }
 }
 
+// A network-information confirm in two fragments, written byte by byte as a
+// real adapter sends it: byte 17 the fragment information (last fragment 1,
+// own number 0 or 1), byte 18 the sequence number 0x2A, OUI at 19-21.
+TEST(CFragmentStoreTest, JoinsFragmentsLaidOutAsTheStandardDoes)
+{
+    const auto first = commtest::Hex(
+        "02 00 00 00 00 01  00 b0 52 aa bb cc  88 e1  01  39 a0  10 2a  00 b0 52"
+        "00 00 00 00 00 01  31 32 33 34 35 36 37  00 00  01 02  00 00 00 00  03"
+        "c0 c1 c2 c3 c4 c5  04  00 00 00  01  00 00 00 00 00");
+    const auto second = commtest::Hex(
+        "02 00 00 00 00 01  00 b0 52 aa bb cc  88 e1  01  39 a0  11 2a"
+        "d0 d1 d2 d3 d4 d5  09  00 00 00  e0 e1 e2 e3 e4 e5  2c 01  00 00  90 01  00 00"
+        "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
+    ASSERT_EQ(first.size(), 60u);
+    ASSERT_EQ(second.size(), 60u);
+    EXPECT_TRUE(mme::IsFragment(first));
+    EXPECT_TRUE(mme::IsFragment(second));
+
+    CFragmentStore store;
+    const auto t0 = Clock::now();
+    EXPECT_EQ(store.Store(second, t0).outcome, Outcome::Stored);
+    const auto r = store.Store(first, t0);
+    ASSERT_EQ(r.outcome, Outcome::Complete);
+    // The first fragment whole with bytes 17-20 cleared, then the second from byte 19.
+    auto expected = first;
+    std::fill(expected.begin() + 17, expected.begin() + 21, uint8_t{0});
+    expected.insert(expected.end(), second.begin() + 19, second.end());
+    EXPECT_EQ(r.joined, expected);
+    EXPECT_EQ(r.joined[54], 1);       // one station
+    EXPECT_EQ(r.joined[60], 0xD0);    // whose entry begins where the first fragment ended
+    EXPECT_EQ(store.Size(), 0u);
+}
+
 TEST(CFragmentStoreTest, SendersWithTheSameSequenceStayApart)
 {
     CFragmentStore store;
@@ -78,12 +111,12 @@ TEST(CFragmentStoreTest, RefusesMalformedAndDuplicateFragments)
     EXPECT_EQ(store.Store(Fragment(1, 3, 60, 1), t0).outcome, Outcome::Stored);
     // Cut before its fragment byte, or disagreeing on the last number.
     auto cut = Fragment(2, 3, 60, 1);
-    cut.resize(18);
+    cut.resize(17);
     EXPECT_EQ(store.Store(cut, t0).outcome, Outcome::NotFragment);
     EXPECT_EQ(store.Store(Fragment(2, 4, 60, 1), t0).outcome, Outcome::Dropped);
     // Own number above the last number.
     auto above = Fragment(0, 2, 60, 1, "00 b0 52 00 00 0c");
-    above[18] = 0x13;
+    above[17] = 0x13;
     EXPECT_EQ(store.Store(above, t0).outcome, Outcome::Dropped);
     // A first fragment too short to clear its fragment bytes.
     EXPECT_EQ(store.Store(Fragment(0, 2, 20, 1, "00 b0 52 00 00 0d"), t0).outcome, Outcome::Dropped);
