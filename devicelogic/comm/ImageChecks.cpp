@@ -92,14 +92,19 @@ int VerifyNvmChain(DeviceChipId chip, std::span<const uint8_t> image, uint8_t& l
     if (!at || at->header.imageType > nvmhdr::kFirstTypeMax) {
         return MME_FAIL;
     }
+    lastType = static_cast<uint8_t>(at->header.imageType);
+    // What the image core refuses is never sent: a checksum that differs, an
+    // image offset or length that is not a multiple of 4 (its last bytes
+    // would lie outside every checksum), a header inside an image.
+    if (!view.ValidateChain()) {
+        return MME_FAIL;
+    }
     // Follow() only moves forward, so the walk is bounded by the image size.
     while (true) {
         lastType = static_cast<uint8_t>(at->header.imageType);
-        auto headerBytes = image.subspan(at->offset).first<nvmhdr::kSize>();
         auto body = view.ImageOf(at->header);
-        if (!body || ComputeImageChecksum(*body) != at->header.imageChecksum ||
-            !sNvmImageHeader::HeaderChecksumOk(headerBytes)) {
-            return MME_FAIL;
+        if (!body) {
+            return MME_FAIL; // not after a validation; kept so no path reads outside
         }
         if (at->header.imageType == static_cast<uint32_t>(NvmImageType::Manifest)) {
             if (int chipCheck = CheckManifestChip(chip, *body); chipCheck != MME_OK) {

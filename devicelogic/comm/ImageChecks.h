@@ -17,11 +17,13 @@ namespace mme {
 // Older firmware: a chain of 44-byte image headers from offset 0.
 [[nodiscard]] int VerifyOldFirmwareChain(std::span<const uint8_t> image, uint8_t& lastType);
 
-// NVM chain: every header and image checksum, and the manifest's chip text.
+// NVM chain: refused where the image core's chain validation refuses it, and
+// when the manifest's chip text names another chip (52).
 [[nodiscard]] int VerifyNvmChain(DeviceChipId chip, std::span<const uint8_t> image, uint8_t& lastType);
 
 // Recomputes the image and header checksums of the first PIB (type 15)
-// header; 23 when the chain has none or its first type is above 17.
+// header; 23, writing nothing, when the chain has none, its first type is
+// above 17, or a header of the chain lies inside one of its images.
 [[nodiscard]] int FinalizeNvmPIBHeader(std::span<uint8_t> image);
 
 // 52 when the manifest element list names another chip than the device's.

@@ -1,5 +1,6 @@
 #include "devicelogic/imagecore/CNvmImageView.h"
 
+#include <algorithm>
 #include <array>
 
 #include "devicelogic/imagecore/ByteOrder.h"
@@ -22,6 +23,7 @@ bool Forward(uint64_t current, uint32_t next)
 bool ValidateNvmChain(CCStreamAccessStrategy& stream)
 {
     uint64_t offset = 0;
+    std::vector<NvmHeaderAt> chain;
     // Each step moves at least one header forward, so this bound is never
     // the one that ends a well-formed walk.
     const uint64_t maxHeaders = stream.Size() / nvmhdr::kSize;
@@ -41,13 +43,30 @@ bool ValidateNvmChain(CCStreamAccessStrategy& stream)
         if (!sum || *sum != header->imageChecksum) {
             return false;
         }
+        chain.push_back({static_cast<uint32_t>(offset), *header});
         if (header->IsLast()) {
-            return true;
+            return !NvmImagesHoldHeader(chain);
         }
         if (!Forward(offset, header->nextHeader)) {
             return false;
         }
         offset = header->nextHeader;
+    }
+    return false;
+}
+
+bool NvmImagesHoldHeader(std::span<const NvmHeaderAt> chain)
+{
+    for (const NvmHeaderAt& describer : chain) {
+        const uint64_t begin = describer.header.imageOffset;
+        const uint64_t end = begin + describer.header.imageLength;
+        // The first header that ends behind the image's start; the offsets rise.
+        const auto first = std::partition_point(chain.begin(), chain.end(), [&](const NvmHeaderAt& h) {
+            return uint64_t{h.offset} + nvmhdr::kSize <= begin;
+        });
+        if (first != chain.end() && first->offset < end) {
+            return true;
+        }
     }
     return false;
 }
@@ -112,6 +131,22 @@ std::optional<NvmHeaderAt> CNvmImageView::FindFirst(NvmImageType type) const
     return std::nullopt;
 }
 
+std::vector<NvmHeaderAt> CNvmImageView::Chain() const
+{
+    std::vector<NvmHeaderAt> chain;
+    auto at = First();
+    // Forward-only steps of at least one header bound the walk.
+    while (at) {
+        chain.push_back(*at);
+        NvmHeaderAt next;
+        if (Follow(*at, next) != NvmStep::Next) {
+            break;
+        }
+        at = next;
+    }
+    return chain;
+}
+
 bool CNvmImageView::ValidateChain() const
 {
     CCStreamAccessStrategy_MemoryBuffer stream(m_image);
@@ -120,13 +155,16 @@ bool CNvmImageView::ValidateChain() const
 
 bool RefreshNvmChecksums(std::span<uint8_t> image, uint32_t headerOffset)
 {
-    const auto header = sNvmImageHeader::Decode(image, headerOffset);
-    if (!header || !RangeInside(header->imageOffset, header->imageLength, image.size())) {
+    const auto chain = CNvmImageView(image).Chain();
+    const auto at = std::find_if(chain.begin(), chain.end(),
+                                 [&](const NvmHeaderAt& h) { return h.offset == headerOffset; });
+    if (at == chain.end() || NvmImagesHoldHeader(chain) ||
+        !RangeInside(at->header.imageOffset, at->header.imageLength, image.size())) {
         return false;
     }
     const std::span<uint8_t> h = image.subspan(headerOffset, nvmhdr::kSize);
     StoreLe32(h.data() + nvmhdr::kImageChecksum,
-              ComputeImageChecksum(image.subspan(header->imageOffset, header->imageLength)));
+              ComputeImageChecksum(image.subspan(at->header.imageOffset, at->header.imageLength)));
     return StoreImageChecksumInRecord(h, nvmhdr::kHeaderChecksum);
 }
 

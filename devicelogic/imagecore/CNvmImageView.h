@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "devicelogic/imagecore/NvmImageHeader.h"
 
@@ -23,10 +24,18 @@ enum class NvmStep {
     Broken, // next offset outside the image or not behind this header
 };
 
-// True when every header of the chain from offset 0 passes: header checksum,
+// True when every header of the chain from offset 0 passes (header checksum,
 // image offset and length multiples of 4, image inside the stream and its
-// checksum right. The walk only moves forward, so it always ends.
+// checksum right) and no header of the chain lies inside one of its images.
+// The walk only moves forward, so it always ends.
 [[nodiscard]] bool ValidateNvmChain(CCStreamAccessStrategy& stream);
+
+// True when a header of `chain` (offsets rising, as a walk finds them) lies
+// wholly or partly inside an image that one of them describes, its own
+// included. Each checksum of such a chain covers another checksum: a write
+// into the image, or a checksum stored into the header, leaves one of them
+// stale. Validation fails these chains and every writer refuses them.
+[[nodiscard]] bool NvmImagesHoldHeader(std::span<const NvmHeaderAt> chain);
 
 class CNvmImageView {
 public:
@@ -46,6 +55,10 @@ public:
     // the PIB); nullopt when none, or the chain breaks first.
     [[nodiscard]] std::optional<NvmHeaderAt> FindFirst(NvmImageType type) const;
 
+    // The headers from offset 0 in walk order, up to the last one or to where
+    // the chain breaks.
+    [[nodiscard]] std::vector<NvmHeaderAt> Chain() const;
+
     [[nodiscard]] bool ValidateChain() const;
 
     std::span<const uint8_t> Bytes() const { return m_image; }
@@ -56,7 +69,9 @@ private:
 
 // After a change inside the image of the header at headerOffset: stores the
 // image checksum (+20), then the header checksum (+92). False, writing
-// nothing, when the header or its image is not inside the file.
+// nothing, when that is not a header of the chain, its image is not inside
+// the file, or a header of the chain lies inside one of its images (the
+// checksums written would be stale at once).
 [[nodiscard]] bool RefreshNvmChecksums(std::span<uint8_t> image, uint32_t headerOffset);
 
 } // namespace halvex

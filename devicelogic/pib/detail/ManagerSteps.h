@@ -20,8 +20,9 @@ struct NvmPibPlace {
     std::span<uint8_t> pib;
 };
 
-// Refuses (nullopt) an image whose chain checksums do not verify or that has
-// no PIB image inside the buffer: fresh checksums never cover damaged data.
+// Refuses (nullopt) an image whose chain does not validate or that has no PIB
+// image inside the buffer: fresh checksums never cover damaged data, and no
+// write lands on a header that lies inside the PIB (validation refuses those).
 [[nodiscard]] std::optional<NvmPibPlace> FindPatchablePib(std::span<uint8_t> image);
 
 // Maps the list engine's result to the managers' statuses.

@@ -53,6 +53,34 @@ TEST(ImageChecksTest, NvmChainChecksAndFinalisation)
     EXPECT_EQ(caldra.VerifyPIBImage(0x2C97FC, std::span(image).first(150), type), MME_FAIL);
 }
 
+// What the image core refuses is refused before an upgrade sends it: an
+// image length that is not a multiple of 4 (its last bytes under no
+// checksum), and a header inside an image, whose checksums the PIB header's
+// finalisation cannot make right (it writes nothing then).
+TEST(ImageChecksTest, ChainsTheImageCoreRefusesAreRefused)
+{
+    CDeviceCaldra caldra;
+    uint8_t type = 0;
+    const std::vector<uint8_t> pib(kCaldraPibLength + 2, 0);
+    auto ragged = MakeNvmImage(pib);
+    ASSERT_TRUE(NvmChecksumsHold(ragged));
+    EXPECT_EQ(caldra.VerifyFirmwareImage(0x2C97FC, ragged, type), MME_FAIL);
+    EXPECT_EQ(caldra.VerifyPIBImage(0x2C97FC, ragged, type), MME_FAIL);
+
+    for (const NvmOverlap kind :
+         {NvmOverlap::PibHeaderInsidePib, NvmOverlap::NextHeaderInsidePib, NvmOverlap::PibHeaderInsideManifest}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        auto image = MakeOverlappingNvmImage(kind, kCaldraPibLength);
+        ASSERT_TRUE(NvmChecksumsHold(image));
+        EXPECT_EQ(caldra.VerifyPIBImage(0x2C97FC, image, type), MME_FAIL);
+        FixturePib(image)[8] ^= 0x5A;
+        const auto before = image;
+        EXPECT_EQ(mme::FinalizeNvmPIBHeader(image), MME_IMAGE_INVALID);
+        EXPECT_EQ(caldra.SetPIBChecksum(image), MME_FAIL);
+        EXPECT_EQ(image, before);
+    }
+}
+
 TEST(ImageChecksTest, ManifestChipText)
 {
     auto elements = [](const char* text) {

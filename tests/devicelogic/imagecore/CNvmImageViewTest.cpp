@@ -119,6 +119,37 @@ TEST(CNvmImageViewTest, RefreshRewritesBothChecksums)
     EXPECT_EQ(image, before);
 }
 
+// Chains whose checksums all hold but whose header lies inside an image: any
+// refresh would leave a checksum stale, so they fail validation and the
+// refresh writes nothing.
+TEST(CNvmImageViewTest, HeadersInsideImagesAreRefused)
+{
+    using test::NvmOverlap;
+    for (const NvmOverlap kind :
+         {NvmOverlap::PibHeaderInsidePib, NvmOverlap::NextHeaderInsidePib, NvmOverlap::PibHeaderInsideManifest}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        std::vector<uint8_t> image = test::MakeOverlappingNvmImage(kind, test::kCaldraPibLength);
+        ASSERT_TRUE(test::NvmChecksumsHold(image));
+        const CNvmImageView view(image);
+        EXPECT_FALSE(view.ValidateChain());
+        const auto pib = view.FindFirst(NvmImageType::Pib);
+        ASSERT_TRUE(pib);
+        EXPECT_EQ(pib->offset, test::OverlapPibHeader(kind));
+
+        image[test::kFixturePib + 8] ^= 0x5A; // a change the refresh would cover
+        const std::vector<uint8_t> before = image;
+        EXPECT_FALSE(RefreshNvmChecksums(image, pib->offset));
+        EXPECT_EQ(image, before);
+    }
+    // A header that is not on the chain is not refreshed either.
+    std::vector<uint8_t> image = Fixture();
+    PutLe32(image, 28, 0xFFFFFFFF);
+    test::FixNvmChecksums(image, 0);
+    const std::vector<uint8_t> before = image;
+    EXPECT_FALSE(RefreshNvmChecksums(image, kFixturePibHeader));
+    EXPECT_EQ(image, before);
+}
+
 TEST(CNvmImageViewTest, TruncatedImagesAreRefused)
 {
     const std::vector<uint8_t> image = Fixture();

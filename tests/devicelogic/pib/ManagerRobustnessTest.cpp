@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "devicelogic/imagecore/CNvmImageView.h"
 #include "devicelogic/pib/CPIBMgr_Brivo.h"
 #include "devicelogic/pib/CPIBMgr_Caldra.h"
 #include "devicelogic/pib/CPIBMgr_Ettrin.h"
@@ -110,6 +111,57 @@ TEST(ManagerRobustnessTest, ForgedCountsAndLengths)
         const std::vector<uint8_t> before = image;
         EXPECT_EQ(CPIBMgr_Caldra::GetInstance().UpdateMulticastList(image, kAddresses), PIBStatus::PIB_IMAGE_INVALID);
         EXPECT_EQ(image, before);
+    }
+}
+
+// Chains whose every checksum holds but whose header lies inside an image:
+// each writer refuses them with the buffer byte for byte as it was, since a
+// write there changes a header or leaves a checksum stale. On a sound chain
+// the same calls succeed and leave a chain that validates.
+TEST(ManagerRobustnessTest, HeadersInsideImagesAreRefusedUntouched)
+{
+    struct Writer {
+        const char* name;
+        void (*prepare)(std::vector<uint8_t>&); // what the input holds before the call
+        bool (*call)(std::vector<uint8_t>&);    // true on success
+    };
+    const Writer kWriters[] = {
+        {"multicast update", [](std::vector<uint8_t>&) {},
+         [](std::vector<uint8_t>& i) {
+             return CPIBMgr_Caldra::GetInstance().UpdateMulticastList(i, kAddresses) == PIBStatus::PIB_OK;
+         }},
+        {"NNI set", [](std::vector<uint8_t>&) {},
+         [](std::vector<uint8_t>& i) { return CPIBMgr_Ettrin::GetInstance().SetNNIConfig(i, 1, 20) == PIBStatus::PIB_OK; }},
+        {"checksum rewrite after a PIB change", [](std::vector<uint8_t>& i) { test::FixturePib(i)[8] ^= 0x5A; },
+         [](std::vector<uint8_t>& i) { return CPIBMgr_Caldra::GetInstance().RecomputeNvmChecksums(i) == 1; }},
+    };
+    using test::NvmOverlap;
+    const struct {
+        const char* name;
+        NvmOverlap kind;
+        uint32_t inside;
+    } kChains[] = {
+        {"PIB header on the first list entry", NvmOverlap::PibHeaderInsidePib, 1032},
+        {"PIB header on the NNI byte", NvmOverlap::PibHeaderInsidePib, 7450 - 28},
+        {"next header on the first list entry", NvmOverlap::NextHeaderInsidePib, 1032},
+        {"next-header offset on the NNI byte", NvmOverlap::NextHeaderInsidePib, 7450},
+        {"manifest over the PIB header", NvmOverlap::PibHeaderInsideManifest, 0},
+    };
+    for (const Writer& w : kWriters) {
+        SCOPED_TRACE(w.name);
+        for (const auto& c : kChains) {
+            SCOPED_TRACE(c.name);
+            std::vector<uint8_t> image = test::MakeOverlappingNvmImage(c.kind, test::kEttrinPibLength, c.inside);
+            ASSERT_TRUE(test::NvmChecksumsHold(image));
+            w.prepare(image);
+            const std::vector<uint8_t> before = image;
+            EXPECT_FALSE(w.call(image));
+            EXPECT_EQ(image, before);
+        }
+        std::vector<uint8_t> sound = test::MakeNvmImage(test::kEttrinPibLength);
+        w.prepare(sound);
+        EXPECT_TRUE(w.call(sound));
+        EXPECT_TRUE(CNvmImageView(sound).ValidateChain());
     }
 }
 
