@@ -9,26 +9,7 @@
 #include <unistd.h>
 
 #include "CDataFolder.h"
-
-namespace {
-
-// Writes all of `bytes`, retrying short writes and interruptions.
-bool WriteAll(int fd, std::span<const uint8_t> bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        bytes = bytes.subspan(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-} // namespace
+#include "platform/FileIO.h"
 
 std::filesystem::path COEMPrefsFile::DefaultPath()
 {
@@ -72,17 +53,6 @@ bool COEMPrefsFile::Write(const std::filesystem::path& path, const sOEMPrefs& pr
     if (path.empty() || !path.has_filename()) {
         return false;
     }
-    std::string temp = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);  // 0600
-    if (fd < 0) {
-        return false;
-    }
     const auto bytes = EncodeOEMPrefs(prefs);
-    bool ok = WriteAll(fd, bytes) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    ok = ok && rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        unlink(temp.c_str());
-    }
-    return ok;
+    return ReplaceFile(path.string(), bytes);
 }

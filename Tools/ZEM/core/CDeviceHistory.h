@@ -1,0 +1,110 @@
+#pragma once
+// The device history: every remote device the program has seen, keyed by
+// its MAC text, kept in memory and in "ZEMHstDB.dat". Loads and saves hold
+// the named mutex "DeviceSerialization", so running copies never overlap.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <span>
+#include <string>
+
+#include "CDevHistory.h"
+#include "platform/CBaseThread.h"
+#include "platform/COSCalls.h"
+#include "platform/SharedRecords.h"
+
+class CWinLog;
+
+class CDeviceHistory
+{
+public:
+    using Clock = std::function<sLocalTime()>;
+    // Keyed by the MAC text (UTF-8); sorted, so the file's order is stable.
+    using HistoryMap = std::map<std::string, CDevHistory>;
+
+    // The process-wide history over the data folder's "ZEMHstDB.dat".
+    static CDeviceHistory& GetInstance();
+
+    // Loads `filePath` at once. `clock` gives the last-seen times; `threads`
+    // makes the named mutex (the process-wide CThread by default).
+    CDeviceHistory(std::string filePath, CWinLog& log, Clock clock = {}, CBaseThread* threads = nullptr);
+    // Saves the map.
+    ~CDeviceHistory();
+    CDeviceHistory(const CDeviceHistory&) = delete;
+    CDeviceHistory& operator=(const CDeviceHistory&) = delete;
+
+    // Merges the file into the map: a record of the file replaces the one of
+    // the same MAC; records only in memory stay. A missing file changes
+    // nothing; a damaged one gives the whole records before the fault and a
+    // level-0 log line.
+    void Load();
+    // Replaces the file with the map: a temporary file (0600) renamed over
+    // it, so a crash never leaves half a file. Nothing when the folder is missing.
+    void Save();
+
+    // Removes the record (if any) and saves.
+    void Remove(const std::string& mac);
+    // TRUE when any record's name equals `name` ignoring letter case.
+    [[nodiscard]] bool IsNameUsed(const std::string& name) const;
+    // Copies the record out; false when the MAC has none.
+    [[nodiscard]] bool Lookup(const std::string& mac, CDevHistory& record) const;
+    // A copy of every record, for callers that walk them all.
+    [[nodiscard]] HistoryMap GetHistoryMap() const;
+
+    // One text field of a record (UTF-8); false and `text` unchanged when
+    // the MAC has no record.
+    [[nodiscard]] bool GetField(const std::string& mac, eHistoryField field, std::string& text) const;
+    // Changes one field of the MAC's record, making the record (with the MAC
+    // in it) when there is none. Does not save.
+    void SetField(const std::string& mac, eHistoryField field, const std::string& text);
+
+    bool GetDeviceName(const std::string& mac, std::string& t) const { return GetField(mac, eHistoryField::DeviceName, t); }
+    bool GetPassword(const std::string& mac, std::string& t) const { return GetField(mac, eHistoryField::Password, t); }
+    bool GetNetwork(const std::string& mac, std::string& t) const { return GetField(mac, eHistoryField::NetworkName, t); }
+    bool GetLastSeen(const std::string& mac, std::string& t) const { return GetField(mac, eHistoryField::LastSeen, t); }
+    bool GetVendor(const std::string& mac, std::string& t) const { return GetField(mac, eHistoryField::Vendor, t); }
+    bool GetFirmware(const std::string& mac, std::string& t) const { return GetField(mac, eHistoryField::Firmware, t); }
+    bool GetTxRate(const std::string& mac, std::string& t) const { return GetField(mac, eHistoryField::TxRate, t); }
+    bool GetRxRate(const std::string& mac, std::string& t) const { return GetField(mac, eHistoryField::RxRate, t); }
+    void SetDeviceName(const std::string& mac, const std::string& t) { SetField(mac, eHistoryField::DeviceName, t); }
+    void SetPassword(const std::string& mac, const std::string& t) { SetField(mac, eHistoryField::Password, t); }
+    void SetNetwork(const std::string& mac, const std::string& t) { SetField(mac, eHistoryField::NetworkName, t); }
+    void SetLastSeen(const std::string& mac, const std::string& t) { SetField(mac, eHistoryField::LastSeen, t); }
+    void SetVendor(const std::string& mac, const std::string& t) { SetField(mac, eHistoryField::Vendor, t); }
+    void SetFirmware(const std::string& mac, const std::string& t) { SetField(mac, eHistoryField::Firmware, t); }
+    void SetTxRate(const std::string& mac, const std::string& t) { SetField(mac, eHistoryField::TxRate, t); }
+    void SetRxRate(const std::string& mac, const std::string& t) { SetField(mac, eHistoryField::RxRate, t); }
+
+    [[nodiscard]] bool GetNMK(const std::string& mac, std::span<uint8_t, 16> nmk) const;
+    void SetNMK(const std::string& mac, std::span<const uint8_t, 16> nmk);
+
+    // The network update of one device: last seen now; an existing record
+    // takes only MAC, network, last-seen time and key. Saves.
+    void AddOrUpdate(CDevHistory record);
+    // The network update of every station of the list, then one save.
+    void UpdateFromNetwork(const sNetworkInfo& network, const std::string& networkName,
+                           std::span<const uint8_t, 16> nmk);
+    // Sets the record's last-seen time to now (when it has one); no save.
+    void TouchLastSeen(const std::string& mac);
+    // Whether `nmk` is the key derived from `networkName`; false when the MAC has no record.
+    [[nodiscard]] bool IsNMKFromNetworkName(const std::string& mac, std::span<const uint8_t, 16> nmk,
+                                            const std::string& networkName) const;
+
+    [[nodiscard]] const std::string& FilePath() const { return m_filePath; }
+
+private:
+    std::u16string NowText() const;
+    // Merges one network update into the map; no save. Caller holds m_mapLock.
+    void MergeLocked(CDevHistory record);
+
+    std::string m_filePath;
+    CWinLog& m_log;
+    Clock m_clock;
+    CBaseThread& m_threads;
+    HMUTEX m_fileMutex = nullptr;  // "DeviceSerialization"; taken before m_mapLock
+    mutable std::mutex m_mapLock;
+    HistoryMap m_map;  // guarded by m_mapLock
+};

@@ -1,0 +1,132 @@
+#include "FileIO.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Closes a descriptor on every path.
+class CFd
+{
+public:
+    explicit CFd(int fd) : m_fd(fd) {}
+    ~CFd()
+    {
+        if (m_fd >= 0) {
+            close(m_fd);
+        }
+    }
+    CFd(const CFd&) = delete;
+    CFd& operator=(const CFd&) = delete;
+    int Get() const { return m_fd; }
+    int Release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+
+private:
+    int m_fd;
+};
+
+bool WriteAll(int fd, std::span<const uint8_t> bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        bytes = bytes.subspan(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+} // namespace
+
+sFileBytes ReadWholeFile(const std::string& path, size_t maxBytes)
+{
+    sFileBytes result;
+    CFd fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (fd.Get() < 0) {
+        result.status = errno == ENOENT ? eFileRead::Missing : errno == ELOOP ? eFileRead::Refused : eFileRead::Failed;
+        return result;
+    }
+    struct stat st {};
+    if (fstat(fd.Get(), &st) != 0) {
+        return result;
+    }
+    if (!S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > maxBytes) {
+        result.status = eFileRead::Refused;
+        return result;
+    }
+    result.bytes.resize(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    while (got < result.bytes.size()) {
+        const ssize_t n = read(fd.Get(), result.bytes.data() + got, result.bytes.size() - got);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            result.bytes.clear();
+            return result;
+        }
+        if (n == 0) {
+            break;  // shrank meanwhile: what was there is the file
+        }
+        got += static_cast<size_t>(n);
+    }
+    result.bytes.resize(got);
+    result.status = eFileRead::Ok;
+    return result;
+}
+
+bool ReplaceFile(const std::string& path, std::span<const uint8_t> bytes)
+{
+    const size_t slash = path.rfind('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    if (nameStart >= path.size()) {
+        return false;  // no file name
+    }
+    std::string temp = path.substr(0, nameStart) + "." + path.substr(nameStart) + ".XXXXXX";
+    CFd fd(mkostemp(temp.data(), O_CLOEXEC));  // 0600
+    if (fd.Get() < 0) {
+        return false;
+    }
+    const bool written = WriteAll(fd.Get(), bytes) && fsync(fd.Get()) == 0;
+    const bool closed = close(fd.Release()) == 0;
+    if (!written || !closed || rename(temp.c_str(), path.c_str()) != 0) {
+        unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+int OpenPrivateFile(const std::string& path)
+{
+    CFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600));
+    if (fd.Get() < 0) {
+        return -1;
+    }
+    struct stat st {};
+    if (fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || fchmod(fd.Get(), 0600) != 0) {
+        return -1;
+    }
+    return fd.Release();
+}
+
+bool CreateEmptyPrivateFile(const std::string& path)
+{
+    const int fd = OpenPrivateFile(path);
+    if (fd < 0) {
+        return false;
+    }
+    close(fd);
+    return true;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// Files of the programs' own: whole-file reads that are bounded and never
+// follow a symlink, saves by temporary file and rename, private new files.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+enum class eFileRead
+{
+    Ok,
+    Missing,   // no such file: not an error for the callers
+    Refused,   // not a regular file, a symlink, or larger than the bound
+    Failed,    // open or read error
+};
+
+struct sFileBytes
+{
+    eFileRead status = eFileRead::Failed;
+    std::vector<uint8_t> bytes;
+};
+
+// The whole regular file at `path`, at most `maxBytes` of it.
+sFileBytes ReadWholeFile(const std::string& path, size_t maxBytes);
+
+// Writes `bytes` to a new hidden temporary file (0600) beside `path`,
+// flushes it to disk and renames it over `path`, so a crash never leaves
+// half a file. False, with `path` untouched and no temporary file left,
+// when any step fails (a missing or read-only folder among them).
+[[nodiscard]] bool ReplaceFile(const std::string& path, std::span<const uint8_t> bytes);
+
+// Creates or truncates `path` for writing, 0600, never through a symlink
+// and only as a regular file (a FIFO in its place fails at once). The open
+// descriptor, which the caller closes, or -1.
+[[nodiscard]] int OpenPrivateFile(const std::string& path);
+// The same, closed again: an empty private file.
+[[nodiscard]] bool CreateEmptyPrivateFile(const std::string& path);
