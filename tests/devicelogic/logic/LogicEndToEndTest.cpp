@@ -581,8 +581,12 @@ TEST_F(LogicEndToEndTest, AddressChangesReachTheRecordAndTheIdentityFrames)
     // A flush leaves the record without addresses, and no frame goes out.
     Ip({"addr", "flush", "dev", DutInterface()});
     EXPECT_TRUE(AwaitRecord(ipsAre({})));
-    std::this_thread::sleep_for(std::chrono::milliseconds(2 * kPollInterval));
-    EXPECT_FALSE(peer.Receive(std::chrono::milliseconds(3 * kPollInterval), [](std::span<const uint8_t> f) {
+    // A pass that copied the list before the flush may still be sending; a
+    // fresh socket then sees only what goes out from now on.
+    std::this_thread::sleep_for(1s);
+    auto after = m_network->OpenRawSocket(m_network->PeerNamespace(), m_network->Pairs()[0].peerInterface);
+    ASSERT_TRUE(after.Valid());
+    EXPECT_FALSE(after.Receive(std::chrono::milliseconds(3 * kPollInterval), [](std::span<const uint8_t> f) {
         return f.size() >= 60 && f[12] == 0x88 && f[13] == 0xCC;
     }));
     EXPECT_TRUE(m_watcher->Running());
