@@ -38,4 +38,8 @@ public:
     virtual void StartCapture(CaptureHandle handle, FrameSink sink) = 0;
     // Sends the bytes as one frame: 0 sent, -1 failed, 4 an exception inside.
     [[nodiscard]] virtual int SendPacket(CaptureHandle handle, std::span<const std::uint8_t> frame) = 0;
+    // Frames the kernel had for the handle but dropped because its capture
+    // ring was full, since it was opened (a count that wraps at 2^32);
+    // false when it cannot be read.
+    [[nodiscard]] virtual bool GetDroppedFrames(CaptureHandle handle, std::uint32_t& dropped) = 0;
 };

@@ -429,6 +429,26 @@ int CDeviceServerIPC::WriteMessage(int pipe, std::span<const std::uint8_t> messa
     return m_pipe.WritePipe(pipe, message.data(), static_cast<std::uint32_t>(message.size()));
 }
 
+void CDeviceServerIPC::ReportLosses()
+{
+    std::vector<std::pair<std::string, std::uint32_t>> drops;
+    m_wrapper.GetCaptureDrops(drops);
+    for (const auto& [name, count] : drops) {
+        auto& last = m_reportedRingDrops[name];
+        if (const std::uint32_t fresh = count - last; fresh != 0) {
+            std::fprintf(stderr, "Halvex: %s: the capture ring dropped %lu frames\n", name.c_str(),
+                         static_cast<unsigned long>(fresh));
+        }
+        last = count;
+    }
+    const std::uint64_t queued = m_droppedFrames.load();
+    if (queued != m_reportedQueueDrops) {
+        std::fprintf(stderr, "Halvex: %llu captured frames dropped for clients that did not read them in time\n",
+                     static_cast<unsigned long long>(queued - m_reportedQueueDrops));
+        m_reportedQueueDrops = queued;
+    }
+}
+
 // --- Ending -----------------------------------------------------------------
 
 void CDeviceServerIPC::DisconnectDefaultPipe()

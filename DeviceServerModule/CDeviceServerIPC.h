@@ -56,6 +56,10 @@ public:
 
     // Captured frames dropped because a client's queue was full.
     [[nodiscard]] std::uint64_t GetDroppedFrames() const { return m_droppedFrames.load(); }
+    // Logs the frames lost since the last call: by each interface's capture
+    // ring (the kernel had them, the capture thread did not take them in
+    // time) and by clients' full queues. Called from one thread only.
+    void ReportLosses();
 
     // The receive callback that IPC_INIT_REQ installs: -1 for a frame outside
     // 60..1520 bytes, else 0 after queueing it to every listener.
@@ -114,4 +118,7 @@ private:
     std::list<Worker> m_workers;   // guarded by m_workerLock
 
     std::atomic<std::uint64_t> m_droppedFrames{0};
+    // What ReportLosses logged last; its own thread's only.
+    std::map<std::string, std::uint32_t> m_reportedRingDrops;
+    std::uint64_t m_reportedQueueDrops = 0;
 };

@@ -45,6 +45,11 @@ void CDeviceServerWrapper::GetNICList(std::vector<sNICInfo>& list) const
     m_adapters.GetNICList(list);
 }
 
+void CDeviceServerWrapper::GetCaptureDrops(std::vector<std::pair<std::string, std::uint32_t>>& drops) const
+{
+    m_adapters.GetCaptureDrops(drops);
+}
+
 int CDeviceServerWrapper::AllocateSpoofedMAC(_MacAddress nicMac, _MacAddress& issued)
 {
     std::lock_guard lock(m_issuedLock);   // test and record in one step

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DeviceServerModule/CNetworkInterfaceManager.h"
@@ -39,6 +40,8 @@ public:
     int Shutdown();
     void BuildNICIndexMap();
     void GetNICList(std::vector<sNICInfo>& list) const;
+    // Frames each capture ring dropped, by interface name (counts wrap at 2^32).
+    void GetCaptureDrops(std::vector<std::pair<std::string, std::uint32_t>>& drops) const;
 
     // 0 and a free MAC recorded for the interface, or 1 with `issued` untouched.
     [[nodiscard]] int AllocateSpoofedMAC(_MacAddress nicMac, _MacAddress& issued);

@@ -78,6 +78,7 @@ CHalvexDlg::EndReason CHalvexDlg::RunModal(std::vector<int> cancelFds, int serve
         }
         suspended = nowSuspended;
 
+        m_server.ReportLosses();
         if (OnTimer(m_tickCount, m_server.GetClientCount(), m_options.ticksBeforeCheck)) {
             EndPath(m_options.timerEndPause);
             return EndReason::NoClient;

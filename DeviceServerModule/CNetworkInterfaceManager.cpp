@@ -136,6 +136,17 @@ void CNetworkInterfaceManager::GetNICList(std::vector<sNICInfo>& list) const
     }
 }
 
+void CNetworkInterfaceManager::GetCaptureDrops(std::vector<std::pair<std::string, std::uint32_t>>& drops) const
+{
+    std::shared_lock lock(m_lock);
+    for (const auto& [index, info] : m_adapters) {
+        std::uint32_t dropped = 0;
+        if (info.handle != nullptr && m_pcap.GetDroppedFrames(info.handle, dropped)) {
+            drops.emplace_back(info.sourceName, dropped);
+        }
+    }
+}
+
 int CNetworkInterfaceManager::GetMacOfHandle(CaptureHandle handle, _MacAddress& mac) const
 {
     std::shared_lock lock(m_lock);

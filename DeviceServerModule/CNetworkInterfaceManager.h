@@ -9,6 +9,7 @@
 #include <shared_mutex>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DeviceServerModule/CBasePcapWrapper.h"
@@ -57,6 +58,9 @@ public:
 
     // One record per adapter in index order; spoofedMac zero, texts cut at 255.
     void GetNICList(std::vector<sNICInfo>& list) const;
+    // Frames each open adapter's capture ring dropped since it was opened
+    // (a count that wraps at 2^32), by interface name.
+    void GetCaptureDrops(std::vector<std::pair<std::string, std::uint32_t>>& drops) const;
     // 0 and the MAC for a known handle; -1 and `mac` untouched otherwise.
     [[nodiscard]] int GetMacOfHandle(CaptureHandle handle, _MacAddress& mac) const;
 

@@ -17,11 +17,18 @@
 #include <unistd.h>
 
 #include "DeviceServerModule/CaptureFilter.h"
+#include "DeviceServerModule/protocol/PipeProtocol.h"
 #include "platform/CAdaptivePoll.h"
 
 namespace {
 
-constexpr int kCaptureBufferBytes = 8 << 20;
+// The snap length is the longest frame a client can be given (longer ones
+// are dropped anyway), because the capture ring's slots are sized by it:
+// with 65536 each slot took 64 KiB and the ring held 127 frames, so a
+// burst of more was dropped by the kernel before the capture thread saw it.
+constexpr int kSnapLength = static_cast<int>(ipc::kFrameAreaSize);
+// About 2,600 slots of 1.6 KiB, 5 MiB of kernel memory per interface.
+constexpr int kCaptureBufferBytes = 4 << 20;
 
 pcap_t* AsPcap(CaptureHandle handle)
 {
@@ -212,12 +219,10 @@ CaptureHandle CPcapWrapper::Open(const std::string& sourceName)
         pcap_close(pcap);
         return nullptr;
     };
-    pcap_set_snaplen(pcap, 65536);
+    pcap_set_snaplen(pcap, kSnapLength);
     pcap_set_promisc(pcap, 1);
     pcap_set_timeout(pcap, 1);
     pcap_set_immediate_mode(pcap, 1);
-    // Ring slots are sized by the snap length, so the default ring would hold
-    // only a few dozen frames; this one holds a burst of a few hundred.
     pcap_set_buffer_size(pcap, kCaptureBufferBytes);
     if (pcap_activate(pcap) < 0) {
         return fail("activate");
@@ -265,6 +270,16 @@ void CPcapWrapper::StartCapture(CaptureHandle handle, FrameSink sink)
         std::fprintf(stderr, "Halvex: no capture thread for an interface\n");
         ::close(wakeFd);
     }
+}
+
+bool CPcapWrapper::GetDroppedFrames(CaptureHandle handle, std::uint32_t& dropped)
+{
+    pcap_stat stats{};
+    if (handle == nullptr || pcap_stats(AsPcap(handle), &stats) != 0) {
+        return false;
+    }
+    dropped = stats.ps_drop;
+    return true;
 }
 
 int CPcapWrapper::SendPacket(CaptureHandle handle, std::span<const std::uint8_t> frame)

@@ -27,6 +27,7 @@ public:
     [[nodiscard]] CaptureHandle Open(const std::string& sourceName) override;
     void StartCapture(CaptureHandle handle, FrameSink sink) override;
     [[nodiscard]] int SendPacket(CaptureHandle handle, std::span<const std::uint8_t> frame) override;
+    [[nodiscard]] bool GetDroppedFrames(CaptureHandle handle, std::uint32_t& dropped) override;
 
 private:
     struct Device {

@@ -276,6 +276,32 @@ TEST_F(DeviceServerIPCTest, StuckClientNeverStallsCaptureForOthers)
 
     ASSERT_EQ(stuck->Ask("resume"), "resumed");
     EXPECT_NE(stuck->Ask("count 1000"), "count 0");
+
+    testing::internal::CaptureStderr();
+    server->ReportLosses();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(std::to_string(server->GetDroppedFrames()) +
+                                                          " captured frames dropped for clients"),
+              std::string::npos);
+}
+
+// Each tick logs the frames lost since the last one, by interface; a count
+// that wrapped still gives the frames lost in between.
+TEST_F(DeviceServerIPCTest, RingDropsAreLoggedOnceEachByInterface)
+{
+    pcap.ringDrops = 0xFFFFFFFE;
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return pcap.CapturingCount() == 2; }));
+    auto report = [&] {
+        testing::internal::CaptureStderr();
+        server->ReportLosses();
+        return testing::internal::GetCapturedStderr();
+    };
+    const std::string first = report();
+    EXPECT_NE(first.find("Halvex: eth0: the capture ring dropped 4294967294 frames"), std::string::npos) << first;
+    EXPECT_NE(first.find("Halvex: eth1: the capture ring dropped 4294967294 frames"), std::string::npos) << first;
+    EXPECT_EQ(report().find("capture ring"), std::string::npos);
+    pcap.ringDrops = 3;
+    EXPECT_NE(report().find("Halvex: eth1: the capture ring dropped 5 frames"), std::string::npos);
 }
 
 class DeviceServerIPCManyInterfacesTest : public DeviceServerIPCTest {

@@ -1,7 +1,8 @@
 // libpcap capture on a real veth end: the filter and the VLAN re-check on
 // arriving frames, sends reaching the peer but never our own capture, MAC
-// query, a capture thread that stops when closed, and one that outlives a
-// failing sink or its interface going down and up.
+// query, a ring that keeps a burst, a capture thread that stops when
+// closed, and one that outlives a failing sink or its interface going down
+// and up.
 
 #include "DeviceServerModule/CPcapWrapper.h"
 
@@ -138,6 +139,32 @@ TEST_F(PcapWrapperTest, AFailingSinkLosesOneFrameNotTheCapture)
     ASSERT_TRUE(peer.Send(Frame(pair.dutMac, pair.peerMac, 0x88E1, 60, 1)));
     ASSERT_TRUE(peer.Send(Frame(pair.dutMac, pair.peerMac, 0x88E1, 60, 2)));
     EXPECT_TRUE(collected.WaitForTag(2, std::chrono::seconds(3)));
+}
+
+// Nothing the kernel hands the capture is lost while its thread is away for
+// a moment: the ring keeps a burst of many times the frames a client keeps
+// in flight, and still takes the longest frame whole.
+TEST_F(PcapWrapperTest, TheRingKeepsABurstWhileTheCaptureThreadIsAway)
+{
+    const auto& pair = Pair();
+    constexpr int kBurst = 512;   // below the kernel's input backlog, so none is lost before the ring
+    const Bytes longest = Frame(pair.dutMac, pair.peerMac, 0x88E1, 1514, 2, 0x5A);   // the veth's MTU
+    // No capture thread yet: every frame waits in the ring.
+    for (int i = 0; i < kBurst - 1; ++i) {
+        ASSERT_TRUE(peer.Send(Frame(pair.dutMac, pair.peerMac, 0x88E1, 60, 1)));
+    }
+    ASSERT_TRUE(peer.Send(longest));
+
+    pcap.StartCapture(handle, [&](CaptureHandle, std::span<const std::uint8_t> f) { collected.Add(f); });
+    {
+        std::unique_lock guard(collected.lock);
+        collected.changed.wait_for(guard, std::chrono::seconds(5), [&] { return collected.frames.size() >= kBurst; });
+        ASSERT_EQ(collected.frames.size(), std::size_t{kBurst});
+        EXPECT_EQ(collected.frames.back(), longest);
+    }
+    std::uint32_t dropped = 1;
+    EXPECT_TRUE(pcap.GetDroppedFrames(handle, dropped));
+    EXPECT_EQ(dropped, 0u);
 }
 
 // Takes an interface down or up from inside its namespace.

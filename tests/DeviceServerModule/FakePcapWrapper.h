@@ -28,6 +28,7 @@ public:
     std::vector<Device> devices;
     int sendResult = 0;
     std::atomic<int> opened{0};
+    std::atomic<std::uint32_t> ringDrops{0};   // reported for every open handle
 
     bool GetAdapterMAC(const std::string& sourceName, _MacAddress& mac) override
     {
@@ -75,6 +76,12 @@ public:
         std::lock_guard lock(m_lock);
         sent.push_back({static_cast<Device*>(handle)->name, {frame.begin(), frame.end()}});
         return sendResult;
+    }
+
+    bool GetDroppedFrames(CaptureHandle, std::uint32_t& dropped) override
+    {
+        dropped = ringDrops;
+        return true;
     }
 
     // Delivers a frame as if captured on the named device.
