@@ -1,14 +1,26 @@
 // Frames from a client through Halvex to an echo on the veth peer and back,
-// against the same echo driven by a direct libpcap handle on that veth; and
-// Halvex's CPU use while idle with one client and two interfaces.
+// against the floor: the same echo driven by a direct libpcap handle on a
+// veth of a second test network that Halvex does not see. Every case runs
+// the relay and the floor in turns within one benchmark (blocks of round
+// trips, or batches of frames, one after the other), so noise on the machine
+// hits both; the counters hold each side's figures and their ratio. The
+// time column is one turn of both sides and means little on its own.
+// Also Halvex's CPU use while idle with one client and two interfaces, and
+// what was lost over the run, by whom: the client's count, libpcap's ring
+// (pcap_stats, as Halvex logs it) and the interface counters.
 // Needs root (it makes its own network namespaces); otherwise every case skips.
+// HALVEX_BENCH_SERVER names another build of Halvex to measure (for a
+// before/after comparison under the same conditions).
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -27,9 +39,14 @@ namespace {
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
+using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kFrameLength = 60;
 constexpr std::uint16_t kEtherType = 0x88E1;
+// The floor's capture handle is set up as a relay that loses nothing must
+// be: slots of the longest frame passed, and room for a few thousand.
+constexpr int kFloorSnapLength = static_cast<int>(ipc::kFrameAreaSize);
+constexpr int kFloorBufferBytes = 8 << 20;
 
 // The payload carries a sequence number at 14..17 so answers are matched.
 Bytes MakeFrame(const netns::Mac& dst, const ipc::MacBytes& src, std::uint32_t sequence)
@@ -48,6 +65,21 @@ std::uint32_t SequenceOf(std::span<const std::uint8_t> frame)
     std::uint32_t sequence = 0;
     std::memcpy(&sequence, frame.data() + 14, sizeof sequence);
     return sequence;
+}
+
+double Seconds(Clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+// CPU time of a clock (a process's, or this thread's), in seconds.
+double CpuSeconds(clockid_t clock)
+{
+    timespec now{};
+    if (::clock_gettime(clock, &now) != 0) {
+        return 0;
+    }
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 // Answers every HomePlug AV frame on the peer with its addresses swapped.
@@ -82,28 +114,6 @@ private:
     std::atomic<std::chrono::microseconds> m_delay{std::chrono::microseconds(0)};
     std::thread m_thread;
 };
-
-// User and system time of a process so far, in seconds.
-std::optional<double> CpuSeconds(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) {
-        return std::nullopt;
-    }
-    std::istringstream fields(line.substr(line.rfind(')') + 2));
-    std::string field;
-    unsigned long long utime = 0;
-    unsigned long long stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14) {
-            utime = std::stoull(field);
-        } else if (i == 15) {
-            stime = std::stoull(field);
-        }
-    }
-    return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
-}
 
 // One client of the running Halvex, read synchronously by the benchmark loop.
 class RelayClient {
@@ -156,10 +166,10 @@ public:
     // The next whole message of this type; other messages are skipped.
     std::optional<Bytes> Next(std::uint16_t type, std::chrono::milliseconds timeout)
     {
-        const auto until = std::chrono::steady_clock::now() + timeout;
+        const auto until = Clock::now() + timeout;
         Bytes& buffer = m_buffer;
         for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
             if (left.count() <= 0) {
                 return std::nullopt;
             }
@@ -178,8 +188,21 @@ public:
             }
         }
     }
-    // Reads away whatever earlier cases left queued (other cases' echoes are
-    // captured too, since capture is promiscuous).
+    // The sequence number of the next relayed frame; nothing on time-out.
+    std::optional<std::uint32_t> NextFrame(std::chrono::milliseconds timeout)
+    {
+        for (;;) {
+            const auto answer = Next(IPC_ETH_FRAME, timeout);
+            if (!answer) {
+                return std::nullopt;
+            }
+            const auto body = ipc::ParseFrameMessage(ipc::ParseMessage(*answer)->payload);
+            if (body && body->frame.size() >= 18) {
+                return SequenceOf(body->frame);
+            }
+        }
+    }
+    // Reads away whatever earlier cases left queued.
     void Drain()
     {
         while (Next(0xFFFF, 200ms)) {
@@ -194,13 +217,119 @@ private:
     Bytes m_buffer = Bytes(ipc::kMaxMessageSize);
 };
 
+// The floor: a libpcap handle of this process on a veth, no relay between.
+class DirectHandle {
+public:
+    DirectHandle() = default;
+    DirectHandle(const DirectHandle&) = delete;
+    DirectHandle& operator=(const DirectHandle&) = delete;
+    ~DirectHandle()
+    {
+        if (m_pcap != nullptr) {
+            pcap_close(m_pcap);
+        }
+    }
+    bool Open(const netns::CTestNetwork& network, const std::string& interface)
+    {
+        network.RunInNamespace(network.DutNamespace(), [&] {
+            char error[PCAP_ERRBUF_SIZE];
+            m_pcap = pcap_create(interface.c_str(), error);
+            if (m_pcap == nullptr) {
+                return;
+            }
+            pcap_set_snaplen(m_pcap, kFloorSnapLength);
+            pcap_set_promisc(m_pcap, 1);
+            pcap_set_timeout(m_pcap, 1);
+            pcap_set_immediate_mode(m_pcap, 1);
+            pcap_set_buffer_size(m_pcap, kFloorBufferBytes);
+            if (pcap_activate(m_pcap) < 0) {
+                pcap_close(m_pcap);
+                m_pcap = nullptr;
+                return;
+            }
+            pcap_setdirection(m_pcap, PCAP_D_IN);
+            auto instructions = capture::kFilterProgram;
+            bpf_program program{static_cast<u_int>(instructions.size()), instructions.data()};
+            pcap_setfilter(m_pcap, &program);
+        });
+        return m_pcap != nullptr;
+    }
+    void Send(const Bytes& frame) const { pcap_sendpacket(m_pcap, frame.data(), static_cast<int>(frame.size())); }
+    // The sequence number of the next captured frame; nothing on time-out.
+    std::optional<std::uint32_t> NextFrame(std::chrono::milliseconds timeout) const
+    {
+        const auto until = Clock::now() + timeout;
+        for (;;) {
+            pcap_pkthdr* header = nullptr;
+            const u_char* bytes = nullptr;
+            const int rc = pcap_next_ex(m_pcap, &header, &bytes);
+            if (rc == 1 && header->caplen >= 18) {
+                return SequenceOf({bytes, header->caplen});
+            }
+            if (rc < 0 || Clock::now() > until) {
+                return std::nullopt;
+            }
+        }
+    }
+    std::uint64_t RingDrops() const
+    {
+        pcap_stat stats{};
+        return pcap_stats(m_pcap, &stats) == 0 ? stats.ps_drop : 0;
+    }
+
+private:
+    pcap_t* m_pcap = nullptr;
+};
+
+// Receive and drop counters of an interface inside a namespace.
+struct InterfaceCounters {
+    std::uint64_t rxFrames = 0;
+    std::uint64_t rxDropped = 0;
+};
+
+std::optional<InterfaceCounters> ReadInterfaceCounters(const netns::CTestNetwork& network, const std::string& ns,
+                                                       const std::string& interface)
+{
+    std::optional<InterfaceCounters> counters;
+    network.RunInNamespace(ns, [&] {
+        // The thread's own view: /proc/net follows the process's namespace.
+        std::ifstream dev("/proc/thread-self/net/dev");
+        std::string line;
+        while (std::getline(dev, line)) {
+            const auto colon = line.find(':');
+            if (colon == std::string::npos) {
+                continue;
+            }
+            std::string name = line.substr(0, colon);
+            name.erase(0, name.find_first_not_of(' '));
+            if (name != interface) {
+                continue;
+            }
+            std::istringstream fields(line.substr(colon + 1));
+            std::uint64_t bytes = 0;
+            std::uint64_t errors = 0;
+            InterfaceCounters c;
+            fields >> bytes >> c.rxFrames >> errors >> c.rxDropped;
+            counters = c;
+        }
+    });
+    return counters;
+}
+
 // The whole rig, made once for all cases and removed at exit.
 struct Rig {
-    std::unique_ptr<netns::CTestNetwork> network;
+    std::unique_ptr<netns::CTestNetwork> network;        // Halvex's, two interfaces
+    std::unique_ptr<netns::CTestNetwork> floorNetwork;   // the direct handle's, unseen by Halvex
     TempRuntimeDir runtime{TempRuntimeDir::Layout::Xdg};   // Halvex's XDG_RUNTIME_DIR
+    std::string logPath;
     netns::CChildProcess halvex;
+    clockid_t halvexClock{};
     std::unique_ptr<Echo> echo;
+    std::unique_ptr<Echo> floorEcho;
     RelayClient client;
+    DirectHandle direct;
+    std::uint64_t lostRelay = 0;   // over the whole run, as the client saw it
+    std::uint64_t lostDirect = 0;
     std::string error;
 
     Rig()
@@ -209,19 +338,40 @@ struct Rig {
         if (!network) {
             return;
         }
+        floorNetwork = netns::CTestNetwork::Create(error, 1);
+        if (!floorNetwork) {
+            return;
+        }
         if (!runtime.Ok()) {
             error = "cannot make a runtime folder";
             return;
         }
-        halvex = network->Spawn(network->DutNamespace(), {HALVEX_PROGRAM}, {"XDG_RUNTIME_DIR=" + runtime.Path()});
+        // Halvex's own reports (among them the drops of its capture rings) go to a file.
+        logPath = runtime.Path() + "/halvex.log";
+        const char* other = std::getenv("HALVEX_BENCH_SERVER");
+        const std::string program = other != nullptr && other[0] != '\0' ? other : HALVEX_PROGRAM;
+        halvex = network->Spawn(network->DutNamespace(),
+                                {"/bin/sh", "-c", "exec \"$0\" 2>\"$1\"", program, logPath},
+                                {"XDG_RUNTIME_DIR=" + runtime.Path()});
         echo = std::make_unique<Echo>(network->OpenRawSocket(network->PeerNamespace(), network->Pairs()[0].peerInterface));
+        floorEcho = std::make_unique<Echo>(
+            floorNetwork->OpenRawSocket(floorNetwork->PeerNamespace(), floorNetwork->Pairs()[0].peerInterface));
         if (!client.Connect()) {
             error = "cannot connect to Halvex";
+            return;
+        }
+        if (::clock_getcpuclockid(halvex.Pid(), &halvexClock) != 0) {
+            error = "cannot read Halvex's CPU time";
+            return;
+        }
+        if (!direct.Open(*floorNetwork, floorNetwork->Pairs()[0].dutInterface)) {
+            error = "cannot open the floor's veth with libpcap";
         }
     }
     ~Rig()
     {
         echo.reset();
+        floorEcho.reset();
         halvex = {};
     }
     static Rig& Get()
@@ -238,161 +388,197 @@ struct Rig {
         return true;
     }
     const sSpoofedMAC& Nic() const { return client.Nics().front(); }
+    double HalvexCpu() const { return CpuSeconds(halvexClock); }
+
+    void SetDelay(std::chrono::microseconds delay)
+    {
+        echo->SetDelay(delay);
+        floorEcho->SetDelay(delay);
+    }
+    void SendRelay(std::uint32_t sequence)
+    {
+        const Bytes frame = MakeFrame(network->Pairs()[0].peerMac, Nic().spoofedMac, sequence);
+        client.Send(ipc::BuildFrameMessage({}, Nic().spoofedMac, frame).value());
+    }
+    void SendDirect(std::uint32_t sequence)
+    {
+        static constexpr ipc::MacBytes kSource{0x02, 0x1B, 0x21, 0x0A, 0x00, 0x77};
+        direct.Send(MakeFrame(floorNetwork->Pairs()[0].peerMac, kSource, sequence));
+    }
 };
 
-// One frame at a time through the relay and back; also Halvex's CPU use
-// meanwhile, in percent of one core.
-void RelayRoundTrips(benchmark::State& state, std::chrono::microseconds echoDelay)
+// One side of a case: its time, its frames and the CPU it cost.
+struct Side {
+    double wall = 0;
+    double cpu = 0;          // this thread (the client, or the direct handle's user)
+    double serverCpu = 0;    // Halvex
+    std::uint64_t frames = 0;
+    std::uint64_t lost = 0;
+
+    template <class Body>
+    void Run(Rig& rig, Body&& body)
+    {
+        const double cpu0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        const double server0 = rig.HalvexCpu();
+        const auto start = Clock::now();
+        body(*this);
+        wall += Seconds(Clock::now() - start);
+        serverCpu += rig.HalvexCpu() - server0;
+        cpu += CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu0;
+    }
+    double Percent(double seconds) const { return wall > 0 ? 100.0 * seconds / wall : 0; }
+};
+
+// Sends one frame at a time and waits for its answer; false when it never came.
+template <class SendFn, class NextFn>
+bool RoundTrip(std::uint32_t sequence, SendFn&& send, NextFn&& next)
+{
+    send(sequence);
+    for (;;) {
+        const auto answer = next(1000ms);
+        if (!answer) {
+            return false;
+        }
+        if (*answer == sequence) {
+            return true;
+        }
+    }
+}
+
+// Keeps `window` frames in flight until `count` were answered or none came
+// for 500 ms; the frames that never came back count as lost.
+template <class SendFn, class NextFn>
+void InFlight(Side& side, std::uint32_t base, std::uint32_t count, std::uint32_t window, SendFn&& send, NextFn&& next)
+{
+    std::uint32_t sent = 0;
+    std::uint32_t received = 0;
+    while (received < count) {
+        while (sent < count && sent - received < window) {
+            send(base + sent);
+            ++sent;
+        }
+        const auto answer = next(500ms);
+        if (!answer) {
+            break;
+        }
+        if (*answer >= base && *answer < base + count) {
+            ++received;
+        }
+    }
+    side.frames += received;
+    side.lost += sent - received;
+}
+
+// Round trips one at a time, in blocks that take turns between the relay
+// and the floor (the side that goes first alternates too).
+void RoundTrips(benchmark::State& state, std::chrono::microseconds echoDelay, int block)
 {
     auto& rig = Rig::Get();
     if (!rig.Ready(state)) {
         return;
     }
-    const auto& peerMac = rig.network->Pairs()[0].peerMac;
     rig.client.Drain();
-    rig.echo->SetDelay(echoDelay);
+    rig.SetDelay(echoDelay);
+    Side relay;
+    Side direct;
     std::uint32_t sequence = 1;
-    std::size_t lost = 0;
-    const auto cpuBefore = CpuSeconds(rig.halvex.Pid());
-    const auto start = std::chrono::steady_clock::now();
+    bool relayFirst = true;
+    auto runRelay = [&] {
+        relay.Run(rig, [&](Side& side) {
+            for (int i = 0; i < block; ++i) {
+                const bool ok = RoundTrip(
+                    ++sequence, [&](std::uint32_t s) { rig.SendRelay(s); },
+                    [&](auto timeout) { return rig.client.NextFrame(timeout); });
+                ++(ok ? side.frames : side.lost);
+            }
+        });
+    };
+    auto runDirect = [&] {
+        direct.Run(rig, [&](Side& side) {
+            for (int i = 0; i < block; ++i) {
+                const bool ok = RoundTrip(
+                    ++sequence, [&](std::uint32_t s) { rig.SendDirect(s); },
+                    [&](auto timeout) { return rig.direct.NextFrame(timeout); });
+                ++(ok ? side.frames : side.lost);
+            }
+        });
+    };
     for (auto _ : state) {
-        const Bytes frame = MakeFrame(peerMac, rig.Nic().spoofedMac, ++sequence);
-        rig.client.Send(ipc::BuildFrameMessage({}, rig.Nic().spoofedMac, frame).value());
-        for (;;) {
-            const auto answer = rig.client.Next(IPC_ETH_FRAME, 1s);
-            if (!answer) {
-                ++lost;
-                break;
-            }
-            const auto body = ipc::ParseFrameMessage(ipc::ParseMessage(*answer)->payload);
-            if (body && body->frame.size() >= 18 && SequenceOf(body->frame) == sequence) {
-                break;
-            }
+        if (relayFirst) {
+            runRelay();
+            runDirect();
+        } else {
+            runDirect();
+            runRelay();
         }
+        relayFirst = !relayFirst;
     }
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const auto cpuAfter = CpuSeconds(rig.halvex.Pid());
-    rig.echo->SetDelay(std::chrono::microseconds(0));
-    state.counters["lost"] = static_cast<double>(lost);
-    if (cpuBefore && cpuAfter && wall > 0) {
-        state.counters["halvex_cpu_percent"] = 100.0 * (*cpuAfter - *cpuBefore) / wall;
-    }
+    rig.SetDelay(std::chrono::microseconds(0));
+    rig.lostRelay += relay.lost;
+    rig.lostDirect += direct.lost;
+    const double relayUs = 1e6 * relay.wall / static_cast<double>(std::max<std::uint64_t>(relay.frames + relay.lost, 1));
+    const double directUs = 1e6 * direct.wall / static_cast<double>(std::max<std::uint64_t>(direct.frames + direct.lost, 1));
+    state.counters["relay_us"] = relayUs;
+    state.counters["direct_us"] = directUs;
+    state.counters["ratio"] = directUs > 0 ? relayUs / directUs : 0;
+    state.counters["halvex_cpu_pct"] = relay.Percent(relay.serverCpu);
+    state.counters["relay_client_cpu_pct"] = relay.Percent(relay.cpu);
+    state.counters["direct_cpu_pct"] = direct.Percent(direct.cpu);
+    state.counters["lost"] = static_cast<double>(relay.lost);
+    state.counters["direct_lost"] = static_cast<double>(direct.lost);
 }
 
-void BM_RelayRoundTrip(benchmark::State& state)
+// A peer that answers at once: the relay's latency against the floor's.
+void BM_RoundTrip(benchmark::State& state)
 {
-    RelayRoundTrips(state, std::chrono::microseconds(0));
+    RoundTrips(state, std::chrono::microseconds(0), 100);
 }
-BENCHMARK(BM_RelayRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_RoundTrip)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(4.0);
 
-// A peer that answers after 1 ms, as real adapters do: Halvex soon stops
-// looking for answers before it sleeps, so its CPU use stays small.
-void BM_RelayRoundTripSlowPeer(benchmark::State& state)
+// A peer that answers after 1 ms, as real adapters do.
+void BM_RoundTripSlowPeer(benchmark::State& state)
 {
-    RelayRoundTrips(state, std::chrono::microseconds(1000));
+    RoundTrips(state, std::chrono::microseconds(1000), 8);
 }
-BENCHMARK(BM_RelayRoundTripSlowPeer)->UseRealTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_RoundTripSlowPeer)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
-void BM_DirectRoundTrip(benchmark::State& state)
-{
-    auto& rig = Rig::Get();
-    if (!rig.Ready(state)) {
-        return;
-    }
-    const auto& pair = rig.network->Pairs()[0];
-    pcap_t* pcap = nullptr;
-    rig.network->RunInNamespace(rig.network->DutNamespace(), [&] {
-        char error[PCAP_ERRBUF_SIZE];
-        pcap = pcap_create(pair.dutInterface.c_str(), error);
-        if (pcap == nullptr) {
-            return;
-        }
-        pcap_set_snaplen(pcap, 65536);
-        pcap_set_promisc(pcap, 1);
-        pcap_set_timeout(pcap, 1);
-        pcap_set_immediate_mode(pcap, 1);
-        if (pcap_activate(pcap) < 0) {
-            pcap_close(pcap);
-            pcap = nullptr;
-            return;
-        }
-        pcap_setdirection(pcap, PCAP_D_IN);
-        auto instructions = capture::kFilterProgram;
-        bpf_program program{static_cast<u_int>(instructions.size()), instructions.data()};
-        pcap_setfilter(pcap, &program);
-    });
-    if (pcap == nullptr) {
-        state.SkipWithError("cannot open the veth with libpcap");
-        return;
-    }
-    // A source MAC of its own, so the relay's client never sees these answers as its own.
-    const ipc::MacBytes source{0x02, 0x1B, 0x21, 0x0A, 0x00, 0x77};
-    std::uint32_t sequence = 1u << 30;
-    std::size_t lost = 0;
-    for (auto _ : state) {
-        const Bytes frame = MakeFrame(pair.peerMac, source, ++sequence);
-        pcap_sendpacket(pcap, frame.data(), static_cast<int>(frame.size()));
-        const auto until = std::chrono::steady_clock::now() + 1s;
-        for (;;) {
-            pcap_pkthdr* header = nullptr;
-            const u_char* bytes = nullptr;
-            const int rc = pcap_next_ex(pcap, &header, &bytes);
-            if (rc == 1 && header->caplen >= 18 && SequenceOf({bytes, header->caplen}) == sequence) {
-                break;
-            }
-            if (rc < 0 || std::chrono::steady_clock::now() > until) {
-                ++lost;
-                break;
-            }
-        }
-    }
-    pcap_close(pcap);
-    state.counters["lost"] = static_cast<double>(lost);
-}
-BENCHMARK(BM_DirectRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-
-// Frames kept in flight through the relay; throughput counts only answered
-// frames, and `lost` any frame that never came back.
-void BM_RelayThroughput(benchmark::State& state)
+// Frames kept in flight, one batch through the relay and one through the
+// floor per iteration; only answered frames count.
+void BM_InFlight(benchmark::State& state)
 {
     auto& rig = Rig::Get();
     if (!rig.Ready(state)) {
         return;
     }
     const auto window = static_cast<std::uint32_t>(state.range(0));
-    const auto& peerMac = rig.network->Pairs()[0].peerMac;
-    rig.client.Drain();
     constexpr std::uint32_t kBatch = 20000;
-    std::uint64_t answered = 0;
-    std::uint64_t lost = 0;
+    rig.client.Drain();
+    Side relay;
+    Side direct;
     std::uint32_t base = 1u << 20;
     for (auto _ : state) {
-        std::uint32_t sent = 0;
-        std::uint32_t received = 0;
-        while (received < kBatch) {
-            while (sent < kBatch && sent - received < window) {
-                const Bytes frame = MakeFrame(peerMac, rig.Nic().spoofedMac, base + sent);
-                rig.client.Send(ipc::BuildFrameMessage({}, rig.Nic().spoofedMac, frame).value());
-                ++sent;
-            }
-            const auto answer = rig.client.Next(IPC_ETH_FRAME, 500ms);
-            if (!answer) {
-                break;   // whatever is still out is lost
-            }
-            const auto body = ipc::ParseFrameMessage(ipc::ParseMessage(*answer)->payload);
-            if (body && body->frame.size() >= 18 && SequenceOf(body->frame) >= base &&
-                SequenceOf(body->frame) < base + kBatch) {
-                ++received;
-            }
-        }
-        answered += received;
-        lost += sent - received;
+        relay.Run(rig, [&](Side& side) {
+            InFlight(side, base, kBatch, window, [&](std::uint32_t s) { rig.SendRelay(s); },
+                     [&](auto timeout) { return rig.client.NextFrame(timeout); });
+        });
+        base += kBatch;
+        direct.Run(rig, [&](Side& side) {
+            InFlight(side, base, kBatch, window, [&](std::uint32_t s) { rig.SendDirect(s); },
+                     [&](auto timeout) { return rig.direct.NextFrame(timeout); });
+        });
         base += kBatch;
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(answered));
-    state.counters["lost"] = static_cast<double>(lost);
+    rig.lostRelay += relay.lost;
+    rig.lostDirect += direct.lost;
+    state.counters["relay_fps"] = relay.wall > 0 ? static_cast<double>(relay.frames) / relay.wall : 0;
+    state.counters["direct_fps"] = direct.wall > 0 ? static_cast<double>(direct.frames) / direct.wall : 0;
+    state.counters["halvex_cpu_pct"] = relay.Percent(relay.serverCpu);
+    state.counters["relay_client_cpu_pct"] = relay.Percent(relay.cpu);
+    state.counters["direct_cpu_pct"] = direct.Percent(direct.cpu);
+    state.counters["lost"] = static_cast<double>(relay.lost);
+    state.counters["direct_lost"] = static_cast<double>(direct.lost);
 }
-BENCHMARK(BM_RelayThroughput)->Arg(32)->Arg(128)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InFlight)->Arg(32)->Arg(128)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Halvex with one client (this process) and two interfaces, nothing on the wire.
 void BM_HalvexIdleCpu(benchmark::State& state)
@@ -404,21 +590,62 @@ void BM_HalvexIdleCpu(benchmark::State& state)
     rig.client.Drain();
     double percent = 0;
     for (auto _ : state) {
-        const auto before = CpuSeconds(rig.halvex.Pid());
-        const auto start = std::chrono::steady_clock::now();
+        const double before = rig.HalvexCpu();
+        const auto start = Clock::now();
         std::this_thread::sleep_for(5s);
-        const auto after = CpuSeconds(rig.halvex.Pid());
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (!before || !after) {
-            state.SkipWithError("cannot read Halvex's CPU time");
-            return;
-        }
-        percent = 100.0 * (*after - *before) / wall;
+        percent = 100.0 * (rig.HalvexCpu() - before) / Seconds(Clock::now() - start);
     }
     state.counters["cpu_percent_of_one_core"] = percent;
     state.counters["interfaces"] = static_cast<double>(rig.client.Nics().size());
 }
 BENCHMARK(BM_HalvexIdleCpu)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+// Sums the counts Halvex logged for lines matching `pattern` (the count is
+// its first group).
+std::uint64_t LoggedCount(const std::string& path, const std::regex& pattern)
+{
+    std::ifstream log(path);
+    std::string line;
+    std::uint64_t total = 0;
+    std::smatch match;
+    while (std::getline(log, line)) {
+        if (std::regex_search(line, match, pattern)) {
+            total += std::stoull(match[1].str());
+        }
+    }
+    return total;
+}
+
+// Every frame lost over the whole run, and where: the client's and the
+// floor's own counts, libpcap's ring (Halvex's pcap_stats, logged on its
+// 2 s tick, and the floor handle's), Halvex's client queues, and the
+// interface counters of the relay's veth. Runs last.
+void BM_Losses(benchmark::State& state)
+{
+    auto& rig = Rig::Get();
+    if (!rig.Ready(state)) {
+        return;
+    }
+    for (auto _ : state) {
+        std::this_thread::sleep_for(2500ms);   // one of Halvex's ticks, which logs new drops
+    }
+    const auto& pair = rig.network->Pairs()[0];
+    const auto dut = ReadInterfaceCounters(*rig.network, rig.network->DutNamespace(), pair.dutInterface);
+    const auto peer = ReadInterfaceCounters(*rig.network, rig.network->PeerNamespace(), pair.peerInterface);
+    state.counters["relay_lost"] = static_cast<double>(rig.lostRelay);
+    state.counters["direct_lost"] = static_cast<double>(rig.lostDirect);
+    state.counters["halvex_ring_drops"] =
+        static_cast<double>(LoggedCount(rig.logPath, std::regex(R"(the capture ring dropped (\d+) frames)")));
+    state.counters["halvex_queue_drops"] =
+        static_cast<double>(LoggedCount(rig.logPath, std::regex(R"((\d+) captured frames dropped)")));
+    state.counters["direct_ring_drops"] = static_cast<double>(rig.direct.RingDrops());
+    if (dut && peer) {
+        state.counters["veth_rx_frames"] = static_cast<double>(dut->rxFrames);
+        state.counters["veth_rx_dropped"] = static_cast<double>(dut->rxDropped);
+        state.counters["peer_rx_dropped"] = static_cast<double>(peer->rxDropped);
+    }
+}
+BENCHMARK(BM_Losses)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 } // namespace
 
