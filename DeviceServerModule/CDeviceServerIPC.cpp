@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "DeviceServerModule/protocol/CMessageCutter.h"
-#include "platform/CAdaptivePoll.h"
 
 // One registered client. The reader thread owns the pipes: it closes them
 // only after the writer thread has ended, so no frame is ever written to a
@@ -234,23 +233,10 @@ void CDeviceServerIPC::ClientReaderThreadFn(std::shared_ptr<Client> client)
 
     CMessageCutter cutter;
     std::vector<std::uint8_t> chunk(ipc::kPipeBufferSize);
-    // A client in a quick exchange is read by looking again for a moment
-    // before sleeping, which spares a wake-up per message.
-    CAdaptivePoll poller;
     while (writing && !m_stop) {
         std::uint32_t bytesRead = 0;
-        auto result = PipeReadResult::Pending;
-        poller.Wait(
-            [&] {
-                result = m_pipe.ReadPipeFor(client->serverPipe, chunk.data(), ipc::kPipeBufferSize, &bytesRead, 0);
-                return result != PipeReadResult::Pending;
-            },
-            [&] {
-                result = m_pipe.ReadPipe(client->serverPipe, chunk.data(), ipc::kPipeBufferSize, &bytesRead);
-                return true;
-            });
-        if (result != PipeReadResult::Whole && result != PipeReadResult::MoreData &&
-            result != PipeReadResult::Pending) {
+        const auto result = m_pipe.ReadPipe(client->serverPipe, chunk.data(), ipc::kPipeBufferSize, &bytesRead);
+        if (result != PipeReadResult::Whole && result != PipeReadResult::MoreData) {
             break;
         }
         cutter.Feed(std::span(chunk.data(), std::min<std::size_t>(bytesRead, chunk.size())),

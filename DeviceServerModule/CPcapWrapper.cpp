@@ -18,7 +18,6 @@
 
 #include "DeviceServerModule/CaptureFilter.h"
 #include "DeviceServerModule/protocol/PipeProtocol.h"
-#include "platform/CAdaptivePoll.h"
 
 namespace {
 
@@ -63,37 +62,25 @@ void PacketHandlerCBFn(u_char* user, const pcap_pkthdr* header, const u_char* by
     }
 }
 
-// Waits in poll on the capture descriptor and the wake eventfd, so an idle
+// Sleeps in poll on the capture descriptor and the wake eventfd, so an idle
 // interface costs no wake-ups; the handle is non-blocking and each wake-up
-// takes every frame that is ready. While frames come close together (a
-// client talking to a quick peer) it looks again for a moment before it
-// sleeps, which spares a wake-up per answer.
+// takes every frame that is ready.
 void CaptureThreadFn(std::unique_ptr<CaptureContext> context, int wakeFd)
 {
     pcap_t* pcap = AsPcap(context->handle);
     const int captureFd = pcap_get_selectable_fd(pcap);
-    auto dispatch = [&] {
-        return pcap_dispatch(pcap, -1, PacketHandlerCBFn, reinterpret_cast<u_char*>(context.get()));
-    };
-    CAdaptivePoll poller;
     for (;;) {
-        int result = 0;
-        const bool go = poller.Wait([&] { return (result = dispatch()) != 0; },
-                                    [&] {
-                                        pollfd fds[2] = {{captureFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-                                        const int ready = ::poll(fds, 2, -1);
-                                        if ((ready < 0 && errno != EINTR) || (fds[1].revents & POLLIN) != 0 ||
-                                            (fds[0].revents & (POLLHUP | POLLNVAL)) != 0) {
-                                            return false;
-                                        }
-                                        // An error (POLLERR) is the library's to read: an
-                                        // interface taken down and up again goes on
-                                        // capturing, a removed one ends this thread
-                                        // through the dispatch's error.
-                                        result = dispatch();
-                                        return true;
-                                    });
-        if (!go || result == PCAP_ERROR || result == PCAP_ERROR_BREAK) {
+        pollfd fds[2] = {{captureFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        const int ready = ::poll(fds, 2, -1);
+        if ((ready < 0 && errno != EINTR) || (fds[1].revents & POLLIN) != 0 ||
+            (fds[0].revents & (POLLHUP | POLLNVAL)) != 0) {
+            return;
+        }
+        // An error (POLLERR) is the library's to read: an interface taken
+        // down and up again goes on capturing, a removed one ends this
+        // thread through the dispatch's error.
+        const int result = pcap_dispatch(pcap, -1, PacketHandlerCBFn, reinterpret_cast<u_char*>(context.get()));
+        if (result == PCAP_ERROR || result == PCAP_ERROR_BREAK) {
             return;
         }
     }

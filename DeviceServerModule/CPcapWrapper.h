@@ -1,8 +1,7 @@
 #pragma once
 // The capture interface on libpcap: promiscuous, immediate, inbound-only
 // capture with the fixed filter, one joinable thread per open handle that
-// sleeps in poll until a frame or a stop request comes (after looking again
-// for a moment while frames come close together).
+// sleeps in poll until a frame or a stop request comes.
 
 #include <map>
 #include <mutex>
