@@ -36,7 +36,8 @@ public:
     // Starts the handle's capture thread, which hands frames to the sink until
     // the loop is broken. A null handle starts nothing.
     virtual void StartCapture(CaptureHandle handle, FrameSink sink) = 0;
-    // Sends the bytes as one frame: 0 sent, -1 failed, 4 an exception inside.
+    // Sends the bytes as one frame, waiting a bounded time for room while the
+    // interface is behind: 0 sent, -1 failed, 4 an exception inside.
     [[nodiscard]] virtual int SendPacket(CaptureHandle handle, std::span<const std::uint8_t> frame) = 0;
     // Frames the kernel had for the handle but dropped because its capture
     // ring was full, since it was opened (a count that wraps at 2^32);

@@ -1,6 +1,7 @@
 #include "DeviceServerModule/CPcapWrapper.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <cerrno>
@@ -28,6 +29,8 @@ namespace {
 constexpr int kSnapLength = static_cast<int>(ipc::kFrameAreaSize);
 // About 2,600 slots of 1.6 KiB, 5 MiB of kernel memory per interface.
 constexpr int kCaptureBufferBytes = 4 << 20;
+// Longest wait for room to send one frame on an interface that is behind.
+constexpr std::chrono::milliseconds kSendRoomWait{1000};
 
 pcap_t* AsPcap(CaptureHandle handle)
 {
@@ -274,8 +277,27 @@ int CPcapWrapper::SendPacket(CaptureHandle handle, std::span<const std::uint8_t>
     if (handle == nullptr) {
         return -1;
     }
+    pcap_t* pcap = AsPcap(handle);
+    // The handle is non-blocking for the capture thread, so a send finds the
+    // socket's buffer full while the interface is behind (frames queued
+    // before a slower link): it waits for room, for a bounded time, rather
+    // than drop the frame.
+    const auto deadline = std::chrono::steady_clock::now() + kSendRoomWait;
     try {
-        return pcap_sendpacket(AsPcap(handle), frame.data(), static_cast<int>(frame.size())) == 0 ? 0 : -1;
+        for (;;) {
+            if (pcap_sendpacket(pcap, frame.data(), static_cast<int>(frame.size())) == 0) {
+                return 0;
+            }
+            if (const int error = errno; error != EAGAIN && error != EWOULDBLOCK) {
+                return -1;
+            }
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+            pollfd room{pcap_get_selectable_fd(pcap), POLLOUT, 0};
+            if (left <= 0 || (::poll(&room, 1, static_cast<int>(left)) < 0 && errno != EINTR)) {
+                return -1;
+            }
+        }
     } catch (...) {
         return 4;
     }

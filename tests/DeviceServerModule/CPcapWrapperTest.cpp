@@ -1,8 +1,8 @@
 // libpcap capture on a real veth end: the filter and the VLAN re-check on
 // arriving frames, sends reaching the peer but never our own capture, MAC
-// query, a ring that keeps a burst, a capture thread that stops when
-// closed, and one that outlives a failing sink or its interface going down
-// and up.
+// query, a ring that keeps a burst, sends that wait while the link is
+// behind, a capture thread that stops when closed, and one that outlives a
+// failing sink or its interface going down and up.
 
 #include "DeviceServerModule/CPcapWrapper.h"
 
@@ -165,6 +165,32 @@ TEST_F(PcapWrapperTest, TheRingKeepsABurstWhileTheCaptureThreadIsAway)
     std::uint32_t dropped = 1;
     EXPECT_TRUE(pcap.GetDroppedFrames(handle, dropped));
     EXPECT_EQ(dropped, 0u);
+}
+
+// A link slower than the sender (here a rate limit in the interface's
+// queue) fills the socket's send buffer; sends wait for room instead of
+// dropping frames.
+TEST_F(PcapWrapperTest, SendsWaitForRoomWhileTheLinkIsBehind)
+{
+    const auto& pair = Pair();
+    const char* tc = ::access("/usr/sbin/tc", X_OK) == 0 ? "/usr/sbin/tc" : "/sbin/tc";
+    if (netns::RunCommand({"/usr/bin/env", "ip", "netns", "exec", network->DutNamespace(), tc, "qdisc", "add", "dev",
+                           pair.dutInterface, "root", "tbf", "rate", "40mbit", "burst", "4kb", "latency", "2s"}) != 0) {
+        HALVEX_SKIP_OR_FAIL("cannot limit the veth's rate with tc");
+    }
+    constexpr int kFrames = 400;   // some 600 KB, three times the socket's send buffer
+    const Bytes frame = Frame(pair.peerMac, pair.dutMac, 0x88E1, 1514, 7);
+    int sent = 0;
+    for (int i = 0; i < kFrames; ++i) {
+        sent += pcap.SendPacket(handle, frame) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(sent, kFrames);
+    int received = 0;
+    while (received < kFrames &&
+           peer.Receive(std::chrono::seconds(2), [](auto f) { return f.size() > 14 && f[14] == 7; })) {
+        ++received;
+    }
+    EXPECT_EQ(received, kFrames);
 }
 
 // Takes an interface down or up from inside its namespace.
