@@ -18,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -407,8 +408,12 @@ struct Rig {
     }
 };
 
-// One side of a case: its time, its frames and the CPU it cost.
+// One side of a case: how its frames go out and come back, and its time,
+// frames and the CPU they cost.
 struct Side {
+    std::function<void(std::uint32_t)> send;
+    // The sequence number of the next frame that came back; nothing on time-out.
+    std::function<std::optional<std::uint32_t>(std::chrono::milliseconds)> next;
     double wall = 0;
     double cpu = 0;          // this thread (the client, or the direct handle's user)
     double serverCpu = 0;    // Halvex
@@ -421,7 +426,7 @@ struct Side {
         const double cpu0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         const double server0 = rig.HalvexCpu();
         const auto start = Clock::now();
-        body(*this);
+        body();
         wall += Seconds(Clock::now() - start);
         serverCpu += rig.HalvexCpu() - server0;
         cpu += CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu0;
@@ -429,13 +434,22 @@ struct Side {
     double Percent(double seconds) const { return wall > 0 ? 100.0 * seconds / wall : 0; }
 };
 
-// Sends one frame at a time and waits for its answer; false when it never came.
-template <class SendFn, class NextFn>
-bool RoundTrip(std::uint32_t sequence, SendFn&& send, NextFn&& next)
+Side RelaySide(Rig& rig)
 {
-    send(sequence);
+    return {[&rig](std::uint32_t s) { rig.SendRelay(s); }, [&rig](auto timeout) { return rig.client.NextFrame(timeout); }};
+}
+
+Side DirectSide(Rig& rig)
+{
+    return {[&rig](std::uint32_t s) { rig.SendDirect(s); }, [&rig](auto timeout) { return rig.direct.NextFrame(timeout); }};
+}
+
+// Sends one frame and waits for its answer; false when it never came.
+bool RoundTrip(Side& side, std::uint32_t sequence)
+{
+    side.send(sequence);
     for (;;) {
-        const auto answer = next(1000ms);
+        const auto answer = side.next(1000ms);
         if (!answer) {
             return false;
         }
@@ -447,17 +461,16 @@ bool RoundTrip(std::uint32_t sequence, SendFn&& send, NextFn&& next)
 
 // Keeps `window` frames in flight until `count` were answered or none came
 // for 500 ms; the frames that never came back count as lost.
-template <class SendFn, class NextFn>
-void InFlight(Side& side, std::uint32_t base, std::uint32_t count, std::uint32_t window, SendFn&& send, NextFn&& next)
+void InFlight(Side& side, std::uint32_t base, std::uint32_t count, std::uint32_t window)
 {
     std::uint32_t sent = 0;
     std::uint32_t received = 0;
     while (received < count) {
         while (sent < count && sent - received < window) {
-            send(base + sent);
+            side.send(base + sent);
             ++sent;
         }
-        const auto answer = next(500ms);
+        const auto answer = side.next(500ms);
         if (!answer) {
             break;
         }
@@ -467,6 +480,18 @@ void InFlight(Side& side, std::uint32_t base, std::uint32_t count, std::uint32_t
     }
     side.frames += received;
     side.lost += sent - received;
+}
+
+// The CPU use of both sides and their losses, also kept for the last case.
+void ReportSides(benchmark::State& state, Rig& rig, const Side& relay, const Side& direct)
+{
+    rig.lostRelay += relay.lost;
+    rig.lostDirect += direct.lost;
+    state.counters["halvex_cpu_pct"] = relay.Percent(relay.serverCpu);
+    state.counters["relay_client_cpu_pct"] = relay.Percent(relay.cpu);
+    state.counters["direct_cpu_pct"] = direct.Percent(direct.cpu);
+    state.counters["lost"] = static_cast<double>(relay.lost);
+    state.counters["direct_lost"] = static_cast<double>(direct.lost);
 }
 
 // Round trips one at a time, in blocks that take turns between the relay
@@ -479,53 +504,30 @@ void RoundTrips(benchmark::State& state, std::chrono::microseconds echoDelay, in
     }
     rig.client.Drain();
     rig.SetDelay(echoDelay);
-    Side relay;
-    Side direct;
+    Side relay = RelaySide(rig);
+    Side direct = DirectSide(rig);
     std::uint32_t sequence = 1;
+    auto run = [&](Side& side) {
+        side.Run(rig, [&] {
+            for (int i = 0; i < block; ++i) {
+                ++(RoundTrip(side, ++sequence) ? side.frames : side.lost);
+            }
+        });
+    };
     bool relayFirst = true;
-    auto runRelay = [&] {
-        relay.Run(rig, [&](Side& side) {
-            for (int i = 0; i < block; ++i) {
-                const bool ok = RoundTrip(
-                    ++sequence, [&](std::uint32_t s) { rig.SendRelay(s); },
-                    [&](auto timeout) { return rig.client.NextFrame(timeout); });
-                ++(ok ? side.frames : side.lost);
-            }
-        });
-    };
-    auto runDirect = [&] {
-        direct.Run(rig, [&](Side& side) {
-            for (int i = 0; i < block; ++i) {
-                const bool ok = RoundTrip(
-                    ++sequence, [&](std::uint32_t s) { rig.SendDirect(s); },
-                    [&](auto timeout) { return rig.direct.NextFrame(timeout); });
-                ++(ok ? side.frames : side.lost);
-            }
-        });
-    };
     for (auto _ : state) {
-        if (relayFirst) {
-            runRelay();
-            runDirect();
-        } else {
-            runDirect();
-            runRelay();
-        }
+        run(relayFirst ? relay : direct);
+        run(relayFirst ? direct : relay);
         relayFirst = !relayFirst;
     }
     rig.SetDelay(std::chrono::microseconds(0));
-    rig.lostRelay += relay.lost;
-    rig.lostDirect += direct.lost;
-    const double relayUs = 1e6 * relay.wall / static_cast<double>(std::max<std::uint64_t>(relay.frames + relay.lost, 1));
-    const double directUs = 1e6 * direct.wall / static_cast<double>(std::max<std::uint64_t>(direct.frames + direct.lost, 1));
-    state.counters["relay_us"] = relayUs;
-    state.counters["direct_us"] = directUs;
-    state.counters["ratio"] = directUs > 0 ? relayUs / directUs : 0;
-    state.counters["halvex_cpu_pct"] = relay.Percent(relay.serverCpu);
-    state.counters["relay_client_cpu_pct"] = relay.Percent(relay.cpu);
-    state.counters["direct_cpu_pct"] = direct.Percent(direct.cpu);
-    state.counters["lost"] = static_cast<double>(relay.lost);
-    state.counters["direct_lost"] = static_cast<double>(direct.lost);
+    const auto perTrip = [](const Side& side) {
+        return 1e6 * side.wall / static_cast<double>(std::max<std::uint64_t>(side.frames + side.lost, 1));
+    };
+    state.counters["relay_us"] = perTrip(relay);
+    state.counters["direct_us"] = perTrip(direct);
+    state.counters["ratio"] = perTrip(relay) / perTrip(direct);
+    ReportSides(state, rig, relay, direct);
 }
 
 // A peer that answers at once: the relay's latency against the floor's.
@@ -553,30 +555,19 @@ void BM_InFlight(benchmark::State& state)
     const auto window = static_cast<std::uint32_t>(state.range(0));
     constexpr std::uint32_t kBatch = 20000;
     rig.client.Drain();
-    Side relay;
-    Side direct;
+    Side relay = RelaySide(rig);
+    Side direct = DirectSide(rig);
     std::uint32_t base = 1u << 20;
     for (auto _ : state) {
-        relay.Run(rig, [&](Side& side) {
-            InFlight(side, base, kBatch, window, [&](std::uint32_t s) { rig.SendRelay(s); },
-                     [&](auto timeout) { return rig.client.NextFrame(timeout); });
-        });
-        base += kBatch;
-        direct.Run(rig, [&](Side& side) {
-            InFlight(side, base, kBatch, window, [&](std::uint32_t s) { rig.SendDirect(s); },
-                     [&](auto timeout) { return rig.direct.NextFrame(timeout); });
-        });
-        base += kBatch;
+        for (Side* side : {&relay, &direct}) {
+            side->Run(rig, [&] { InFlight(*side, base, kBatch, window); });
+            base += kBatch;
+        }
     }
-    rig.lostRelay += relay.lost;
-    rig.lostDirect += direct.lost;
-    state.counters["relay_fps"] = relay.wall > 0 ? static_cast<double>(relay.frames) / relay.wall : 0;
-    state.counters["direct_fps"] = direct.wall > 0 ? static_cast<double>(direct.frames) / direct.wall : 0;
-    state.counters["halvex_cpu_pct"] = relay.Percent(relay.serverCpu);
-    state.counters["relay_client_cpu_pct"] = relay.Percent(relay.cpu);
-    state.counters["direct_cpu_pct"] = direct.Percent(direct.cpu);
-    state.counters["lost"] = static_cast<double>(relay.lost);
-    state.counters["direct_lost"] = static_cast<double>(direct.lost);
+    const auto perSecond = [](const Side& side) { return side.wall > 0 ? static_cast<double>(side.frames) / side.wall : 0; };
+    state.counters["relay_fps"] = perSecond(relay);
+    state.counters["direct_fps"] = perSecond(direct);
+    ReportSides(state, rig, relay, direct);
 }
 BENCHMARK(BM_InFlight)->Arg(32)->Arg(128)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
 
