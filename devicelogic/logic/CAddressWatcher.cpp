@@ -3,6 +3,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
@@ -28,6 +29,23 @@ void CloseDescriptor(int& fd)
 }
 
 } // namespace
+
+bool CAddressWatcher::HasAddressChange(std::span<const uint8_t> datagram)
+{
+    size_t at = 0;
+    while (at + sizeof(nlmsghdr) <= datagram.size()) {
+        nlmsghdr header{};
+        std::memcpy(&header, datagram.data() + at, sizeof header);
+        if (header.nlmsg_len < sizeof header || header.nlmsg_len > datagram.size() - at) {
+            return false;
+        }
+        if (header.nlmsg_type == RTM_NEWADDR || header.nlmsg_type == RTM_DELADDR) {
+            return true;
+        }
+        at += NLMSG_ALIGN(header.nlmsg_len);
+    }
+    return false;
+}
 
 CAddressWatcher::CAddressWatcher(AddressWatcherSettings settings) : m_settings(settings) {}
 
@@ -106,8 +124,7 @@ bool CAddressWatcher::WaitReadable(int timeoutMs, bool& readable)
 
 CAddressWatcher::Drain CAddressWatcher::DrainSocket()
 {
-    // Aligned for the netlink headers read in place.
-    alignas(nlmsghdr) std::array<uint8_t, 16384> buffer;
+    std::array<uint8_t, 16384> buffer;
     Drain found = Drain::Nothing;
     for (;;) {
         sockaddr_nl sender{};
@@ -132,12 +149,8 @@ CAddressWatcher::Drain CAddressWatcher::DrainSocket()
         if (sender.nl_pid != 0 || n == 0) {
             continue;
         }
-        int remaining = static_cast<int>(n);
-        for (auto* header = reinterpret_cast<const nlmsghdr*>(buffer.data()); NLMSG_OK(header, remaining);
-             header = NLMSG_NEXT(header, remaining)) {
-            if (header->nlmsg_type == RTM_NEWADDR || header->nlmsg_type == RTM_DELADDR) {
-                found = Worse(found, Drain::Changes);
-            }
+        if (HasAddressChange(std::span<const uint8_t>(buffer.data(), static_cast<size_t>(n)))) {
+            found = Worse(found, Drain::Changes);
         }
     }
 }

@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
+#include <span>
 #include <thread>
 
 #include "devicelogic/logic/CBaseAddressWatcher.h"
@@ -30,6 +32,9 @@ public:
     bool Start(EventFn onEvent) override;
     void Stop() override;
     [[nodiscard]] bool Running() const override { return m_running; }
+    // True when the netlink messages of one datagram announce an IPv4
+    // address added or removed; the walk stops at a malformed header.
+    static bool HasAddressChange(std::span<const uint8_t> datagram);
     // Bursts in which the kernel dropped notifications.
     [[nodiscard]] unsigned Overflows() const { return m_overflows; }
 

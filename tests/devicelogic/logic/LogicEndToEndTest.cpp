@@ -545,7 +545,8 @@ TEST_F(LogicEndToEndTest, DeviceServerKilledThenTheLauncherRunsAgain)
 TEST_F(LogicEndToEndTest, AddressChangesReachTheRecordAndTheIdentityFrames)
 {
     AddDevice(1, kEttrin);
-    Start();
+    // A longer settle than the system's 20 ms, so a loaded machine still sees one burst per batch.
+    Start(AddressWatcherSettings{.settle = 200ms});
     MainProgramStart();
     auto peer = m_network->OpenRawSocket(m_network->PeerNamespace(), m_network->Pairs()[0].peerInterface);
     ASSERT_TRUE(peer.Valid());
@@ -578,6 +579,20 @@ TEST_F(LogicEndToEndTest, AddressChangesReachTheRecordAndTheIdentityFrames)
     EXPECT_GT(m_interfaces->RefreshCount(), refreshes);
     EXPECT_TRUE(AwaitRecord(ipsAre({IP(192, 168, 77, 9)})));
 
+    // A burst of 50 changes: one refresh reads them all.
+    std::vector<std::string> lines;
+    std::vector<uint32_t> all{IP(192, 168, 77, 9)};
+    for (uint32_t i = 1; i <= 50; ++i) {
+        lines.push_back("addr add 10.60." + std::to_string(i) + ".1/24 dev " + DutInterface());
+        all.push_back(IP(10, 60, i, 1));
+    }
+    const unsigned beforeBurst = m_interfaces->RefreshCount();
+    IpBatch(lines);
+    EXPECT_TRUE(AwaitRecord(ipsAre(all)));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_LE(m_interfaces->RefreshCount() - beforeBurst, 2u);
+    EXPECT_TRUE(AwaitIdentity(peer, exactly(all)));
+
     // A flush leaves the record without addresses, and no frame goes out.
     Ip({"addr", "flush", "dev", DutInterface()});
     EXPECT_TRUE(AwaitRecord(ipsAre({})));
@@ -590,6 +605,36 @@ TEST_F(LogicEndToEndTest, AddressChangesReachTheRecordAndTheIdentityFrames)
         return f.size() >= 60 && f[12] == 0x88 && f[13] == 0xCC;
     }));
     EXPECT_TRUE(m_watcher->Running());
+}
+
+TEST_F(LogicEndToEndTest, TestRunnerOrderBuildsTheInterfacesOnTheFirstPollPass)
+{
+    AddDevice(1, kEttrin);
+    Start();
+    Ip({"addr", "add", "192.168.77.1/24", "dev", DutInterface()});
+    auto peer = m_network->OpenRawSocket(m_network->PeerNamespace(), m_network->Pairs()[0].peerInterface);
+    ASSERT_TRUE(peer.Valid());
+    // No status callback and no interface initialisation, as the test runner calls it.
+    std::vector<sNICInfo> served;
+    InDut([&] {
+        ASSERT_EQ(m_facade->InitializeAllEngines(), 0);
+        served = m_facade->GetNICList();
+        ASSERT_EQ(served.size(), 1u);
+        EXPECT_EQ(m_facade->ListenOnNICs({served[0].nicMac}), 0);
+        EXPECT_EQ(m_facade->SinglePoll({served[0].nicMac}), 0);
+        EXPECT_EQ(m_facade->StartPollingForAPLocalDevices(kPollInterval), 0);
+        m_facade->StartTimerThread();
+    });
+    std::vector<sDeviceInfo> devices;
+    ASSERT_EQ(m_facade->GetLocalDeviceList(devices), 0);
+    EXPECT_EQ(devices.size(), 1u);
+
+    const auto frame = peer.Receive(5000ms, [](std::span<const uint8_t> f) {
+        return f.size() >= 60 && f[12] == 0x88 && f[13] == 0xCC;
+    });
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(_MacAddress(std::span<const uint8_t, 6>(frame->data() + 6, 6)), served[0].spoofedMac);
+    EXPECT_EQ(ManagementAddresses(*frame), std::vector<uint32_t>{IP(192, 168, 77, 1)});
 }
 
 TEST_F(LogicEndToEndTest, ABurstThatOverflowsTheSocketEndsInAFullRefresh)
