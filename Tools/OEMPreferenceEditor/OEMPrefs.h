@@ -107,24 +107,28 @@ static_assert(OEMLayoutIsContiguous(), "OEM file layout has a gap or overlap");
 [[nodiscard]] std::array<uint8_t, kOEMPrefsFileSize> EncodeOEMPrefs(const sOEMPrefs& prefs);
 
 // A text field's text: up to its first zero unit, never past its end.
-template <std::size_t N>
-[[nodiscard]] constexpr std::u16string_view OEMTextView(const std::array<char16_t, N>& field)
+[[nodiscard]] constexpr std::u16string_view OEMTextView(std::span<const char16_t> field)
 {
     std::size_t n = 0;
-    while (n < N && field[n] != u'\0') {
+    while (n < field.size() && field[n] != u'\0') {
         ++n;
     }
     return std::u16string_view(field.data(), n);
 }
 
-// Clears the field over its whole width and copies at most N-1 units of the
-// text, so a terminating zero always fits; a surrogate pair is never halved.
-template <std::size_t N>
-constexpr void SetOEMText(std::array<char16_t, N>& field, std::u16string_view text)
+// Clears the field over its whole width and copies at most width-1 units of
+// the text, so a terminating zero always fits; the copy never ends in a high
+// surrogate (a pair halved by the cut, or a lone one).
+constexpr void SetOEMText(std::span<char16_t> field, std::u16string_view text)
 {
-    field.fill(u'\0');
-    std::size_t n = text.size() < N - 1 ? text.size() : N - 1;
-    if (n > 0 && n < text.size() && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF) {
+    for (char16_t& u : field) {
+        u = u'\0';
+    }
+    if (field.empty()) {
+        return;
+    }
+    std::size_t n = text.size() < field.size() - 1 ? text.size() : field.size() - 1;
+    if (n > 0 && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF) {
         --n;
     }
     for (std::size_t i = 0; i < n; ++i) {

@@ -184,6 +184,7 @@ TEST(OEMPrefsTest, TextsAreBoundedBothWays)
         {u"1234567890AB", u"123456789"},                 // cut to 9, room for the zero
         {u"12345678\U0001F600", u"12345678"},            // a pair at the cut is not halved
         {u"1234567\U0001F600", u"1234567\U0001F600"},    // a pair that fits stays whole
+        {u"12\xD800", u"12"},                            // a lone high surrogate at the end goes
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(std::string(c.in.begin(), c.in.end()));
