@@ -1,7 +1,5 @@
 #include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -11,23 +9,12 @@
 
 #include "Tools/OEMPreferenceEditor/CDataFolder.h"
 #include "Tools/OEMPreferenceEditor/COEMPrefsFile.h"
+#include "fixtures/FileBytes.h"
 #include "fixtures/TempDataHome.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<uint8_t> ReadBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
-}
 
 std::vector<fs::path> FolderEntries(const fs::path& dir)
 {

@@ -21,7 +21,7 @@
 #include <QImage>
 
 #include "Tools/OEMPreferenceEditor/OEMPrefs.h"
-#include "Tools/OEMPreferenceEditor/VestoryTestSupport.h"
+#include "fixtures/FileBytes.h"
 #include "fixtures/TempDataHome.h"
 #include "fixtures/TestEnv.h"
 

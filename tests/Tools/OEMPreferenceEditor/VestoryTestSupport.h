@@ -1,10 +1,7 @@
 #pragma once
 // Shared pieces of the editor's widget tests: boxes and links recorded
-// instead of shown or opened, file bytes, and child lookup by object name.
+// instead of shown or opened, and child lookup by object name.
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include <QWidget>
@@ -13,6 +10,7 @@
 
 #include "Tools/OEMPreferenceEditor/IPrompt.h"
 #include "Tools/OEMPreferenceEditor/IUrlOpener.h"
+#include "fixtures/FileBytes.h"
 
 struct RecordingPrompt : IPrompt
 {
@@ -37,18 +35,6 @@ struct RecordingOpener : IUrlOpener
     }
     std::vector<QUrl> opened;
 };
-
-inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 // The child of `parent` with this object name; fails the test when missing.
 template <class T>
