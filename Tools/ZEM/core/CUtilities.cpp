@@ -10,6 +10,7 @@
 #include <langinfo.h>
 
 #include "CDataFolder.h"
+#include "ReleaseText.h"
 #include "platform/FileIO.h"
 
 namespace {
@@ -263,9 +264,7 @@ std::string CUtilities::FormatDateTime(const sLocalTime& time)
 
 std::string CUtilities::GetMonthName(int month)
 {
-    static constexpr const char* kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
-                                              "July",    "August",   "September", "October", "November", "December"};
-    return month >= 1 && month <= 12 ? kMonths[month - 1] : "";
+    return MonthName(month);
 }
 
 std::string CUtilities::VersionTextFrom(std::string_view literal)
@@ -285,13 +284,8 @@ std::string CUtilities::VersionTextFrom(std::string_view literal)
 
 std::string CUtilities::ReleaseTextFrom(std::string_view literal)
 {
-    const auto part = [&](size_t from, size_t n) {
-        return from < literal.size() ? std::string(literal.substr(from, n)) : std::string();
-    };
-    const std::string year = part(0, 4);
-    const std::string month = part(4, 2);
-    const std::string day = part(6, 2);
-    return "Released: " + GetMonthName(std::atoi(month.c_str())) + " " + day + ", " + year;
+    // The editor's About box builds its line by the same rule.
+    return ReleaseText(literal);
 }
 
 bool CUtilities::WriteTextFile(std::string_view text, const std::string& path)
