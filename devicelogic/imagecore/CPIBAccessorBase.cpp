@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include <string.h> // explicit_bzero
 
@@ -160,6 +161,19 @@ std::span<uint8_t> CPIBAccessorBase::Bytes(uint32_t offset, uint32_t width) cons
     return Fits(offset, width) ? m_block.subspan(offset, width) : std::span<uint8_t>{};
 }
 
+PIBStatus CPIBAccessorBase::AreaBytes(uint32_t offset, uint32_t width, std::span<uint8_t>& place) const
+{
+    if (!IsAttached()) {
+        return PIBStatus::PIB_NO_IMAGE;
+    }
+    const std::span<uint8_t> found = Bytes(offset, width);
+    if (found.empty()) {
+        return PIBStatus::PIB_WRONG_LENGTH;
+    }
+    place = found;
+    return PIBStatus::PIB_OK;
+}
+
 PIBStatus CPIBAccessorBase::GatedBytes(uint32_t offset, uint32_t width, std::span<uint8_t>& place, PibGate gate) const
 {
     if (const PIBStatus s = Gate(gate); s != PIBStatus::PIB_OK) {
@@ -175,6 +189,11 @@ PIBStatus CPIBAccessorBase::GatedBytes(uint32_t offset, uint32_t width, std::spa
 
 // ---- field engine ----------------------------------------------------------
 
+bool CPIBAccessorBase::FieldFits(const PibField& f) const
+{
+    return RangeInside(f.offset, PibFieldExtent(f), m_block.size()) && (f.presence == 0 || Fits(f.presence, 1));
+}
+
 PIBStatus CPIBAccessorBase::GateAndFit(const PibField& f, PibGate gate) const
 {
     if (const PIBStatus s = Gate(gate); s != PIBStatus::PIB_OK) {
@@ -182,7 +201,107 @@ PIBStatus CPIBAccessorBase::GateAndFit(const PibField& f, PibGate gate) const
     }
     // Version-gated operations make no length test; a field outside the
     // real buffer is still never touched.
-    return Fits(f.offset, f.width) ? PIBStatus::PIB_OK : PIBStatus::PIB_WRONG_LENGTH;
+    return FieldFits(f) ? PIBStatus::PIB_OK : PIBStatus::PIB_WRONG_LENGTH;
+}
+
+PIBStatus CPIBAccessorBase::Accepts(const PibField& f, uint32_t v) const
+{
+    switch (f.kind) {
+    case PibKind::Number:
+        if (v < f.min || v > f.max || (f.step > 1 && v % f.step != 0)) {
+            return PIBStatus::PIB_OUT_OF_RANGE;
+        }
+        return PIBStatus::PIB_OK;
+    case PibKind::Bits:
+        return v < f.min || v > f.max ? PIBStatus::PIB_OUT_OF_RANGE : PIBStatus::PIB_OK;
+    case PibKind::Flag:
+    case PibKind::FlagNonZero:
+    case PibKind::FlagCoded:
+    case PibKind::Bit:
+    case PibKind::Quarter:
+        return PIBStatus::PIB_OK;
+    case PibKind::Bytes:
+    case PibKind::Address:
+    case PibKind::Map:
+        break;
+    }
+    return PIBStatus::PIB_OUT_OF_RANGE;
+}
+
+PIBStatus CPIBAccessorBase::AcceptsBytes(const PibField& f, std::span<const uint8_t> src) const
+{
+    if ((f.kind != PibKind::Bytes && f.kind != PibKind::Address) || src.size() != f.width) {
+        return PIBStatus::PIB_OUT_OF_RANGE;
+    }
+    if (f.kind == PibKind::Address) {
+        const std::span<const uint8_t, 6> mac = src.first<6>();
+        const PibMac zero{};
+        const auto reserved = std::span(kPibReservedMacs).first(3);
+        if (MacEquals(mac, zero) || std::any_of(reserved.begin(), reserved.end(),
+                                                [&](const PibMac& r) { return MacEquals(mac, r); })) {
+            return PIBStatus::PIB_OUT_OF_RANGE;
+        }
+    }
+    return PIBStatus::PIB_OK;
+}
+
+void CPIBAccessorBase::Store(const PibField& f, uint32_t v)
+{
+    uint8_t* p = m_block.data() + f.offset;
+    switch (f.kind) {
+    case PibKind::Number:
+        StoreLeN(p, f.width, v);
+        break;
+    case PibKind::Flag:
+    case PibKind::FlagNonZero:
+        *p = v != 0 ? 1 : 0;
+        break;
+    case PibKind::FlagCoded:
+        *p = static_cast<uint8_t>(v != 0 ? f.max : f.min);
+        break;
+    case PibKind::Quarter:
+        *p = static_cast<uint8_t>(v >> 2);
+        break;
+    case PibKind::Bit:
+    case PibKind::Bits: {
+        const uint32_t value = f.kind == PibKind::Bit ? (v != 0 ? 1u : 0u) : v;
+        const uint32_t mask = FieldMask(f);
+        StoreLeN(p, f.width, (LoadLeN(p, f.width) & ~mask) | ((value << f.shift) & mask));
+        break;
+    }
+    case PibKind::Bytes:
+    case PibKind::Address:
+    case PibKind::Map:
+        return;
+    }
+    if (f.presence != 0) {
+        m_block[f.presence] = 1;
+    }
+}
+
+uint32_t CPIBAccessorBase::Load(const PibField& f) const
+{
+    const uint8_t* p = m_block.data() + f.offset;
+    switch (f.kind) {
+    case PibKind::Number:
+        return LoadLeN(p, f.width);
+    case PibKind::Flag:
+        return *p == 1 ? 1 : 0;
+    case PibKind::FlagNonZero:
+        return *p != 0 ? 1 : 0;
+    case PibKind::FlagCoded:
+        return *p == f.max ? 1 : 0;
+    case PibKind::Quarter:
+        return 4u * *p;
+    case PibKind::Bit:
+    case PibKind::Bits:
+        return (LoadLeN(p, f.width) & FieldMask(f)) >> f.shift;
+    case PibKind::Bytes:
+    case PibKind::Address:
+    case PibKind::Map:
+        break;
+    }
+    return 0;
 }
 
 PIBStatus CPIBAccessorBase::SetField(const PibField& f, uint32_t v, PibGate gate)
@@ -190,33 +309,11 @@ PIBStatus CPIBAccessorBase::SetField(const PibField& f, uint32_t v, PibGate gate
     if (const PIBStatus s = GateAndFit(f, gate); s != PIBStatus::PIB_OK) {
         return s;
     }
-    uint8_t* p = m_block.data() + f.offset;
-    switch (f.kind) {
-    case PibKind::Number:
-        if (v < f.min || v > f.max) {
-            return PIBStatus::PIB_OUT_OF_RANGE;
-        }
-        StoreLeN(p, f.width, v);
-        return PIBStatus::PIB_OK;
-    case PibKind::Flag:
-    case PibKind::FlagNonZero:
-        *p = v != 0 ? 1 : 0;
-        return PIBStatus::PIB_OK;
-    case PibKind::Bit:
-    case PibKind::Bits: {
-        const uint32_t value = f.kind == PibKind::Bit ? (v != 0 ? 1u : 0u) : v;
-        if (f.kind == PibKind::Bits && (value < f.min || value > f.max)) {
-            return PIBStatus::PIB_OUT_OF_RANGE;
-        }
-        const uint32_t mask = FieldMask(f);
-        const uint32_t word = (LoadLeN(p, f.width) & ~mask) | ((value << f.shift) & mask);
-        StoreLeN(p, f.width, word);
-        return PIBStatus::PIB_OK;
+    if (const PIBStatus s = Accepts(f, v); s != PIBStatus::PIB_OK) {
+        return s;
     }
-    case PibKind::Bytes:
-        break;
-    }
-    return PIBStatus::PIB_OUT_OF_RANGE;
+    Store(f, v);
+    return PIBStatus::PIB_OK;
 }
 
 PIBStatus CPIBAccessorBase::GetField(const PibField& f, uint32_t& out, PibGate gate) const
@@ -224,25 +321,15 @@ PIBStatus CPIBAccessorBase::GetField(const PibField& f, uint32_t& out, PibGate g
     if (const PIBStatus s = GateAndFit(f, gate); s != PIBStatus::PIB_OK) {
         return s;
     }
-    const uint8_t* p = m_block.data() + f.offset;
-    switch (f.kind) {
-    case PibKind::Number:
-        out = LoadLeN(p, f.width);
-        return PIBStatus::PIB_OK;
-    case PibKind::Flag:
-        out = *p == 1 ? 1 : 0;
-        return PIBStatus::PIB_OK;
-    case PibKind::FlagNonZero:
-        out = *p != 0 ? 1 : 0;
-        return PIBStatus::PIB_OK;
-    case PibKind::Bit:
-    case PibKind::Bits:
-        out = (LoadLeN(p, f.width) & FieldMask(f)) >> f.shift;
-        return PIBStatus::PIB_OK;
-    case PibKind::Bytes:
-        break;
+    if (f.kind == PibKind::Bytes || f.kind == PibKind::Address || f.kind == PibKind::Map) {
+        return PIBStatus::PIB_OUT_OF_RANGE;
     }
-    return PIBStatus::PIB_OUT_OF_RANGE;
+    // An optional field reads as absent while its presence byte is not 1.
+    if (f.presence != 0 && m_block[f.presence] != 1) {
+        return PIBStatus::PIB_FIELD_ABSENT;
+    }
+    out = Load(f);
+    return PIBStatus::PIB_OK;
 }
 
 PIBStatus CPIBAccessorBase::GetField(const PibField& f, bool& out, PibGate gate) const
@@ -260,8 +347,8 @@ PIBStatus CPIBAccessorBase::SetField(const PibField& f, std::span<const uint8_t>
     if (const PIBStatus s = GateAndFit(f, gate); s != PIBStatus::PIB_OK) {
         return s;
     }
-    if (f.kind != PibKind::Bytes || src.size() != f.width) {
-        return PIBStatus::PIB_OUT_OF_RANGE;
+    if (const PIBStatus s = AcceptsBytes(f, src); s != PIBStatus::PIB_OK) {
+        return s;
     }
     std::memmove(m_block.data() + f.offset, src.data(), f.width);
     return PIBStatus::PIB_OK;
@@ -272,7 +359,7 @@ PIBStatus CPIBAccessorBase::GetField(const PibField& f, std::span<uint8_t> dst, 
     if (const PIBStatus s = GateAndFit(f, gate); s != PIBStatus::PIB_OK) {
         return s;
     }
-    if (f.kind != PibKind::Bytes || dst.size() != f.width) {
+    if ((f.kind != PibKind::Bytes && f.kind != PibKind::Address) || dst.size() != f.width) {
         return PIBStatus::PIB_OUT_OF_RANGE;
     }
     std::memmove(dst.data(), m_block.data() + f.offset, f.width);
@@ -287,6 +374,177 @@ PIBStatus CPIBAccessorBase::IsFieldSet(const PibField& f, PibGate gate) const
         return s;
     }
     return v != 0 ? PIBStatus::PIB_OK : PIBStatus::PIB_FIELD_ABSENT;
+}
+
+PIBStatus CPIBAccessorBase::SetElement(const PibField& f, uint32_t index, uint32_t v, PibGate gate)
+{
+    if (const PIBStatus s = Gate(gate); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    if (index >= f.count) {
+        return PIBStatus::PIB_OUT_OF_RANGE;
+    }
+    return SetField(PibElement(f, index), v, gate);
+}
+
+PIBStatus CPIBAccessorBase::GetElement(const PibField& f, uint32_t index, uint32_t& out, PibGate gate) const
+{
+    if (const PIBStatus s = Gate(gate); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    if (index >= f.count) {
+        return PIBStatus::PIB_OUT_OF_RANGE;
+    }
+    return GetField(PibElement(f, index), out, gate);
+}
+
+namespace {
+
+// Field `index` of a map as (byte, shift, mask) inside its bytes.
+struct MapPlace {
+    uint32_t byte;
+    uint32_t shift;
+    uint32_t mask;
+};
+
+std::optional<MapPlace> PlaceInMap(const PibField& f, uint32_t index)
+{
+    if (f.kind != PibKind::Map || uint64_t{index} * f.bits >= uint64_t{8} * f.width) {
+        return std::nullopt;
+    }
+    const uint32_t bit = index * f.bits;
+    return MapPlace{bit / 8, bit % 8, (1u << f.bits) - 1u};
+}
+
+} // namespace
+
+PIBStatus CPIBAccessorBase::SetMapField(const PibField& f, uint32_t index, uint32_t v, PibGate gate)
+{
+    if (const PIBStatus s = GateAndFit(f, gate); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    const std::optional<MapPlace> place = PlaceInMap(f, index);
+    if (!place || v < f.min || v > f.max) {
+        return PIBStatus::PIB_OUT_OF_RANGE;
+    }
+    uint8_t& byte = m_block[f.offset + place->byte];
+    byte = static_cast<uint8_t>((byte & ~(place->mask << place->shift)) | ((v & place->mask) << place->shift));
+    return PIBStatus::PIB_OK;
+}
+
+PIBStatus CPIBAccessorBase::GetMapField(const PibField& f, uint32_t index, uint32_t& out, PibGate gate) const
+{
+    if (const PIBStatus s = GateAndFit(f, gate); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    const std::optional<MapPlace> place = PlaceInMap(f, index);
+    if (!place) {
+        return PIBStatus::PIB_OUT_OF_RANGE;
+    }
+    out = (m_block[f.offset + place->byte] >> place->shift) & place->mask;
+    return PIBStatus::PIB_OK;
+}
+
+PIBStatus CPIBAccessorBase::SetMask(const PibField& f, uint32_t mask, bool on, PibGate gate)
+{
+    if (const PIBStatus s = GateAndFit(f, gate); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    if (f.kind != PibKind::Number) {
+        return PIBStatus::PIB_OUT_OF_RANGE;
+    }
+    uint8_t* p = m_block.data() + f.offset;
+    const uint32_t word = LoadLeN(p, f.width);
+    StoreLeN(p, f.width, on ? (word | mask) : (word & ~mask));
+    return PIBStatus::PIB_OK;
+}
+
+PIBStatus CPIBAccessorBase::GetMask(const PibField& f, uint32_t mask, bool& out, PibGate gate) const
+{
+    if (const PIBStatus s = GateAndFit(f, gate); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    if (f.kind != PibKind::Number) {
+        return PIBStatus::PIB_OUT_OF_RANGE;
+    }
+    out = (LoadLeN(m_block.data() + f.offset, f.width) & mask) != 0;
+    return PIBStatus::PIB_OK;
+}
+
+PIBStatus CPIBAccessorBase::SetFields(std::span<const PibWrite> writes, PibGate gate)
+{
+    if (const PIBStatus s = Gate(gate); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    for (const PibWrite& w : writes) {
+        if (w.field == nullptr || !FieldFits(*w.field)) {
+            return PIBStatus::PIB_WRONG_LENGTH;
+        }
+    }
+    for (const PibWrite& w : writes) {
+        const PibField& f = *w.field;
+        const bool bytes = f.kind == PibKind::Bytes || f.kind == PibKind::Address;
+        if (const PIBStatus s = bytes ? AcceptsBytes(f, w.bytes) : Accepts(f, w.value); s != PIBStatus::PIB_OK) {
+            return s;
+        }
+    }
+    for (const PibWrite& w : writes) {
+        const PibField& f = *w.field;
+        if (f.kind == PibKind::Bytes || f.kind == PibKind::Address) {
+            std::memmove(m_block.data() + f.offset, w.bytes.data(), f.width);
+        } else {
+            Store(f, w.value);
+        }
+    }
+    return PIBStatus::PIB_OK;
+}
+
+PIBStatus CPIBAccessorBase::ReadNumbers(std::span<const PibField* const> rows, std::span<uint32_t> values) const
+{
+    if (const PIBStatus s = CheckState(); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    for (const PibField* f : rows) {
+        if (!FieldFits(*f)) {
+            return PIBStatus::PIB_WRONG_LENGTH;
+        }
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+        values[i] = Load(*rows[i]);
+    }
+    return PIBStatus::PIB_OK;
+}
+
+PIBStatus CPIBAccessorBase::ApplyRecord(std::span<const PibField> rows, uint32_t recordBase,
+                                        std::span<const uint8_t> record, PibGate gate)
+{
+    constexpr size_t kMaxRows = 16;
+    std::array<PibWrite, kMaxRows> writes{};
+    if (rows.size() > kMaxRows) {
+        return PIBStatus::PIB_OUT_OF_RANGE;
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const PibField& f = rows[i];
+        if (f.offset < recordBase || !RangeInside(f.offset - recordBase, f.width, record.size())) {
+            return PIBStatus::PIB_OUT_OF_RANGE;
+        }
+        const std::span<const uint8_t> at = record.subspan(f.offset - recordBase, f.width);
+        writes[i].field = &f;
+        switch (f.kind) {
+        case PibKind::Bytes:
+        case PibKind::Address:
+            writes[i].bytes = at;
+            break;
+        case PibKind::Bit:
+        case PibKind::Bits:
+            writes[i].value = (LoadLeN(at.data(), f.width) & FieldMask(f)) >> f.shift;
+            break;
+        default:
+            writes[i].value = LoadLeN(at.data(), f.width);
+            break;
+        }
+    }
+    return SetFields(std::span<const PibWrite>(writes.data(), rows.size()), gate);
 }
 
 // ---- counted tables ----------------------------------------------------------
@@ -309,6 +567,12 @@ PIBStatus CPIBAccessorBase::TableGate(const PibTable& t, PibGate gate) const
 uint32_t CPIBAccessorBase::StoredCount(const PibTable& t) const
 {
     return LoadLeN(m_block.data() + t.countOffset, t.countWidth);
+}
+
+// The entries an indexed call may reach: never more than the table holds.
+uint32_t CPIBAccessorBase::UsedCount(const PibTable& t) const
+{
+    return std::min(StoredCount(t), t.capacity);
 }
 
 std::span<uint8_t> CPIBAccessorBase::Slot(const PibTable& t, uint32_t index) const
@@ -348,8 +612,7 @@ PIBStatus CPIBAccessorBase::TableSet(const PibTable& t, uint32_t index, std::spa
     if (const PIBStatus s = TableGate(t, gate); s != PIBStatus::PIB_OK) {
         return s;
     }
-    const uint32_t count = StoredCount(t);
-    if (count > t.capacity || index >= count) {
+    if (index >= UsedCount(t)) {
         return t.badIndex;
     }
     if (entry.size() != t.entrySize || (t.valid != nullptr && !t.valid(entry))) {
@@ -364,8 +627,7 @@ PIBStatus CPIBAccessorBase::TableGet(const PibTable& t, uint32_t index, std::spa
     if (const PIBStatus s = TableGate(t, gate); s != PIBStatus::PIB_OK) {
         return s;
     }
-    const uint32_t count = StoredCount(t);
-    if (count > t.capacity || index >= count) {
+    if (index >= UsedCount(t)) {
         return t.badIndex;
     }
     if (entry.size() != t.entrySize) {
@@ -380,8 +642,8 @@ PIBStatus CPIBAccessorBase::TableRemove(const PibTable& t, uint32_t index, PibGa
     if (const PIBStatus s = TableGate(t, gate); s != PIBStatus::PIB_OK) {
         return s;
     }
-    const uint32_t count = StoredCount(t);
-    if (count > t.capacity || index >= count) {
+    const uint32_t count = UsedCount(t);
+    if (index >= count) {
         return t.badIndex;
     }
     const uint64_t behind = uint64_t{count - 1 - index} * t.entrySize;
@@ -410,9 +672,25 @@ PIBStatus CPIBAccessorBase::TableClear(const PibTable& t)
     if (!TableFits(t)) {
         return PIBStatus::PIB_WRONG_LENGTH;
     }
-    const std::span<uint8_t> slots = m_block.subspan(t.firstEntry, uint64_t{t.entrySize} * t.capacity);
-    std::fill(slots.begin(), slots.end(), uint8_t{0});
+    if (t.clear == PibTableClear::ZeroSlots) {
+        const std::span<uint8_t> slots = m_block.subspan(t.firstEntry, uint64_t{t.entrySize} * t.capacity);
+        std::fill(slots.begin(), slots.end(), uint8_t{0});
+    }
     StoreLeN(m_block.data() + t.countOffset, t.countWidth, 0);
+    return PIBStatus::PIB_OK;
+}
+
+PIBStatus CPIBAccessorBase::TableEntry(const PibTable& t, uint32_t index, std::span<uint8_t>& entry,
+                                       PibGate gate) const
+{
+    if (const PIBStatus s = TableGate(t, gate); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    if (index >= UsedCount(t)) {
+        entry = {};
+        return t.badIndex;
+    }
+    entry = Slot(t, index);
     return PIBStatus::PIB_OK;
 }
 

@@ -40,6 +40,9 @@
 //        PIBStatus GetByte936(uint32_t& v) const { return GetField(F(CaldraField::Byte936), v); }
 //        PIBStatus IsFlag968Set() const { return IsFieldSet(F(CaldraField::Flag968)); }
 //
+//    A list row may carry a third column naming the members it expands to
+//    (HALVEX_PIB_MEMBERS at the end of this file): NUMBER, LOWBYTE, WORD,
+//    BOOL, FLAG, BYTES, or ROW for a row whose members are hand-written.
 //    A version-gated twin passes PibGate::FirstMinimum or SecondMinimum.
 //    Counted tables are one PibTable row each (PibTable.h) served by
 //    TableAdd/TableSet/TableGet/TableRemove/TableCount/TableClear.
@@ -55,6 +58,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 
 #include "devicelogic/imagecore/PIBStatus.h"
@@ -71,6 +75,13 @@ enum class PibGate : uint8_t {
     State,         // CheckState: attached, version, length, validated
     FirstMinimum,  // version-gated ("Compat"), the family's first minimum
     SecondMinimum, // version-gated, the second minimum
+};
+
+// One field of a multi-field write: a number (numeric kinds) or bytes.
+struct PibWrite {
+    const PibField* field = nullptr;
+    uint32_t value = 0;
+    std::span<const uint8_t> bytes{};
 };
 
 class CPIBAccessorBase {
@@ -108,10 +119,49 @@ public:
     PIBStatus GetField(const PibField& f, std::span<uint8_t> dst, PibGate gate = PibGate::State) const;
     // Status-only flag query: 0 when set, 1 (PIB_FIELD_ABSENT) when not.
     PIBStatus IsFieldSet(const PibField& f, PibGate gate = PibGate::State) const;
+    // Element `index` of an array row: the gate, then index at or beyond
+    // the row's count gives 8, then as SetField/GetField.
+    PIBStatus SetElement(const PibField& f, uint32_t index, uint32_t v, PibGate gate = PibGate::State);
+    PIBStatus GetElement(const PibField& f, uint32_t index, uint32_t& out, PibGate gate = PibGate::State) const;
+    // Field `index` of a map row: index beyond the map or a value above the
+    // row's max gives 8; the other fields are kept.
+    PIBStatus SetMapField(const PibField& f, uint32_t index, uint32_t v, PibGate gate = PibGate::State);
+    PIBStatus GetMapField(const PibField& f, uint32_t index, uint32_t& out, PibGate gate = PibGate::State) const;
+    // Bits of `mask` in a number row set (on) or cleared; read as any set.
+    PIBStatus SetMask(const PibField& f, uint32_t mask, bool on, PibGate gate = PibGate::State);
+    PIBStatus GetMask(const PibField& f, uint32_t mask, bool& out, PibGate gate = PibGate::State) const;
+
+    // Several fields as one operation: the gate, then every field is tested
+    // (the first refusal is returned and nothing is written), then all are
+    // written in order.
+    PIBStatus SetFields(std::span<const PibWrite> writes, PibGate gate = PibGate::State);
+    PIBStatus SetFields(std::initializer_list<PibWrite> writes, PibGate gate = PibGate::State)
+    {
+        return SetFields(std::span<const PibWrite>(writes.begin(), writes.size()), gate);
+    }
+    // Reads numeric rows after one gate; outputs written only when all fit.
+    template <class... Out>
+    PIBStatus GetFields(const std::array<const PibField*, sizeof...(Out)>& rows, Out&... outs) const
+    {
+        std::array<uint32_t, sizeof...(Out)> values{};
+        if (const PIBStatus s = ReadNumbers(rows, values); s != PIBStatus::PIB_OK) {
+            return s;
+        }
+        size_t i = 0;
+        ((outs = static_cast<Out>(values[i++])), ...);
+        return PIBStatus::PIB_OK;
+    }
+    // A record laid out like the block from `recordBase` written through
+    // `rows` as one SetFields: each row takes the record's bytes at its own
+    // place (numbers, flags and bits as the row reads them, raw bytes
+    // whole). A row outside the record gives 8.
+    PIBStatus ApplyRecord(std::span<const PibField> rows, uint32_t recordBase, std::span<const uint8_t> record,
+                          PibGate gate = PibGate::State);
 
     // Counted tables ----------------------------------------------------------
-    // A stored count above the table's capacity is never trusted: adds give
-    // the table's `full` code and indexed calls its `badIndex` code.
+    // A stored count is data, not a bound: indexes are tested against
+    // min(count, capacity), and an add to a count at or above the capacity
+    // gives the table's `full` code.
     // Add: gate; count at capacity: full (before the entry test); entry
     // fails its rule: 8; else written at the count and the count grows.
     PIBStatus TableAdd(const PibTable& t, std::span<const uint8_t> entry, PibGate gate = PibGate::State);
@@ -119,12 +169,31 @@ public:
     PIBStatus TableSet(const PibTable& t, uint32_t index, std::span<const uint8_t> entry, PibGate gate = PibGate::State);
     PIBStatus TableGet(const PibTable& t, uint32_t index, std::span<uint8_t> entry, PibGate gate = PibGate::State) const;
     // Remove: the entries behind move down, the vacated last slot gets the
-    // table's empty form, the count shrinks by one.
+    // table's empty form, the count shrinks by one (from min(count,
+    // capacity), so the shift stays inside the table).
     PIBStatus TableRemove(const PibTable& t, uint32_t index, PibGate gate = PibGate::State);
     PIBStatus TableCount(const PibTable& t, uint32_t& count, PibGate gate = PibGate::State) const;
+    // The place of entry `index` (below min(count, capacity)) in the block;
+    // on badIndex `entry` is set empty.
+    PIBStatus TableEntry(const PibTable& t, uint32_t index, std::span<uint8_t>& entry,
+                         PibGate gate = PibGate::State) const;
     // Area operation: needs only an attached block (5) that holds the table
-    // (7); every slot is zeroed and the count set to 0.
+    // (7); the count is set to 0 and the slots zeroed or kept (t.clear).
     PIBStatus TableClear(const PibTable& t);
+
+    // Bounded places ---------------------------------------------------------
+    // For hand-written operations and section components: the bounded place
+    // of [offset, offset + width) in the attached block; an empty span when
+    // it does not fit.
+    std::span<uint8_t> Bytes(uint32_t offset, uint32_t width) const;
+    // The gate, then that place: 7 when it does not fit, `place` untouched
+    // on any refusal.
+    PIBStatus GatedBytes(uint32_t offset, uint32_t width, std::span<uint8_t>& place,
+                         PibGate gate = PibGate::State) const;
+    // An attached block that holds [offset, offset + width): 5 without a
+    // block, 7 when the place lies outside it (area operations run no gate).
+    PIBStatus AreaBytes(uint32_t offset, uint32_t width, std::span<uint8_t>& place) const;
+    bool Fits(uint32_t offset, uint32_t width) const;
 
     // Common header (all families) ---------------------------------------
     PIBStatus SetMacAddress(std::span<const uint8_t, 6> mac);
@@ -202,15 +271,18 @@ protected:
     PIBStatus LoadFromNvm(std::span<uint8_t> nvmImage, bool validateChain);
     static bool ValidateNvmChain(CCStreamAccessStrategy& stream);
 
-    // For hand-written operations: the bounded place of [offset, offset +
-    // width) in the attached block; an empty span when it does not fit.
-    std::span<uint8_t> Bytes(uint32_t offset, uint32_t width) const;
-    // The gate, then that place: 7 when it does not fit, `place` untouched
-    // on any refusal.
-    PIBStatus GatedBytes(uint32_t offset, uint32_t width, std::span<uint8_t>& place,
-                         PibGate gate = PibGate::State) const;
-    bool Fits(uint32_t offset, uint32_t width) const;
     static constexpr const PibField& H(PibHeaderField f) { return HeaderField(f); }
+    // A number field into a narrower output, written only when the read passes.
+    template <class T>
+    PIBStatus GetNarrow(const PibField& f, T& out) const
+    {
+        uint32_t wide = 0;
+        const PIBStatus s = GetField(f, wide);
+        if (s == PIBStatus::PIB_OK) {
+            out = static_cast<T>(wide);
+        }
+        return s;
+    }
 
 private:
     PibVersion BlockVersion() const;
@@ -218,6 +290,15 @@ private:
     bool VersionIsFamilys() const;
     bool LengthIsFamilys() const;
     PIBStatus GateAndFit(const PibField& f, PibGate gate) const;
+    // The field's bytes (and presence byte) lie inside the buffer.
+    bool FieldFits(const PibField& f) const;
+    // The argument test of SetField, and its store once that passed.
+    PIBStatus Accepts(const PibField& f, uint32_t v) const;
+    PIBStatus AcceptsBytes(const PibField& f, std::span<const uint8_t> src) const;
+    void Store(const PibField& f, uint32_t v);
+    uint32_t Load(const PibField& f) const;
+    PIBStatus ReadNumbers(std::span<const PibField* const> rows, std::span<uint32_t> values) const;
+    uint32_t UsedCount(const PibTable& t) const;
     bool TableFits(const PibTable& t) const;
     PIBStatus TableGate(const PibTable& t, PibGate gate) const;
     uint32_t StoredCount(const PibTable& t) const;
@@ -254,3 +335,21 @@ private:
 #define HALVEX_PIB_BYTES_MEMBERS(Name, row, N)                                                     \
     ::halvex::PIBStatus Set##Name(std::span<const uint8_t, N> src) { return SetField(row, src); }  \
     ::halvex::PIBStatus Get##Name(std::span<uint8_t, N> dst) const { return GetField(row, dst); }
+
+// The members of a list row by its form column; `row` must be a constant
+// expression (a namespace-scope table element) for BYTES.
+#define HALVEX_PIB_MEMBERS(Name, row, Form) HALVEX_PIB_FORM_##Form(Name, row)
+#define HALVEX_PIB_FORM_NUMBER(Name, row) HALVEX_PIB_NUMBER_MEMBERS(Name, row)
+// The argument's low byte is tested and stored (256 passes as 0).
+#define HALVEX_PIB_FORM_LOWBYTE(Name, row)                                                         \
+    ::halvex::PIBStatus Set##Name(uint32_t v) { return SetField(row, v & 0xFFu); }                 \
+    ::halvex::PIBStatus Get##Name(uint32_t& v) const { return GetField(row, v); }
+#define HALVEX_PIB_FORM_WORD(Name, row)                                                            \
+    ::halvex::PIBStatus Set##Name(uint16_t v) { return SetField(row, v); }                         \
+    ::halvex::PIBStatus Get##Name(uint16_t& v) const { return GetNarrow(row, v); }
+#define HALVEX_PIB_FORM_BOOL(Name, row)                                                            \
+    ::halvex::PIBStatus Set##Name(bool on) { return SetField(row, on); }                           \
+    ::halvex::PIBStatus Get##Name(bool& on) const { return GetField(row, on); }
+#define HALVEX_PIB_FORM_FLAG(Name, row) HALVEX_PIB_FLAG_MEMBERS(Name, row)
+#define HALVEX_PIB_FORM_BYTES(Name, row) HALVEX_PIB_BYTES_MEMBERS(Name, row, (row).width)
+#define HALVEX_PIB_FORM_ROW(Name, row)

@@ -16,6 +16,10 @@ enum class PibKind : uint8_t {
     Bit,         // bit `shift` of the little-endian number of `width` bytes
     Bits,        // bits [shift, shift + bits) of that number; min..max
     Bytes,       // `width` raw bytes (keys, texts, addresses, areas)
+    Address,     // 6 bytes; refuses all-zero and the first three reserved addresses
+    Map,         // `width` bytes of `bits`-wide fields; field n at bits n * bits; each min..max
+    Quarter,     // one byte holding a value / 4 (low 8 bits); reads back 4 x the byte
+    FlagCoded,   // written `max` for on and `min` for off; set only when the byte is `max`
 };
 
 struct PibField {
@@ -27,7 +31,21 @@ struct PibField {
     uint32_t max = 0;
     uint8_t shift = 0;
     uint8_t bits = 0;
+    // Numbers: the value must also be a multiple of `step` (0: any).
+    uint32_t step = 0;
+    // Optional fields: the offset of the presence byte the setter sets to 1
+    // and the getter tests (0: none; byte 0 is never a presence byte).
+    uint32_t presence = 0;
+    // Arrays of equal fields: `count` elements `stride` bytes apart.
+    uint16_t count = 1;
+    uint16_t stride = 0;
 };
+
+// The bytes from the first element's offset to the last element's end.
+constexpr uint64_t PibFieldExtent(const PibField& f)
+{
+    return uint64_t{f.stride} * (f.count > 0 ? f.count - 1u : 0u) + f.width;
+}
 
 // Row makers; a table names its rows through PibNamed (see the macros below).
 constexpr PibField PibNumber(uint32_t offset, uint16_t width, uint32_t min, uint32_t max)
@@ -54,6 +72,55 @@ constexpr PibField PibBytes(uint32_t offset, uint16_t width)
 {
     return {{}, offset, width, PibKind::Bytes, 0, 0, 0, 0};
 }
+constexpr PibField PibAddress(uint32_t offset)
+{
+    return {{}, offset, 6, PibKind::Address, 0, 0, 0, 0};
+}
+// 2-bit fields (0..3) over `width` little-endian bytes.
+constexpr PibField PibMap(uint32_t offset, uint16_t width)
+{
+    return {{}, offset, width, PibKind::Map, 0, 3, 0, 2};
+}
+constexpr PibField PibQuarter(uint32_t offset)
+{
+    return {{}, offset, 1, PibKind::Quarter, 0, 1020, 0, 0};
+}
+constexpr PibField PibFlagCoded(uint32_t offset, uint8_t off, uint8_t on)
+{
+    return {{}, offset, 1, PibKind::FlagCoded, off, on, 0, 0};
+}
+// Row modifiers.
+constexpr PibField PibStep(PibField row, uint32_t step)
+{
+    row.step = step;
+    return row;
+}
+constexpr PibField PibWithPresence(PibField row, uint32_t presenceOffset)
+{
+    row.presence = presenceOffset;
+    return row;
+}
+constexpr PibField PibTimes(PibField row, uint16_t count, uint16_t stride)
+{
+    row.count = count;
+    row.stride = stride;
+    return row;
+}
+// Element `index` of an array row, as a single field.
+constexpr PibField PibElement(PibField row, uint32_t index)
+{
+    row.offset += index * row.stride;
+    row.count = 1;
+    row.stride = 0;
+    return row;
+}
+// The row's bytes read as a plain unsigned number of its width (a quarter's
+// stored byte, a word's low byte with width 1).
+constexpr PibField PibRaw(PibField row, uint16_t width = 0)
+{
+    const uint16_t w = width != 0 ? width : row.width;
+    return {row.name, row.offset, w, PibKind::Number, 0, w >= 4 ? 0xFFFFFFFFu : (1u << (8 * w)) - 1u, 0, 0};
+}
 constexpr PibField PibNamed(std::string_view name, PibField row)
 {
     row.name = name;
@@ -68,15 +135,22 @@ constexpr size_t PibFirstBadField(std::span<const PibField> table, uint32_t bloc
     for (size_t i = 0; i < table.size(); ++i) {
         const PibField& f = table[i];
         const bool numeric = f.kind == PibKind::Number || f.kind == PibKind::Bit || f.kind == PibKind::Bits;
-        const bool fits = f.width > 0 && uint64_t{f.offset} + f.width <= blockLength;
+        const bool fits = f.width > 0 && f.count > 0 && (f.count == 1 || f.stride >= f.width) &&
+                          uint64_t{f.offset} + PibFieldExtent(f) <= blockLength &&
+                          (f.presence == 0 || f.presence < blockLength);
         const bool widthOk = !numeric || f.width == 1 || f.width == 2 || f.width == 4;
-        const bool flagOk = (f.kind != PibKind::Flag && f.kind != PibKind::FlagNonZero) || f.width == 1;
+        const bool flagOk = (f.kind != PibKind::Flag && f.kind != PibKind::FlagNonZero &&
+                             f.kind != PibKind::Quarter && f.kind != PibKind::FlagCoded) ||
+                            f.width == 1;
+        const bool shapeOk = (f.kind != PibKind::Address || f.width == 6) &&
+                             (f.kind != PibKind::Map || (f.bits > 0 && f.bits <= 8 && 8 % f.bits == 0)) &&
+                             (f.step == 0 || f.kind == PibKind::Number);
         const bool bitsOk = (f.kind != PibKind::Bit && f.kind != PibKind::Bits) ||
                             (f.bits > 0 && f.shift + f.bits <= 8 * f.width);
         const bool rangeOk = f.min <= f.max &&
                              (f.kind != PibKind::Number || f.width == 4 || f.max < (1u << (8 * f.width))) &&
                              (f.kind != PibKind::Bits || f.bits >= 32 || f.max < (1u << f.bits));
-        if (f.name.empty() || !fits || !widthOk || !flagOk || !bitsOk || !rangeOk) {
+        if (f.name.empty() || !fits || !widthOk || !flagOk || !shapeOk || !bitsOk || !rangeOk) {
             return i;
         }
         for (size_t j = 0; j < i; ++j) {
@@ -97,8 +171,8 @@ constexpr bool PibFieldsDisjoint(std::span<const PibField> table)
         for (size_t j = 0; j < i; ++j) {
             const PibField& a = table[i];
             const PibField& b = table[j];
-            const bool alias = a.offset == b.offset && a.width == b.width;
-            const bool overlap = a.offset < b.offset + b.width && b.offset < a.offset + a.width;
+            const bool alias = a.offset == b.offset && a.width == b.width && a.count == b.count;
+            const bool overlap = a.offset < b.offset + PibFieldExtent(b) && b.offset < a.offset + PibFieldExtent(a);
             if (overlap && !alias) {
                 return false;
             }
@@ -109,9 +183,11 @@ constexpr bool PibFieldsDisjoint(std::span<const PibField> table)
 
 } // namespace halvex
 
-// One list, expanded twice: an enum of the row names and the constexpr table.
+// One list, expanded into an enum of the row names, the constexpr table and
+// (with a third column naming the member form, see CPIBAccessorBase.h) the
+// named members and the test rows.
 //   #define MY_FIELDS(X) X(Byte936, PibNumber(936, 1, 0, 3)) X(Flag968, PibFlag(968))
 //   enum class MyField : size_t { MY_FIELDS(HALVEX_PIB_ENUM) };
 //   inline constexpr std::array kMyFields{ MY_FIELDS(HALVEX_PIB_ROW) };
-#define HALVEX_PIB_ENUM(name, row) name,
-#define HALVEX_PIB_ROW(name, row) ::halvex::PibNamed(#name, ::halvex::row),
+#define HALVEX_PIB_ENUM(name, row, ...) name,
+#define HALVEX_PIB_ROW(name, row, ...) ::halvex::PibNamed(#name, ::halvex::row),

@@ -15,6 +15,12 @@ using PibEntryRule = bool (*)(std::span<const uint8_t> entry);
 // Writes the empty form of an entry (null: zero bytes).
 using PibEntryReset = void (*)(std::span<uint8_t> entry);
 
+// What clearing a table does besides setting its count to 0.
+enum class PibTableClear : uint8_t {
+    ZeroSlots,   // every slot zeroed
+    KeepEntries, // the entries stay in place
+};
+
 struct PibTable {
     std::string_view name;
     uint32_t countOffset = 0;
@@ -27,6 +33,7 @@ struct PibTable {
     // Codes of this table (most use 10 and 12; some families use 8).
     PIBStatus full = PIBStatus::PIB_TABLE_FULL;
     PIBStatus badIndex = PIBStatus::PIB_BAD_INDEX;
+    PibTableClear clear = PibTableClear::ZeroSlots;
 };
 
 // True when the count and every slot fit a block of `blockLength` bytes.

@@ -183,18 +183,6 @@ protected:
     using CPIBAccessorBase::CPIBAccessorBase;
 
     static constexpr const PibField& G(NvmGeneralField f) { return kNvmGeneralFields[static_cast<size_t>(f)]; }
-    // A number field into a narrower output, written only when the read passes.
-    template <class T>
-    PIBStatus GetNarrow(const PibField& f, T& out) const
-    {
-        uint32_t wide = 0;
-        const PIBStatus s = GetField(f, wide);
-        if (s == PIBStatus::PIB_OK) {
-            out = static_cast<T>(wide);
-        }
-        return s;
-    }
-
     // The device-mode byte (bit 7 set, bits 0..6 one bit per mode type).
     PIBStatus SetModeFlagAt(uint32_t offset, bool on);
     PIBStatus IsModeSetAt(uint32_t offset, bool& out) const;
