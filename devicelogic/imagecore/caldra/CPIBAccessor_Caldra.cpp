@@ -10,7 +10,7 @@ const PibFamily kCaldraFamily{kCaldraConstants, &CPIBAccessor_Caldra::ValidatePI
 
 } // namespace
 
-CPIBAccessor_Caldra::CPIBAccessor_Caldra() : CPIBNvmGeneralFields(kCaldraFamily) {}
+CPIBAccessor_Caldra::CPIBAccessor_Caldra() : CPIBNvmSection1792(kCaldraFamily) {}
 
 PIBStatus CPIBAccessor_Caldra::SetMode311(uint32_t type)
 {

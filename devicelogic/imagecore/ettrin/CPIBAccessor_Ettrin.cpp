@@ -5,7 +5,6 @@ namespace halvex {
 namespace {
 
 constexpr uint32_t kByte244 = 244;
-constexpr uint32_t k64k = 65536;
 
 const PibFamily kEttrinFamily{kEttrinConstants, &CPIBAccessor_Ettrin::ValidatePIBImage, nullptr};
 
@@ -51,65 +50,6 @@ PIBStatus CPIBAccessor_Ettrin::GetFlag320(bool& on) const
         on = false;
     }
     return s;
-}
-
-PIBStatus CPIBAccessor_Ettrin::SetValue7442(uint32_t v)
-{
-    // The value's own range test runs first, so a refusal writes nothing.
-    if (const PIBStatus s = SetField(F(EttrinField::Value7442), v); s != PIBStatus::PIB_OK) {
-        return s;
-    }
-    return SetField(F(EttrinField::Presence7441), true);
-}
-
-PIBStatus CPIBAccessor_Ettrin::GetValue7442(uint32_t& v) const
-{
-    if (const PIBStatus s = IsFieldSet(F(EttrinField::Presence7441)); s != PIBStatus::PIB_OK) {
-        return s;
-    }
-    return GetField(F(EttrinField::Value7442), v);
-}
-
-PIBStatus CPIBAccessor_Ettrin::SetPair7477(bool present, uint16_t first, uint16_t second)
-{
-    if (const PIBStatus s = CheckState(); s != PIBStatus::PIB_OK) {
-        return s;
-    }
-    if (!present) {
-        return SetField(F(EttrinField::Presence7476), false);
-    }
-    const PibField& a = F(EttrinField::Pair7477);
-    const PibField& b = F(EttrinField::Pair7479);
-    if (first < a.min || first > a.max || second < b.min || second > b.max) {
-        return PIBStatus::PIB_OUT_OF_RANGE;
-    }
-    (void)SetField(a, first);
-    (void)SetField(b, second);
-    return SetField(F(EttrinField::Presence7476), true);
-}
-
-PIBStatus CPIBAccessor_Ettrin::GetPair7477(uint16_t& first, uint16_t& second) const
-{
-    uint32_t a = 0;
-    uint32_t b = 0;
-    if (const PIBStatus s = GetField(F(EttrinField::Pair7477), a); s != PIBStatus::PIB_OK) {
-        return s;
-    }
-    (void)GetField(F(EttrinField::Pair7479), b);
-    first = static_cast<uint16_t>(a);
-    second = static_cast<uint16_t>(b);
-    return IsFieldSet(F(EttrinField::Presence7476));
-}
-
-PIBStatus CPIBAccessor_Ettrin::SetUnitsOf64k(const PibField& f, uint32_t v)
-{
-    if (const PIBStatus s = CheckState(); s != PIBStatus::PIB_OK) {
-        return s;
-    }
-    if (v != 0 && (v < k64k || v % k64k != 0)) {
-        return PIBStatus::PIB_OUT_OF_RANGE;
-    }
-    return SetField(f, v); // the row bounds the top at 16777216
 }
 
 } // namespace halvex

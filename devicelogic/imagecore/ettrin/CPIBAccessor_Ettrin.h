@@ -22,7 +22,7 @@ namespace halvex {
     X(Byte988, PibNumber(988, 1, 0, 3))             \
     X(Bit989_0, PibBit(989, 1, 0))                  \
     X(Presence7441, PibFlag(7441))                  \
-    X(Value7442, PibNumber(7442, 2, 100, 1000))     \
+    X(Value7442, PibWithPresence(PibNumber(7442, 2, 100, 1000), 7441)) \
     X(Byte7444, PibNumber(7444, 1, 0, 255))         \
     X(Flag7445, PibFlag(7445))                      \
     X(Flag7446, PibFlag(7446))                      \
@@ -32,8 +32,8 @@ namespace halvex {
     X(NNIEnable, PibBit(7450, 1, 0))                \
     X(SIRThreshold, PibBits(7450, 1, 2, 6, 0, 63))  \
     X(Block7451, PibBytes(7451, 16))                \
-    X(Value7467, PibNumber(7467, 4, 0, 16777216))   \
-    X(Value7471, PibNumber(7471, 4, 0, 16777216))   \
+    X(Value7467, PibStep(PibNumber(7467, 4, 0, 16777216), 65536)) \
+    X(Value7471, PibStep(PibNumber(7471, 4, 0, 16777216), 65536)) \
     X(Byte7475, PibNumber(7475, 1, 0, 15))          \
     X(Presence7476, PibFlag(7476))                  \
     X(Pair7477, PibNumber(7477, 2, 4, 1440))        \
@@ -104,10 +104,9 @@ public:
     PIBStatus SetSIRThreshold(uint32_t threshold) { return SetField(F(EttrinField::SIRThreshold), threshold & 0x3F); }
     PIBStatus GetSIRThreshold(uint8_t& threshold) const { return GetNarrow(F(EttrinField::SIRThreshold), threshold); }
 
-    // 100..1000; also sets the presence byte 7441.
-    PIBStatus SetValue7442(uint32_t v);
-    // 1 when the presence byte 7441 is not 1 (output untouched).
-    PIBStatus GetValue7442(uint32_t& v) const;
+    // 100..1000; also sets the presence byte 7441; the getter gives 1 while
+    // that byte is not 1 (output untouched).
+    HALVEX_PIB_NUMBER_MEMBERS(Value7442, F(EttrinField::Value7442))
     PIBStatus SetByte7444(uint32_t v) { return SetField(F(EttrinField::Byte7444), v & 0xFF); }
     PIBStatus GetByte7444(uint8_t& v) const { return GetNarrow(F(EttrinField::Byte7444), v); }
 #define HALVEX_ETTRIN_FLAG744X(n)                                                                  \
@@ -122,21 +121,25 @@ public:
     PIBStatus SetBlock7451(std::span<const uint8_t, 16> b) { return SetField(F(EttrinField::Block7451), b); }
     PIBStatus GetBlock7451(std::span<uint8_t, 16> b) const { return GetField(F(EttrinField::Block7451), b); }
     // 0, or a multiple of 65536 from 65536 to 16777216.
-    PIBStatus SetValue7467(uint32_t v) { return SetUnitsOf64k(F(EttrinField::Value7467), v); }
-    PIBStatus GetValue7467(uint32_t& v) const { return GetField(F(EttrinField::Value7467), v); }
-    PIBStatus SetValue7471(uint32_t v) { return SetUnitsOf64k(F(EttrinField::Value7471), v); }
-    PIBStatus GetValue7471(uint32_t& v) const { return GetField(F(EttrinField::Value7471), v); }
+    HALVEX_PIB_NUMBER_MEMBERS(Value7467, F(EttrinField::Value7467))
+    HALVEX_PIB_NUMBER_MEMBERS(Value7471, F(EttrinField::Value7471))
     PIBStatus SetByte7475(uint32_t v) { return SetField(F(EttrinField::Byte7475), v); }
     PIBStatus GetByte7475(uint32_t& v) const { return GetField(F(EttrinField::Byte7475), v); }
     // present: both 4..1440, presence byte 7476 = 1; absent: 7476 = 0 only.
-    PIBStatus SetPair7477(bool present, uint16_t first, uint16_t second);
+    PIBStatus SetPair7477(bool present, uint16_t first, uint16_t second)
+    {
+        return SetOptionalPair(F(EttrinField::Presence7476), F(EttrinField::Pair7477), F(EttrinField::Pair7479), present,
+                               first, second);
+    }
     // Both values copied out in every passing case; 1 when 7476 is not 1.
-    PIBStatus GetPair7477(uint16_t& first, uint16_t& second) const;
+    PIBStatus GetPair7477(uint16_t& first, uint16_t& second) const
+    {
+        return GetOptionalPair(F(EttrinField::Presence7476), F(EttrinField::Pair7477), F(EttrinField::Pair7479), first,
+                               second);
+    }
     PIBStatus SetByte7481(uint32_t v) { return SetField(F(EttrinField::Byte7481), v & 0xFF); }
     PIBStatus GetByte7481(uint8_t& v) const { return GetNarrow(F(EttrinField::Byte7481), v); }
 
-private:
-    PIBStatus SetUnitsOf64k(const PibField& f, uint32_t v);
 };
 
 } // namespace halvex

@@ -341,6 +341,24 @@ PIBStatus CPIBNvmGeneralFields::GetFlag801(bool& on) const
     return PIBStatus::PIB_OK;
 }
 
+PIBStatus CPIBNvmGeneralFields::SetOptionalPair(const PibField& flag, const PibField& first, const PibField& second,
+                                                bool enable, uint16_t a, uint16_t b)
+{
+    if (!enable) {
+        return SetField(flag, false);
+    }
+    return SetFields({{&first, a}, {&second, b}, {&flag, 1}});
+}
+
+PIBStatus CPIBNvmGeneralFields::GetOptionalPair(const PibField& flag, const PibField& first, const PibField& second,
+                                                uint16_t& a, uint16_t& b) const
+{
+    if (const PIBStatus s = GetFields<uint16_t, uint16_t>({&first, &second}, a, b); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    return IsFieldSet(flag);
+}
+
 uint8_t* CPIBNvmGeneralFields::GetArea396() const
 {
     return CheckState() == PIBStatus::PIB_OK && Fits(kArea396, 1) ? Block().data() + kArea396 : nullptr;

@@ -183,6 +183,15 @@ protected:
     using CPIBAccessorBase::CPIBAccessorBase;
 
     static constexpr const PibField& G(NvmGeneralField f) { return kNvmGeneralFields[static_cast<size_t>(f)]; }
+    // An optional pair behind its flag: enable false clears only the flag;
+    // true needs both values in their rows' ranges (else 8, nothing
+    // written), then stores them and sets the flag.
+    PIBStatus SetOptionalPair(const PibField& flag, const PibField& first, const PibField& second, bool enable,
+                              uint16_t a, uint16_t b);
+    // Both values copied out whenever the gate passes; 1 while the flag is not 1.
+    PIBStatus GetOptionalPair(const PibField& flag, const PibField& first, const PibField& second, uint16_t& a,
+                              uint16_t& b) const;
+
     // The device-mode byte (bit 7 set, bits 0..6 one bit per mode type).
     PIBStatus SetModeFlagAt(uint32_t offset, bool on);
     PIBStatus IsModeSetAt(uint32_t offset, bool& out) const;
