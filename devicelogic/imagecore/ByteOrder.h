@@ -50,6 +50,12 @@ inline void StoreLeN(uint8_t* p, size_t width, uint32_t v)
     }
 }
 
+// lo <= v <= hi, compared in 64 bits.
+inline bool InRange(uint64_t v, uint64_t lo, uint64_t hi)
+{
+    return v >= lo && v <= hi;
+}
+
 // True when [offset, offset + length) lies inside a buffer of `size` bytes;
 // computed in 64 bits so no stored offset or length can wrap.
 inline bool RangeInside(uint64_t offset, uint64_t length, uint64_t size)

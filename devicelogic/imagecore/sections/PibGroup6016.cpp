@@ -54,11 +54,6 @@ sGroupEntry8 DecodeEntry8(std::span<const uint8_t> p)
     return {p[0], p[1], p[2], p[3], p[4], LoadLe16(p.data() + 5), p[7]};
 }
 
-bool InRange(uint32_t v, uint32_t lo, uint32_t hi)
-{
-    return v >= lo && v <= hi;
-}
-
 } // namespace
 
 PIBStatus PibGroup6016::SetEntry28(CPIBAccessorBase& a, const PibGroup6016Layout& g, const sGroupEntry28& e)

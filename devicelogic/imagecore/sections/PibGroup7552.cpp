@@ -13,11 +13,6 @@ constexpr uint32_t kValue = 2;       // u32, first bytes of the 48-byte block
 constexpr uint32_t kLimit = 298;     // u32 the mode-2048 rule compares
 constexpr uint32_t kByte307 = 307;
 
-bool InRange(uint64_t v, uint64_t lo, uint64_t hi)
-{
-    return v >= lo && v <= hi;
-}
-
 } // namespace
 
 bool PibGroup7552::IsMode(uint32_t mode)

@@ -28,11 +28,6 @@ uint32_t ValueBe16(std::span<const uint8_t> c)
     return (uint32_t{c[8]} << 8) | c[9];
 }
 
-bool InRange(uint32_t v, uint32_t lo, uint32_t hi)
-{
-    return v >= lo && v <= hi;
-}
-
 bool AutoActionKnown(uint8_t action)
 {
     return action <= 6 || action == 16 || InRange(action, 32, 35);

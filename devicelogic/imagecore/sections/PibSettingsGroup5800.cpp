@@ -10,11 +10,6 @@ namespace {
 
 constexpr uint32_t kGroupBytes = 42;
 
-bool InRange(uint32_t v, uint32_t lo, uint32_t hi)
-{
-    return v >= lo && v <= hi;
-}
-
 bool UnitsOf64k(uint32_t v)
 {
     return v == 0 || InRange(v, 65536, 16777216);
