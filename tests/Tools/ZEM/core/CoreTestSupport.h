@@ -1,19 +1,17 @@
 #pragma once
 // Helpers the core's tests share.
 
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "fixtures/FileBytes.h"
 
 namespace zemtest {
 
-// The whole file as bytes; empty when it cannot be read.
+// The whole file as text; empty when it cannot be read.
 inline std::string ReadAll(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    const auto bytes = ReadBytes(path);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 } // namespace zemtest
