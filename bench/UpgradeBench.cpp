@@ -51,6 +51,7 @@ struct Sample {
     double clientCpuMs = 0;
     double simCpuMs = 0;
     double halvexCpuMs = 0;
+    int failures = 0; // a failed upgrade, or requests of the floor without a confirm in time
 };
 
 struct Path {
@@ -147,6 +148,13 @@ void Report(benchmark::State& state, const Path& path, const char* prefix)
     std::printf("  ratio   %8.2f (per run:", Median(up) / Median(fl));
     for (double r : ratio) {
         std::printf(" %.2f", r);
+    }
+    std::printf(")\n  per run, upgrade/floor ms (failures):");
+    for (size_t i = 0; i < path.upgrade.size(); ++i) {
+        std::printf(" %.1f/%.1f", path.upgrade[i].ms, path.floor[i].ms);
+        if (path.upgrade[i].failures + path.floor[i].failures > 0) {
+            std::printf(" (%d/%d)", path.upgrade[i].failures, path.floor[i].failures);
+        }
     }
     std::printf(")\n  per exchange: upgrade %.1f us, floor %.1f us, difference %.1f us\n",
                 1000 * Median(up) / static_cast<double>(path.requests.size()),
@@ -265,8 +273,19 @@ void BM_UpgradeAgainstFloor(benchmark::State& state)
                 const uint64_t simCpu = bench::ProcessCpuNs(self) - clientCpu;
                 const uint64_t halvexCpu = bench::ProcessCpuNs(halvex.Process().Pid());
                 const auto start = Clock::now();
-                failures += isFloor ? ReplayDirect(pcap, path) : upgrade(path) != MME_OK;
                 Sample s;
+                s.failures = isFloor ? ReplayDirect(pcap, path) : upgrade(path) != MME_OK;
+                failures += s.failures;
+                if (!isFloor && s.failures != 0) {
+                    // Was the confirm lost on its way back, or never sent?
+                    runner.With([&](plcsim::SimNetwork& net) {
+                        if (!net.RequestLog().empty()) {
+                            const plcsim::SimLogEntry& last = net.RequestLog().back();
+                            std::printf("upgrade failed; the adapter's last request: type %04X, confirms sent %d\n",
+                                        last.header.mmType, last.answers);
+                        }
+                    });
+                }
                 s.ms = Ms(Clock::now() - start);
                 const uint64_t clientCpuAfter = bench::ProcessCpuNs(self, simulator);
                 s.clientCpuMs = static_cast<double>(clientCpuAfter - clientCpu) / 1e6;

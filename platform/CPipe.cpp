@@ -466,6 +466,26 @@ PipeReadResult CPipe::ReadPipeFor(int pipe, void* buffer, uint32_t size, uint32_
     return Read(pipe, buffer, size, bytesRead, static_cast<int>(std::min<uint32_t>(milliseconds, INT32_MAX)));
 }
 
+int CPipe::WaitReadable(int pipe, int milliseconds)
+{
+    const auto ep = Find(pipe);
+    if (!ep) {
+        return -1;
+    }
+    {
+        std::lock_guard guard(ep->readLock);
+        if (ep->offset < ep->length) {
+            return 1; // the rest of a message read before
+        }
+    }
+    const int fd = ep->Connection();
+    if (fd < 0) {
+        return -1;
+    }
+    const int rc = PollOne(fd, POLLIN, milliseconds < 0 ? -1 : milliseconds);
+    return rc < 0 ? -1 : (rc > 0 ? 1 : 0);
+}
+
 int CPipe::Write(int pipe, const void* data, uint32_t length, int timeoutMs)
 {
     if (pipe == 0) {

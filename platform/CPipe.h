@@ -75,6 +75,11 @@ public:
     // ReadPipe with a time limit: Pending when nothing arrived in time; with
     // 0 it only looks and never waits.
     PipeReadResult ReadPipeFor(int pipe, void* buffer, uint32_t size, uint32_t* bytesRead, uint32_t milliseconds);
+    // Waits until ReadPipeFor(..., 0) has something to give: a message, the
+    // rest of one, or the end of a broken connection. 1 then, 0 when
+    // `milliseconds` passed first (a negative time waits without limit), -1
+    // for an unknown handle or one not connected.
+    int WaitReadable(int pipe, int milliseconds);
     // WritePipe that never blocks: 1 also when the reader's queue is full.
     int WritePipeNoWait(int pipe, const void* data, uint32_t length);
     // WritePipe with a time limit: 1 also when the reader's queue stays full

@@ -2,6 +2,7 @@
 // What the transaction engine needs of its pipe link to the device server, so
 // the engine can be driven by a fake link in tests.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -22,6 +23,15 @@ public:
     // Writes one whole message; 0, 1 (write failed) or -2 (not connected).
     [[nodiscard]] virtual int Send(std::span<const uint8_t> message) = 0;
     virtual void Disconnect() = 0;
+    // Reads and delivers messages on the calling thread, in place of the
+    // link's own reader, until `done()` holds or `until` passes; returns
+    // early when the link fails (its reader then reports the loss). A link
+    // that cannot do this returns at once, and the caller just waits.
+    virtual void DeliverUntil(std::chrono::steady_clock::time_point until, const std::function<bool()>& done)
+    {
+        (void)until;
+        (void)done;
+    }
 };
 
 // Results of Connect and Send.

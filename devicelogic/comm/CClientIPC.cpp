@@ -4,13 +4,12 @@
 
 #include <unistd.h>
 
-#include "DeviceServerModule/protocol/CMessageCutter.h"
 #include "DeviceServerModule/protocol/PipeProtocol.h"
-#include "platform/CPipe.h"
 
 namespace {
 
 constexpr auto kRetryStep = std::chrono::milliseconds(20);
+using Clock = std::chrono::steady_clock;
 
 } // namespace
 
@@ -144,9 +143,14 @@ int CClientIPC::Connect(MessageFn onMessage, StatusFn onStatus)
 
     uint64_t generation = 0;
     {
+        std::lock_guard lock(m_turnLock);
+        m_readerResume = Clock::now();
+    }
+    {
         std::unique_lock lock(m_handleLock);
         m_readPipe = readPipe;
         m_writePipe = writePipe;
+        m_onMessage = onMessage;
         generation = ++m_generation;
     }
     {
@@ -203,28 +207,129 @@ void CClientIPC::CloseLink()
             m_pipes.DisconnectPipe(m_writePipe);
         }
     }
+    uint64_t closed = 0;
     {
         std::unique_lock lock(m_handleLock);
         std::swap(readPipe, m_readPipe);
         std::swap(writePipe, m_writePipe);
         m_closedByOwner = m_generation;
+        closed = m_generation;
     }
-    CloseHandles(readPipe, writePipe); // wakes the reader
+    {
+        // Wakes a reader waiting for its turn and callers waiting for theirs.
+        std::lock_guard lock(m_turnLock);
+        m_readerStop = closed;
+        m_readerWake.notify_all();
+        m_turnFree.notify_all();
+    }
+    CloseHandles(readPipe, writePipe); // wakes a reader waiting for messages
+}
+
+PipeReadResult CClientIPC::ReadAndDeliver(int readPipe, uint64_t generation, const MessageFn& onMessage)
+{
+    if (m_cutterGeneration != generation) {
+        m_cutter.Reset(); // a new link starts with a new stream
+        m_cutterGeneration = generation;
+    }
+    uint32_t got = 0;
+    const PipeReadResult result = m_pipes.ReadPipeFor(readPipe, m_chunk.data(), kBufferSize, &got, 0);
+    if (result == PipeReadResult::Whole || result == PipeReadResult::MoreData) {
+        m_cutter.Feed(std::span<const uint8_t>(m_chunk).first(got),
+                      [&](std::span<const uint8_t> message) { onMessage(message); });
+    }
+    return result;
+}
+
+void CClientIPC::DeliverUntil(Clock::time_point until, const std::function<bool()>& done)
+{
+    int readPipe = 0;
+    uint64_t generation = 0;
+    MessageFn onMessage;
+    {
+        std::shared_lock lock(m_handleLock);
+        readPipe = m_readPipe;
+        generation = m_generation;
+        onMessage = m_onMessage;
+    }
+    if (readPipe == 0) {
+        return;
+    }
+    std::unique_lock lock(m_turnLock);
+    ++m_callers;
+    bool failed = false;
+    while (!failed && m_readerStop != generation && !done()) {
+        if (m_reading) {
+            // Another thread reads; what it delivers may be this caller's.
+            if (m_turnFree.wait_until(lock, until) == std::cv_status::timeout) {
+                break;
+            }
+            continue;
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (left <= 0) {
+            break;
+        }
+        m_reading = true;
+        lock.unlock();
+        const int ready = m_pipes.WaitReadable(readPipe, static_cast<int>(std::min<long long>(left, INT32_MAX)));
+        PipeReadResult result = PipeReadResult::Pending;
+        if (ready != 0) {
+            result = ready < 0 ? PipeReadResult::Failed : ReadAndDeliver(readPipe, generation, onMessage);
+        }
+        lock.lock();
+        m_reading = false;
+        failed = result == PipeReadResult::Failed;
+        m_turnFree.notify_all();
+    }
+    if (--m_callers == 0) {
+        // A failed link goes back to the reader at once: it reports the loss.
+        m_readerResume = Clock::now() + (failed ? std::chrono::milliseconds(0) : kReaderPause);
+        if (failed) {
+            m_readerWake.notify_all();
+        }
+    }
+}
+
+bool CClientIPC::AwaitReaderTurn(uint64_t generation)
+{
+    std::unique_lock lock(m_turnLock);
+    for (;;) {
+        if (m_readerStop == generation) {
+            return false;
+        }
+        if (m_callers > 0 || m_reading) {
+            // Looked at again after a pause rather than woken by every caller that leaves.
+            m_readerWake.wait_for(lock, kReaderPause);
+        } else if (Clock::now() < m_readerResume) {
+            m_readerWake.wait_until(lock, m_readerResume);
+        } else {
+            return true;
+        }
+    }
 }
 
 void CClientIPC::ClientReaderThread(MessageFn onMessage, int readPipe, uint64_t generation)
 {
-    CMessageCutter cutter;
-    std::vector<uint8_t> chunk(kBufferSize);
-    const auto deliver = [&](std::span<const uint8_t> message) { onMessage(message); };
-    while (true) {
-        uint32_t got = 0;
-        const PipeReadResult result = m_pipes.ReadPipe(readPipe, chunk.data(), kBufferSize, &got);
+    while (AwaitReaderTurn(generation)) {
+        const int ready = m_pipes.WaitReadable(readPipe, -1);
+        {
+            std::lock_guard lock(m_turnLock);
+            if (m_readerStop == generation) {
+                break;
+            }
+            if (m_callers > 0 || m_reading) {
+                continue; // a caller reads it
+            }
+            m_reading = true;
+        }
+        const PipeReadResult result = ready < 0 ? PipeReadResult::Failed : ReadAndDeliver(readPipe, generation, onMessage);
+        {
+            std::lock_guard lock(m_turnLock);
+            m_reading = false;
+            m_turnFree.notify_all();
+        }
         if (result == PipeReadResult::Failed) {
             break;
-        }
-        if (result == PipeReadResult::Whole || result == PipeReadResult::MoreData) {
-            cutter.Feed(std::span<const uint8_t>(chunk).first(got), deliver);
         }
     }
     bool lost = false;

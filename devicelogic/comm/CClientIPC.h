@@ -3,6 +3,7 @@
 // reader thread that cuts the incoming stream into messages, and writes.
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <shared_mutex>
@@ -11,9 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "DeviceServerModule/protocol/CMessageCutter.h"
 #include "devicelogic/comm/CBaseClientIPC.h"
-
-class CPipe;
+#include "platform/CPipe.h"
 
 // The waits of the handshake; tests shorten them.
 struct ClientIPCTimings {
@@ -46,14 +47,26 @@ public:
     // Closes both pipes and joins the reader and any retired one (unless
     // called on it). The reader then ends without the server-closed message.
     void Disconnect() override;
+    // While callers wait here the reader thread steps aside; one of them at a
+    // time reads and delivers, so a confirm reaches its waiter on the
+    // waiter's own thread. The reader takes over again kReaderPause after the
+    // last caller left (at once when the link failed).
+    void DeliverUntil(std::chrono::steady_clock::time_point until, const std::function<bool()>& done) override;
 
     // Cuts whole messages off the front of the bytes; returns the bytes consumed.
     static size_t SplitMessages(std::span<const uint8_t> bytes, const MessageFn& onMessage);
 
     static constexpr int32_t kBufferSize = 3040;
+    // Between the exchanges of a transfer the link stays with its callers;
+    // messages nobody waits for meanwhile are read this much later.
+    static constexpr std::chrono::milliseconds kReaderPause{2};
 
 private:
     void ClientReaderThread(MessageFn onMessage, int readPipe, uint64_t generation);
+    // The reader thread's turn to wait for messages: false once its link was closed by the owner.
+    bool AwaitReaderTurn(uint64_t generation);
+    // One read without waiting, its messages delivered; the caller holds the read turn.
+    PipeReadResult ReadAndDeliver(int readPipe, uint64_t generation, const MessageFn& onMessage);
     void CloseHandles(int& readPipe, int& writePipe);
     // Closes the handles as the owner; the reader then ends without a loss notice.
     void CloseLink();
@@ -70,6 +83,20 @@ private:
     int m_writePipe = 0;                    // guarded by m_handleLock
     uint64_t m_generation = 0;              // guarded by m_handleLock
     uint64_t m_closedByOwner = 0;           // guarded by m_handleLock
+
+    MessageFn m_onMessage;                  // guarded by m_handleLock
+
+    // Who reads the link: the reader thread, or a caller of DeliverUntil.
+    std::mutex m_turnLock;
+    std::condition_variable m_turnFree;   // a read ended: callers look again
+    std::condition_variable m_readerWake; // callers left, or the link closed
+    int m_callers = 0;                    // guarded by m_turnLock: threads in DeliverUntil
+    bool m_reading = false;               // guarded by m_turnLock: a thread reads and delivers now
+    std::chrono::steady_clock::time_point m_readerResume; // guarded by m_turnLock
+    uint64_t m_readerStop = 0;            // guarded by m_turnLock: the generation closed by the owner
+    CMessageCutter m_cutter;              // used only by the thread that is reading
+    uint64_t m_cutterGeneration = 0;      // likewise: the link whose stream the cutter holds
+    std::vector<uint8_t> m_chunk = std::vector<uint8_t>(kBufferSize); // likewise
 
     std::mutex m_threadLock;
     std::thread m_reader;               // guarded by m_threadLock

@@ -219,55 +219,62 @@ int CDeviceMMEManager::DispatchReceivedFrame(const _MacAddress& nicMac, const _M
     if (!header) {
         return 1;
     }
-    std::lock_guard lock(m_waiterLock);
-    if (m_waiters.count(header->mmType) == 0) {
-        return 0;
-    }
-    if (mme::IsFragment(frame)) {
-        CFragmentStore::Result stored;
-        {
-            std::lock_guard fragLock(m_fragmentLock);
-            stored = m_fragments.Store(frame, Clock::now());
+    FiredWaiters fired;
+    {
+        std::lock_guard lock(m_waiterLock);
+        if (m_waiters.count(header->mmType) == 0) {
+            return 0;
         }
-        // The joined message goes straight to the waiters of its own type (the
-        // first fragment's header, whatever type the last one claimed), with the
-        // fragment lock released and without a second pass through the raw-frame hook.
-        if (stored.outcome == CFragmentStore::Outcome::Complete) {
-            if (auto joined = mme::ParseHeader(stored.joined)) {
-                DeliverToWaiters(joined->mmType, stored.joined);
+        if (mme::IsFragment(frame)) {
+            CFragmentStore::Result stored;
+            {
+                std::lock_guard fragLock(m_fragmentLock);
+                stored = m_fragments.Store(frame, Clock::now());
             }
+            // The joined message goes straight to the waiters of its own type (the
+            // first fragment's header, whatever type the last one claimed), with the
+            // fragment lock released and without a second pass through the raw-frame hook.
+            if (stored.outcome == CFragmentStore::Outcome::Complete) {
+                if (auto joined = mme::ParseHeader(stored.joined)) {
+                    CollectForWaiters(joined->mmType, stored.joined, fired);
+                }
+            }
+        } else {
+            CollectForWaiters(header->mmType, frame, fired);
         }
-        return 0;
     }
-    DeliverToWaiters(header->mmType, frame);
+    // Fired with the waiter lock free: a woken transaction removes its waiter
+    // at once, and a standing waiter's handling takes other locks.
+    for (auto& [waiter, responses] : fired) {
+        waiter->OnResponses(responses);
+    }
     return 0;
 }
 
-void CDeviceMMEManager::DeliverToWaiters(uint16_t mmType, std::span<const uint8_t> frame)
+void CDeviceMMEManager::CollectForWaiters(uint16_t mmType, std::span<const uint8_t> frame, FiredWaiters& fired)
 {
     if (frame.size() < mme::kHeaderLength) {
         return;
     }
     const _MacAddress d = mme::MacAt(frame, mme::kOffDest);
     const _MacAddress s = mme::MacAt(frame, mme::kOffSource);
-    // Copy the waiters first: a callback may remove its own waiter.
-    std::vector<std::shared_ptr<CResponseWaiter>> matching;
     bool transactionTook = false;
     auto [first, last] = m_waiters.equal_range(mmType);
     for (auto it = first; it != last; ++it) {
         if (CResponseWaiter::Matches(it->second->LocalMac(), it->second->DeviceMac(), d, s)) {
-            matching.push_back(it->second);
             transactionTook = transactionTook || !it->second->IsStanding();
         }
     }
-    for (const auto& waiter : matching) {
-        if (waiter->IsStanding() && transactionTook) {
+    for (auto it = first; it != last; ++it) {
+        CResponseWaiter& waiter = *it->second;
+        if (!CResponseWaiter::Matches(waiter.LocalMac(), waiter.DeviceMac(), d, s) ||
+            (waiter.IsStanding() && transactionTook)) {
             continue; // an answer to one device's own request is not a discovery
         }
-        waiter->m_responses.push_back(sCallbackData{std::vector<uint8_t>(frame.begin(), frame.end())});
-        if (static_cast<int>(waiter->m_responses.size()) == waiter->ExpectedCount()) {
-            waiter->OnResponses(waiter->m_responses);
-            waiter->m_responses.clear();
+        waiter.m_responses.push_back(sCallbackData{std::vector<uint8_t>(frame.begin(), frame.end())});
+        if (static_cast<int>(waiter.m_responses.size()) == waiter.ExpectedCount()) {
+            fired.emplace_back(it->second, std::move(waiter.m_responses));
+            waiter.m_responses.clear();
         }
     }
 }
@@ -302,8 +309,11 @@ int CDeviceMMEManager::Transact(const _MacAddress& nicMac, const _MacAddress& de
         if (int sent = SendFrame(spoofed, frame); sent != IPC_OK) {
             return sent;
         }
-        // Each transaction waits on its own waiter, at most its window.
+        // Each transaction waits on its own waiter, at most its window. Meanwhile
+        // this thread reads the link itself where it can, so its confirm is not
+        // handed over from the link's reader thread.
         const auto deadline = Clock::now() + std::min(window, m_timings.transactionBound);
+        m_link.DeliverUntil(deadline, [&] { return waiter->Fired(); });
         if (!waiter->WaitUntil(deadline)) {
             return MME_TIMEOUT;
         }

@@ -189,7 +189,10 @@ private:
 
     void AddResponseWaiter(const std::shared_ptr<CResponseWaiter>& waiter);
     void RemoveResponseWaiter(const CResponseWaiter* waiter);
-    void DeliverToWaiters(uint16_t mmType, std::span<const uint8_t> frame);
+    // Waiters and the frames that made them fire, to be called once the waiter lock is released.
+    using FiredWaiters = std::vector<std::pair<std::shared_ptr<CResponseWaiter>, std::vector<sCallbackData>>>;
+    // Adds the frame to each matching waiter's frames; the caller holds the waiter lock.
+    void CollectForWaiters(uint16_t mmType, std::span<const uint8_t> frame, FiredWaiters& fired);
     // One request/reply exchange with the device server; the reply of
     // `replyType`, or nullopt when the send failed (`sendResult`) or none came.
     std::optional<std::vector<uint8_t>> Exchange(std::span<const uint8_t> request, uint16_t replyType,

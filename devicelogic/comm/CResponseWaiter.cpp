@@ -12,14 +12,23 @@ bool CResponseWaiter::Matches(const _MacAddress& localMac, const _MacAddress& de
 
 void CTransactionWaiter::OnResponses(std::vector<sCallbackData>& responses)
 {
-    std::lock_guard lock(m_lock);
-    if (m_fired) {
-        return; // a second confirm after the first one woke the caller is dropped
+    {
+        std::lock_guard lock(m_lock);
+        if (m_fired) {
+            return; // a second confirm after the first one woke the caller is dropped
+        }
+        m_got = std::move(responses);
+        responses.clear();
+        m_fired = true;
     }
-    m_got = std::move(responses);
-    responses.clear();
-    m_fired = true;
+    // Woken with the lock free, so the caller does not wake into a held lock.
     m_wake.notify_all();
+}
+
+bool CTransactionWaiter::Fired()
+{
+    std::lock_guard lock(m_lock);
+    return m_fired;
 }
 
 bool CTransactionWaiter::WaitUntil(std::chrono::steady_clock::time_point deadline)

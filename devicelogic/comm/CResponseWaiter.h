@@ -33,7 +33,8 @@ public:
     // The standing discovery waiter steps back when a transaction takes the frame.
     virtual bool IsStanding() const { return false; }
 
-    // Called with the waiter lock held, when `expectedCount` frames are in.
+    // Called once `expectedCount` frames are in, with the manager's waiter
+    // lock released (the frames were moved out under it).
     virtual void OnResponses(std::vector<sCallbackData>& responses) = 0;
 
     // Frame destination D (bytes 0-5) and source S (bytes 6-11) against the
@@ -57,6 +58,7 @@ public:
     using CResponseWaiter::CResponseWaiter;
 
     void OnResponses(std::vector<sCallbackData>& responses) override;
+    bool Fired();
     // True when the waiter fired before the deadline.
     bool WaitUntil(std::chrono::steady_clock::time_point deadline);
     // What fired, taken once.

@@ -108,12 +108,14 @@ struct Inbox {
     std::mutex lock;
     std::condition_variable cv;
     std::vector<std::vector<uint8_t>> messages;
+    std::vector<std::thread::id> threads; // the thread each message was delivered on
 
     CBaseClientIPC::MessageFn Fn()
     {
         return [this](std::span<const uint8_t> m) {
             std::lock_guard g(lock);
             messages.emplace_back(m.begin(), m.end());
+            threads.push_back(std::this_thread::get_id());
             cv.notify_all();
             return 0;
         };
@@ -122,6 +124,11 @@ struct Inbox {
     {
         std::unique_lock g(lock);
         return cv.wait_for(g, 5s, [&] { return messages.size() >= n; });
+    }
+    size_t Count()
+    {
+        std::lock_guard g(lock);
+        return messages.size();
     }
 };
 
@@ -289,4 +296,77 @@ TEST(CClientIPCTest, DisconnectWhileTheReaderReconnectsFromItsCallback)
     // Returns once the reader is joined; its reconnect finds no server.
     client.Disconnect();
     EXPECT_EQ(reconnect, IPC_OPEN_SERVER_PIPE_FAILED);
+}
+
+TEST(CClientIPCTest, AWaitingCallerReadsTheLinkItselfAndHandsItBack)
+{
+    TempRuntimeDir runtime;
+    CClientIPC client(CPipe::GetInstance(), Fast());
+    StandInServer server(ServerMode::Serve);
+    Inbox inbox;
+    ASSERT_EQ(client.Connect(inbox.Fn(), nullptr), IPC_OK);
+    ASSERT_TRUE(server.WaitRegistered());
+    const auto self = std::this_thread::get_id();
+
+    // What comes while a caller waits is delivered on the caller's thread,
+    // whole (also a message longer than one read) and in order, until it
+    // has what it waits for. The server writes once the caller is inside.
+    std::atomic<bool> inside{false};
+    const auto big = *ipc::BuildMessage(IPC_GET_NIC_LIST_RSP, std::vector<uint8_t>(5000, 0x5A));
+    std::thread writer([&] {
+        while (!inside) {
+            std::this_thread::sleep_for(1ms);
+        }
+        server.Write(*ipc::BuildMessage(IPC_INIT_RSP));
+        server.Write(big);
+    });
+    client.DeliverUntil(std::chrono::steady_clock::now() + 5s, [&] {
+        inside = true;
+        return inbox.Count() >= 2;
+    });
+    writer.join();
+    {
+        std::lock_guard g(inbox.lock);
+        ASSERT_EQ(inbox.messages.size(), 2u);
+        EXPECT_EQ(inbox.messages[0], *ipc::BuildMessage(IPC_INIT_RSP));
+        EXPECT_EQ(inbox.messages[1], big);
+        EXPECT_EQ(inbox.threads[0], self);
+        EXPECT_EQ(inbox.threads[1], self);
+    }
+
+    // With nothing coming the caller returns at its time.
+    auto start = std::chrono::steady_clock::now();
+    client.DeliverUntil(start + 50ms, [] { return false; });
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 50ms);
+
+    // Afterwards the reader thread delivers again.
+    server.Write(*ipc::BuildMessage(IPC_INIT_RSP));
+    ASSERT_TRUE(inbox.WaitFor(3));
+    {
+        std::lock_guard g(inbox.lock);
+        EXPECT_NE(inbox.threads[2], self);
+    }
+
+    // The server lost while a caller reads: the caller returns at once and
+    // the reader reports the loss, once.
+    inside = false;
+    std::thread closer([&] {
+        while (!inside) {
+            std::this_thread::sleep_for(1ms);
+        }
+        server.Close();
+    });
+    start = std::chrono::steady_clock::now();
+    client.DeliverUntil(start + 5s, [&] {
+        inside = true;
+        return false;
+    });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
+    closer.join();
+    ASSERT_TRUE(inbox.WaitFor(4));
+    std::this_thread::sleep_for(100ms);
+    std::lock_guard g(inbox.lock);
+    ASSERT_EQ(inbox.messages.size(), 4u);
+    EXPECT_EQ(inbox.messages[3], *ipc::BuildMessage(IPC_SERVER_CLOSED));
+    EXPECT_NE(inbox.threads[3], self);
 }
