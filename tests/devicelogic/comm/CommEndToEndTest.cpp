@@ -1,7 +1,9 @@
 // The comm engine against the real Halvex in a test namespace, with the
 // simulated powerline devices on the peer ends of two veth pairs.
+#include <atomic>
 #include <csignal>
 #include <future>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -223,21 +225,25 @@ TEST_F(CommEndToEndTest, ServerLossIsReportedAndReconnectWorks)
 
     // As the main application does: restart the server and connect again on
     // the thread that reported the loss.
-    std::promise<std::pair<int, int>> reconnected;
-    m_engine->SetStatusCallback([&](int type, const std::string& text) {
+    // The promise is shared with the callback, and only the first loss answers
+    // it: a later loss (the restarted server ending as the test tears down)
+    // must neither touch the test's scope nor satisfy the promise twice.
+    auto reconnected = std::make_shared<std::promise<std::pair<int, int>>>();
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    m_engine->SetStatusCallback([this, reconnected, answered](int type, const std::string& text) {
         {
             std::lock_guard lock(m_statusLock);
             m_status.emplace_back(type, text);
         }
-        if (type == 3) {
+        if (type == 3 && !answered->exchange(true)) {
             m_restarted = m_halvex->Spawn();
             const int init = m_engine->InitializeDeviceServer();
-            reconnected.set_value({init, m_engine->ListenOnNICs({Nic(0), Nic(1)})});
+            reconnected->set_value({init, m_engine->ListenOnNICs({Nic(0), Nic(1)})});
         }
     });
     m_halvex->Process().Signal(SIGKILL);
     m_halvex->Process().WaitExit(5s);
-    auto done = reconnected.get_future();
+    auto done = reconnected->get_future();
     ASSERT_EQ(done.wait_for(20s), std::future_status::ready);
     EXPECT_EQ(done.get(), std::make_pair(0, 0));
     {
