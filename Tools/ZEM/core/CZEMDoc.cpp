@@ -777,7 +777,7 @@ int CZEMDoc::GetTelnetSocketDataFrmDevice()
     });
 }
 
-int CZEMDoc::SetAPConfigData(const sAPSettings& settings)
+int CZEMDoc::SetAPConfigData(const sAPConfigParam& settings)
 {
     static constexpr sOperation<sAPRequest> kOp{"--- In - SetAPConfigData ---", 3, "SetAPConfigData returned = %d", 3,
                                                 false, "SetAPConfigData UpdateSelectedParam failed"};

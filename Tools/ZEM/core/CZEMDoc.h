@@ -114,7 +114,7 @@ public:
     int SetTOSBits();
     int SetNNIConfig(int enable, int sir);
     int GetTelnetSocketDataFrmDevice();
-    int SetAPConfigData(const sAPSettings& settings);
+    int SetAPConfigData(const sAPConfigParam& settings);
 
     // --- fields, copied out by value ----------------------------------------------
     [[nodiscard]] const sOEMPrefs& Prefs() const { return m_prefs; }  // fixed after construction

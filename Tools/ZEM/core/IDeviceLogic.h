@@ -11,25 +11,19 @@
 #include <vector>
 
 #include "devicelogic/comm/DeviceProperty.h"
+#include "devicelogic/logic/APConfigParam.h"
+#include "devicelogic/logic/LogicTypes.h"
 #include "platform/APRecords.h"
 #include "platform/SharedRecords.h"
 
 using NetworkKeyBytes = std::span<uint8_t, 16>;
 using ConstNetworkKeyBytes = std::span<const uint8_t, 16>;
 
-// The wireless settings of one write to an access point.
-struct sAPSettings
-{
-    std::string ssid;
-    std::string passPhrase;  // secret
-    std::string authType;    // a security-mode name
-};
-
 class IDeviceLogic
 {
 public:
     // Type 0 progress text, 1 and 2 log lines, 3 the device server went away.
-    using StatusCallback = std::function<void(int type, const std::string& text)>;
+    using StatusCallback = LogicStatusCBFn;
 
     virtual ~IDeviceLogic() = default;
 
@@ -79,5 +73,5 @@ public:
     virtual void StartTimerThread() = 0;
     virtual int GetLocalAPDeviceList(std::vector<sDeviceInfoEx>& devices) = 0;
     virtual int GetTelnetSocketDataFrmDevice(const sAPRequest& request, sAPConfigInfo& config) = 0;
-    virtual int SetAPConfigData(const sAPRequest& request, const sAPSettings& settings) = 0;
+    virtual int SetAPConfigData(const sAPRequest& request, const sAPConfigParam& settings) = 0;
 };

@@ -9,6 +9,7 @@
 #include "SimKeys.h"
 #include "SimPib.h"
 #include "SimRunner.h"
+#include "EndToEndTimings.h"
 #include "devicelogic/comm/CClientIPC.h"
 #include "devicelogic/comm/CDeviceMMEManager.h"
 #include "devicelogic/comm/FrameBytes.h"
@@ -30,13 +31,7 @@ constexpr auto kReboot = 300ms;
 
 CommTimings Timings()
 {
-    CommTimings t;
-    t.replyWait = 4000ms;
-    t.initLockWait = 4000ms;
-    t.timerTick = 20ms;
-    t.shortWindow = 1000ms;
-    t.longWindow = 1500ms;
-    return t;
+    return commtest::EndToEndTimings();
 }
 
 std::vector<uint8_t> RandomBytes(size_t n, unsigned seed)

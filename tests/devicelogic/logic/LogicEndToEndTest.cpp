@@ -12,6 +12,7 @@
 
 #include "SimKeys.h"
 #include "SimRunner.h"
+#include "LogicTestStack.h"
 #include "devicelogic/comm/CClientIPC.h"
 #include "devicelogic/comm/CCommModuleWrapper.h"
 #include "devicelogic/comm/CCommModuleWrapper_ZEM.h"
@@ -44,38 +45,11 @@ plcsim::Mac StationMac(uint8_t n) { return {0x02, 0x54, 0x00, 0x00, 0x03, n}; }
 
 constexpr uint32_t IP(uint32_t a, uint32_t b, uint32_t c, uint32_t d) { return a << 24 | b << 16 | c << 8 | d; }
 
-// An NVM chain: a manifest naming `chip` (the text's second part), then a PIB
-// image of `pibLength` zero bytes; checksums right unless the test spoils them.
-std::vector<uint8_t> NvmNamingChip(const std::string& chip, uint32_t pibLength)
-{
-    const uint32_t manifestLength = static_cast<uint32_t>((8 + chip.size() + 3) / 4 * 4);
-    const uint32_t pibHeader = 96 + manifestLength;
-    const uint32_t pibAt = pibHeader + 96;
-    std::vector<uint8_t> image(pibAt + pibLength, 0);
-    auto header = [&](uint32_t at, uint32_t offset, uint32_t length, uint32_t next, uint32_t type) {
-        image[at] = 1;
-        fx::PutLe32(image, at + 8, offset);
-        fx::PutLe32(image, at + 16, length);
-        fx::PutLe32(image, at + 28, next);
-        fx::PutLe32(image, at + 36, type);
-    };
-    header(0, 96, manifestLength, pibHeader, 14);
-    fx::PutLe32(image, 96, 16);
-    fx::PutLe32(image, 100, static_cast<uint32_t>(chip.size()));
-    std::copy(chip.begin(), chip.end(), image.begin() + 104);
-    header(pibHeader, pibAt, pibLength, 0xFFFFFFFF, 15);
-    fx::FixNvmChecksums(image, 0);
-    fx::FixNvmChecksums(image, pibHeader);
-    return image;
-}
-
 // A plain or NVM block of the family's form that the PIB managers accept.
 std::vector<uint8_t> ManagedPib(int32_t chip)
 {
-    auto image = fx::MakeNvmImage(chip == kEttrin ? fx::kEttrinPibLength : fx::kCaldraPibLength);
-    std::copy(plcsim::kDefaultNmk.begin(), plcsim::kDefaultNmk.end(), fx::FixturePib(image).begin() + 100);
-    fx::FixNvmChecksums(image);
-    return image;
+    return fx::MakeNvmImageHoldingKey(chip == kEttrin ? fx::kEttrinPibLength : fx::kCaldraPibLength,
+                                      plcsim::kDefaultNmk);
 }
 
 std::vector<uint32_t> ManagementAddresses(std::span<const uint8_t> frame)
@@ -106,17 +80,9 @@ protected:
 
     void TearDown() override
     {
-        if (m_facade) m_facade->Shutdown();
+        if (m_stack.facade) m_stack.facade->Shutdown();
         m_runner.Stop();
-        if (m_engine) m_engine->Shutdown();
-        m_facade.reset();
-        m_operation.reset();
-        m_interfaces.reset();
-        m_wrapperZem.reset();
-        m_wrapper.reset();
-        m_zem.reset();
-        m_engine.reset();
-        m_ipc.reset();
+        m_stack.Shutdown();
         m_restarted = {};
         m_halvex.reset();
     }
@@ -143,28 +109,10 @@ protected:
         bool started = false;
         ASSERT_TRUE(m_network->RunInNamespace(m_network->PeerNamespace(), [&] { started = m_runner.Start(error); }));
         ASSERT_TRUE(started) << error;
-        CommTimings t;
-        t.replyWait = 4000ms;
-        t.initLockWait = 4000ms;
-        t.timerTick = 20ms;
-        t.shortWindow = 1000ms;
-        t.longWindow = 1500ms;
-        m_ipc = std::make_unique<CClientIPC>(CPipe::GetInstance(), ClientIPCTimings{2000ms, 5000ms, 2000ms});
-        m_engine = std::make_unique<CDeviceMMEManager>(*m_ipc, TakeDeviceServerInitLock, t);
-        m_zem = std::make_unique<CDeviceMMEManager_ZEM>(*m_engine);
-        m_wrapper = std::make_unique<CCommModuleWrapper>(*m_engine, CTimerManager::GetInstance());
-        m_wrapperZem = std::make_unique<CCommModuleWrapper_ZEM>(*m_zem);
-        auto watcher = std::make_unique<CAddressWatcher>(watcherSettings);
-        m_watcher = watcher.get();
-        m_interfaces = std::make_unique<CInterfaceInfo>([this] { return m_facade->GetNICList(); },
-                                                        std::make_unique<CAddressProvider>(), std::move(watcher));
-        LogicTimings timings;
-        timings.dakSettleMs = 400;
-        timings.dakRetryMs = 200;
-        timings.minPollIntervalMs = 100;
-        m_operation = std::make_unique<CZEMOperation>(*m_wrapper, *m_wrapperZem, COSCalls::GetInstance(),
-                                                      *m_interfaces, timings);
-        m_facade = std::make_unique<CZEMLogicWrapper>(*m_operation, *m_wrapper, *m_interfaces);
+        m_stack.Build(watcherSettings);
+        m_facade = m_stack.facade.get();
+        m_watcher = m_stack.watcher;
+        m_interfaces = m_stack.interfaces.get();
     }
 
     // Runs `fn` on a thread inside the device namespace: the threads it starts
@@ -305,15 +253,10 @@ protected:
     std::optional<netns::CTestHalvex> m_halvex;
     netns::CChildProcess m_restarted;
     plcsim::SimRunner m_runner;
-    std::unique_ptr<CClientIPC> m_ipc;
-    std::unique_ptr<CDeviceMMEManager> m_engine;
-    std::unique_ptr<CDeviceMMEManager_ZEM> m_zem;
-    std::unique_ptr<CCommModuleWrapper> m_wrapper;
-    std::unique_ptr<CCommModuleWrapper_ZEM> m_wrapperZem;
+    logictest::LogicTestStack m_stack;
+    CZEMLogicWrapper* m_facade = nullptr;
     CAddressWatcher* m_watcher = nullptr;
-    std::unique_ptr<CInterfaceInfo> m_interfaces;
-    std::unique_ptr<CZEMOperation> m_operation;
-    std::unique_ptr<CZEMLogicWrapper> m_facade;
+    CInterfaceInfo* m_interfaces = nullptr;
     std::mutex m_statusLock;
     std::vector<std::pair<int, std::string>> m_status;
 };
@@ -431,7 +374,7 @@ TEST_F(LogicEndToEndTest, UpgradeFromFilesRefusesBadImagesBeforeSending)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return (dir / name).string();
     };
-    const auto firmwareBytes = NvmNamingChip("fw-Ettrin-7", 64 * 1024);
+    const auto firmwareBytes = fx::MakeFirmwareNamingChip("fw-Ettrin-7", 64 * 1024);
     auto pibBytes = Sim(1, [](plcsim::SimDevice& d) { return d.Pib(); });
     auto corruptFirmware = firmwareBytes;
     corruptFirmware.back() ^= 0x40;
@@ -446,7 +389,7 @@ TEST_F(LogicEndToEndTest, UpgradeFromFilesRefusesBadImagesBeforeSending)
         int result;
     } refused[] = {
         {"corrupt firmware", write("corrupt.nvm", corruptFirmware), pib, LOGIC_INVALID_FIRMWARE},
-        {"firmware of another chip", write("other.nvm", NvmNamingChip("fw-Caldra-7", 4096)), pib, 52},
+        {"firmware of another chip", write("other.nvm", fx::MakeFirmwareNamingChip("fw-Caldra-7", 4096)), pib, 52},
         {"corrupt PIB", firmware, write("corrupt.pib", corruptPib), LOGIC_INVALID_PIB},
         {"missing PIB", firmware, (dir / "missing.pib").string(), LOGIC_EXCEPTION},
         {"firmware is a folder", dir.string(), pib, LOGIC_EXCEPTION},

@@ -66,7 +66,7 @@ public:
     StatusCallback status;
     sDeviceProperty lastProperty;
     std::vector<std::array<uint8_t, 4>> lastGroups;
-    sAPSettings lastSettings;
+    sAPConfigParam lastSettings;
 
     // --- IDeviceLogic ---------------------------------------------------------------
     int InitializeAllEngines() override { return Device("InitializeAllEngines", ""); }
@@ -217,7 +217,7 @@ public:
         config = apConfig;
         return result;
     }
-    int SetAPConfigData(const sAPRequest& request, const sAPSettings& settings) override
+    int SetAPConfigData(const sAPRequest& request, const sAPConfigParam& settings) override
     {
         {
             std::lock_guard guard(m_lock);
