@@ -57,6 +57,8 @@ private:
     std::optional<bool> m_answer;  // guarded by m_lock
 };
 
+// Every call returns at once: the windows act on the GUI thread later. None
+// may wait for the GUI thread, which may be joining the worker that calls.
 class IUiBridge
 {
 public:

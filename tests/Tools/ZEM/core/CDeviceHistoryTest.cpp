@@ -103,6 +103,13 @@ TEST_F(CDeviceHistoryTest, SetterMakesTheRecordFoundAgainAfterReload)
     EXPECT_EQ(name, "Kitchen");
     EXPECT_TRUE(again->IsNameUsed("kITCHEN"));
     EXPECT_FALSE(again->IsNameUsed("Kitchen 2"));
+
+    // The standard's default network: its name derives this key.
+    constexpr uint8_t kDefault[16] = {0x50, 0xD3, 0xE4, 0x93, 0x3F, 0x85, 0x5B, 0x70,
+                                      0x40, 0x78, 0x4D, 0xF8, 0x15, 0xAA, 0x8D, 0xB7};
+    EXPECT_TRUE(again->IsNMKFromNetworkName("00:B0:52:00:00:01", kDefault, "HomePlugAV"));
+    EXPECT_FALSE(again->IsNMKFromNetworkName("00:B0:52:00:00:01", kDefault, "HomePlugAV2"));
+    EXPECT_FALSE(again->IsNMKFromNetworkName("00:B0:52:00:00:02", kDefault, "HomePlugAV"));  // no record
 }
 
 TEST_F(CDeviceHistoryTest, LoadMergesTheFileIntoMemory)
