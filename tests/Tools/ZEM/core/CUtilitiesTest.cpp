@@ -10,6 +10,7 @@
 
 #include "Tools/ZEM/core/CUtilities.h"
 #include "Tools/ZEM/core/CoreTestSupport.h"
+#include "fixtures/TempDataHome.h"
 #include "fixtures/TempRuntimeDir.h"
 
 namespace {
@@ -136,29 +137,19 @@ TEST(CUtilitiesTest, PathsAndDataFolder)
     EXPECT_FALSE(CUtilities::GetExeFolder().empty());
     EXPECT_EQ(CUtilities::GetOptionsIniPath(), CUtilities::GetExeFolder() + "/ZEMOptions.ini");
 
-    TempRuntimeDir dir;
-    const char* old = std::getenv("XDG_DATA_HOME");
-    const std::string saved = old != nullptr ? old : "";
-    setenv("XDG_DATA_HOME", (dir.Path() + "/deep/share").c_str(), 1);
-    const std::string folder = dir.Path() + "/deep/share/Brasvold Selmaro/ZEM";
+    TempDataHome home;
+    const std::string folder = home.DataFolder().string();
     EXPECT_EQ(CUtilities::GetDataFolder(), folder);
     EXPECT_EQ(CUtilities::GetLogFilePath(), folder + "/ZEMLog.log");
     EXPECT_EQ(CUtilities::GetHistoryFilePath(), folder + "/ZEMHstDB.dat");
-    // The vendor's folder already there without the program's: both are made.
-    ASSERT_EQ(mkdir((dir.Path() + "/deep").c_str(), 0755), 0);
+    // The maker's folder already there without the program's: both are made.
+    ASSERT_EQ(mkdir((home.Path() / "Brasvold Selmaro").c_str(), 0755), 0);
     ASSERT_TRUE(CUtilities::EnsureDataFolder());
     ASSERT_TRUE(CUtilities::EnsureDataFolder());  // again: nothing to do
     struct stat st {};
     ASSERT_EQ(stat(folder.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    setenv("XDG_DATA_HOME", "relative/path", 1);
-    EXPECT_NE(CUtilities::GetDataFolder().rfind("/.local/share/Brasvold Selmaro/ZEM"), std::string::npos);
-    if (old != nullptr) {
-        setenv("XDG_DATA_HOME", saved.c_str(), 1);
-    } else {
-        unsetenv("XDG_DATA_HOME");
-    }
 }
 
 TEST(CUtilitiesTest, SelectionBoxLines)

@@ -20,6 +20,7 @@
 #include "Tools/ZEM/core/CoreTestSupport.h"
 #include "Tools/ZEM/core/FakeDeviceLogic.h"
 #include "Tools/ZEM/core/ScriptedBridge.h"
+#include "fixtures/TempDataHome.h"
 #include "fixtures/TempRuntimeDir.h"
 
 namespace zemtest {
@@ -57,9 +58,6 @@ class CoreFixture : public ::testing::Test
 protected:
     CoreFixture()
     {
-        const char* old = std::getenv("XDG_DATA_HOME");
-        m_savedXdg = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
-        setenv("XDG_DATA_HOME", (m_dir.Path() + "/share").c_str(), 1);
         EXPECT_TRUE(CUtilities::EnsureDataFolder());
         const std::string options = m_dir.Path() + "/ZEMOptions.ini";
         std::ofstream(options) << "[LOG]\nLEVEL=3\n";
@@ -71,11 +69,6 @@ protected:
     {
         doc.reset();
         history.reset();
-        if (m_savedXdg) {
-            setenv("XDG_DATA_HOME", m_savedXdg->c_str(), 1);
-        } else {
-            unsetenv("XDG_DATA_HOME");
-        }
     }
 
     // The document over the preferences (the defaults unless changed).
@@ -100,10 +93,10 @@ protected:
     std::string LogPath() const { return m_dir.Path() + "/ZEMLog.log"; }
     std::string LogText() const { return ReadAll(LogPath()); }
     bool LogHas(const std::string& line) const { return LogText().find(line) != std::string::npos; }
-    std::string DataFolder() const { return m_dir.Path() + "/share/Brasvold Selmaro/ZEM"; }
+    std::string DataFolder() const { return m_dataHome.DataFolder().string(); }
 
     TempRuntimeDir m_dir;
-    std::optional<std::string> m_savedXdg;
+    TempDataHome m_dataHome;
     CWinLog log;
     FakeDeviceLogic logic;
     ScriptedBridge bridge;
