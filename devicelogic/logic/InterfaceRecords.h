@@ -16,6 +16,7 @@ struct _sExcludedIP_
     uint32_t ip = 0;       // host order
     uint32_t timeSeen = 0; // seconds of the comm module's clock
     uint32_t state = 2;    // 2: seen in an ARP reply, or one of the interface's own
+    uint32_t probes = 0;   // ageing probes sent since last seen: one at 20 s, one at 30 s
 };
 
 inline constexpr uint16_t kProbeIdle = 1;

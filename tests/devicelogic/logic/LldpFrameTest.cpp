@@ -6,38 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "APFakes.h"
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-// An LLDP frame written TLV by TLV, from the 802.1AB layout.
-class FrameWriter {
-public:
-    FrameWriter()
-    {
-        m_frame = {0x02, 0, 0, 0, 0, 0x01, 0x00, 0x1B, 0x21, 0x0B, 0x00, 0x10, 0x88, 0xCC};
-    }
-    FrameWriter& Tlv(uint8_t type, const Bytes& value)
-    {
-        m_frame.push_back(static_cast<uint8_t>((type << 1) | ((value.size() >> 8) & 1)));
-        m_frame.push_back(static_cast<uint8_t>(value.size()));
-        m_frame.insert(m_frame.end(), value.begin(), value.end());
-        return *this;
-    }
-    FrameWriter& Text(uint8_t type, const std::string& text) { return Tlv(type, Bytes(text.begin(), text.end())); }
-    FrameWriter& Address(uint8_t a, uint8_t b, uint8_t c, uint8_t d)
-    {
-        return Tlv(8, {5, 1, a, b, c, d, 1, 0, 0, 0, 0, 0});
-    }
-    Bytes End()
-    {
-        Tlv(0, {});
-        return m_frame;
-    }
-
-private:
-    Bytes m_frame;
-};
+using aptest::FrameWriter;
 
 Bytes AccessPointFrame()
 {
