@@ -1,6 +1,7 @@
 #include "devicelogic/logic/CZEMLogicWrapper.h"
 
 #include "devicelogic/comm/CCommModuleWrapper.h"
+#include "devicelogic/logic/CAPCommandTable.h"
 #include "devicelogic/logic/CInterfaceInfo.h"
 #include "devicelogic/logic/CZEMOperation.h"
 #include "platform/CEvent.h"
@@ -13,7 +14,8 @@ CZEMLogicWrapper& CZEMLogicWrapper::GetInstance()
 }
 
 CZEMLogicWrapper::CZEMLogicWrapper(CZEMOperation& operation, CBaseCommModule& comm, CInterfaceInfo& interfaceInfo)
-    : m_operation(operation), m_comm(comm), m_interfaceInfo(interfaceInfo)
+    : m_operation(operation), m_comm(comm), m_interfaceInfo(interfaceInfo),
+      m_apClient(operation.APSessions(), operation.Timings().apReplyWaitMs)
 {
 }
 
@@ -213,7 +215,7 @@ void CZEMLogicWrapper::RegisterRawFrameCallback()
 
 void CZEMLogicWrapper::RegisterAPRxCallback()
 {
-    m_operation.RegisterAPRxCallback();
+    m_apClient.RegisterAPRxCallback();
 }
 
 int CZEMLogicWrapper::SetAPCommandLogFile(const std::string& path)
@@ -223,18 +225,65 @@ int CZEMLogicWrapper::SetAPCommandLogFile(const std::string& path)
 
 int CZEMLogicWrapper::GetLocalAPDeviceList(std::vector<sDeviceInfoEx>& list)
 {
-    return m_operation.GetLocalAPDeviceList(list);
+    try {
+        return m_operation.GetLocalAPDeviceList(list);
+    } catch (...) {
+        return LOGIC_EXCEPTION;
+    }
 }
 
-int CZEMLogicWrapper::GetTelnetSocketDataFrmDevice(const sAPRequest&, sAPConfigInfo&)
+int CZEMLogicWrapper::GetTelnetSocketDataFrmDevice(const sAPRequest& request, sAPConfigInfo& config)
 {
-    // No access point is listed yet.
-    return LOGIC_FAILURE;
+    try {
+        return m_apClient.GetTelnetSocketDataFrmDevice(request, config);
+    } catch (...) {
+        return LOGIC_EXCEPTION;
+    }
 }
 
-int CZEMLogicWrapper::SetAPConfigData(const sAPRequest&, const sAPConfigParam&)
+int CZEMLogicWrapper::ReadAPConfig(const sAPRequest& request, const std::string& command, sAPConfigInfo& config)
 {
-    return LOGIC_FAILURE;
+    try {
+        return m_apClient.ReadAPConfig(request, command, config);
+    } catch (...) {
+        return LOGIC_EXCEPTION;
+    }
+}
+
+int CZEMLogicWrapper::SetAPConfigData(const sAPRequest& request, const sAPConfigParam& settings)
+{
+    try {
+        return m_apClient.SetAPConfigData(request, settings);
+    } catch (...) {
+        return LOGIC_EXCEPTION;
+    }
+}
+
+int CZEMLogicWrapper::BuildAPCommand(int kind, int paramId, const sAPConfigParam* settings, std::string& command,
+                                     int& replyCount)
+{
+    return CAPCommandTable::BuildAPCommand(kind, paramId, settings, command, replyCount);
+}
+
+int CZEMLogicWrapper::ProcessAPResponse(sDeviceInfoEx* record, std::string_view block)
+{
+    std::lock_guard lock(m_operation.APLock());
+    return m_apClient.Parser().ProcessAPResponse(record, block);
+}
+
+int CZEMLogicWrapper::GetParamIdForBeaconType(std::string_view beacon)
+{
+    return CAPCommandTable::GetParamIdForBeaconType(beacon);
+}
+
+int CZEMLogicWrapper::GetKeyParamIdForMode(std::string_view mode, std::string_view authMode)
+{
+    return CAPCommandTable::GetKeyParamIdForMode(mode, authMode);
+}
+
+int CZEMLogicWrapper::GetSecurityModeName(std::string_view beacon, std::string_view authMode, std::string& name)
+{
+    return CAPCommandTable::GetSecurityModeName(beacon, authMode, name);
 }
 
 void CZEMLogicWrapper::ReleaseAPEvent(CEvent* event)

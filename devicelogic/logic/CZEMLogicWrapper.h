@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "devicelogic/comm/CBaseCommModule.h"
 #include "devicelogic/logic/APConfigParam.h"
+#include "devicelogic/logic/CAPConfigClient.h"
 #include "devicelogic/logic/LogicTypes.h"
 #include "platform/APRecords.h"
 
@@ -79,15 +81,32 @@ public:
     void SetAPIdentity(const std::string& text);
 
     // --- access points ---------------------------------------------------------
-    // Until the access-point code is built these answer as for an empty list:
-    // no access point is listed (1), so reads and writes are refused with 1.
+    // Address assignment's ageing timer and its timer thread.
     void StartTimerThread();
+    // LLDP, ARP and RARP frames go to discovery and address assignment.
     void RegisterRawFrameCallback();
+    // Get replies go to the reply parsers of the read chain.
     void RegisterAPRxCallback();
+    // Path of "APConfigCmdLog.log"; 1.
     int SetAPCommandLogFile(const std::string& path);
+    // 1 when no access point is listed.
     int GetLocalAPDeviceList(std::vector<sDeviceInfoEx>& list);
+    // The read: 0 with SSID, mode name, authentication mode and key; 1 busy,
+    // not listed, connect failed or no complete settings; 38 no completion
+    // within 10 s; -1 "FAIL 9002".
     int GetTelnetSocketDataFrmDevice(const sAPRequest& request, sAPConfigInfo& config);
+    int ReadAPConfig(const sAPRequest& request, const std::string& command, sAPConfigInfo& config);
+    // The write: 0; 1 busy, settings refused, start failed or left unfinished;
+    // 38 no completion within 10 s; -1 "FAIL 9002".
     int SetAPConfigData(const sAPRequest& request, const sAPConfigParam& settings);
+    // The get line (kind 1) or set block (kind 0); 0, or 1 and no text.
+    static int BuildAPCommand(int kind, int paramId, const sAPConfigParam* settings, std::string& command,
+                              int& replyCount);
+    // One get reply block of the session of `record`.
+    int ProcessAPResponse(sDeviceInfoEx* record, std::string_view block);
+    static int GetParamIdForBeaconType(std::string_view beacon);
+    static int GetKeyParamIdForMode(std::string_view mode, std::string_view authMode);
+    static int GetSecurityModeName(std::string_view beacon, std::string_view authMode, std::string& name);
     // Signals the event when there is one.
     static void ReleaseAPEvent(CEvent* event);
 
@@ -95,4 +114,5 @@ private:
     CZEMOperation& m_operation;
     CBaseCommModule& m_comm;
     CInterfaceInfo& m_interfaceInfo;
+    CAPConfigClient m_apClient;
 };

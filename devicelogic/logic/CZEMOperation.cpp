@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <shared_mutex>
 #include <utility>
 
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include "devicelogic/comm/MMEFrame.h"
 #include "devicelogic/logic/CInterfaceInfo.h"
 #include "platform/COSCalls.h"
+#include "platform/CTimerManager.h"
 
 namespace {
 
@@ -87,9 +89,30 @@ CZEMOperation& CZEMOperation::GetInstance()
     return operation;
 }
 
+struct CZEMOperation::sRawFrameGate
+{
+    std::shared_mutex lock;
+    bool open = true; // guarded by lock
+};
+
 CZEMOperation::CZEMOperation(CBaseCommModule& comm, CBaseCommModule_ZEM& commZem, CBaseOSCalls& os,
                              CInterfaceInfo& interfaceInfo, LogicTimings timings)
-    : m_comm(comm), m_commZem(commZem), m_os(os), m_interfaceInfo(interfaceInfo), m_timings(timings)
+    : m_comm(comm), m_commZem(commZem), m_os(os), m_interfaceInfo(interfaceInfo), m_timings(timings),
+      m_apSessions(m_apLock, interfaceInfo, m_status, m_apCommandLog,
+                   sAPSessionSettings{timings.apCommandPort, timings.apConnectTimeoutMs}),
+      m_addressAssigner(
+          m_apSessions, interfaceInfo, m_status, CTimerManager::GetInstance(),
+          [this](const _MacAddress& spoofedMac, std::span<const uint8_t> frame) {
+              try {
+                  return m_comm.SendRawFrame(spoofedMac, frame);
+              } catch (...) {
+                  return 1;
+              }
+          },
+          &CAddressAssigner::MonotonicSeconds, timings.assign),
+      m_apDiscovery(m_apSessions, m_addressAssigner, m_status, &CAddressAssigner::MonotonicSeconds,
+                    timings.apSilenceS),
+      m_rawFrameGate(std::make_shared<sRawFrameGate>())
 {
     CExclusiveLock::Pair(m_operationLock, m_apLock);
 }
@@ -102,10 +125,19 @@ CZEMOperation::~CZEMOperation()
 void CZEMOperation::Shutdown()
 {
     m_stopPolling = true;
-    std::lock_guard lock(m_pollLock);
-    if (m_pollThread.joinable()) {
-        m_pollThread.join();
+    {
+        std::lock_guard lock(m_pollLock);
+        if (m_pollThread.joinable()) {
+            m_pollThread.join();
+        }
     }
+    {
+        // Waits for a frame being handled to finish.
+        std::unique_lock gate(m_rawFrameGate->lock);
+        m_rawFrameGate->open = false;
+    }
+    m_addressAssigner.Shutdown();
+    m_apSessions.CloseAllAPSessions();
 }
 
 void CZEMOperation::RegisterLogCallback(LogicStatusCBFn callback)
@@ -454,15 +486,38 @@ int CZEMOperation::SendIdentityFrames(const std::list<sNICInfoEx>& interfaces)
 
 // --- access points ------------------------------------------------------------------
 
-int CZEMOperation::GetLocalAPDeviceList(std::vector<sDeviceInfoEx>&)
+int CZEMOperation::GetLocalAPDeviceList(std::vector<sDeviceInfoEx>& list)
 {
-    // The list stays empty until discovery is built.
-    return LOGIC_FAILURE;
+    return m_apDiscovery.GetLocalAPDeviceList(list);
 }
 
 int CZEMOperation::SetAPCommandLogFile(const std::string& path)
 {
-    std::lock_guard lock(m_apLock);
-    m_strAPCommandLogFile = path;
-    return 1;
+    return m_apCommandLog.SetPath(path);
+}
+
+void CZEMOperation::RegisterRawFrameCallback()
+{
+    m_comm.SetRawFrameCallback(
+        [gate = m_rawFrameGate, this](const _MacAddress& destination, std::span<const uint8_t> frame) {
+            std::shared_lock lock(gate->lock);
+            if (!gate->open) {
+                return 1;
+            }
+            try {
+                return m_apDiscovery.RawFrameCallBackFn(destination, frame);
+            } catch (...) {
+                return 0; // one of ours, lost; the reader thread goes on
+            }
+        });
+}
+
+void CZEMOperation::SetAPRxCallback(CAPSessions::RxCallback callback)
+{
+    m_apSessions.SetAPRxCallback(std::move(callback));
+}
+
+void CZEMOperation::StartTimerThread()
+{
+    m_addressAssigner.StartTimerThread([this] { return m_stopPolling.load(); });
 }

@@ -13,6 +13,10 @@
 #include <vector>
 
 #include "devicelogic/comm/CBaseCommModule.h"
+#include "devicelogic/logic/CAPCommandLog.h"
+#include "devicelogic/logic/CAPDiscovery.h"
+#include "devicelogic/logic/CAPSessions.h"
+#include "devicelogic/logic/CAddressAssigner.h"
 #include "devicelogic/logic/CExclusiveLock.h"
 #include "devicelogic/logic/CStatusReporter.h"
 #include "devicelogic/logic/InterfaceRecords.h"
@@ -31,6 +35,11 @@ struct LogicTimings
     int dakAttempts = 16;
     int minPollIntervalMs = 2000;       // the access-point poll never runs faster
     uint32_t pollSliceMs = 50;          // the poll's sleep is cut into slices, so a stop is seen this soon
+    uint32_t apReplyWaitMs = 10000;     // an access point's read or write completes within this
+    uint32_t apConnectTimeoutMs = 3000; // the connect to an access point's command port
+    uint16_t apCommandPort = kAPCommandPort;
+    uint32_t apSilenceS = 6;            // an access point silent longer leaves the list
+    sAssignTimings assign;              // address assignment's waits and ages
 };
 
 // A firmware image and a PIB read whole from their files.
@@ -115,14 +124,26 @@ public:
     // One identity frame per interface with an address; 1 on an exception.
     int SendIdentityFrames(const std::list<sNICInfoEx>& interfaces);
 
-    // --- access points (the sessions, discovery and assignment come later) ---
-    // 1: the list is empty.
+    // --- access points -------------------------------------------------------
+    // A copy of every access point heard within the last 6 s, in MAC order;
+    // 1 when the list is empty.
     int GetLocalAPDeviceList(std::vector<sDeviceInfoEx>& list);
     // Stores the path of the access-point command log; 1.
     int SetAPCommandLogFile(const std::string& path);
-    void RegisterRawFrameCallback() {}
-    void RegisterAPRxCallback() {}
-    void StartTimerThread() {}
+    // Installs discovery's raw-frame callback in the comm module (LLDP, ARP, RARP).
+    void RegisterRawFrameCallback();
+    // The access points' get replies go to `callback` (the facade's reply parsers).
+    void SetAPRxCallback(CAPSessions::RxCallback callback);
+    // Address assignment's ageing timer and timer thread; the thread ends with the poll.
+    void StartTimerThread();
+    // 0 not listed or idle, 2 in session, else the mode of the pending operation.
+    int GetAPState(const _MacAddress& apMac) { return m_apSessions.GetAPState(apMac); }
+    // The second form: sets the pending operation's mode word; 0.
+    int GetAPState(const _MacAddress& apMac, const int* mode) { return m_apSessions.SetAPMode(apMac, *mode); }
+    [[nodiscard]] CAPSessions& APSessions() { return m_apSessions; }
+    [[nodiscard]] CAPDiscovery& APDiscovery() { return m_apDiscovery; }
+    [[nodiscard]] CAddressAssigner& AddressAssigner() { return m_addressAssigner; }
+    [[nodiscard]] const LogicTimings& Timings() const { return m_timings; }
 
     // --- locks ----------------------------------------------------------------
     CExclusiveLock& OperationLock() { return m_operationLock; }
@@ -145,10 +166,19 @@ private:
 
     CExclusiveLock m_operationLock;
     CExclusiveLock m_apLock;
-    std::string m_strAPCommandLogFile; // guarded by m_apLock
 
     std::mutex m_pollLock;              // starting and joining the poll thread
     std::thread m_pollThread;           // guarded by m_pollLock
     std::atomic<int> m_pollIntervalMs{0};
     std::atomic<bool> m_stopPolling{true};
+
+    // The access points; every part reaches the others only through these.
+    CAPCommandLog m_apCommandLog;
+    CAPSessions m_apSessions;
+    CAddressAssigner m_addressAssigner;
+    CAPDiscovery m_apDiscovery;
+    // Closed at shutdown: a frame the comm module's reader hands over later
+    // passes by instead of reaching a part that is going away.
+    struct sRawFrameGate;
+    std::shared_ptr<sRawFrameGate> m_rawFrameGate;
 };
