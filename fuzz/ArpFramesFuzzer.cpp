@@ -1,0 +1,104 @@
+// Fuzz target: ARP and RARP frames as the raw-frame callback gets them, on
+// an interface whose assignment state the input also chooses. A frame reads
+// back to the same 42 bytes it was read from; whatever arrives, the used
+// lists stay sorted without repeats, no address is cached for two access
+// points, and only the cached address ever leaves in a RARP reply.
+//
+// Input: a state byte (probe running, an address cached, a batch cursor),
+// then the frame from its destination MAC on.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <set>
+#include <vector>
+
+#include "devicelogic/logic/APFakes.h"
+#include "devicelogic/logic/ArpFrame.h"
+#include "devicelogic/logic/CAPDiscovery.h"
+#include "devicelogic/logic/CAPSessions.h"
+#include "devicelogic/logic/CAddressAssigner.h"
+#include "platform/CTimerManager.h"
+
+namespace {
+
+void Check(bool condition)
+{
+    if (!condition) {
+        std::abort();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1 || size > 2000) {
+        return 0;
+    }
+    const uint8_t state = data[0];
+    const std::span<const uint8_t> frame(data + 1, size - 1);
+
+    if (const auto arp = ParseArpFrame(frame)) {
+        const auto again = BuildArpFrame(*arp);
+        Check(std::equal(again.begin(), again.end(), frame.begin()));
+    }
+
+    const _MacAddress issued = aptest::Mac(0x02, 0x1B, 0x21, 0x0A, 0x00, 0x10);
+    const _MacAddress ap = aptest::Mac(0x00, 0x1B, 0x21, 0x0B, 0x00, 0x10);
+    CExclusiveLock apLock;
+    aptest::FakeInterfaceInfo interfaces;
+    sNICInfoEx& nic = interfaces.Add(aptest::Mac(0, 0x1B, 0x21, 0x0A, 0, 0x10), issued, {aptest::IP(192, 168, 1, 10)},
+                                     {aptest::IP(255, 255, 255, 0)});
+    nic.probeState = (state & 1) ? kProbeRunning : kProbeIdle;
+    nic.lastProbeTime = (state & 2) ? 99 : 0;
+    nic.subnetCursors[aptest::IP(192, 168, 1, 0)] = state >> 2;
+    const uint32_t cached = (state & 4) ? aptest::IP(192, 168, 1, 3) : 0;
+    if (cached != 0) {
+        nic.assignedIps[ap.ToString()] = cached;
+    }
+    CStatusReporter status;
+    CAPCommandLog log;
+    CAPSessions sessions(apLock, interfaces, status, log);
+    {
+        sDeviceInfoEx record;
+        record.apMac = ap;
+        std::lock_guard lock(apLock);
+        sessions.Insert(record)->record.telnet.nic = &nic;
+    }
+    std::vector<sArpFrame> sent;
+    CTimerManager timers([] { return uint64_t{1000}; });
+    CAddressAssigner assigner(
+        sessions, interfaces, status, timers,
+        [&](const _MacAddress&, std::span<const uint8_t> out) {
+            sent.push_back(*ParseArpFrame(out));
+            return 0;
+        },
+        [] { return 100u; });
+    CAPDiscovery discovery(sessions, assigner, status, [] { return 100u; });
+
+    const _MacAddress destination = frame.size() >= 6 ? _MacAddress(frame.data()) : _MacAddress();
+    discovery.RawFrameCallBackFn(destination, frame);
+
+    std::lock_guard lock(interfaces.GetLock());
+    Check(nic.ipList.size() == nic.maskList.size());
+    for (const auto& [subnet, used] : nic.usedIps) {
+        for (size_t i = 1; i < used.size(); ++i) {
+            Check(used[i - 1].ip < used[i].ip);
+        }
+    }
+    std::set<uint32_t> given;
+    for (const auto& [key, address] : nic.assignedIps) {
+        Check(given.insert(address).second);
+    }
+    for (const auto& f : sent) {
+        if (f.operation == RARP_REPLY) {
+            Check(f.destination == ap && nic.assignedIps.count(ap.ToString()) == 1 &&
+                  f.targetIp == nic.assignedIps[ap.ToString()]);
+        } else {
+            Check(f.operation == ARP_REQUEST && f.senderIp == 0);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,86 @@
+// Fuzz target: an LLDP frame as the raw-frame callback gets it. The TLV walk
+// stays inside the frame, an announcement carries at most 255 bytes of text
+// and no 0.0.0.0, and discovery lists only access points of one of our
+// interfaces, with their interface set.
+//
+// Input: one byte choosing the destination (ours, another client's, the LLDP
+// multicast address), then the frame from its source MAC on (the EtherType
+// is set to LLDP).
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "devicelogic/logic/APFakes.h"
+#include "devicelogic/logic/CAPDiscovery.h"
+#include "devicelogic/logic/CAPSessions.h"
+#include "devicelogic/logic/CAddressAssigner.h"
+#include "devicelogic/logic/LldpFrame.h"
+#include "platform/CTimerManager.h"
+
+namespace {
+
+void Check(bool condition)
+{
+    if (!condition) {
+        std::abort();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1 || size > 2000) {
+        return 0;
+    }
+    const _MacAddress issued = aptest::Mac(0x02, 0x1B, 0x21, 0x0A, 0x00, 0x10);
+    const _MacAddress destinations[] = {issued, aptest::Mac(0x02, 9, 9, 9, 9, 9),
+                                        aptest::Mac(0x01, 0x80, 0xC2, 0x00, 0x00, 0x0E)};
+    const _MacAddress& destination = destinations[data[0] % 3];
+    std::vector<uint8_t> frame(std::begin(destination.addr), std::end(destination.addr));
+    frame.insert(frame.end(), data + 1, data + size);
+    if (frame.size() >= 14) {
+        frame[12] = 0x88;
+        frame[13] = 0xCC;
+    }
+
+    sLldpAnnouncement ap;
+    if (ParseAPAnnouncement(frame, ap) == eLldpVerdict::Accepted) {
+        Check(ap.text.size() <= kLldpTextMax);
+        for (const uint32_t a : ap.addresses) {
+            Check(a != 0);
+        }
+    }
+    for (uint8_t type = 0; type < 128; type += 6) {
+        for (int n = 1; n <= 3; ++n) {
+            if (const auto tlv = FindLLDPTLV(frame, type, n)) {
+                Check(tlv->data() >= frame.data() && tlv->data() + tlv->size() <= frame.data() + frame.size());
+            }
+        }
+    }
+
+    CExclusiveLock apLock;
+    aptest::FakeInterfaceInfo interfaces;
+    sNICInfoEx& nic = interfaces.Add(aptest::Mac(0, 0x1B, 0x21, 0x0A, 0, 0x10), issued, {aptest::IP(192, 168, 1, 10)},
+                                     {aptest::IP(255, 255, 255, 0)});
+    CStatusReporter status;
+    CAPCommandLog log;
+    CAPSessions sessions(apLock, interfaces, status, log);
+    CTimerManager timers([] { return uint64_t{1000}; });
+    CAddressAssigner assigner(sessions, interfaces, status, timers,
+                              [](const _MacAddress&, std::span<const uint8_t>) { return 0; }, [] { return 100u; });
+    CAPDiscovery discovery(sessions, assigner, status, [] { return 100u; });
+    Check(discovery.RawFrameCallBackFn(destination, frame) == (frame.size() >= 14 ? 0 : 1));
+
+    std::vector<sDeviceInfoEx> list;
+    discovery.GetLocalAPDeviceList(list);
+    Check(list.size() <= 1);
+    for (const auto& listed : list) {
+        Check(destination == issued);
+        Check(listed.telnet.nic == &nic);
+        Check(listed.textLength >= 0 && listed.textLength <= 255);
+    }
+    return 0;
+}
