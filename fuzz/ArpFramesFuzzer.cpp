@@ -16,10 +16,6 @@
 
 #include "devicelogic/logic/APFakes.h"
 #include "devicelogic/logic/ArpFrame.h"
-#include "devicelogic/logic/CAPDiscovery.h"
-#include "devicelogic/logic/CAPSessions.h"
-#include "devicelogic/logic/CAddressAssigner.h"
-#include "platform/CTimerManager.h"
 
 namespace {
 
@@ -45,43 +41,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(std::equal(again.begin(), again.end(), frame.begin()));
     }
 
-    const _MacAddress issued = aptest::Mac(0x02, 0x1B, 0x21, 0x0A, 0x00, 0x10);
     const _MacAddress ap = aptest::Mac(0x00, 0x1B, 0x21, 0x0B, 0x00, 0x10);
-    CExclusiveLock apLock;
-    aptest::FakeInterfaceInfo interfaces;
-    sNICInfoEx& nic = interfaces.Add(aptest::Mac(0, 0x1B, 0x21, 0x0A, 0, 0x10), issued, {aptest::IP(192, 168, 1, 10)},
-                                     {aptest::IP(255, 255, 255, 0)});
+    aptest::APWorld world;
+    sNICInfoEx& nic = world.nic;
     nic.probeState = (state & 1) ? kProbeRunning : kProbeIdle;
     nic.lastProbeTime = (state & 2) ? 99 : 0;
     nic.subnetCursors[aptest::IP(192, 168, 1, 0)] = state >> 2;
-    const uint32_t cached = (state & 4) ? aptest::IP(192, 168, 1, 3) : 0;
-    if (cached != 0) {
-        nic.assignedIps[ap.ToString()] = cached;
+    if (state & 4) {
+        nic.assignedIps[ap.ToString()] = aptest::IP(192, 168, 1, 3);
     }
-    CStatusReporter status;
-    CAPCommandLog log;
-    CAPSessions sessions(apLock, interfaces, status, log);
     {
         sDeviceInfoEx record;
         record.apMac = ap;
-        std::lock_guard lock(apLock);
-        sessions.Insert(record)->record.telnet.nic = &nic;
+        std::lock_guard lock(world.apLock);
+        world.sessions.Insert(record)->record.telnet.nic = &nic;
     }
-    std::vector<sArpFrame> sent;
-    CTimerManager timers([] { return uint64_t{1000}; });
-    CAddressAssigner assigner(
-        sessions, interfaces, status, timers,
-        [&](const _MacAddress&, std::span<const uint8_t> out) {
-            sent.push_back(*ParseArpFrame(out));
-            return 0;
-        },
-        [] { return 100u; });
-    CAPDiscovery discovery(sessions, assigner, status, [] { return 100u; });
 
     const _MacAddress destination = frame.size() >= 6 ? _MacAddress(frame.data()) : _MacAddress();
-    discovery.RawFrameCallBackFn(destination, frame);
+    world.discovery.RawFrameCallBackFn(destination, frame);
 
-    std::lock_guard lock(interfaces.GetLock());
+    std::lock_guard lock(world.interfaces.GetLock());
     Check(nic.ipList.size() == nic.maskList.size());
     for (const auto& [subnet, used] : nic.usedIps) {
         for (size_t i = 1; i < used.size(); ++i) {
@@ -92,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const auto& [key, address] : nic.assignedIps) {
         Check(given.insert(address).second);
     }
-    for (const auto& f : sent) {
+    for (const auto& f : world.sent) {
         if (f.operation == RARP_REPLY) {
             Check(f.destination == ap && nic.assignedIps.count(ap.ToString()) == 1 &&
                   f.targetIp == nic.assignedIps[ap.ToString()]);

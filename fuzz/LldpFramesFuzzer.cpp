@@ -13,11 +13,7 @@
 #include <vector>
 
 #include "devicelogic/logic/APFakes.h"
-#include "devicelogic/logic/CAPDiscovery.h"
-#include "devicelogic/logic/CAPSessions.h"
-#include "devicelogic/logic/CAddressAssigner.h"
 #include "devicelogic/logic/LldpFrame.h"
-#include "platform/CTimerManager.h"
 
 namespace {
 
@@ -61,25 +57,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
 
-    CExclusiveLock apLock;
-    aptest::FakeInterfaceInfo interfaces;
-    sNICInfoEx& nic = interfaces.Add(aptest::Mac(0, 0x1B, 0x21, 0x0A, 0, 0x10), issued, {aptest::IP(192, 168, 1, 10)},
-                                     {aptest::IP(255, 255, 255, 0)});
-    CStatusReporter status;
-    CAPCommandLog log;
-    CAPSessions sessions(apLock, interfaces, status, log);
-    CTimerManager timers([] { return uint64_t{1000}; });
-    CAddressAssigner assigner(sessions, interfaces, status, timers,
-                              [](const _MacAddress&, std::span<const uint8_t>) { return 0; }, [] { return 100u; });
-    CAPDiscovery discovery(sessions, assigner, status, [] { return 100u; });
-    Check(discovery.RawFrameCallBackFn(destination, frame) == (frame.size() >= 14 ? 0 : 1));
+    aptest::APWorld world;
+    Check(world.discovery.RawFrameCallBackFn(destination, frame) == (frame.size() >= 14 ? 0 : 1));
 
     std::vector<sDeviceInfoEx> list;
-    discovery.GetLocalAPDeviceList(list);
+    world.discovery.GetLocalAPDeviceList(list);
     Check(list.size() <= 1);
     for (const auto& listed : list) {
         Check(destination == issued);
-        Check(listed.telnet.nic == &nic);
+        Check(listed.telnet.nic == &world.nic);
         Check(listed.textLength >= 0 && listed.textLength <= 255);
     }
     return 0;

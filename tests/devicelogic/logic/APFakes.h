@@ -10,8 +10,13 @@
 #include <thread>
 #include <vector>
 
+#include "devicelogic/logic/ArpFrame.h"
+#include "devicelogic/logic/CAPDiscovery.h"
+#include "devicelogic/logic/CAPSessions.h"
+#include "devicelogic/logic/CAddressAssigner.h"
 #include "devicelogic/logic/CBaseInterfaceInfo.h"
 #include "devicelogic/logic/CStatusReporter.h"
+#include "platform/CTimerManager.h"
 
 namespace aptest {
 
@@ -93,6 +98,47 @@ public:
 
 private:
     Bytes m_frame;
+};
+
+// An ARP or RARP frame of `from` to `to`, padded to 60 bytes as the device
+// server passes it on.
+inline std::vector<uint8_t> ArpBytes(uint16_t etherType, uint16_t operation, const _MacAddress& to,
+                                     const _MacAddress& from, uint32_t senderIp, const _MacAddress& targetMac)
+{
+    sArpFrame f;
+    f.destination = to;
+    f.source = from;
+    f.etherType = etherType;
+    f.operation = operation;
+    f.senderMac = from;
+    f.senderIp = senderIp;
+    f.targetMac = targetMac;
+    const auto bytes = BuildArpFrame(f);
+    std::vector<uint8_t> padded(bytes.begin(), bytes.end());
+    padded.resize(60, 0);
+    return padded;
+}
+
+// The access-point parts over one interface 192.168.1.10/24 with the issued
+// MAC 02:1B:21:0A:00:10, on a fixed clock, every frame sent kept.
+struct APWorld
+{
+    CExclusiveLock apLock;
+    FakeInterfaceInfo interfaces;
+    sNICInfoEx& nic = interfaces.Add(Mac(0, 0x1B, 0x21, 0x0A, 0, 0x10), Mac(0x02, 0x1B, 0x21, 0x0A, 0x00, 0x10),
+                                     {IP(192, 168, 1, 10)}, {IP(255, 255, 255, 0)});
+    CStatusReporter status;
+    CAPCommandLog log;
+    CAPSessions sessions{apLock, interfaces, status, log};
+    CTimerManager timers{[] { return uint64_t{1000}; }};
+    std::vector<sArpFrame> sent;
+    CAddressAssigner assigner{sessions, interfaces, status, timers,
+                              [this](const _MacAddress&, std::span<const uint8_t> frame) {
+                                  sent.push_back(*ParseArpFrame(frame));
+                                  return 0;
+                              },
+                              [] { return 100u; }};
+    CAPDiscovery discovery{sessions, assigner, status, [] { return 100u; }};
 };
 
 // Collects the status lines of a reporter.

@@ -45,15 +45,7 @@ Bytes Announcement(const _MacAddress& to, std::vector<std::array<uint8_t, 4>> ad
 
 Bytes Arp(uint16_t type, uint16_t operation)
 {
-    sArpFrame f;
-    f.destination = kIssued;
-    f.source = kAp;
-    f.etherType = type;
-    f.operation = operation;
-    f.senderMac = kAp;
-    f.senderIp = IP(127, 0, 0, 9);
-    const auto bytes = BuildArpFrame(f);
-    return {bytes.begin(), bytes.end()};
+    return aptest::ArpBytes(type, operation, kIssued, kAp, IP(127, 0, 0, 9), {});
 }
 
 class CAPDiscoveryTest : public ::testing::Test {

@@ -54,29 +54,11 @@ protected:
     // An ARP reply of `from` for `address`, to the issued MAC.
     static std::vector<uint8_t> Reply(const _MacAddress& from, uint32_t address)
     {
-        sArpFrame f;
-        f.destination = kIssued;
-        f.source = from;
-        f.operation = ARP_REPLY;
-        f.senderMac = from;
-        f.senderIp = address;
-        f.targetMac = kIssued;
-        const auto bytes = BuildArpFrame(f);
-        std::vector<uint8_t> padded(bytes.begin(), bytes.end());
-        padded.resize(60, 0);
-        return padded;
+        return aptest::ArpBytes(kEtherTypeARP, ARP_REPLY, kIssued, from, address, kIssued);
     }
-    std::vector<uint8_t> RarpRequest(const _MacAddress& from)
+    static std::vector<uint8_t> RarpRequest(const _MacAddress& from)
     {
-        sArpFrame f;
-        f.destination = kIssued;
-        f.source = from;
-        f.etherType = kEtherTypeRARP;
-        f.operation = RARP_REQUEST;
-        f.senderMac = from;
-        f.targetMac = from;
-        const auto bytes = BuildArpFrame(f);
-        return {bytes.begin(), bytes.end()};
+        return aptest::ArpBytes(kEtherTypeRARP, RARP_REQUEST, kIssued, from, 0, from);
     }
     uint32_t Cached(const std::string& key = kApKey)
     {
