@@ -74,9 +74,18 @@ public:
             ::shutdown(m_fd, SHUT_RDWR);
         }
     }
-    // The receive thread only.
-    ssize_t Receive(char* buffer, size_t size) const
+    static constexpr ssize_t kTimedOut = -2;
+    // The receive thread only: bytes, 0 closed, -1 failed, kTimedOut.
+    ssize_t Receive(char* buffer, size_t size, uint32_t timeoutMs) const
     {
+        pollfd in{m_fd, POLLIN, 0};
+        int ready;
+        do {
+            ready = ::poll(&in, 1, static_cast<int>(timeoutMs));
+        } while (ready < 0 && errno == EINTR);
+        if (ready == 0) {
+            return kTimedOut;
+        }
         ssize_t n;
         do {
             n = ::recv(m_fd, buffer, size, 0);
@@ -487,11 +496,19 @@ void CAPSessions::RxThread(std::shared_ptr<Link> link, std::string key, uint64_t
     CAPReplyStream stream;
     std::vector<char> chunk(CAPReplyStream::kBufferSize);
     for (;;) {
-        const ssize_t n = link->Receive(chunk.data(), stream.Room());
+        const ssize_t n = link->Receive(chunk.data(), stream.Room(), m_settings.byeWaitMs);
         std::lock_guard lock(m_apLock);
         const Entry entry = Find(key);
         if (!entry || entry->generation != generation || entry->link != link) {
             break; // the session was ended or replaced
+        }
+        if (n == Link::kTimedOut) {
+            const auto waited = std::chrono::steady_clock::now() - entry->quitAt;
+            if (entry->quitSent && waited >= std::chrono::milliseconds(m_settings.byeWaitMs)) {
+                EndSession(*entry); // "quit" was never answered: nothing stays busy
+                break;
+            }
+            continue;
         }
         if (n <= 0) {
             EndSession(*entry); // closed without "BYE": nothing stays busy
@@ -564,6 +581,7 @@ int CAPSessions::CloseSocket(sDeviceInfoEx& record)
     std::lock_guard lock(m_apLock);
     if (const Entry entry = Find(record.apMac); entry && entry->link) {
         entry->quitSent = true;
+        entry->quitAt = std::chrono::steady_clock::now();
         entry->link->Send(kQuit);
     }
     m_status.Trace(kClose, "Return");

@@ -4,6 +4,7 @@
 // the prompt, and the state queries that the facade's reads and writes use.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -28,6 +29,7 @@ struct sAPSessionSettings
     uint16_t port = kAPCommandPort;  // the access points' command port
     uint32_t connectTimeoutMs = 3000; // a peer that drops the SYN costs no more
     uint32_t sendTimeoutMs = 3000;
+    uint32_t byeWaitMs = 3000;        // after "quit", a session without "BYE" ends anyway
 };
 
 class CAPSessions {
@@ -45,6 +47,7 @@ public:
         std::shared_ptr<Link> link;   // the open connection, if any
         bool connecting = false;      // a connect runs outside the lock
         bool quitSent = false;        // only then does a "BYE" line end the session
+        std::chrono::steady_clock::time_point quitAt; // when "quit" went out
         uint64_t generation = 0;      // of the current connection; stale threads see a change
     };
     using Entry = std::shared_ptr<sEntry>;

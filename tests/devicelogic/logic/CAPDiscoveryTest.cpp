@@ -72,7 +72,7 @@ protected:
         std::string error;
         EXPECT_TRUE(m_server.Start(INADDR_LOOPBACK, 0, error));
         return m_sessionsSlot.emplace(m_apLock, m_interfaces, m_status, m_log,
-                                      sAPSessionSettings{m_server.Port(), 500, 500});
+                                      sAPSessionSettings{m_server.Port(), 500, 500, 500});
     }();
     std::atomic<uint64_t> m_ms{1000};
     CTimerManager m_timers{[this] { return m_ms.load(); }};

@@ -37,7 +37,7 @@ protected:
         m_dir = pattern;
         m_log.SetPath(m_dir + "/APConfigCmdLog.log");
         m_sessions.emplace(m_apLock, m_interfaces, m_status, m_log,
-                           sAPSessionSettings{m_server.Port(), 500, 500});
+                           sAPSessionSettings{m_server.Port(), 500, 500, 500});
         m_client.emplace(*m_sessions, 1500);
         m_client->RegisterAPRxCallback();
         AddAccessPoint(IP(127, 0, 0, 1));
@@ -237,11 +237,23 @@ TEST_F(CAPSessionsTest, SilenceTimesOutAndEndsTheSession)
     Switch("silent 0");
     EXPECT_EQ(m_client->GetTelnetSocketDataFrmDevice(Request(), config), 0);
     EXPECT_STREQ(config.ssid, "Net1");
-    EXPECT_EQ(m_client->SetAPConfigData(Request(), {"", "", "Open"}), 0);
-    Switch("silent 1");
     EXPECT_TRUE(aptest::Eventually([&] { return Idle(); }));
+    Switch("silent 1");
     EXPECT_EQ(m_client->SetAPConfigData(Request(), {"", "", "Open"}), 38);
     EXPECT_TRUE(aptest::Eventually([&] { return Idle(); }));
+}
+
+TEST_F(CAPSessionsTest, AQuitNeverAnsweredStillEndsTheSession)
+{
+    // The write is done when its replies are counted; the access point then ignores "quit".
+    Switch("ignore-quit 1");
+    EXPECT_EQ(m_client->SetAPConfigData(Request(), {"", "", "Open"}), 0);
+    EXPECT_NE(m_sessions->GetAPState(kAp), 0);
+    // Ended after the wait for "BYE" (500 ms here), not left busy.
+    EXPECT_TRUE(aptest::Eventually([&] { return Idle(); }));
+    Switch("ignore-quit 0");
+    sAPConfigInfo config;
+    EXPECT_EQ(m_client->GetTelnetSocketDataFrmDevice(Request(), config), 0);
 }
 
 TEST_F(CAPSessionsTest, ShapesOfTheStreamThatMustNotConfuseIt)
