@@ -11,18 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "ApSimProcess.h"
-#include "devicelogic/comm/CClientIPC.h"
-#include "devicelogic/comm/CCommModuleWrapper.h"
-#include "devicelogic/comm/CCommModuleWrapper_ZEM.h"
-#include "devicelogic/logic/CAddressProvider.h"
-#include "devicelogic/logic/CAddressWatcher.h"
-#include "devicelogic/logic/CInterfaceInfo.h"
-#include "devicelogic/logic/CZEMLogicWrapper.h"
-#include "devicelogic/logic/CZEMOperation.h"
+#include "LogicTestStack.h"
 #include "fixtures/TestEnv.h"
 #include "fixtures/netns/CTestHalvex.h"
-#include "platform/COSCalls.h"
-#include "platform/CPipe.h"
 
 using namespace std::chrono_literals;
 namespace fx = halvex::test;
@@ -97,16 +88,7 @@ protected:
 
     void TearDown() override
     {
-        if (m_facade) m_facade->Shutdown();
-        if (m_engine) m_engine->Shutdown();
-        m_facade.reset();
-        m_operation.reset();
-        m_interfaces.reset();
-        m_wrapperZem.reset();
-        m_wrapper.reset();
-        m_zem.reset();
-        m_engine.reset();
-        m_ipc.reset();
+        m_stack.Shutdown();
         m_ap.reset();
         m_halvex.reset();
         m_recorder.reset();
@@ -121,31 +103,16 @@ protected:
 
     void Build()
     {
-        CommTimings t;
-        t.replyWait = 2000ms;
-        t.initLockWait = 4000ms;
-        t.timerTick = 20ms;
-        t.shortWindow = 300ms;
-        t.longWindow = 300ms;
-        m_ipc = std::make_unique<CClientIPC>(CPipe::GetInstance(), ClientIPCTimings{2000ms, 5000ms, 2000ms});
-        m_engine = std::make_unique<CDeviceMMEManager>(*m_ipc, TakeDeviceServerInitLock, t);
-        m_zem = std::make_unique<CDeviceMMEManager_ZEM>(*m_engine);
-        m_wrapper = std::make_unique<CCommModuleWrapper>(*m_engine, CTimerManager::GetInstance());
-        m_wrapperZem = std::make_unique<CCommModuleWrapper_ZEM>(*m_zem);
-        m_interfaces = std::make_unique<CInterfaceInfo>([this] { return m_facade->GetNICList(); },
-                                                        std::make_unique<CAddressProvider>(),
-                                                        std::make_unique<CAddressWatcher>());
-        LogicTimings timings;
-        timings.minPollIntervalMs = 100;
-        timings.apReplyWaitMs = 2000; // 10000 in production
-        timings.apSilenceS = 2;       // 6 in production
-        // Used addresses are probed again within the test (20, 30 and 40 s in production).
-        timings.assign.ageProbeS = 2;
-        timings.assign.ageReprobeS = 3;
-        timings.assign.ageDropS = 5;
-        m_operation = std::make_unique<CZEMOperation>(*m_wrapper, *m_wrapperZem, COSCalls::GetInstance(),
-                                                      *m_interfaces, timings);
-        m_facade = std::make_unique<CZEMLogicWrapper>(*m_operation, *m_wrapper, *m_interfaces);
+        m_stack.Build({}, [](LogicTimings& t) {
+            t.apReplyWaitMs = 2000; // 10000 in production
+            t.apSilenceS = 2;       // 6 in production
+            // Used addresses are probed again within the test (20, 30 and 40 s in production).
+            t.assign.ageProbeS = 2;
+            t.assign.ageReprobeS = 3;
+            t.assign.ageDropS = 5;
+        });
+        m_facade = m_stack.facade.get();
+        m_operation = m_stack.operation.get();
     }
 
     // Threads started here (poll, timers, sessions) live in the device namespace.
@@ -265,14 +232,9 @@ protected:
     std::optional<Recorder> m_recorder;
     std::optional<netns::CTestHalvex> m_halvex;
     std::optional<apsim::ApSimProcess> m_ap;
-    std::unique_ptr<CClientIPC> m_ipc;
-    std::unique_ptr<CDeviceMMEManager> m_engine;
-    std::unique_ptr<CDeviceMMEManager_ZEM> m_zem;
-    std::unique_ptr<CCommModuleWrapper> m_wrapper;
-    std::unique_ptr<CCommModuleWrapper_ZEM> m_wrapperZem;
-    std::unique_ptr<CInterfaceInfo> m_interfaces;
-    std::unique_ptr<CZEMOperation> m_operation;
-    std::unique_ptr<CZEMLogicWrapper> m_facade;
+    logictest::LogicTestStack m_stack;
+    CZEMOperation* m_operation = nullptr;
+    CZEMLogicWrapper* m_facade = nullptr;
     std::mutex m_statusLock;
     std::vector<std::string> m_status;
 };

@@ -4,6 +4,7 @@
 // constructors, built and torn down in one place.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 #include "devicelogic/comm/CClientIPC.h"
@@ -24,8 +25,10 @@ class LogicTestStack {
 public:
     ~LogicTestStack() { Shutdown(); }
 
-    // The engine, wrappers, interface information, operations layer and facade.
-    void Build(AddressWatcherSettings watcherSettings = {})
+    // The engine, wrappers, interface information, operations layer and
+    // facade; `adjust` may change the operations layer's waits further.
+    void Build(AddressWatcherSettings watcherSettings = {},
+               const std::function<void(LogicTimings&)>& adjust = {})
     {
         using namespace std::chrono_literals;
         ipc = std::make_unique<CClientIPC>(CPipe::GetInstance(), ClientIPCTimings{2000ms, 5000ms, 2000ms});
@@ -41,6 +44,9 @@ public:
         timings.dakSettleMs = 400;
         timings.dakRetryMs = 200;
         timings.minPollIntervalMs = 100;
+        if (adjust) {
+            adjust(timings);
+        }
         operation = std::make_unique<CZEMOperation>(*wrapper, *wrapperZem, COSCalls::GetInstance(), *interfaces,
                                                     timings);
         facade = std::make_unique<CZEMLogicWrapper>(*operation, *wrapper, *interfaces);
