@@ -130,6 +130,20 @@ struct Inbox {
         std::lock_guard g(lock);
         return messages.size();
     }
+    // After `before` messages, exactly one closed notice comes, and nothing after
+    // it; the thread it came on.
+    std::thread::id ExpectOneClosedNotice(size_t before)
+    {
+        EXPECT_TRUE(WaitFor(before + 1));
+        std::this_thread::sleep_for(100ms);
+        std::lock_guard g(lock);
+        EXPECT_EQ(messages.size(), before + 1);
+        if (messages.size() != before + 1) {
+            return {};
+        }
+        EXPECT_EQ(messages[before], *ipc::BuildMessage(IPC_SERVER_CLOSED));
+        return threads[before];
+    }
 };
 
 ClientIPCTimings Fast()
@@ -167,13 +181,7 @@ TEST(CClientIPCTest, RegistersAndCutsTheStreamIntoMessages)
 
     // The server going away gives exactly one closed notice, after the handles are gone.
     server.Close();
-    ASSERT_TRUE(inbox.WaitFor(3));
-    std::this_thread::sleep_for(100ms);
-    {
-        std::lock_guard g(inbox.lock);
-        ASSERT_EQ(inbox.messages.size(), 3u);
-        EXPECT_EQ(inbox.messages[2], *ipc::BuildMessage(IPC_SERVER_CLOSED));
-    }
+    inbox.ExpectOneClosedNotice(2);
     EXPECT_EQ(client.Send(*ipc::BuildMessage(IPC_INIT_REQ)), IPC_NOT_CONNECTED);
 }
 
@@ -363,10 +371,5 @@ TEST(CClientIPCTest, AWaitingCallerReadsTheLinkItselfAndHandsItBack)
     });
     EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
     closer.join();
-    ASSERT_TRUE(inbox.WaitFor(4));
-    std::this_thread::sleep_for(100ms);
-    std::lock_guard g(inbox.lock);
-    ASSERT_EQ(inbox.messages.size(), 4u);
-    EXPECT_EQ(inbox.messages[3], *ipc::BuildMessage(IPC_SERVER_CLOSED));
-    EXPECT_NE(inbox.threads[3], self);
+    EXPECT_NE(inbox.ExpectOneClosedNotice(3), self);
 }
