@@ -223,6 +223,7 @@ PIBStatus CPIBAccessorBase::Accepts(const PibField& f, uint32_t v) const
     case PibKind::Bytes:
     case PibKind::Address:
     case PibKind::Map:
+    case PibKind::Text:
         break;
     }
     return PIBStatus::PIB_OUT_OF_RANGE;
@@ -250,6 +251,13 @@ void CPIBAccessorBase::Store(const PibField& f, uint32_t v)
     uint8_t* p = m_block.data() + f.offset;
     switch (f.kind) {
     case PibKind::Number:
+        // A given 0 means the row's value (or, where it keeps, the stored one).
+        if (v == 0 && f.zeroAs != 0) {
+            if (f.zeroKeeps && LoadLeN(p, f.width) != 0) {
+                break;
+            }
+            v = f.zeroAs;
+        }
         StoreLeN(p, f.width, v);
         break;
     case PibKind::Flag:
@@ -272,6 +280,7 @@ void CPIBAccessorBase::Store(const PibField& f, uint32_t v)
     case PibKind::Bytes:
     case PibKind::Address:
     case PibKind::Map:
+    case PibKind::Text:
         return;
     }
     if (f.presence != 0) {
@@ -283,8 +292,10 @@ uint32_t CPIBAccessorBase::Load(const PibField& f) const
 {
     const uint8_t* p = m_block.data() + f.offset;
     switch (f.kind) {
-    case PibKind::Number:
-        return LoadLeN(p, f.width);
+    case PibKind::Number: {
+        const uint32_t v = LoadLeN(p, f.width);
+        return v == 0 && f.zeroAs != 0 ? f.zeroAs : v;
+    }
     case PibKind::Flag:
         return *p == 1 ? 1 : 0;
     case PibKind::FlagNonZero:
@@ -299,6 +310,7 @@ uint32_t CPIBAccessorBase::Load(const PibField& f) const
     case PibKind::Bytes:
     case PibKind::Address:
     case PibKind::Map:
+    case PibKind::Text:
         break;
     }
     return 0;
@@ -318,10 +330,20 @@ PIBStatus CPIBAccessorBase::SetField(const PibField& f, uint32_t v, PibGate gate
 
 PIBStatus CPIBAccessorBase::GetField(const PibField& f, uint32_t& out, PibGate gate) const
 {
+    const PIBStatus s = ReadField(f, out, gate);
+    if (s != PIBStatus::PIB_OK && f.clearOnRefusal) {
+        out = 0;
+    }
+    return s;
+}
+
+PIBStatus CPIBAccessorBase::ReadField(const PibField& f, uint32_t& out, PibGate gate) const
+{
     if (const PIBStatus s = GateAndFit(f, gate); s != PIBStatus::PIB_OK) {
         return s;
     }
-    if (f.kind == PibKind::Bytes || f.kind == PibKind::Address || f.kind == PibKind::Map) {
+    if (f.kind == PibKind::Bytes || f.kind == PibKind::Address || f.kind == PibKind::Map ||
+        f.kind == PibKind::Text) {
         return PIBStatus::PIB_OUT_OF_RANGE;
     }
     // An optional field reads as absent while its presence byte is not 1.
@@ -336,10 +358,46 @@ PIBStatus CPIBAccessorBase::GetField(const PibField& f, bool& out, PibGate gate)
 {
     uint32_t v = 0;
     const PIBStatus s = GetField(f, v, gate);
-    if (s == PIBStatus::PIB_OK) {
+    if (s == PIBStatus::PIB_OK || f.clearOnRefusal) {
         out = v != 0;
     }
     return s;
+}
+
+PIBStatus CPIBAccessorBase::SetText(const PibField& f, std::string_view text, PibGate gate)
+{
+    if (const PIBStatus s = GateAndFit(f, gate); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    const size_t length = std::min(text.find('\0'), text.size());
+    if (f.kind != PibKind::Text || length > f.max) {
+        return PIBStatus::PIB_OUT_OF_RANGE;
+    }
+    const std::span<uint8_t> field = m_block.subspan(f.offset, f.width);
+    if (!f.keepTail) {
+        std::fill(field.begin(), field.end(), uint8_t{0});
+    }
+    std::copy_n(text.begin(), length, field.begin());
+    field[length] = 0;
+    return PIBStatus::PIB_OK;
+}
+
+PIBStatus CPIBAccessorBase::GetText(const PibField& f, std::string_view& text, PibGate gate) const
+{
+    if (const PIBStatus s = GateAndFit(f, gate); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    if (f.kind != PibKind::Text) {
+        return PIBStatus::PIB_OUT_OF_RANGE;
+    }
+    // Bounded by the field: a text without a terminator never reads on.
+    const std::span<const uint8_t> field = m_block.subspan(f.offset, f.width);
+    const auto end = std::find(field.begin(), field.end(), uint8_t{0});
+    if (end == field.end()) {
+        return PIBStatus::PIB_BAD_INDEX;
+    }
+    text = std::string_view(reinterpret_cast<const char*>(field.data()), static_cast<size_t>(end - field.begin()));
+    return PIBStatus::PIB_OK;
 }
 
 PIBStatus CPIBAccessorBase::SetField(const PibField& f, std::span<const uint8_t> src, PibGate gate)

@@ -60,6 +60,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <span>
+#include <string_view>
 
 #include "devicelogic/imagecore/PIBStatus.h"
 #include "devicelogic/imagecore/PibFamily.h"
@@ -117,6 +118,13 @@ public:
     // Raw bytes: the span must be exactly the field's width (else 8).
     PIBStatus SetField(const PibField& f, std::span<const uint8_t> src, PibGate gate = PibGate::State);
     PIBStatus GetField(const PibField& f, std::span<uint8_t> dst, PibGate gate = PibGate::State) const;
+    // Texts: at most the row's max characters (those before the first zero
+    // byte of `text`; more give 8), stored with their terminator. The field
+    // is zeroed first unless the row keeps its tail.
+    PIBStatus SetText(const PibField& f, std::string_view text, PibGate gate = PibGate::State);
+    // The stored text in place in the attached block; 12 when the field
+    // holds no terminator (a text longer than the row's max).
+    PIBStatus GetText(const PibField& f, std::string_view& text, PibGate gate = PibGate::State) const;
     // Status-only flag query: 0 when set, 1 (PIB_FIELD_ABSENT) when not.
     PIBStatus IsFieldSet(const PibField& f, PibGate gate = PibGate::State) const;
     // Element `index` of an array row: the gate, then index at or beyond
@@ -290,6 +298,7 @@ private:
     bool VersionIsFamilys() const;
     bool LengthIsFamilys() const;
     PIBStatus GateAndFit(const PibField& f, PibGate gate) const;
+    PIBStatus ReadField(const PibField& f, uint32_t& out, PibGate gate) const;
     // The field's bytes (and presence byte) lie inside the buffer.
     bool FieldFits(const PibField& f) const;
     // The argument test of SetField, and its store once that passed.
@@ -352,4 +361,11 @@ private:
     ::halvex::PIBStatus Get##Name(bool& on) const { return GetField(row, on); }
 #define HALVEX_PIB_FORM_FLAG(Name, row) HALVEX_PIB_FLAG_MEMBERS(Name, row)
 #define HALVEX_PIB_FORM_BYTES(Name, row) HALVEX_PIB_BYTES_MEMBERS(Name, row, (row).width)
+#define HALVEX_PIB_FORM_TEXT(Name, row)                                                            \
+    ::halvex::PIBStatus Set##Name(std::string_view t) { return SetText(row, t); }                  \
+    ::halvex::PIBStatus Get##Name(std::string_view& t) const { return GetText(row, t); }
+// A bit or flag set only when the argument's low byte is exactly 1.
+#define HALVEX_PIB_FORM_EXACT1(Name, row)                                                          \
+    ::halvex::PIBStatus Set##Name(uint32_t v) { return SetField(row, (v & 0xFFu) == 1 ? 1u : 0u); } \
+    ::halvex::PIBStatus Get##Name(bool& on) const { return GetField(row, on); }
 #define HALVEX_PIB_FORM_ROW(Name, row)

@@ -20,6 +20,7 @@ enum class PibKind : uint8_t {
     Map,         // `width` bytes of `bits`-wide fields; field n at bits n * bits; each min..max
     Quarter,     // one byte holding a value / 4 (low 8 bits); reads back 4 x the byte
     FlagCoded,   // written `max` for on and `min` for off; set only when the byte is `max`
+    Text,        // a zero-terminated text of at most `max` characters in `width` (= max + 1) bytes
 };
 
 struct PibField {
@@ -39,6 +40,15 @@ struct PibField {
     // Arrays of equal fields: `count` elements `stride` bytes apart.
     uint16_t count = 1;
     uint16_t stride = 0;
+    // Numbers: what a stored 0 reads as and a given 0 stores (0: none); with
+    // zeroKeeps a given 0 keeps a stored value that is not 0.
+    uint32_t zeroAs = 0;
+    bool zeroKeeps = false;
+    // Getters write 0 (false) to their output on any refusal, the gate's too.
+    bool clearOnRefusal = false;
+    // Texts: the bytes behind the terminator keep their values (else the
+    // whole field is zeroed before the copy).
+    bool keepTail = false;
 };
 
 // The bytes from the first element's offset to the last element's end.
@@ -89,6 +99,11 @@ constexpr PibField PibFlagCoded(uint32_t offset, uint8_t off, uint8_t on)
 {
     return {{}, offset, 1, PibKind::FlagCoded, off, on, 0, 0};
 }
+// A text of at most `limit` characters in limit + 1 bytes.
+constexpr PibField PibText(uint32_t offset, uint16_t limit)
+{
+    return {{}, offset, static_cast<uint16_t>(limit + 1u), PibKind::Text, 0, limit, 0, 0};
+}
 // Row modifiers.
 constexpr PibField PibStep(PibField row, uint32_t step)
 {
@@ -104,6 +119,38 @@ constexpr PibField PibTimes(PibField row, uint16_t count, uint16_t stride)
 {
     row.count = count;
     row.stride = stride;
+    return row;
+}
+// A number whose 0 means `value`: a given 0 stores it, a stored 0 reads as it.
+constexpr PibField PibZeroMeans(PibField row, uint32_t value)
+{
+    row.zeroAs = value;
+    return row;
+}
+// As PibZeroMeans, but a given 0 keeps a stored value that is not 0.
+constexpr PibField PibZeroKeepsOr(PibField row, uint32_t value)
+{
+    row.zeroAs = value;
+    row.zeroKeeps = true;
+    return row;
+}
+constexpr PibField PibClearedOnRefusal(PibField row)
+{
+    row.clearOnRefusal = true;
+    return row;
+}
+constexpr PibField PibKeepTail(PibField row)
+{
+    row.keepTail = true;
+    return row;
+}
+// The row moved by `by` bytes (a group of one layout at another base).
+constexpr PibField PibShift(PibField row, uint32_t by)
+{
+    row.offset += by;
+    if (row.presence != 0) {
+        row.presence += by;
+    }
     return row;
 }
 // Element `index` of an array row, as a single field.
@@ -144,7 +191,10 @@ constexpr size_t PibFirstBadField(std::span<const PibField> table, uint32_t bloc
                             f.width == 1;
         const bool shapeOk = (f.kind != PibKind::Address || f.width == 6) &&
                              (f.kind != PibKind::Map || (f.bits > 0 && f.bits <= 8 && 8 % f.bits == 0)) &&
-                             (f.step == 0 || f.kind == PibKind::Number);
+                             (f.kind != PibKind::Text || f.max + 1u == f.width) &&
+                             (f.step == 0 || f.kind == PibKind::Number) &&
+                             (f.zeroAs == 0 || (f.kind == PibKind::Number && f.min == 0 && f.zeroAs <= f.max)) &&
+                             (!f.keepTail || f.kind == PibKind::Text);
         const bool bitsOk = (f.kind != PibKind::Bit && f.kind != PibKind::Bits) ||
                             (f.bits > 0 && f.shift + f.bits <= 8 * f.width);
         const bool rangeOk = f.min <= f.max &&

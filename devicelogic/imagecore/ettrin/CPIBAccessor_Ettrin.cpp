@@ -10,7 +10,7 @@ const PibFamily kEttrinFamily{kEttrinConstants, &CPIBAccessor_Ettrin::ValidatePI
 
 } // namespace
 
-CPIBAccessor_Ettrin::CPIBAccessor_Ettrin() : CPIBNvmGeneralFields(kEttrinFamily) {}
+CPIBAccessor_Ettrin::CPIBAccessor_Ettrin() : CPIBNvmSection1792(kEttrinFamily) {}
 
 PIBStatus CPIBAccessor_Ettrin::SetMode310(uint32_t type)
 {

@@ -1,12 +1,18 @@
 #pragma once
 // The Ettrin parameter block (21384 bytes inside an NVM image): constants,
-// validator, the general fields 284..1025 and section 7440 with the NNI byte.
+// validator, the general fields 284..1025, section 1792 (shared with
+// Caldra), section 7440 with the NNI byte, and the sections to the block's
+// end, most of them Caldra's components at Ettrin's offsets.
 
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
-#include "devicelogic/imagecore/nvmfamily/CPIBNvmGeneralFields.h"
+#include "devicelogic/imagecore/ettrin/EttrinFields9880.h"
+#include "devicelogic/imagecore/nvmfamily/CPIBNvmSection1792.h"
+#include "devicelogic/imagecore/sections/PibAddressOrName.h"
+#include "devicelogic/imagecore/sections/PibSegmentArea.h"
 
 namespace halvex {
 
@@ -45,7 +51,15 @@ inline constexpr std::array kEttrinFields{HALVEX_ETTRIN_FIELDS(HALVEX_PIB_ROW)};
 static_assert(PibFirstBadField(kEttrinFields, 21384) == kEttrinFields.size());
 static_assert(PibFieldsDisjoint(kEttrinFields));
 
-class CPIBAccessor_Ettrin : public CPIBNvmGeneralFields {
+// The Ettrin block's place of the shared section components.
+inline constexpr PibSegmentArea kEttrinSegments{10664, 10670, 8192};
+inline constexpr PibAddressOrNameLayout kEttrinAddresses{18971, 19042, 19058, PibSourceRule::WhenEnabling, true};
+inline constexpr uint32_t kEttrinBlock19928 = 19928;
+inline constexpr uint32_t kEttrinBlock19928Size = 451;
+
+#define HALVEX_ETTRIN_MEMBER_9880(Name, row, Form) HALVEX_PIB_MEMBERS(Name, HALVEX_ETTRIN_ROW_9880(Name), Form)
+
+class CPIBAccessor_Ettrin : public CPIBNvmSection1792 {
 public:
     static constexpr uint32_t kMode310 = 310;
     static constexpr uint32_t kBit311 = 311;
@@ -140,6 +154,73 @@ public:
     PIBStatus SetByte7481(uint32_t v) { return SetField(F(EttrinField::Byte7481), v & 0xFF); }
     PIBStatus GetByte7481(uint8_t& v) const { return GetNarrow(F(EttrinField::Byte7481), v); }
 
+    // Section 9880 ------------------------------------------------------------
+    HALVEX_ETTRIN_FIELDS_9880(HALVEX_ETTRIN_MEMBER_9880)
+
+    // The flag bytes' places in the attached block.
+    PIBStatus GetArea9880(std::span<uint8_t>& place) const { return GatedBytes(9880, 1, place); }
+    PIBStatus GetArea18896(std::span<uint8_t>& place) const { return GatedBytes(18896, 1, place); }
+    PIBStatus GetArea19057(std::span<uint8_t>& place) const { return GatedBytes(19057, 1, place); }
+    // Gated by the first version minimum; a text above 64 characters gives
+    // 6 (the status the version-gated setter has always given it).
+    PIBStatus SetText19329Compat(std::string_view text);
+    // The segments of the 8192-byte area at 10670 (lengths at 10664): see
+    // PibSegmentArea; `data` missing (fewer than length bytes): 8.
+    PIBStatus SetSegment10670(uint32_t segment, uint32_t length, std::span<const uint8_t> data)
+    {
+        return kEttrinSegments.Set(*this, segment, length, data);
+    }
+    PIBStatus GetSegment10670(uint32_t segment, uint32_t& length, std::span<uint8_t>* place = nullptr) const
+    {
+        return kEttrinSegments.Get(*this, segment, length, place);
+    }
+    // Four bytes each, copied as given; the getters hand out their places.
+    PIBStatus SetBytes18963(std::span<const uint8_t, 4> b) { return SetField(R9880(EttrinField9880::Bytes18963), b); }
+    PIBStatus SetBytes18967(std::span<const uint8_t, 4> b) { return SetField(R9880(EttrinField9880::Bytes18967), b); }
+    PIBStatus GetBytes18963Address(std::span<uint8_t>& place) const { return GatedBytes(18963, 4, place); }
+    PIBStatus GetBytes18967Address(std::span<uint8_t>& place) const { return GatedBytes(18967, 4, place); }
+    // The address-or-name fields (PibAddressOrName): a missing source is
+    // refused only when enabling 18971 and 19042 entries, always for 19058;
+    // SetAddress19058 tests everything before it writes.
+    PIBStatus SetAddress18971(bool enable, uint32_t form, std::span<const uint8_t> source)
+    {
+        return PibAddressOrName::SetNamed(*this, kEttrinAddresses, enable, form, source);
+    }
+    PIBStatus GetAddress18971(bool& enable, bool& isName, std::span<uint8_t>* field = nullptr) const
+    {
+        return PibAddressOrName::GetNamed(*this, kEttrinAddresses, enable, isName, field);
+    }
+    PIBStatus SetAddress19042(uint32_t index, bool enable, std::span<const uint8_t> source)
+    {
+        return PibAddressOrName::SetFlagged(*this, kEttrinAddresses, index, enable, source);
+    }
+    PIBStatus GetAddress19042(uint32_t index, bool& enable, std::span<uint8_t>* address = nullptr) const
+    {
+        return PibAddressOrName::GetFlagged(*this, kEttrinAddresses, index, enable, address);
+    }
+    PIBStatus SetAddress19058(uint32_t index, bool enable, uint32_t value, uint32_t form,
+                              std::span<const uint8_t> source)
+    {
+        return PibAddressOrName::SetEntry(*this, kEttrinAddresses, index, enable, value, form, source);
+    }
+    PIBStatus GetAddress19058(uint32_t index, bool& enable, uint32_t& value, bool& isName,
+                              std::span<uint8_t>* field = nullptr) const
+    {
+        return PibAddressOrName::GetEntry(*this, kEttrinAddresses, index, enable, value, isName, field);
+    }
+    // Up to 451 bytes with their length at 20379: above 451 gives 8; length
+    // 0 zeroes the length and the 451 bytes; else `data` (at least length
+    // bytes, else 8) is copied and the length stored, the bytes behind kept.
+    // Without data (an empty span) nothing is written, status 0.
+    PIBStatus SetBlock19928(uint32_t length, std::span<const uint8_t> data);
+    // length = the stored length; with a place wanted and a length above 0:
+    // 12 above 451, else the block's first `length` bytes.
+    PIBStatus GetBlock19928(uint32_t& length, std::span<uint8_t>* place = nullptr) const;
+
+private:
+    // The gate, then the block at 19928 and its length word.
+    PIBStatus Block19928(std::span<uint8_t>& block, std::span<uint8_t>& length) const;
+    static constexpr const PibField& R9880(EttrinField9880 f) { return kEttrinFields9880[static_cast<size_t>(f)]; }
 };
 
 } // namespace halvex
