@@ -493,6 +493,24 @@ int CAPSessions::ConnectToAP(const sConnectPlan& plan)
 
 void CAPSessions::RxThread(std::shared_ptr<Link> link, std::string key, uint64_t generation)
 {
+    try {
+        RxLoop(link, key, generation);
+    } catch (...) {
+        // Nothing leaves the thread: a reply that could not be handled ends its session.
+        try {
+            std::lock_guard lock(m_apLock);
+            if (const Entry entry = Find(key); entry && entry->link == link) {
+                EndSession(*entry);
+            }
+        } catch (...) {
+        }
+    }
+    link->Close();
+    link->finished = true;
+}
+
+void CAPSessions::RxLoop(const std::shared_ptr<Link>& link, const std::string& key, uint64_t generation)
+{
     CAPReplyStream stream;
     std::vector<char> chunk(CAPReplyStream::kBufferSize);
     for (;;) {
@@ -534,8 +552,6 @@ void CAPSessions::RxThread(std::shared_ptr<Link> link, std::string key, uint64_t
             break;
         }
     }
-    link->Close();
-    link->finished = true;
 }
 
 int CAPSessions::ProcessTelnetRxData(sEntry& entry, std::string_view block, int length)

@@ -154,6 +154,7 @@ private:
     // The connected socket, or -1.
     int ConnectToAP(const sConnectPlan& plan);
     void RxThread(std::shared_ptr<Link> link, std::string key, uint64_t generation);
+    void RxLoop(const std::shared_ptr<Link>& link, const std::string& key, uint64_t generation);
     void Signal(sEntry& entry);
     // Joins the threads of links that ended; all of them with `all`.
     void Reap(bool all);
