@@ -8,7 +8,8 @@ class CDeviceCaldra : public CDeviceBrivo {
 public:
     using CDeviceBrivo::CDeviceBrivo;
     ChipFamily Family() const override { return ChipFamily::Caldra; }
-    int GetPIBLength() const override { return static_cast<int>(Length(8836, 8628)); }
+    // The whole block the family validates, in either profile.
+    int GetPIBLength() const override { return 8836; }
     TransferPath GetTransferPath() const override { return TransferPath::ModuleOperation; }
     [[nodiscard]] int ParseGetVersionConfirm(std::span<const uint8_t> frame, sDeviceInfo& info) const override;
     // Module operation (0xA0B0) for every step of a transfer; an unknown step

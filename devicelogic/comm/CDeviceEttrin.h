@@ -8,6 +8,7 @@ class CDeviceEttrin : public CDeviceCaldra {
 public:
     using CDeviceCaldra::CDeviceCaldra;
     ChipFamily Family() const override { return ChipFamily::Ettrin; }
-    int GetPIBLength() const override { return static_cast<int>(Length(21384, 19928)); }
+    // The whole block the family validates, in either profile.
+    int GetPIBLength() const override { return 21384; }
     [[nodiscard]] int ParseGetVersionConfirm(std::span<const uint8_t> frame, sDeviceInfo& info) const override;
 };

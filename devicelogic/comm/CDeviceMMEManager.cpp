@@ -35,12 +35,27 @@ std::shared_ptr<void> TakeDeviceServerInitLock(std::chrono::milliseconds wait)
 }
 
 namespace {
-std::atomic<CommProfile> g_profile{CommProfile::Main};
+std::mutex g_profileLock;
+CommProfile g_profile = CommProfile::Main; // guarded by g_profileLock
+bool g_profileFixed = false;               // guarded by g_profileLock
+
+// The profile the engine is built with; no choice counts after this.
+CommProfile FixProfile()
+{
+    std::lock_guard lock(g_profileLock);
+    g_profileFixed = true;
+    return g_profile;
+}
 } // namespace
 
-void CDeviceMMEManager::SelectProfile(CommProfile profile)
+bool CDeviceMMEManager::SelectProfile(CommProfile profile)
 {
-    g_profile = profile;
+    std::lock_guard lock(g_profileLock);
+    if (!g_profileFixed) {
+        g_profile = profile;
+        g_profileFixed = true;
+    }
+    return g_profile == profile;
 }
 
 CDeviceMMEManager& CDeviceMMEManager::GetInstance()
@@ -49,7 +64,7 @@ CDeviceMMEManager& CDeviceMMEManager::GetInstance()
     CThread::GetInstance();
     CTimerManager::GetInstance();
     static CDeviceMMEManager engine(CClientIPC::GetInstance(), TakeDeviceServerInitLock,
-                                    CommTimings{.profile = g_profile.load()});
+                                    CommTimings{.profile = FixProfile()});
     // The engine's timer thread also ticks the process-wide timers.
     static const bool ticking = [] {
         engine.SetTickCallback([] { CTimerManager::GetInstance().ProcessTimers(); });

@@ -63,7 +63,10 @@ public:
 
     // The process-wide engine; the test runner selects its profile before the first call.
     static CDeviceMMEManager& GetInstance();
-    static void SelectProfile(CommProfile profile);
+    // Chooses the process-wide engine's profile once: true when `profile` is
+    // the one in force afterwards. A later choice of another profile, or any
+    // choice once the engine was built with the main profile, is refused.
+    static bool SelectProfile(CommProfile profile);
 
     CDeviceMMEManager(CBaseClientIPC& link, InitLockFn initLock, CommTimings timings = {});
     virtual ~CDeviceMMEManager();

@@ -25,7 +25,7 @@ using NetworkKeyView = std::span<const uint8_t, 16>;
 inline constexpr const char* kDefaultNetworkPassword = "HomePlugAV";
 
 // Which program the frames are for: the test runner's devices expect some
-// requests longer (zero-padded) and its parameter blocks are shorter.
+// requests longer (zero-padded).
 enum class CommProfile : uint8_t {
     Main,
     TestRunner,

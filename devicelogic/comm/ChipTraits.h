@@ -11,6 +11,27 @@ using DeviceChipId = int32_t;
 inline constexpr DeviceChipId CHIP_DEFAULT = -1;
 inline constexpr DeviceChipId CHIP_ACCESS_POINT = 0xAA55;
 
+// The identifiers the devices report, by chip name.
+inline constexpr DeviceChipId CHIP_JOSTRA = 1;
+inline constexpr DeviceChipId CHIP_IVLEN = 2;
+inline constexpr DeviceChipId CHIP_OSKEL = 3;
+inline constexpr DeviceChipId CHIP_BRIVO = 4;
+inline constexpr DeviceChipId CHIP_KELMO = 5;
+inline constexpr DeviceChipId CHIP_PAVRIN = 6;
+inline constexpr DeviceChipId CHIP_BRIVO_ID = 0x5E00;
+inline constexpr DeviceChipId CHIP_SEBRIN = 0x2B46;
+inline constexpr DeviceChipId CHIP_HULMAR = 0x2A637C;
+inline constexpr DeviceChipId CHIP_RULLAN = 0x2A639C;
+inline constexpr DeviceChipId CHIP_GORSK = 0x2A63DC;
+inline constexpr DeviceChipId CHIP_FANWE = 0x2A63EC;
+inline constexpr DeviceChipId CHIP_CALDRA = 0x2C97FC;
+inline constexpr DeviceChipId CHIP_TOVASK = 0x2E3500;
+inline constexpr DeviceChipId CHIP_MIVEK = 0x2E3502;
+inline constexpr DeviceChipId CHIP_NOSTI = 0x2E3505;
+inline constexpr DeviceChipId CHIP_ETTRIN = 0x2E350F;
+inline constexpr DeviceChipId CHIP_LURRA = 0x0E002B46;
+inline constexpr DeviceChipId CHIP_DENMOR = 0x0F002B46;
+
 // Family object of the base map; None means "not a key", so the lookup
 // falls back to the row of CHIP_DEFAULT.
 enum class ChipFamily : uint8_t {

@@ -138,30 +138,45 @@ TEST(MMEConfirmTest, SetKeyStatusAndForgedConfirms)
     EXPECT_EQ(oskel.ParseSetKeyConfirm(std::span(ok).first(20)), MME_WRONG_CONFIRM);
 }
 
-TEST(MMERequestTest, TestRunnerProfilePadsRequestsAndShortensBlocks)
+TEST(MMERequestTest, TestRunnerProfilePadsRequestsAndKeepsBlockLengths)
 {
     const auto runner = CommProfile::TestRunner;
     CDeviceOskel oskel(runner);
     CDeviceBrivo brivo(runner);
     sMMEParams params;
+    params.sourceMac = kSrc;
+    params.destinationMac = kDst;
+    params.readOffset = 0x0400;
     using Build = std::function<int(MMEFrameBuffer&)>;
-    const struct { const char* name; Build build; size_t length; } kCases[] = {
-        {"version", [&](auto& f) { return oskel.BuildGetVersionRequest(kSrc, kDst, f); }, 164},
-        {"reset", [&](auto& f) { return oskel.BuildResetRequest(kSrc, kDst, f); }, 21},
-        {"factory defaults", [&](auto& f) { return oskel.BuildFactoryDefaultsRequest(kSrc, kDst, f); }, 21},
-        {"network info v0", [&](auto& f) { return oskel.BuildNetworkInfoRequest(kSrc, kDst, f); }, 1509},
-        {"network info v1", [&](auto& f) { return brivo.BuildNetworkInfoRequest(kSrc, kDst, f); }, 1498},
-        {"read module", [&](auto& f) { return oskel.BuildReadModuleRequest(params, 100, f); }, 1060},
+    // The same bodies as the main program's, then zeros up to the longer length.
+    const struct { const char* name; Build build; std::string body; size_t length; } kCases[] = {
+        {"version", [&](auto& f) { return oskel.BuildGetVersionRequest(kSrc, kDst, f); },
+         "00 00 a0 00 b0 52", 164},
+        {"reset", [&](auto& f) { return oskel.BuildResetRequest(kSrc, kDst, f); }, "00 1c a0 00 b0 52", 21},
+        {"factory defaults", [&](auto& f) { return oskel.BuildFactoryDefaultsRequest(kSrc, kDst, f); },
+         "00 7c a0 00 b0 52", 21},
+        {"network info v0", [&](auto& f) { return oskel.BuildNetworkInfoRequest(kSrc, kDst, f); },
+         "00 38 a0 00 b0 52", 1509},
+        {"network info v1", [&](auto& f) { return brivo.BuildNetworkInfoRequest(kSrc, kDst, f); },
+         "01 38 a0 00 00 00 b0 52", 1498},
+        {"read module", [&](auto& f) { return oskel.BuildReadModuleRequest(params, 0x0500, f); },
+         "00 24 a0 00 b0 52 02 00 00 01 00 04 00 00", 1060},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         MMEFrameBuffer frame;
         ASSERT_EQ(c.build(frame), MME_OK);
-        EXPECT_EQ(frame.size(), c.length);
+        auto expected = Hex(std::string(kHead) + " " + c.body);
+        expected.resize(c.length, 0);
+        EXPECT_EQ(frame, expected);
     }
-    EXPECT_EQ(CDeviceFamilyMap(runner).Get(0x2C97FC).GetPIBLength(), 8628);
-    EXPECT_EQ(CDeviceFamilyMap(runner).Get(-1).GetPIBLength(), 19928);
-    EXPECT_EQ(CDeviceFamilyMap(runner).Get(0x5E00).GetPIBLength(), 16440);
+    // Both profiles read and write the whole block each family validates.
+    for (const CommProfile profile : {CommProfile::Main, runner}) {
+        EXPECT_EQ(CDeviceFamilyMap(profile).Get(0x2C97FC).GetPIBLength(), 8836);
+        EXPECT_EQ(CDeviceFamilyMap(profile).Get(-1).GetPIBLength(), 21384);
+        EXPECT_EQ(CDeviceFamilyMap(profile).Get(0x5E00).GetPIBLength(), 16440);
+        EXPECT_EQ(CDeviceFamilyMap(profile).Get(3).GetPIBLength(), 16252);
+    }
 }
 
 TEST(MMEKeysTest, DefaultNetworkKey)

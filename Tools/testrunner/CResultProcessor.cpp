@@ -1,0 +1,3 @@
+#include "CResultProcessor.h"
+
+CResultProcessor::~CResultProcessor() = default;
