@@ -1,0 +1,159 @@
+// Quillon end to end with the suite's sleeps logged and shortened: every
+// chip family through the whole suite, a lost key read, and no device.
+#include "QuillonEndToEnd.h"
+
+TEST_F(QuillonEndToEndTest, EveryFamilyThroughTheWholeSuite)
+{
+    for (const Family& f : kFamilies) {
+        AddDevice(f.n, f.chip, std::string("QFW-") + f.key, true);
+        AddImages(f);
+    }
+    AddDevice(kJostra, CHIP_JOSTRA, kHostileVersion, false);
+    WriteIni();
+    Install(fx::BinDir() + "/../tests/quillon-short-sleeps");
+    StartSimulator();
+    std::map<uint8_t, plcsim::Key> keys;
+    for (uint8_t n = 1; n <= kJostra; ++n) keys[n] = Sim(n, [](plcsim::SimDevice& d) { return d.Nmk(); });
+
+    ASSERT_EQ(RunShortened(), 0);
+    const std::vector<std::string> lines = ConsoleLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "Initializing Test Cases...");
+    EXPECT_EQ(lines.back(), "Report ready.");
+
+    const std::string page = Text("ZEMAutomationResult.html");
+    EXPECT_EQ(fx::CheckHtmlTags(page), std::nullopt);
+    EXPECT_NE(page.find("Success = <font color=\"green\"><b>114</b></font><br/>Failure = <font color=\"red\"><b>3"
+                        "</b></font><br/>Not Tested = <font color=\"blue\"><b>0</b>"),
+              std::string::npos);
+    const auto entries = Entries(page);
+    EXPECT_EQ(entries.size(), 6u + 7 * 14 + 13);
+    for (uint8_t n = 1; n <= kJostra; ++n) {
+        SCOPED_TRACE(MacText(DeviceMac(n)));
+        std::vector<Entry> mine;
+        std::copy_if(entries.begin(), entries.end(), std::back_inserter(mine),
+                     [&](const Entry& e) { return e.localMac == MacText(DeviceMac(n)); });
+        if (n != kJostra) {
+            EXPECT_EQ(mine.size(), 14u);
+            for (const Entry& e : mine) EXPECT_TRUE(e.green) << e.title << ": " << e.status;
+            continue;
+        }
+        // No upgrade files for its chip: no "Upgrade Firmware", three red negative upgrades.
+        ASSERT_EQ(mine.size(), 13u);
+        for (const Entry& e : mine) {
+            EXPECT_EQ(e.firmware, "&lt;i&gt;&amp;&quot;&#39;");
+            const bool negativeUpgrade = e.title.starts_with("[Negative Test]Upgrade");
+            EXPECT_EQ(e.green, !negativeUpgrade) << e.title;
+            if (negativeUpgrade) {
+                EXPECT_EQ(e.status, "Failed with Error code: -1");
+            }
+        }
+    }
+    EXPECT_EQ(page.find(kHostileVersion), std::string::npos);
+
+    // The pacing the suite asked for, device by device in the order of the list.
+    std::vector<uint32_t> pace{1000, 2000, 2000, 500};
+    std::vector<uint8_t> order;
+    for (const Entry& e : entries) {
+        if (e.title != "Remote Device List") continue;
+        for (uint8_t n = 1; n <= kJostra; ++n) {
+            if (e.localMac == MacText(DeviceMac(n))) order.push_back(n);
+        }
+    }
+    ASSERT_EQ(order.size(), 8u);
+    for (uint8_t n : order) {
+        AddRestartWait(pace); // Set Local NMK
+        AddRestartWait(pace); // factory defaults
+        pace.push_back(2000);
+        if (n != kJostra) AddRestartWait(pace); // upgrade
+        const size_t upgrades = n == kJostra ? 0 : 1;
+        if (Sim(n, [](plcsim::SimDevice& d) { return d.Commits().size(); }) > upgrades) {
+            AddRestartWait(pace); // multicast addresses written
+        }
+        AddRestartWait(pace); // reset
+        pace.insert(pace.end(), {2000, 2000}); // TOS, VLAN
+    }
+    EXPECT_EQ(Sleeps(), pace);
+
+    // What the adapters got.
+    EXPECT_TRUE(Requests(0xA074, 0).empty());
+    for (uint8_t n = 1; n <= kJostra; ++n) {
+        SCOPED_TRACE(MacText(DeviceMac(n)));
+        EXPECT_EQ(Requests(0xA038, n).size(), 1u);
+        // Its own key back, once: the one network-name write of the run.
+        const auto setKey = Requests(0xA050, n);
+        ASSERT_EQ(setKey.size(), 1u);
+        ASSERT_GE(setKey[0].size(), 37u);
+        EXPECT_TRUE(std::equal(keys[n].begin(), keys[n].end(), setKey[0].begin() + 21));
+        Sim(n, [&](plcsim::SimDevice& d) {
+            EXPECT_EQ(d.Resets(), 1);
+            EXPECT_EQ(d.FactoryResets(), 1);
+            ASSERT_EQ(d.Properties().size(), 2u);
+            for (size_t i = 0; i < 2; ++i) {
+                const plcsim::SimProperty& p = d.Properties()[i];
+                EXPECT_EQ(p.option, 3);
+                EXPECT_EQ(p.kind, 103u);
+                ASSERT_GE(p.payload.size(), 10u);
+                const plcsim::Bytes head(p.payload.begin(), p.payload.begin() + 10);
+                EXPECT_EQ(head, (plcsim::Bytes{static_cast<uint8_t>(i == 0 ? 2 : 1), 0, 1, 0, 0, 1, 2, 2, 3, 3}));
+            }
+            // The upgrade's images byte for byte (none for the chip without files), then the multicast write.
+            const size_t upgrades = n == kJostra ? 0 : 1;
+            ASSERT_EQ(d.Commits().size(), upgrades + 1);
+            if (upgrades == 1) {
+                const auto& [firmware, pib] = m_images.at(kFamilies[n - 1].key);
+                EXPECT_TRUE(d.Commits()[0].firmwareImage == firmware);
+                EXPECT_TRUE(d.Commits()[0].pibImage == pib);
+            }
+            const plcsim::Bytes& written = d.Commits().back().pibImage;
+            for (const plcsim::Bytes& group : {plcsim::Bytes{239, 255, 255, 250}, plcsim::Bytes{224, 0, 0, 251},
+                                              plcsim::Bytes{224, 0, 0, 252}}) {
+                EXPECT_NE(std::search(written.begin(), written.end(), group.begin(), group.end()), written.end());
+            }
+        });
+    }
+}
+
+TEST_F(QuillonEndToEndTest, LostKeyReadWritesNoKey)
+{
+    AddDevice(1, CHIP_OSKEL, "QFW-Oskel", true);
+    AddImages(kFamilies[0]);
+    WriteIni();
+    // The first PIB read of the device is the key read of "Get Local NMK".
+    m_runner.AddFault({.kind = plcsim::FaultKind::Drop, .mmType = 0xA024, .device = DeviceMac(1), .count = 1});
+    Install(fx::BinDir() + "/../tests/quillon-short-sleeps");
+    StartSimulator();
+
+    ASSERT_EQ(RunShortened(), 0);
+    const auto entries = Entries(Text("ZEMAutomationResult.html"));
+    auto find = [&](const std::string& title) {
+        return *std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.title == title; });
+    };
+    EXPECT_FALSE(find("Get Local NMK").green);
+    const Entry set = find("Set Local NMK");
+    EXPECT_FALSE(set.green);
+    EXPECT_EQ(set.status, "Failed with Error code: -1");
+    EXPECT_TRUE(Requests(0xA050, 1).empty());
+    // The run went on through the device's other cases.
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(), [](const Entry& e) { return e.green; }), 6 + 12);
+}
+
+TEST_F(QuillonEndToEndTest, NoDeviceStillWritesTheReport)
+{
+    AddDevice(1, CHIP_ETTRIN, "elsewhere", false);
+    // An adapter on the peer that never answers: no local device.
+    m_runner.AddFault({.kind = plcsim::FaultKind::Drop, .mmType = 0});
+    WriteIni();
+    Install(fx::BinDir() + "/../tests/quillon-short-sleeps");
+    StartSimulator();
+
+    ASSERT_EQ(RunShortened(), 0);
+    EXPECT_EQ(Sleeps(), (std::vector<uint32_t>{1000, 2000, 2000, 500, 2000, 2000, 2000, 2000, 2000}));
+    const std::string page = Text("ZEMAutomationResult.html");
+    EXPECT_EQ(fx::CheckHtmlTags(page), std::nullopt);
+    const auto entries = Entries(page);
+    ASSERT_EQ(entries.size(), 6u);
+    EXPECT_EQ(entries.back().title, "Local Device List");
+    EXPECT_EQ(entries.back().status, "Failed with Error code: 0");
+    EXPECT_EQ(ConsoleLines().back(), "Report ready.");
+}
