@@ -259,17 +259,34 @@ void CZEMTestCases::RecordResult(CResultProcessor result)
     m_results.push_back(std::move(result));
 }
 
-void CZEMTestCases::Judge(CResultProcessor& result, int code, size_t index, bool waitForRestart)
+void CZEMTestCases::SetOutcome(CResultProcessor& result, int code, const std::string& successText)
 {
     if (code != 0) {
         SetFailedWithCode(result, code);
         return;
     }
-    result.statusText = kSuccessDot;
+    result.statusText = successText;
     result.status = 0;
-    if (waitForRestart) {
+}
+
+void CZEMTestCases::Judge(CResultProcessor& result, int code, size_t index, bool waitForRestart)
+{
+    SetOutcome(result, code, kSuccessDot);
+    if (code == 0 && waitForRestart) {
         WaitForDeviceRestart(m_localDevices.at(index).deviceMac);
     }
+}
+
+int CZEMTestCases::DeviceCase(eTestCase id, size_t index, bool waitForRestart, const DeviceCall& call)
+{
+    CResultProcessor r = BeginDeviceCase(id, index);
+    const std::optional<int> code = call(Selection(index));
+    if (!code) {
+        return -1;
+    }
+    Judge(r, *code, index, waitForRestart);
+    RecordResult(std::move(r));
+    return *code;
 }
 
 // --- suite-level test cases -----------------------------------------------------------
@@ -308,12 +325,7 @@ int CZEMTestCases::TestListenOnNICs()
 {
     CResultProcessor r = BeginSuiteCase(eTestCase::ListenOnNICs);
     const int code = m_facade.ListenOnNICs(NicMacs());
-    if (code == 0) {
-        r.statusText = kSuccess;
-        r.status = 0;
-    } else {
-        SetFailedWithCode(r, code);
-    }
+    SetOutcome(r, code, kSuccess);
     RecordResult(std::move(r));
     return 0;
 }
@@ -322,12 +334,7 @@ int CZEMTestCases::TestPollForLocalDevice()
 {
     CResultProcessor r = BeginSuiteCase(eTestCase::PollForLocalDevice);
     const int code = m_facade.SinglePoll(NicMacs());
-    if (code == 0) {
-        r.statusText = kSuccess;
-        r.status = 0;
-    } else {
-        SetFailedWithCode(r, code);
-    }
+    SetOutcome(r, code, kSuccess);
     RecordResult(std::move(r));
     return code;
 }
@@ -336,12 +343,7 @@ int CZEMTestCases::TestPollForAPDevice()
 {
     CResultProcessor r = BeginSuiteCase(eTestCase::PollForAPDevice);
     const int code = m_facade.StartPollingForAPLocalDevices(kAPPollIntervalMs);
-    if (code == 0) {
-        r.statusText = kSuccess;
-        r.status = 0;
-    } else {
-        SetFailedWithCode(r, code);
-    }
+    SetOutcome(r, code, kSuccess);
     m_facade.StartTimerThread();
     RecordResult(std::move(r));
     return code;
@@ -381,12 +383,7 @@ int CZEMTestCases::TestRemoteDeviceList(size_t index)
     // Emptied first, so a failed call reports no stale stations.
     m_network.stations.clear();
     const int code = m_facade.GetRemoteDeviceList(Selection(index), m_network);
-    if (code == 0) {
-        r.statusText = "Success - Found " + std::to_string(m_network.stations.size()) + " remote device(s)";
-        r.status = 0;
-    } else {
-        SetFailedWithCode(r, code);
-    }
+    SetOutcome(r, code, "Success - Found " + std::to_string(m_network.stations.size()) + " remote device(s)");
     RecordResult(std::move(r));
     return code;
 }
@@ -427,26 +424,20 @@ int CZEMTestCases::TestSetLocalNMK(size_t index)
 
 int CZEMTestCases::TestFactoryDefaults(size_t index)
 {
-    CResultProcessor r = BeginDeviceCase(eTestCase::FactoryDefaults, index);
-    const int code = m_facade.FactoryDefaults(Selection(index));
-    Judge(r, code, index, true);
-    RecordResult(std::move(r));
-    return code;
+    return DeviceCase(eTestCase::FactoryDefaults, index, true,
+                      [this](const sDeviceSelection& s) { return m_facade.FactoryDefaults(s); });
 }
 
 int CZEMTestCases::TestUpgradeFirmware(size_t index)
 {
-    CResultProcessor r = BeginDeviceCase(eTestCase::UpgradeFirmware, index);
     const std::string key = GetDeviceTypeKey(m_localDevices.at(index).deviceId);
-    if (key.empty()) {
-        return -1; // no files for this chip: nothing is recorded
-    }
-    const std::string firmware = m_os.ReadTestSetting("Firmware", key.c_str());
-    const std::string pib = m_os.ReadTestSetting("PIB", key.c_str());
-    const int code = m_facade.UpgradeLocalDevice(Selection(index), firmware, pib);
-    Judge(r, code, index, true);
-    RecordResult(std::move(r));
-    return code;
+    return DeviceCase(eTestCase::UpgradeFirmware, index, true, [&](const sDeviceSelection& s) -> std::optional<int> {
+        if (key.empty()) {
+            return std::nullopt; // no files for this chip: nothing is recorded
+        }
+        return m_facade.UpgradeLocalDevice(s, m_os.ReadTestSetting("Firmware", key.c_str()),
+                                           m_os.ReadTestSetting("PIB", key.c_str()));
+    });
 }
 
 int CZEMTestCases::TestSetMulticastAddress(size_t index)
@@ -468,35 +459,29 @@ int CZEMTestCases::TestSetMulticastAddress(size_t index)
 
 int CZEMTestCases::TestResetDevice(size_t index)
 {
-    CResultProcessor r = BeginDeviceCase(eTestCase::ResetDevice, index);
-    const int code = m_facade.ResetDevice(Selection(index));
-    Judge(r, code, index, true);
-    RecordResult(std::move(r));
-    return code;
+    return DeviceCase(eTestCase::ResetDevice, index, true,
+                      [this](const sDeviceSelection& s) { return m_facade.ResetDevice(s); });
 }
 
 int CZEMTestCases::TestSetTOS(size_t index)
 {
-    CResultProcessor r = BeginDeviceCase(eTestCase::SetTOS, index);
-    const int code = m_facade.SetDeviceProperty(Selection(index), PriorityRecord(kTosPayload));
-    if (code == 0) {
-        m_os.SleepFor(kPropertySettleMs);
-    }
-    Judge(r, code, index, false);
-    RecordResult(std::move(r));
-    return code;
+    return SetPriority(eTestCase::SetTOS, index, kTosPayload);
 }
 
 int CZEMTestCases::TestSetVLAN(size_t index)
 {
-    CResultProcessor r = BeginDeviceCase(eTestCase::SetVLAN, index);
-    const int code = m_facade.SetDeviceProperty(Selection(index), PriorityRecord(kVlanPayload));
-    if (code == 0) {
-        m_os.SleepFor(kPropertySettleMs);
-    }
-    Judge(r, code, index, false);
-    RecordResult(std::move(r));
-    return code;
+    return SetPriority(eTestCase::SetVLAN, index, kVlanPayload);
+}
+
+int CZEMTestCases::SetPriority(eTestCase id, size_t index, uint8_t which)
+{
+    return DeviceCase(id, index, false, [&](const sDeviceSelection& s) {
+        const int code = m_facade.SetDeviceProperty(s, PriorityRecord(which));
+        if (code == 0) {
+            m_os.SleepFor(kPropertySettleMs); // no restart, but time to take the setting
+        }
+        return code;
+    });
 }
 
 int CZEMTestCases::TestSetInvalidLocalNMK(size_t index, bool shortName)

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -96,8 +97,16 @@ private:
     CResultProcessor BeginDeviceCase(eTestCase id, size_t index);
     CResultProcessor Begin(eTestCase id, std::string description, std::string localMac, std::string nicMac,
                            std::string firmware);
+    // 0: `successText`, status 0; else failed with the code.
+    static void SetOutcome(CResultProcessor& result, int code, const std::string& successText);
     // 0: "Success.", status 0, then the restart wait when asked; else failed.
     void Judge(CResultProcessor& result, int code, size_t index, bool waitForRestart);
+    // The facade call of a per-device case; nothing when the case ends unrecorded.
+    using DeviceCall = std::function<std::optional<int>(const sDeviceSelection&)>;
+    // A case judged by Judge: its header, the call, the result recorded.
+    int DeviceCase(eTestCase id, size_t index, bool waitForRestart, const DeviceCall& call);
+    // "Set TOS" and "Set VLAN": payload byte 0 says which.
+    int SetPriority(eTestCase id, size_t index, uint8_t which);
     // The negative upgrades: "Dummy" after the firmware path, the PIB path or both.
     int TestUpgradeInvalid(size_t index, eTestCase id, bool spoilFirmware, bool spoilPib);
     void UpgradeExpectingFailure(const std::string& firmwarePath, const std::string& pibPath, size_t index,
