@@ -43,6 +43,12 @@ std::string CIniFile::ReadValue(const std::string& path, const std::string& sect
     if (!file) {
         return fallback;
     }
+    return ReadValueFrom(file, section, key, fallback, maxLength);
+}
+
+std::string CIniFile::ReadValueFrom(std::istream& file, const std::string& section, const std::string& key,
+                                    const std::string& fallback, size_t maxLength)
+{
     const std::string_view wantedSection = Trim(section);
     const std::string_view wantedKey = Trim(key);
     bool inSection = false;

@@ -3,6 +3,7 @@
 // lines, sections and keys matched without regard to case.
 
 #include <cstddef>
+#include <iosfwd>
 #include <string>
 
 class CIniFile
@@ -15,4 +16,7 @@ public:
     // Lines starting with ';' or '#' are comments.
     static std::string ReadValue(const std::string& path, const std::string& section, const std::string& key,
                                  const std::string& fallback = {}, size_t maxLength = 260);
+    // The same lookup over text already open.
+    static std::string ReadValueFrom(std::istream& text, const std::string& section, const std::string& key,
+                                     const std::string& fallback = {}, size_t maxLength = 260);
 };

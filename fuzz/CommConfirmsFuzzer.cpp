@@ -1,0 +1,205 @@
+// Confirms from the wire: frames through the fragment store, then whole or
+// joined frames through a confirm parser of one device family (station
+// entries, version rules, transfer confirms, the PIB key of the main
+// application's variants).
+//
+// Input: a family, the profile, then frames (a u16 length and the bytes,
+// at most 1520), each with a time step, a parser choice and its arguments.
+// Oracles: the store holds at most its capacity and joins only fragments
+// of one sender; a parser copies only what the frame holds, never more stations
+// than whole entries fit it, and writes read data only inside the caller's
+// buffer (the sanitizers watch the exact-size buffers).
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "common/FuzzInput.h"
+#include "devicelogic/comm/CDeviceBrivo_ZEM.h"
+#include "devicelogic/comm/CDeviceCaldra_ZEM.h"
+#include "devicelogic/comm/CDeviceEttrin_ZEM.h"
+#include "devicelogic/comm/CDeviceFamilyMap.h"
+#include "devicelogic/comm/CFragmentStore.h"
+#include "devicelogic/comm/StationEntries.h"
+#include "devicelogic/comm/VersionRules.h"
+
+namespace {
+
+using fuzz::FuzzInput;
+
+constexpr size_t kVersionText = 23;
+constexpr std::array kFamilies{ChipFamily::Oskel, ChipFamily::Brivo, ChipFamily::Denmor, ChipFamily::Caldra,
+                               ChipFamily::Fanwe, ChipFamily::Gorsk, ChipFamily::Ettrin};
+constexpr std::array kOperations{MME_OP_START_ALL, MME_OP_WRITE_PIB, MME_OP_WRITE_FIRMWARE, MME_OP_COMMIT,
+                                 MME_OP_START_PIB, MME_OP_READ_PIB, MME_OP_COMMIT_PIB};
+
+void ParseVersion(const CDeviceOskel& family, std::span<const uint8_t> frame)
+{
+    sDeviceInfo info;
+    if (family.ParseGetVersionConfirm(frame, info) != MME_OK) {
+        return;
+    }
+    const size_t held = frame.size() > kVersionText ? frame.size() - kVersionText : 0;
+    FUZZ_CHECK(info.versionLength >= 0 && static_cast<size_t>(info.versionLength) <= std::min<size_t>(held, 255),
+               "version text longer than the frame holds");
+    FUZZ_CHECK(std::equal(info.version, info.version + info.versionLength, frame.begin() + kVersionText),
+               "version text differs from the frame");
+    for (const auto rule : {mme::VersionRuleKind::Oskel, mme::VersionRuleKind::Brivo, mme::VersionRuleKind::Caldra,
+                            mme::VersionRuleKind::Ettrin}) {
+        (void)mme::ChipIdFromVersionConfirm(frame, rule);
+    }
+}
+
+// Station lists may page: the record carries over from frame to frame.
+void ParseStations(const CDeviceOskel& family, std::span<const uint8_t> frame, bool networkInfo, sNetworkInfo& info)
+{
+    const size_t before = info.stations.size();
+    uint8_t next = 0;
+    const int result = networkInfo ? family.ParseNetworkInfoConfirm(frame, info)
+                                   : family.ParseStationListConfirm(frame, info, next);
+    const size_t added = info.stations.size() - before;
+    FUZZ_CHECK(added <= frame.size() / mme::kStationEntryV0, "more stations than whole entries in the frame");
+    FUZZ_CHECK(result == MME_OK || result == MME_FAIL || added == 0, "a refused confirm added stations");
+    if (info.stations.size() > 4096) {
+        info = sNetworkInfo{};
+    }
+}
+
+// Transfer confirms: the read data must land inside the caller's buffer,
+// which is exactly readCapacity bytes long.
+void ParseTransfer(const CDeviceOskel& family, std::span<const uint8_t> frame, FuzzInput& in, int which)
+{
+    std::vector<uint8_t> buffer(in.Below(0x8000));
+    sMMEParams params;
+    params.operation = kOperations[in.Below(kOperations.size())];
+    params.readBuffer = buffer.empty() && in.Bool() ? nullptr : buffer.data();
+    params.readCapacity = static_cast<uint32_t>(buffer.size());
+    params.readOffset = in.Below(params.readCapacity + 2);
+    params.readTotal = in.Below(params.readCapacity + 2);
+    params.pibLength = in.U16();
+    params.firmwareLength = in.U32() & 0xFFFFF;
+    params.chunkProgress = in.Below(params.pibLength + 2);
+    params.moduleOffset = in.U16();
+    const uint32_t total = in.U32() & 0xFFFFF;
+    const sMMEParams before = params;
+    switch (which) {
+    case 0: {
+        const int result = family.ParseReadModuleConfirm(frame, params, total);
+        if (params.readOffset != before.readOffset) {
+            FUZZ_CHECK(params.readOffset <= params.readCapacity, "read offset past the buffer");
+            FUZZ_CHECK(result == MME_OK || result == MME_MORE, "read data taken on a failure");
+        }
+        break;
+    }
+    case 1: {
+        const int result = family.ParseWriteConfirm(frame, params);
+        if (params.readTotal != before.readTotal) {
+            FUZZ_CHECK(params.readTotal <= params.readCapacity, "read total past the buffer");
+            FUZZ_CHECK(result == MME_MORE, "read data taken on a failure");
+        }
+        if (family.GetTransferPath() == TransferPath::WriteModule && params.chunkProgress != before.chunkProgress) {
+            const uint32_t length =
+                params.operation == MME_OP_WRITE_FIRMWARE ? params.firmwareLength : params.pibLength;
+            FUZZ_CHECK(params.chunkProgress <= length, "write progress past the image");
+        }
+        break;
+    }
+    case 2:
+        (void)family.ParseCommitConfirm(frame);
+        break;
+    default:
+        (void)family.ParseSetKeyConfirm(frame);
+        break;
+    }
+}
+
+// The main application's key read: the confirm's first PIB chunk through
+// the family's parameter-block manager.
+void ParseKey(std::span<const uint8_t> frame, FuzzInput& in)
+{
+    static const CDeviceOskel_ZEM oskel;
+    static const CDeviceBrivo_ZEM brivo;
+    static const CDeviceCaldra_ZEM caldra;
+    static const CDeviceEttrin_ZEM ettrin;
+    const std::array<const CDeviceOskel_ZEM*, 4> variants{&oskel, &brivo, &caldra, &ettrin};
+    std::array<uint8_t, 16> nmk{};
+    nmk.fill(0xA5);
+    const int result = variants[in.Below(variants.size())]->GetNMKFromPIB(frame, nmk);
+    FUZZ_CHECK(result == MME_OK || std::all_of(nmk.begin(), nmk.end(), [](uint8_t b) { return b == 0xA5; }),
+               "key written on a failure");
+}
+
+void Parse(const CDeviceOskel& family, std::span<const uint8_t> frame, FuzzInput& in, sNetworkInfo& info)
+{
+    switch (in.U8() % 9) {
+    case 0:
+        ParseVersion(family, frame);
+        break;
+    case 1:
+        ParseStations(family, frame, false, info);
+        break;
+    case 2:
+        ParseStations(family, frame, true, info);
+        break;
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+        ParseTransfer(family, frame, in, in.U8() % 4);
+        break;
+    case 7:
+        ParseKey(frame, in);
+        break;
+    default: {
+        const auto header = family.ParseMMEHeader(frame);
+        FUZZ_CHECK(!header || frame.size() >= mme::kHeaderLength, "header read from a short frame");
+        std::vector<sRemoteDeviceInfo> stations;
+        const size_t offset = in.U16();
+        const size_t count = in.U8();
+        const size_t v0 = mme::AppendStationsV0(frame, offset, count, in.Bool(), stations);
+        const size_t v1 = mme::AppendStationsV1(frame, offset, count, in.Bool(), stations);
+        FUZZ_CHECK(v0 <= count && v1 <= count && stations.size() == v0 + v1, "station count differs from entries");
+        FUZZ_CHECK(v0 == 0 || offset + v0 * mme::kStationEntryV0 <= frame.size(), "a station entry past the frame");
+        FUZZ_CHECK(v1 == 0 || offset + v1 * mme::kStationEntryV1 <= frame.size(), "a station entry past the frame");
+        break;
+    }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzInput in(data, size);
+    const ChipFamily kind = kFamilies[in.Below(kFamilies.size())];
+    const auto family = CDeviceFamilyMap::MakeFamily(kind, in.Bool() ? CommProfile::TestRunner : CommProfile::Main);
+    CFragmentStore store;
+    auto now = CFragmentStore::Clock::time_point{};
+    sNetworkInfo info;
+    while (!in.Empty()) {
+        // Frames of up to 1520 bytes: no longer one leaves the pipe's frame message.
+        const auto frame = in.Sized(mme::kMaxFrameLength);
+        now += std::chrono::milliseconds(in.U8() * 16);
+        auto stored = store.Store(frame, now);
+        FUZZ_CHECK(store.Size() <= CFragmentStore::kMaxEntries, "fragment store beyond its capacity");
+        switch (stored.outcome) {
+        case CFragmentStore::Outcome::NotFragment:
+            Parse(*family, frame, in, info);
+            break;
+        case CFragmentStore::Outcome::Complete:
+            FUZZ_CHECK(stored.joined.size() >= mme::kBodyV1 && stored.joined.size() <= 16 * mme::kMaxFrameLength,
+                       "joined message of an impossible length");
+            FUZZ_CHECK(std::equal(frame.begin() + mme::kOffSource, frame.begin() + mme::kOffEtherType,
+                                  stored.joined.begin() + mme::kOffSource),
+                       "joined message from another sender");
+            Parse(*family, stored.joined, in, info);
+            break;
+        case CFragmentStore::Outcome::Stored:
+        case CFragmentStore::Outcome::Dropped:
+            break;
+        }
+    }
+    return 0;
+}
