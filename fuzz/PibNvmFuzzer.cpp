@@ -68,10 +68,15 @@ PIBStatus GeneralOp(halvex::CPIBNvmGeneralFields& acc, FuzzInput& in)
         for (auto& e : entries) {
             e = {in.U8(), in.U16(), static_cast<uint8_t>(in.U8() % 40), static_cast<uint8_t>(in.U8() % 3)};
         }
-        return acc.SetEntries640(in.U8() % 40, std::span(entries).first(in.U8() % 34));
+        const uint32_t count = in.U8() % 40;
+        return acc.SetEntries640(count, std::span(entries).first(in.U8() % 34));
     }
-    case 1:
-        return acc.SetEntry640(in.U8() % 40, in.U8(), in.U16(), in.U8() % 40, in.U8() % 3);
+    case 1: {
+        const uint32_t number = in.U8() % 40;
+        const halvex::sFiveByteEntry e{in.U8(), in.U16(), static_cast<uint8_t>(in.U8() % 40),
+                                       static_cast<uint8_t>(in.U8() % 3)};
+        return acc.SetEntry640(number, e.byte0, e.word1, e.byte3, e.byte4);
+    }
     case 2: {
         std::array<halvex::sFiveByteEntry, 32> entries{};
         return acc.GetEntries640(a, entries);
@@ -82,7 +87,8 @@ PIBStatus GeneralOp(halvex::CPIBNvmGeneralFields& acc, FuzzInput& in)
         return acc.GetEntry640(in.U8() % 40, b0, w, b3, b4);
     }
     case 4:
-        return acc.SetPair902(in.U8() % 4, in.U8() % 40);
+        a = in.U8() % 4;
+        return acc.SetPair902(a, in.U8() % 40);
     case 5:
         return acc.GetPair902(a, b);
     case 6:
@@ -167,8 +173,11 @@ PIBStatus FamilyOp(halvex::CPIBAccessor_Ettrin& acc, FuzzInput& in)
         return acc.SetValue7442(in.U16());
     case 2:
         return acc.GetValue7442(v);
-    case 3:
-        return acc.SetPair7477(in.Bool(), in.U16() % 1500, in.U16() % 1500);
+    case 3: {
+        const bool present = in.Bool();
+        first = in.U16() % 1500;
+        return acc.SetPair7477(present, first, in.U16() % 1500);
+    }
     case 4:
         return acc.GetPair7477(first, second);
     case 5:
@@ -281,7 +290,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         }
         case 5: {
-            const auto s = halvex::CPIBMgr_Ettrin::GetInstance().SetNNIConfig(image, in.U8(), in.U8());
+            const uint8_t enable = in.U8();
+            const uint8_t sir = in.U8();
+            const auto s = halvex::CPIBMgr_Ettrin::GetInstance().SetNNIConfig(image, enable, sir);
             CheckManagerWrite(s == PIBStatus::PIB_OK, image, before, "a refused NNI update changed the image");
             break;
         }

@@ -112,8 +112,10 @@ inline halvex::PIBStatus BaseAccessorOp(halvex::CPIBAccessorBase& acc, FuzzInput
     }
     case 6:
         return acc.SetNID(ArrayFrom<7>(in));
-    case 7:
-        return acc.SetByte257(in.U8() % 3, in.Bool());
+    case 7: {
+        const uint32_t v = in.U8() % 3;
+        return acc.SetByte257(v, in.Bool());
+    }
     case 8: {
         const bool present = in.Bool();
         const auto mac = ArrayFrom<6>(in);

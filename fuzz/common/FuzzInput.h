@@ -39,9 +39,20 @@ public:
     [[nodiscard]] bool Empty() const { return m_at >= m_bytes.size(); }
     [[nodiscard]] size_t Remaining() const { return m_bytes.size() - m_at; }
 
+    // Each read is its own statement: the operands of one expression, or
+    // the arguments of one call, are read in no fixed order, and an input
+    // must mean the same to every compiler (clang fuzzes, g++ replays).
     uint8_t U8() { return Empty() ? 0 : m_bytes[m_at++]; }
-    uint16_t U16() { return static_cast<uint16_t>(U8() | (U8() << 8)); }
-    uint32_t U32() { return static_cast<uint32_t>(U16()) | (static_cast<uint32_t>(U16()) << 16); }
+    uint16_t U16()
+    {
+        const uint16_t low = U8();
+        return static_cast<uint16_t>(low | (U8() << 8));
+    }
+    uint32_t U32()
+    {
+        const uint32_t low = U16();
+        return low | (static_cast<uint32_t>(U16()) << 16);
+    }
     bool Bool() { return (U8() & 1) != 0; }
 
     // A value in [0, count); 0 for an empty range.

@@ -143,9 +143,11 @@ bool PlainEdit(std::vector<uint8_t>& bytes, uint8_t kind, FuzzInput& in)
 {
     const auto size = static_cast<uint32_t>(bytes.size());
     switch (kind) {
-    case 0:
-        PutLe32(bytes, in.Below(size), in.U32());
+    case 0: {
+        const uint32_t at = in.Below(size);
+        PutLe32(bytes, at, in.U32());
         return true;
+    }
     case 1: {
         const uint32_t at = in.Below(size);
         const uint8_t v = in.U8();
@@ -271,9 +273,11 @@ std::vector<uint8_t> NvmImageFrom(FuzzInput& in, uint32_t pibLength)
             }
             break;
         }
-        default: // a word inside the PIB's own bytes
-            PutLe32(image, kPib + in.Below(pibLength), in.U32());
+        default: { // a word inside the PIB's own bytes
+            const uint32_t at = kPib + in.Below(pibLength);
+            PutLe32(image, at, in.U32());
             break;
+        }
         }
     }
     if (!in.Bool()) {
