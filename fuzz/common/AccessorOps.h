@@ -15,22 +15,6 @@
 
 namespace fuzz {
 
-template <size_t N>
-std::array<uint8_t, N> ArrayFrom(FuzzInput& in)
-{
-    std::array<uint8_t, N> out{};
-    const auto bytes = in.Bytes(N);
-    std::copy(bytes.begin(), bytes.end(), out.begin());
-    return out;
-}
-
-// A C text from the input: any bytes up to a zero, of at most `max` bytes.
-inline std::string TextFrom(FuzzInput& in, size_t max)
-{
-    const auto bytes = in.Sized(max);
-    return {bytes.begin(), std::find(bytes.begin(), bytes.end(), uint8_t{0})};
-}
-
 // A value near a row's range edges, or any value.
 inline uint32_t ValueFor(const halvex::PibField& f, FuzzInput& in)
 {

@@ -4,11 +4,13 @@
 // the oracle check that stops the run with the input kept.
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -86,6 +88,22 @@ private:
     std::span<const uint8_t> m_bytes;
     size_t m_at = 0;
 };
+
+template <size_t N>
+std::array<uint8_t, N> ArrayFrom(FuzzInput& in)
+{
+    std::array<uint8_t, N> out{};
+    const auto bytes = in.Bytes(N);
+    std::copy(bytes.begin(), bytes.end(), out.begin());
+    return out;
+}
+
+// A C text from the input: any bytes up to a zero, of at most `max` bytes.
+inline std::string TextFrom(FuzzInput& in, size_t max)
+{
+    const auto bytes = in.Sized(max);
+    return {bytes.begin(), std::find(bytes.begin(), bytes.end(), uint8_t{0})};
+}
 
 // Snapshot for the oracle that a refused call leaves the buffer as it was.
 inline bool Same(std::span<const uint8_t> a, std::span<const uint8_t> b)
