@@ -17,6 +17,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -266,11 +268,18 @@ void Operate(CDeviceMMEManager& engine, CDeviceMMEManager_ZEM& zem, FuzzLink& li
     case 1: {
         sNetworkInfo info;
         uint8_t start = in.Bool() ? 0 : in.U8();
-        (void)(choice == 0 ? engine.GetStationList(selection, start, info)
-                           : engine.GetRemoteDeviceList(selection, info));
-        // 60 stations a page at most, one page per request.
-        FUZZ_CHECK(info.stations.size() <= 256 * (device.requests - requestsBefore) + 256,
+        const int result = choice == 0 ? engine.GetStationList(selection, start, info)
+                                       : engine.GetRemoteDeviceList(selection, info);
+        FUZZ_CHECK(info.stations.size() <= 256 * (device.requests - requestsBefore + 1),
                    "more stations than the answers held");
+        // A list that pages is refused when a page repeats a station; one
+        // confirm of the console runner's form is taken as it is.
+        if (result == MME_OK && !(choice == 1 && engine.Timings().profile == CommProfile::TestRunner)) {
+            std::set<std::string> macs;
+            for (const auto& station : info.stations) {
+                FUZZ_CHECK(macs.insert(station.stationMac.ToString()).second, "a station listed twice");
+            }
+        }
         break;
     }
     case 2: {
