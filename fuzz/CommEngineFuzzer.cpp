@@ -26,9 +26,7 @@
 #include "common/NvmRecipe.h"
 #include "devicelogic/comm/CDeviceMMEManager.h"
 #include "devicelogic/comm/CDeviceMMEManager_ZEM.h"
-#include "DeviceServerModule/protocol/PipeProtocol.h"
-#include "DeviceServerModule/protocol/sSpoofedMAC.h"
-#include "devicelogic/comm/CBaseClientIPC.h"
+#include "devicelogic/comm/FakeServerLink.h"
 
 namespace {
 
@@ -89,84 +87,11 @@ std::vector<Bytes> Fragments(const Bytes& whole, uint32_t count, uint8_t sequenc
     return parts;
 }
 
-// The device server's side of the pipe: answers the engine's handshake
-// requests and hands every frame the engine sends to the device.
-class FuzzLink : public CBaseClientIPC {
-public:
-    using DeviceFn = std::function<void(std::span<const uint8_t> frame)>;
-
-    int Connect(MessageFn onMessage, StatusFn) override
-    {
-        std::lock_guard lock(m_lock);
-        m_onMessage = std::move(onMessage);
-        return IPC_OK;
-    }
-    int Send(std::span<const uint8_t> message) override
-    {
-        const auto tlv = ipc::ParseMessage(message);
-        if (!tlv) {
-            return IPC_WRITE_FAILED;
-        }
-        switch (tlv->type) {
-        case IPC_INIT_REQ:
-            Deliver(*ipc::BuildMessage(IPC_INIT_RSP));
-            break;
-        case IPC_GET_NIC_LIST_REQ: {
-            sSpoofedMAC nic;
-            nic.nicMac = kNic;
-            nic.spoofedMac = kIssued;
-            sSpoofedMAC::SetText(nic.name, "veth0");
-            Deliver(ipc::BuildNicListRsp(std::span(&nic, 1)));
-            break;
-        }
-        case IPC_LISTEN_ON_NICS_REQ:
-            Deliver(*ipc::BuildMessage(IPC_LISTEN_ON_NICS_RSP));
-            break;
-        case IPC_ETH_FRAME:
-            if (const auto body = ipc::ParseFrameMessage(tlv->payload); body && device) {
-                device(body->frame);
-            }
-            break;
-        default:
-            break;
-        }
-        return IPC_OK;
-    }
-    void Disconnect() override {}
-
-    void Deliver(std::span<const uint8_t> message)
-    {
-        MessageFn onMessage;
-        {
-            std::lock_guard lock(m_lock);
-            onMessage = m_onMessage;
-        }
-        if (onMessage) {
-            onMessage(message);
-        }
-    }
-    // A captured frame as the server passes it: interface MAC, destination, frame.
-    void DeliverFrame(std::span<const uint8_t> frame)
-    {
-        ipc::MacBytes destination{};
-        std::copy_n(frame.begin(), std::min<size_t>(6, frame.size()), destination.begin());
-        if (const auto message = ipc::BuildFrameMessage(kNic, destination, frame)) {
-            Deliver(*message);
-        }
-    }
-
-    DeviceFn device;   // set by the fuzzing thread around each input only
-
-private:
-    std::mutex m_lock;
-    MessageFn m_onMessage;   // guarded by m_lock
-};
-
 // A device answering each request with what the input says.
 struct Device {
     explicit Device(FuzzInput& input) : in(input) {}
 
-    void OnRequest(FuzzLink& link, std::span<const uint8_t> request)
+    void OnRequest(commtest::FakeServerLink& link, std::span<const uint8_t> request)
     {
         if (request.size() < mme::kHeaderLength) {
             return;
@@ -177,13 +102,13 @@ struct Device {
             case 0: { // a frame as the input has it
                 const auto frame = in.Sized(mme::kMaxFrameLength);
                 if (frame.size() >= 6) {
-                    link.DeliverFrame(frame);
+                    link.DeliverFrame(kNic, frame);
                 }
                 break;
             }
             case 1: {
                 const Bytes frame = Answer(request, in.Sized(mme::kMaxFrameLength - mme::kHeaderLength));
-                link.DeliverFrame(frame);
+                link.DeliverFrame(kNic, frame);
                 break;
             }
             case 2: {
@@ -195,7 +120,7 @@ struct Device {
                 }
                 for (const Bytes& part : parts) {
                     if (part.size() <= mme::kMaxFrameLength) {
-                        link.DeliverFrame(part);
+                        link.DeliverFrame(kNic, part);
                     }
                 }
                 break;
@@ -219,7 +144,7 @@ constexpr auto kFragmentTimeout = 5ms;
 // One engine per profile for the whole run: a new engine per input would
 // start a thread per input, which the sanitizers make slow.
 struct Engine {
-    explicit Engine(CommProfile profile) : engine(link, [](auto) { return std::make_shared<int>(0); }, Timings(profile))
+    explicit Engine(CommProfile profile) : engine(Link(link), [](auto) { return std::make_shared<int>(0); }, Timings(profile))
     {
         FUZZ_CHECK(engine.InitializeDeviceServer() == MME_OK, "the fake server's handshake failed");
     }
@@ -237,7 +162,14 @@ struct Engine {
         timings.profile = profile;
         return timings;
     }
-    FuzzLink link;
+    // The device server's side of the pipe, with one interface.
+    static commtest::FakeServerLink& Link(commtest::FakeServerLink& link)
+    {
+        link.nics = {commtest::Nic(kNic, kIssued, "veth0")};
+        link.recordSent = false;
+        return link;
+    }
+    commtest::FakeServerLink link;
     CDeviceMMEManager engine;
     CDeviceMMEManager_ZEM zem{engine};
 };
@@ -258,7 +190,8 @@ sDeviceSelection Selection(FuzzInput& in)
     return s;
 }
 
-void Operate(CDeviceMMEManager& engine, CDeviceMMEManager_ZEM& zem, FuzzLink& link, Device& device, FuzzInput& in)
+void Operate(CDeviceMMEManager& engine, CDeviceMMEManager_ZEM& zem, commtest::FakeServerLink& link, Device& device,
+             FuzzInput& in)
 {
     const uint8_t choice = in.U8() % 10;
     const sDeviceSelection selection = Selection(in);
@@ -340,7 +273,7 @@ void Operate(CDeviceMMEManager& engine, CDeviceMMEManager_ZEM& zem, FuzzLink& li
         } else {
             const Bytes request = mme::NewFrame(60, mme::MacAt(kIssued, 0), mme::LocalDeviceMac(), 0,
                                                 mme::MMTYPE_GET_VERSION_REQ);
-            link.DeliverFrame(Answer(request, in.Sized(600)));
+            link.DeliverFrame(kNic, Answer(request, in.Sized(600)));
         }
         break;
     }
@@ -361,7 +294,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         e.engine.ExpireFragments();
     }
     Device device(in);
-    e.link.device = [&](std::span<const uint8_t> frame) { device.OnRequest(e.link, frame); };
+    e.link.device = [&](const ipc::MacBytes&, std::span<const uint8_t> frame) { device.OnRequest(e.link, frame); };
     const uint32_t operations = 1 + in.U8() % 6;
     for (uint32_t i = 0; i < operations && !in.Empty(); ++i) {
         Operate(e.engine, e.zem, e.link, device, in);

@@ -4,6 +4,8 @@
 #include <iterator>
 #include <optional>
 
+#include "fixtures/images/NvmImageBuilder.h"
+
 namespace fuzz {
 
 namespace {
@@ -195,17 +197,7 @@ void PutLe32(std::span<uint8_t> bytes, size_t offset, uint32_t v)
 
 std::vector<uint8_t> FixtureNvmImage(uint32_t pibLength, uint8_t version0, uint8_t version1)
 {
-    std::vector<uint8_t> image(kPib + pibLength, 0);
-    PutHeader(image, kManifestHeader, kManifest, kManifestLength, kPibHeader, 14);
-    PutLe32(image, kManifest + 0, 2);
-    PutLe32(image, kManifest + 4, 4);
-    PutLe32(image, kManifest + 8, version0);
-    PutLe32(image, kManifest + 12, 3);
-    PutLe32(image, kManifest + 16, 4);
-    PutLe32(image, kManifest + 20, version1);
-    PutHeader(image, kPibHeader, kPib, pibLength, kLast, 15);
-    FixNvmChain(image);
-    return image;
+    return halvex::test::MakeNvmImage(pibLength, version0, version1);
 }
 
 void FixNvmChain(std::span<uint8_t> image)
@@ -288,13 +280,8 @@ std::vector<uint8_t> NvmImageFrom(FuzzInput& in, uint32_t pibLength)
 
 std::vector<uint8_t> FixturePlainPib(uint8_t version0, uint8_t version1, uint32_t length)
 {
-    std::vector<uint8_t> pib(length, 0);
-    pib[0] = version0;
-    pib[1] = version1;
-    pib[kPlainLength] = static_cast<uint8_t>(length);
-    pib[kPlainLength + 1] = static_cast<uint8_t>(length >> 8);
-    FixPlainChecksum(pib);
-    return pib;
+    return length >= kPlainChecksum + 4 ? halvex::test::MakePlainPib(version0, version1, length)
+                                        : std::vector<uint8_t>(length, 0);
 }
 
 void FixPlainChecksum(std::span<uint8_t> pib)

@@ -26,6 +26,8 @@ public:
     bool answerListen = true;
     std::vector<sSpoofedMAC> nics;
     DeviceFn device;
+    // Off for a link that lives through millions of sends (the fuzz target).
+    bool recordSent = true;
 
     int Connect(MessageFn onMessage, StatusFn) override
     {
@@ -37,7 +39,7 @@ public:
 
     int Send(std::span<const uint8_t> message) override
     {
-        {
+        if (recordSent) {
             std::lock_guard lock(m_lock);
             sent.emplace_back(message.begin(), message.end());
         }
