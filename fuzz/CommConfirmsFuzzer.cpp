@@ -44,7 +44,8 @@ void ParseVersion(const CDeviceOskel& family, std::span<const uint8_t> frame)
     const size_t held = frame.size() > kVersionText ? frame.size() - kVersionText : 0;
     FUZZ_CHECK(info.versionLength >= 0 && static_cast<size_t>(info.versionLength) <= std::min<size_t>(held, 255),
                "version text longer than the frame holds");
-    FUZZ_CHECK(std::equal(info.version, info.version + info.versionLength, frame.begin() + kVersionText),
+    const auto* text = reinterpret_cast<const uint8_t*>(info.version);
+    FUZZ_CHECK(std::equal(text, text + info.versionLength, frame.begin() + kVersionText),
                "version text differs from the frame");
     for (const auto rule : {mme::VersionRuleKind::Oskel, mme::VersionRuleKind::Brivo, mme::VersionRuleKind::Caldra,
                             mme::VersionRuleKind::Ettrin}) {
