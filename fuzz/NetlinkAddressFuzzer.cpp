@@ -16,6 +16,9 @@
 
 namespace {
 
+// NLMSG_OK compares the header's u32 length with the int it is given.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsign-compare"
 bool WithMacros(const uint8_t* data, size_t size)
 {
     std::vector<nlmsghdr> aligned(size / sizeof(nlmsghdr) + 1);
@@ -28,6 +31,7 @@ bool WithMacros(const uint8_t* data, size_t size)
     }
     return false;
 }
+#pragma GCC diagnostic pop
 
 } // namespace
 
