@@ -9,12 +9,11 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "CIniFile.h"
+#include "CSpawnSetup.h"
 
 extern char** environ;
 
@@ -55,33 +54,18 @@ int COSCalls::StartProgram(const std::string& absolutePath)
     if (absolutePath.empty() || absolutePath.front() != '/' || access(absolutePath.c_str(), X_OK) != 0) {
         return 2;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attr;
-    if (posix_spawn_file_actions_init(&actions) != 0) {
+    // Its own session: the server outlives us.
+    CSpawnSetup setup(CSpawnSetup::eApart::Session);
+    posix_spawn_file_actions_t* actions = setup.Actions();
+    if (actions == nullptr) {
         return 0;
     }
-    if (posix_spawnattr_init(&attr) != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        return 0;
-    }
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    // Own session, empty signal mask and default handlers: the child must not
-    // inherit a blocked or ignored signal of ours.
-    sigset_t none;
-    sigset_t all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
+    posix_spawn_file_actions_addopen(actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(actions, 2, "/dev/null", O_WRONLY, 0);
     char* argv[] = {const_cast<char*>(absolutePath.c_str()), nullptr};
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, absolutePath.c_str(), &actions, &attr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
+    const int rc = setup.Spawn(pid, absolutePath, argv, environ);
     if (rc != 0) {
         return rc == ENOENT || rc == EACCES ? 2 : 0;
     }

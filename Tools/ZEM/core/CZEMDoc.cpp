@@ -115,6 +115,7 @@ CZEMDoc::CZEMDoc(const sOEMPrefs& prefs, IDeviceLogic& logic, IUiBridge& bridge,
     m_plcPollInterval = std::clamp<int32_t>(m_prefs.scanInterval, 1, 60) * 1000;
     m_apPollInterval = 2000;
     m_autoScan = m_prefs.autoScan != 0;
+    m_showOnlyActive = m_prefs.showOnlyActive;
     m_apConfigBusy = false;
     m_nniEnabled = 0;
 

@@ -33,6 +33,16 @@ inline constexpr std::string_view kUnknownNetworkName = "UnknownNetworkname";
 // How a secret shows in the log.
 inline constexpr std::string_view kMaskedSecret = "****";
 
+// A device password as lists and reports show it: an entered one masked,
+// the placeholder and an empty text as they are.
+[[nodiscard]] inline std::string PasswordShownAs(std::string_view password)
+{
+    if (password.empty() || password == kNoPasswordPlaceholder) {
+        return std::string(password);
+    }
+    return std::string(kMaskedSecret);
+}
+
 struct sDocTimings
 {
     std::chrono::milliseconds listRetryWait{200};  // after each empty list read
@@ -124,6 +134,9 @@ public:
     void SetSelectedAPMac(const std::string& mac) { WriteField(m_selectedAPMac, mac); }
     [[nodiscard]] std::string GetSelectedHistoryMac() const { return ReadField(m_selectedHistoryMac); }
     void SetSelectedHistoryMac(const std::string& mac) { WriteField(m_selectedHistoryMac, mac); }
+    // "Show Active Device(s) Only": the preference, changed in memory only.
+    [[nodiscard]] int GetShowOnlyActive() const { return ReadField(m_showOnlyActive); }
+    void SetShowOnlyActive(int on) { WriteField(m_showOnlyActive, on); }
     [[nodiscard]] std::string GetNetworkName() const { return ReadField(m_networkName); }
     [[nodiscard]] std::array<uint8_t, 16> GetNetworkKey() const { return ReadField(m_networkKey); }
     [[nodiscard]] bool IsAutoScan() const { return ReadField(m_autoScan); }
@@ -202,6 +215,7 @@ private:
     std::string m_selectedLocalMac;        // guarded by m_fieldLock
     std::string m_selectedAPMac;           // guarded by m_fieldLock
     std::string m_selectedHistoryMac;      // guarded by m_fieldLock
+    int m_showOnlyActive = 0;              // guarded by m_fieldLock
     std::string m_statusText;              // guarded by m_fieldLock
     bool m_autoScan = false;               // guarded by m_fieldLock
     int m_plcPollInterval = 2000;          // guarded by m_fieldLock

@@ -15,6 +15,7 @@ enum class eBoxIcon
     Error,
     Warning,
     Question,
+    None,  // a plain box
 };
 
 struct sMessageBox
