@@ -12,36 +12,11 @@
 
 #include "devicelogic/imagecore/ByteOrder.h"
 #include "devicelogic/imagecore/caldra/CPIBAccessor_Caldra.h"
+#include "fuzz/NvmImageAround.h"
 
 using namespace halvex;
 
 namespace {
-
-constexpr uint32_t kHeader = 96;
-constexpr uint32_t kManifest = 24;
-
-// Header 0 with a manifest of version {1, 5}, header 1 naming the input as
-// an 8836-byte PIB (so a short input is attached as held, a long one cut).
-std::vector<uint8_t> ImageAround(std::span<const uint8_t> pib)
-{
-    const uint32_t pibAt = 2 * kHeader + kManifest;
-    std::vector<uint8_t> image(pibAt + pib.size(), 0);
-    StoreLe16(image.data(), 1);
-    StoreLe32(image.data() + 8, kHeader);
-    StoreLe32(image.data() + 16, kManifest);
-    StoreLe32(image.data() + 28, kHeader + kManifest);
-    const uint32_t manifest[] = {2, 4, 1, 3, 4, 5};
-    for (size_t i = 0; i < 6; ++i) {
-        StoreLe32(image.data() + kHeader + 4 * i, manifest[i]);
-    }
-    uint8_t* second = image.data() + kHeader + kManifest;
-    StoreLe16(second, 1);
-    StoreLe32(second + 8, pibAt);
-    StoreLe32(second + 16, 8836);
-    StoreLe32(second + 28, 0xFFFFFFFF);
-    std::copy(pib.begin(), pib.end(), image.begin() + pibAt);
-    return image;
-}
 
 void Require(bool ok)
 {
@@ -74,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Require(!ranges || data[5237] != 1 || (data[5246] >= 1 && data[5246] <= 16));
     }
 
-    std::vector<uint8_t> image = ImageAround(block);
+    std::vector<uint8_t> image = fuzz::ImageAround(block, 8836);
     CPIBAccessor_Caldra acc;
     if (acc.LoadFromNvm(image, false) != PIBStatus::PIB_OK) {
         // Not validated: plain calls stop at the gate, area calls stay inside.

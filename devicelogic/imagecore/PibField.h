@@ -212,6 +212,22 @@ constexpr size_t PibFirstBadField(std::span<const PibField> table, uint32_t bloc
     return table.size();
 }
 
+// True when some element of `a` shares a byte with some element of `b`
+// (arrays may interleave: the slots of a block repeat their fields).
+constexpr bool PibFieldsOverlap(const PibField& a, const PibField& b)
+{
+    for (uint32_t i = 0; i < a.count; ++i) {
+        for (uint32_t j = 0; j < b.count; ++j) {
+            const uint64_t ai = a.offset + uint64_t{i} * a.stride;
+            const uint64_t bj = b.offset + uint64_t{j} * b.stride;
+            if (ai < bj + b.width && bj < ai + a.width) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 // True when no two rows share a byte, except rows of the same offset and
 // width (the same bytes read two ways in different families, or other bits
 // of one number).
@@ -222,8 +238,7 @@ constexpr bool PibFieldsDisjoint(std::span<const PibField> table)
             const PibField& a = table[i];
             const PibField& b = table[j];
             const bool alias = a.offset == b.offset && a.width == b.width && a.count == b.count;
-            const bool overlap = a.offset < b.offset + PibFieldExtent(b) && b.offset < a.offset + PibFieldExtent(a);
-            if (overlap && !alias) {
+            if (!alias && PibFieldsOverlap(a, b)) {
                 return false;
             }
         }

@@ -15,7 +15,9 @@
 #include "devicelogic/imagecore/nvmfamily/CPIBNvmSection1792.h"
 #include "devicelogic/imagecore/sections/PibByteTable.h"
 #include "devicelogic/imagecore/sections/PibGroup6016.h"
+#include "devicelogic/imagecore/sections/PibGroup6016Fields.h"
 #include "devicelogic/imagecore/sections/PibGroup7552.h"
+#include "devicelogic/imagecore/sections/PibGroup7552Fields.h"
 #include "devicelogic/imagecore/sections/PibRangeList.h"
 
 namespace halvex {
@@ -48,6 +50,9 @@ inline constexpr PibGroup6016Layout kCaldraGroup6016{6016, 41, 40, 41, 41, false
 inline constexpr PibGroup7552Layout kCaldraGroup7552{7552, {40, 12, 36, 12, PibItemKind128::AnyValue}};
 inline constexpr PibTable kCaldraList7602 = Group7552ListA(7552);
 inline constexpr PibTable kCaldraList7724 = Group7552ListB(7552);
+
+static_assert(PibFirstBadField(kCaldraGroup6016Rows, 8836) == kCaldraGroup6016Rows.size());
+static_assert(PibFirstBadField(kCaldraGroup7552Rows, 8836) == kCaldraGroup7552Rows.size());
 
 #define HALVEX_CALDRA_MEMBER_3880(Name, row, Form) HALVEX_PIB_MEMBERS(Name, HALVEX_CALDRA_ROW_3880(Name), Form)
 #define HALVEX_CALDRA_MEMBER_6016(Name, row, Form) HALVEX_PIB_MEMBERS(Name, HALVEX_CALDRA_ROW_6016(Name), Form)
@@ -123,24 +128,7 @@ public:
     PIBStatus ResetTableSection();
     [[nodiscard]] static bool CheckTableSection(std::span<const uint8_t> block);
 
-    using RangeEntry = std::span<const uint8_t, kRangeEntrySize>;
-    using RangeKey = std::span<const uint8_t, kRangeKeySize>;
-    PIBStatus AddRangeEntryFull(RangeEntry entry, bool setFlag) { return kCaldraRangeList.AddFull(*this, entry, setFlag); }
-    PIBStatus AddRangeEntry(RangeKey key) { return kCaldraRangeList.Add(*this, key); }
-    PIBStatus SetRangeEntryFull(uint32_t index, RangeEntry entry) { return kCaldraRangeList.SetFull(*this, index, entry); }
-    PIBStatus SetRangeEntry(uint32_t index, RangeKey key) { return kCaldraRangeList.Set(*this, index, key); }
-    PIBStatus RemoveRangeEntry(uint32_t index) { return kCaldraRangeList.Remove(*this, index); }
-    PIBStatus ClearRangeEntries() { return kCaldraRangeList.Clear(*this); }
-    PIBStatus GetRangeEntry(uint32_t index, std::span<uint8_t, kRangeEntrySize> entry) const
-    {
-        return kCaldraRangeList.Get(*this, index, entry);
-    }
-    PIBStatus GetRangeEntryCount(uint8_t& count) const { return kCaldraRangeList.Count(*this, count); }
-    PIBStatus SelectRangeEntry(RangeKey key) { return kCaldraRangeList.Select(*this, key); }
-    PIBStatus GetSelectedRangeEntry(std::span<uint8_t, kRangeKeySize> key) const
-    {
-        return kCaldraRangeList.GetSelected(*this, key);
-    }
+    HALVEX_RANGE_LIST_MEMBERS(kCaldraRangeList)
     [[nodiscard]] static bool CheckRangeSection(std::span<const uint8_t> block) { return kCaldraRangeList.Check(block); }
 
     // Group 5711: masks set or clear their bits; a get reads any of them set.
@@ -182,100 +170,42 @@ public:
     [[nodiscard]] static bool CheckPair5851(std::span<const uint8_t> block);
 
     // Group 6016 --------------------------------------------------------------
+    HALVEX_GROUP6016_FIELDS(HALVEX_GROUP6016_CALDRA_MEMBER)
     HALVEX_CALDRA_FIELDS_6016(HALVEX_CALDRA_MEMBER_6016)
 
-    // Bit byte 6017: bits 7, 6, 5 and the number in bits 0..4 (low5 & 31).
-    PIBStatus SetBits6017(bool bit7, bool bit6, bool bit5, uint32_t low5);
-    PIBStatus GetBits6017(bool& bit7, bool& bit6, bool& bit5, uint32_t& low5) const;
-    // Slot 32 or more: 10 (setter), 8 (getter, its low byte).
-    PIBStatus SetEntry6020(const sGroupEntry28& entry) { return PibGroup6016::SetEntry28(*this, kCaldraGroup6016, entry); }
-    PIBStatus GetEntry6020(uint32_t slot, sGroupEntry28& entry) const
-    {
-        return PibGroup6016::GetEntry28(*this, kCaldraGroup6016, slot, entry);
-    }
-    // At the slot in word0's low byte; slot 41 or more gives 8.
-    PIBStatus SetEntry6916(uint32_t word0, uint32_t word1) { return PibGroup6016::SetEntry8(*this, kCaldraGroup6016, word0, word1); }
-    // Key above 40, or none among the first min(count 6019, 41) slots: 8.
-    PIBStatus FindEntry6916(uint32_t key, sGroupEntry8& entry) const
-    {
-        return PibGroup6016::FindEntry8(*this, kCaldraGroup6016, key, entry);
-    }
-    // Record bytes 0, 1 and 3 to (from) 7312, 7313 and 7315 as stored.
-    PIBStatus SetBytes7312(std::span<const uint8_t, 4> record);
-    PIBStatus GetBytes7312(std::span<uint8_t, 4> record) const;
-    // Bytes 7312 and 7313 hold a / 4 and b / 4; read back 4 x each.
-    PIBStatus SetQuarters7312(uint32_t a, uint32_t b);
-    PIBStatus GetQuarters7312(uint32_t& a, uint32_t& b) const;
-    PIBStatus SetBytes7316(uint8_t a, uint8_t b, bool flag);
-    PIBStatus GetBytes7316(uint32_t& a, uint32_t& b, bool& flag) const;
-    PIBStatus SetValues7320(uint32_t a, uint32_t b);
-    PIBStatus GetValues7320(uint32_t& a, uint32_t& b) const;
-    PIBStatus SetGroup7329(uint16_t w7329, uint16_t w7331, uint16_t w7333, uint32_t v7337, uint32_t v7341,
-                           uint16_t w7345, uint16_t w7347);
-    PIBStatus GetGroup7329(uint16_t& w7329, uint16_t& w7331, uint16_t& w7333, uint32_t& v7337, uint32_t& v7341,
-                           uint16_t& w7345, uint16_t& w7347) const;
-    PIBStatus SetPair7349(uint16_t a, uint16_t b);
-    PIBStatus GetPair7349(uint16_t& a, uint16_t& b) const;
-    PIBStatus SetGroup7357(uint16_t w7357, uint16_t w7359, uint16_t w7363);
-    PIBStatus GetGroup7357(uint16_t& w7357, uint16_t& w7359, uint16_t& w7363) const;
-    PIBStatus SetPair7365(uint16_t a, uint16_t b);
-    PIBStatus GetPair7365(uint16_t& a, uint16_t& b) const;
+    // Bit byte 6017 (bits 7, 6, 5, the number in bits 0..4: low5 & 31); the
+    // bytes 7312, 7313, 7315 as stored (record bytes 0, 1, 3) and as values
+    // / 4 (read back 4 x); bytes 7316, 7317 and flag 7318; the values and
+    // word groups of 7320..7416.
+    HALVEX_GROUP6016_MEMBERS(kCaldraGroup6016Rows, Bits6017, Bytes7312, Quarters7312, Bytes7316, Values7320,
+                             Group7329, Pair7349, Group7357, Pair7365, Pair7381, Words7410)
+    // Slot 32 or more: 10 (setter), 8 (getter, its low byte); the 8-byte
+    // entry at the slot in word0's low byte (41 or more: 8); a key above 40,
+    // or none among the first min(count 6019, 41) slots: 8.
+    HALVEX_GROUP6016_ENTRY_MEMBERS(kCaldraGroup6016, 6020, 6916)
     // Stored as a u16, read back as its low byte.
-    PIBStatus SetWord7371(uint16_t v) { return SetField(R6016(CaldraField6016::Word7371), v); }
-    PIBStatus GetByte7371(uint32_t& v) const { return GetField(PibRaw(R6016(CaldraField6016::Word7371), 1), v); }
-    PIBStatus SetPair7381(uint16_t a, uint16_t b);
-    PIBStatus GetPair7381(uint16_t& a, uint16_t& b) const;
-    PIBStatus SetWord7387(uint16_t v) { return SetField(R6016(CaldraField6016::Word7387), v); }
-    PIBStatus GetByte7387(uint32_t& v) const { return GetField(PibRaw(R6016(CaldraField6016::Word7387), 1), v); }
+    PIBStatus SetWord7371(uint16_t v) { return SetField(HALVEX_GROUP6016_ROW(kCaldraGroup6016Rows, R1355), v); }
+    PIBStatus GetByte7371(uint32_t& v) const { return GetField(PibRaw(HALVEX_GROUP6016_ROW(kCaldraGroup6016Rows, R1355), 1), v); }
+    PIBStatus SetWord7387(uint16_t v) { return SetField(HALVEX_GROUP6016_ROW(kCaldraGroup6016Rows, R1371), v); }
+    PIBStatus GetByte7387(uint32_t& v) const { return GetField(PibRaw(HALVEX_GROUP6016_ROW(kCaldraGroup6016Rows, R1371), 1), v); }
     // Any of the five (low bytes) 4 or more: 8, none written.
     PIBStatus SetBytes7397(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e);
     PIBStatus GetBytes7397(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, uint32_t& e) const;
-    PIBStatus SetWords7410(uint16_t a, uint16_t b, uint16_t c, uint16_t d);
-    PIBStatus GetWords7410(uint16_t& a, uint16_t& b, uint16_t& c, uint16_t& d) const;
     [[nodiscard]] static bool CheckSection6016(std::span<const uint8_t> block)
     {
         return PibGroup6016::Check(block, kCaldraGroup6016);
     }
 
     // Group 7552, flags 8064, list 8116, events --------------------------------
+    HALVEX_GROUP7552_FIELDS(HALVEX_GROUP7552_CALDRA_MEMBER)
     HALVEX_CALDRA_FIELDS_7552(HALVEX_CALDRA_MEMBER_7552)
 
-    // 0, 512, 2048, 8192 or 32768; else 8.
-    PIBStatus SetMode7552(uint16_t mode);
-    PIBStatus GetMode7552(uint16_t& mode) const { return GetNarrow(R7552(CaldraField7552::Mode7552), mode); }
-    // Status 0 when the mode is 0 (equals `mode`), else 1.
-    PIBStatus IsMode7552Off() const { return IsMode7552(0); }
-    PIBStatus IsMode7552(uint16_t mode) const;
-    // Lists of three 40-byte entries: full and a bad index give 8; a clear
-    // keeps the entries; an address is a span over the entry (empty with 8).
-    using ListEntry = std::span<const uint8_t, kGroup7552EntrySize>;
-    using List7602 = PibCountedTable<kCaldraList7602>;
-    using List7724 = PibCountedTable<kCaldraList7724>;
-    PIBStatus AddToList7602(ListEntry entry) { return List7602::Add(*this, entry); }
-    PIBStatus ClearList7602() { return List7602::Clear(*this); }
-    PIBStatus GetList7602Count(uint32_t& count) const { return List7602::Count(*this, count); }
-    PIBStatus GetList7602Entry(std::span<uint8_t, kGroup7552EntrySize> entry, uint32_t index) const
-    {
-        return List7602::Get(*this, index, entry);
-    }
-    PIBStatus GetList7602EntryAddress(std::span<uint8_t>& entry, uint32_t index) const
-    {
-        return List7602::EntryAddress(*this, index, entry);
-    }
-    PIBStatus AddToList7724(ListEntry entry) { return List7724::Add(*this, entry); }
-    PIBStatus ClearList7724() { return List7724::Clear(*this); }
-    PIBStatus GetList7724Count(uint32_t& count) const { return List7724::Count(*this, count); }
-    PIBStatus GetList7724Entry(std::span<uint8_t, kGroup7552EntrySize> entry, uint32_t index) const
-    {
-        return List7724::Get(*this, index, entry);
-    }
-    PIBStatus GetList7724EntryAddress(std::span<uint8_t>& entry, uint32_t index) const
-    {
-        return List7724::EntryAddress(*this, index, entry);
-    }
+    // Mode 0, 512, 2048, 8192 or 32768 (else 8); IsMode7552: 0 when equal, else 1.
+    HALVEX_GROUP7552_MODE_MEMBERS(kCaldraGroup7552Rows, 7552)
+    HALVEX_GROUP7552_LIST_MEMBERS(kCaldraList7602, 7602)
+    HALVEX_GROUP7552_LIST_MEMBERS(kCaldraList7724, 7724)
     // Bytes 8064..8066 as given (the single flags store 1 or 0).
-    PIBStatus SetFlags8064(std::span<const uint8_t, 3> flags);
-    PIBStatus GetFlags8064(std::span<uint8_t, 3> flags) const;
+    HALVEX_GROUP7552_FLAGS_MEMBERS(kCaldraGroup7552Rows, 8064)
     // Slots 0..62 (as u16; 63 is refused with 8); the count is not changed.
     PIBStatus SetEntry8116(uint16_t slot, uint32_t a, uint32_t b);
     // 1 while byte 8112 is 0, the count is 0 or above 64, or slot >= count.
@@ -292,7 +222,7 @@ public:
 private:
     static constexpr const PibField& R3880(CaldraField3880 f) { return kCaldraFields3880[static_cast<size_t>(f)]; }
     static constexpr const PibField& R6016(CaldraField6016 f) { return kCaldraFields6016[static_cast<size_t>(f)]; }
-    static constexpr const PibField& R7552(CaldraField7552 f) { return kCaldraFields7552[static_cast<size_t>(f)]; }
+
     // Area operation: an attached block that holds the byte, then 0.
     PIBStatus ZeroByte(uint32_t offset);
 };
@@ -309,16 +239,8 @@ PIBStatus ApplyGroup7381(CPIBAccessor_Caldra& a, std::span<const uint8_t, 16> re
 PIBStatus ApplyGroup7410(CPIBAccessor_Caldra& a, std::span<const uint8_t, 9> record);
 PIBStatus ApplyBits6017(CPIBAccessor_Caldra& a, uint8_t bits);
 PIBStatus ApplyBytes7397(CPIBAccessor_Caldra& a, std::span<const uint8_t, 5> levels);
-// The entry tables: into the block, the count and min(count, 32) (41)
-// entries as one operation, `applied` = that number; out of the given
-// entries into records, the number copied returned.
-PIBStatus ApplyEntries6020(CPIBAccessor_Caldra& a, uint32_t count, std::span<const PibGroup6016::Raw28> entries,
-                           uint32_t& applied);
-uint32_t ApplyEntries6020(CPIBAccessor_Caldra& a, uint32_t count, std::span<const PibGroup6016::Raw28> entries,
-                          std::span<sGroupEntry28> out);
-PIBStatus ApplyEntries6916(CPIBAccessor_Caldra& a, uint32_t count, std::span<const PibGroup6016::Raw8> entries,
-                           uint32_t& applied);
-uint32_t ApplyEntries6916(CPIBAccessor_Caldra& a, uint32_t count, std::span<const PibGroup6016::Raw8> entries,
-                          std::span<sGroupEntry8> out);
+// The entry tables' copies (slot 32 or more, or an 8-byte entry past the
+// table: 8).
+HALVEX_GROUP6016_ENTRY_COPIES(CPIBAccessor_Caldra, kCaldraGroup6016, 6020, 6916)
 
 } // namespace halvex

@@ -1,4 +1,5 @@
-// CPIBAccessor_Caldra: group 7552, flags 8064, list 8116 and the events.
+// CPIBAccessor_Caldra: list 8116 and the events (group 7552 and the flags
+// 8064 are the shared group's).
 #include "devicelogic/imagecore/caldra/CPIBAccessor_Caldra.h"
 
 #include <algorithm>
@@ -10,7 +11,6 @@ namespace halvex {
 
 namespace {
 
-constexpr uint32_t kFlags8064 = 8064;
 constexpr uint32_t kList8116Head = 8112; // enable byte, a byte, u16 count
 constexpr uint32_t kList8116 = 8116;
 constexpr uint32_t kList8116Slots = 64;
@@ -25,46 +25,6 @@ constexpr std::array<std::string_view, 3> kEventNames{
 };
 
 } // namespace
-
-PIBStatus CPIBAccessor_Caldra::SetMode7552(uint16_t mode)
-{
-    if (const PIBStatus s = CheckState(); s != PIBStatus::PIB_OK) {
-        return s;
-    }
-    if (!PibGroup7552::IsMode(mode)) {
-        return PIBStatus::PIB_OUT_OF_RANGE;
-    }
-    return SetField(R7552(CaldraField7552::Mode7552), mode);
-}
-
-PIBStatus CPIBAccessor_Caldra::IsMode7552(uint16_t mode) const
-{
-    uint32_t stored = 0;
-    if (const PIBStatus s = GetField(R7552(CaldraField7552::Mode7552), stored); s != PIBStatus::PIB_OK) {
-        return s;
-    }
-    return stored == mode ? PIBStatus::PIB_OK : PIBStatus::PIB_FIELD_ABSENT;
-}
-
-PIBStatus CPIBAccessor_Caldra::SetFlags8064(std::span<const uint8_t, 3> flags)
-{
-    std::span<uint8_t> place;
-    if (const PIBStatus s = GatedBytes(kFlags8064, 3, place); s != PIBStatus::PIB_OK) {
-        return s;
-    }
-    std::copy(flags.begin(), flags.end(), place.begin());
-    return PIBStatus::PIB_OK;
-}
-
-PIBStatus CPIBAccessor_Caldra::GetFlags8064(std::span<uint8_t, 3> flags) const
-{
-    std::span<uint8_t> place;
-    if (const PIBStatus s = GatedBytes(kFlags8064, 3, place); s != PIBStatus::PIB_OK) {
-        return s;
-    }
-    std::copy(place.begin(), place.end(), flags.begin());
-    return PIBStatus::PIB_OK;
-}
 
 PIBStatus CPIBAccessor_Caldra::SetEntry8116(uint16_t slot, uint32_t a, uint32_t b)
 {

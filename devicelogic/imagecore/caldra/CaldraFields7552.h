@@ -1,7 +1,8 @@
 #pragma once
-// Plain fields of the Caldra block from 7552 to 8835 (group 7552, flags
-// 8064, list 8116 head): name, row, member form. The item lists, list 8116
-// and the event table are hand-written on the accessor.
+// Plain fields of the Caldra block from 7552 to 8835 that the Ettrin block
+// does not share (the head of list 8116): name, row, member form. Group 7552
+// and the flags 8064 are the group list (sections/PibGroup7552Fields.h);
+// list 8116 and the event table are hand-written on the accessor.
 
 #include <array>
 #include <cstddef>
@@ -9,18 +10,6 @@
 #include "devicelogic/imagecore/PibField.h"
 
 #define HALVEX_CALDRA_FIELDS_7552(X)                                   \
-    X(Mode7552, PibNumber(7552, 2, 0, 0xFFFF), ROW)                    \
-    X(Block7554, PibBytes(7554, 48), BYTES)                            \
-    X(Value7846, PibNumber(7846, 4, 5000, 0xFFFFFFFF), NUMBER)         \
-    X(Value7850, PibNumber(7850, 4, 0, 0xFFFFFFFF), NUMBER)            \
-    X(Bit7854_0, PibBit(7854, 4, 0), FLAG)                             \
-    X(Bit7854_1, PibBit(7854, 4, 1), BOOL)                             \
-    X(Byte7858, PibNumber(7858, 1, 0, 255), LOWBYTE)                   \
-    X(Byte7859, PibNumber(7859, 1, 0, 255), LOWBYTE)                   \
-    X(Word7860, PibNumber(7860, 2, 0, 0xFFFF), WORD)                   \
-    X(Flag8064, PibFlagNonZero(8064), BOOL)                            \
-    X(Flag8065, PibFlagNonZero(8065), BOOL)                            \
-    X(Flag8066, PibFlagNonZero(8066), BOOL)                            \
     X(Byte8112, PibNumber(8112, 1, 0, 255), LOWBYTE)                   \
     X(Word8114, PibNumber(8114, 2, 0, 0xFFFF), WORD)
 

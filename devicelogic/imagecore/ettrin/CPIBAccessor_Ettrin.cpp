@@ -43,13 +43,4 @@ PIBStatus CPIBAccessor_Ettrin::SetMode310(uint32_t type)
     return PIBStatus::PIB_OK;
 }
 
-PIBStatus CPIBAccessor_Ettrin::GetFlag320(bool& on) const
-{
-    const PIBStatus s = GetField(F(EttrinField::Flag320), on);
-    if (s != PIBStatus::PIB_OK) {
-        on = false;
-    }
-    return s;
-}
-
 } // namespace halvex

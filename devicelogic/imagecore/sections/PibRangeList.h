@@ -63,3 +63,24 @@ private:
 };
 
 } // namespace halvex
+
+// The range list's members on a family's accessor, over its PibRangeList.
+#define HALVEX_RANGE_LIST_MEMBERS(list)                                                                            \
+    using RangeEntry = std::span<const uint8_t, ::halvex::kRangeEntrySize>;                                        \
+    using RangeKey = std::span<const uint8_t, ::halvex::kRangeKeySize>;                                            \
+    ::halvex::PIBStatus AddRangeEntryFull(RangeEntry entry, bool setFlag) { return list.AddFull(*this, entry, setFlag); } \
+    ::halvex::PIBStatus AddRangeEntry(RangeKey key) { return list.Add(*this, key); }                               \
+    ::halvex::PIBStatus SetRangeEntryFull(uint32_t index, RangeEntry entry) { return list.SetFull(*this, index, entry); } \
+    ::halvex::PIBStatus SetRangeEntry(uint32_t index, RangeKey key) { return list.Set(*this, index, key); }        \
+    ::halvex::PIBStatus RemoveRangeEntry(uint32_t index) { return list.Remove(*this, index); }                     \
+    ::halvex::PIBStatus ClearRangeEntries() { return list.Clear(*this); }                                          \
+    ::halvex::PIBStatus GetRangeEntry(uint32_t index, std::span<uint8_t, ::halvex::kRangeEntrySize> entry) const   \
+    {                                                                                                              \
+        return list.Get(*this, index, entry);                                                                      \
+    }                                                                                                              \
+    ::halvex::PIBStatus GetRangeEntryCount(uint8_t& count) const { return list.Count(*this, count); }             \
+    ::halvex::PIBStatus SelectRangeEntry(RangeKey key) { return list.Select(*this, key); }                        \
+    ::halvex::PIBStatus GetSelectedRangeEntry(std::span<uint8_t, ::halvex::kRangeKeySize> key) const               \
+    {                                                                                                              \
+        return list.GetSelected(*this, key);                                                                       \
+    }

@@ -13,6 +13,7 @@
 #include "devicelogic/imagecore/sections/PibSettingsGroup5800.h"
 #include "fixtures/images/NvmFamilyBlock.h"
 #include "fixtures/images/NvmImageBuilder.h"
+#include "fixtures/images/NvmSections.h"
 #include "fixtures/images/PibFieldCheck.h"
 
 namespace halvex {
@@ -20,6 +21,7 @@ namespace {
 
 using test::ByteRange;
 using test::FieldCase;
+using test::RangeEntry;
 using test::RefusalCase;
 using Caldra = CPIBAccessor_Caldra;
 using CaldraBlock = test::NvmFamilyBlock<Caldra, test::kCaldraPibLength>;
@@ -50,13 +52,6 @@ std::array<uint8_t, 100> AutoConnection(uint8_t action, uint32_t id)
     return r;
 }
 
-std::array<uint8_t, 24> RangeEntry(uint8_t key)
-{
-    std::array<uint8_t, 24> e{};
-    e[0] = key;
-    e[7] = 0x70;
-    return e;
-}
 
 // ---- the list files, walked through the named members ----------------------
 
@@ -79,12 +74,17 @@ struct WalkRow {
     WalkRow{#Name, &HALVEX_CALDRA_ROW_3880(Name), CALDRA_WALK_ACCESS_##Form(Name, HALVEX_CALDRA_ROW_3880(Name))},
 #define CALDRA_WALK_6016(Name, row, Form)                                                                    \
     WalkRow{#Name, &HALVEX_CALDRA_ROW_6016(Name), CALDRA_WALK_ACCESS_##Form(Name, HALVEX_CALDRA_ROW_6016(Name))},
+#define CALDRA_WALK_GROUP(place, Name, ettrin, row, Form)                                                      \
+    WalkRow{#Name, &HALVEX_GROUP6016_ROW(kCaldraGroup6016Rows, place), CALDRA_WALK_ACCESS_##Form(Name, HALVEX_GROUP6016_ROW(kCaldraGroup6016Rows, place))},
+#define CALDRA_WALK_GROUP7552(place, Name, ettrin, row, Form)                                                  \
+    WalkRow{#Name, &HALVEX_GROUP7552_ROW(kCaldraGroup7552Rows, place), CALDRA_WALK_ACCESS_##Form(Name, HALVEX_GROUP7552_ROW(kCaldraGroup7552Rows, place))},
 #define CALDRA_WALK_7552(Name, row, Form)                                                                    \
     WalkRow{#Name, &HALVEX_CALDRA_ROW_7552(Name), CALDRA_WALK_ACCESS_##Form(Name, HALVEX_CALDRA_ROW_7552(Name))},
 
 const std::vector<WalkRow> kWalkRows{
     HALVEX_NVM_SECTION1792_FIELDS(CALDRA_WALK_1792) HALVEX_CALDRA_FIELDS_3880(CALDRA_WALK_3880)
-        HALVEX_CALDRA_FIELDS_6016(CALDRA_WALK_6016) HALVEX_CALDRA_FIELDS_7552(CALDRA_WALK_7552)};
+        HALVEX_GROUP6016_FIELDS(CALDRA_WALK_GROUP) HALVEX_CALDRA_FIELDS_6016(CALDRA_WALK_6016)
+            HALVEX_GROUP7552_FIELDS(CALDRA_WALK_GROUP7552) HALVEX_CALDRA_FIELDS_7552(CALDRA_WALK_7552)};
 
 class CaldraListWalk : public CaldraBlock, public ::testing::WithParamInterface<WalkRow> {};
 
@@ -173,19 +173,8 @@ TEST_F(CaldraBlock, HandWrittenSettersTouchOnlyTheirBytes)
     const std::array<uint8_t, 8> key{9, 0, 0, 0, 0, 0, 0, 0x70};
     const std::array<uint8_t, 40> listEntry{};
     const std::array<uint8_t, 16> record16{};
-    auto count = [&](uint32_t offset, uint32_t width, uint32_t n) {
-        return [&, offset, width, n] { StoreLeN(block.data() + offset, width, n); };
-    };
-    auto rangeOf = [&](uint8_t n) {
-        return [&, n] {
-            block[5237] = 1;
-            block[5246] = n;
-            for (uint8_t i = 0; i < n; ++i) {
-                const auto e = RangeEntry(static_cast<uint8_t>(9 + i));
-                std::copy(e.begin(), e.end(), block.begin() + 5247 + 24 * i);
-            }
-        };
-    };
+    const auto count = [&](uint32_t offset, uint32_t width, uint32_t n) { return test::StoreCount(block, offset, width, n); };
+    const auto rangeOf = [&](uint8_t n) { return test::FillRangeList(block, 5237, n); };
     struct Case {
         const char* name;
         std::function<void()> prepare;
@@ -272,12 +261,7 @@ TEST_F(CaldraBlock, HandWrittenSettersTouchOnlyTheirBytes)
 
 // ---- gate matrix: one row per kind of member ------------------------------------
 
-struct GateRow {
-    const char* kind;
-    std::function<PIBStatus(Caldra&)> call;
-    bool tableReports8 = false; // the byte table reports a refused gate as 8
-    bool areaOperation = false; // no gate: 5 without a block, else it works
-};
+using GateRow = test::GateRow<Caldra>;
 
 std::vector<GateRow> GateRows()
 {
@@ -317,40 +301,7 @@ std::vector<GateRow> GateRows()
 
 TEST(CaldraSectionsGate, EveryKindRunsTheGateFirst)
 {
-    struct State {
-        const char* name;
-        std::vector<uint8_t> image;
-        PIBStatus load;
-        PIBStatus gate;
-    };
-    std::vector<uint8_t> invalid = test::MakeNvmImage(test::kCaldraPibLength);
-    test::FixturePib(invalid)[640] = 33;
-    test::FixNvmChecksums(invalid);
-    const State kStates[] = {
-        {"manifest {1,6}", test::MakeNvmImage(test::kCaldraPibLength, 1, 6), PIBStatus::PIB_VERSION_MISMATCH,
-         PIBStatus::PIB_WRONG_VERSION},
-        {"PIB length 8832", test::MakeNvmImage(8832), PIBStatus::PIB_WRONG_LENGTH, PIBStatus::PIB_WRONG_LENGTH},
-        {"byte 640 = 33", invalid, PIBStatus::PIB_IMAGE_INVALID, PIBStatus::PIB_NOT_VALIDATED},
-    };
-    for (const GateRow& row : GateRows()) {
-        SCOPED_TRACE(row.kind);
-        Caldra none;
-        EXPECT_EQ(row.call(none), row.tableReports8 ? PIBStatus::PIB_OUT_OF_RANGE : PIBStatus::PIB_NO_IMAGE);
-        for (const State& st : kStates) {
-            SCOPED_TRACE(st.name);
-            std::vector<uint8_t> image = st.image;
-            Caldra a;
-            ASSERT_EQ(a.LoadFromNvm(image, true), st.load);
-            const std::vector<uint8_t> before = image;
-            const PIBStatus s = row.call(a);
-            if (row.areaOperation) {
-                EXPECT_EQ(s, PIBStatus::PIB_OK); // works on any attached block that holds it
-                continue;
-            }
-            EXPECT_EQ(s, row.tableReports8 ? PIBStatus::PIB_OUT_OF_RANGE : st.gate);
-            EXPECT_EQ(image, before);
-        }
-    }
+    test::ExpectGateMatrix(GateRows(), test::kCaldraPibLength);
 }
 
 // ---- counted tables through the template ---------------------------------------
