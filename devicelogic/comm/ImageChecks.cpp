@@ -95,7 +95,8 @@ int VerifyNvmChain(DeviceChipId chip, std::span<const uint8_t> image, uint8_t& l
     lastType = static_cast<uint8_t>(at->header.imageType);
     // What the image core refuses is never sent: a checksum that differs, an
     // image offset or length that is not a multiple of 4 (its last bytes
-    // would lie outside every checksum), a header inside an image.
+    // would lie outside every checksum), a header inside an image, images
+    // sharing bytes.
     if (!view.ValidateChain()) {
         return MME_FAIL;
     }

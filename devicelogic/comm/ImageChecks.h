@@ -23,7 +23,8 @@ namespace mme {
 
 // Recomputes the image and header checksums of the first PIB (type 15)
 // header; 23, writing nothing, when the chain has none, its first type is
-// above 17, or a header of the chain lies inside one of its images.
+// above 17, or a header of the chain lies inside one of its images or two of
+// its images share bytes.
 [[nodiscard]] int FinalizeNvmPIBHeader(std::span<uint8_t> image);
 
 // 52 when the manifest element list names another chip than the device's.

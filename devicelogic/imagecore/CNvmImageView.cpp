@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "devicelogic/imagecore/ByteOrder.h"
 #include "devicelogic/imagecore/CCStreamAccessStrategy.h"
@@ -16,6 +17,13 @@ namespace {
 bool Forward(uint64_t current, uint32_t next)
 {
     return uint64_t{next} >= current + nvmhdr::kSize;
+}
+
+// A chain in which one checksum covers bytes another checksum covers too:
+// no write into it can leave every checksum right.
+bool ChecksumsCoverEachOther(std::span<const NvmHeaderAt> chain)
+{
+    return NvmImagesHoldHeader(chain) || NvmImagesOverlap(chain);
 }
 
 } // namespace
@@ -45,7 +53,7 @@ bool ValidateNvmChain(CCStreamAccessStrategy& stream)
         }
         chain.push_back({static_cast<uint32_t>(offset), *header});
         if (header->IsLast()) {
-            return !NvmImagesHoldHeader(chain);
+            return !ChecksumsCoverEachOther(chain);
         }
         if (!Forward(offset, header->nextHeader)) {
             return false;
@@ -65,6 +73,23 @@ bool NvmImagesHoldHeader(std::span<const NvmHeaderAt> chain)
             return uint64_t{h.offset} + nvmhdr::kSize <= begin;
         });
         if (first != chain.end() && first->offset < end) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool NvmImagesOverlap(std::span<const NvmHeaderAt> chain)
+{
+    std::vector<std::pair<uint64_t, uint64_t>> ranges;
+    for (const NvmHeaderAt& h : chain) {
+        if (h.header.imageLength > 0) { // an empty image holds no byte
+            ranges.emplace_back(h.header.imageOffset, uint64_t{h.header.imageOffset} + h.header.imageLength);
+        }
+    }
+    std::sort(ranges.begin(), ranges.end());
+    for (size_t i = 1; i < ranges.size(); ++i) {
+        if (ranges[i].first < ranges[i - 1].second) {
             return true;
         }
     }
@@ -158,7 +183,7 @@ bool RefreshNvmChecksums(std::span<uint8_t> image, uint32_t headerOffset)
     const auto chain = CNvmImageView(image).Chain();
     const auto at = std::find_if(chain.begin(), chain.end(),
                                  [&](const NvmHeaderAt& h) { return h.offset == headerOffset; });
-    if (at == chain.end() || NvmImagesHoldHeader(chain) ||
+    if (at == chain.end() || ChecksumsCoverEachOther(chain) ||
         !RangeInside(at->header.imageOffset, at->header.imageLength, image.size())) {
         return false;
     }

@@ -26,8 +26,9 @@ enum class NvmStep {
 
 // True when every header of the chain from offset 0 passes (header checksum,
 // image offset and length multiples of 4, image inside the stream and its
-// checksum right) and no header of the chain lies inside one of its images.
-// The walk only moves forward, so it always ends.
+// checksum right), no header of the chain lies inside one of its images and
+// no two of its images share a byte. The walk only moves forward, so it
+// always ends.
 [[nodiscard]] bool ValidateNvmChain(CCStreamAccessStrategy& stream);
 
 // True when a header of `chain` (offsets rising, as a walk finds them) lies
@@ -36,6 +37,12 @@ enum class NvmStep {
 // into the image, or a checksum stored into the header, leaves one of them
 // stale. Validation fails these chains and every writer refuses them.
 [[nodiscard]] bool NvmImagesHoldHeader(std::span<const NvmHeaderAt> chain);
+
+// True when two images that headers of `chain` describe share a byte. Those
+// bytes are under two image checksums: a write into one image (the PIB)
+// with its own checksums refreshed leaves the other's stale. Validation
+// fails these chains and every writer refuses them.
+[[nodiscard]] bool NvmImagesOverlap(std::span<const NvmHeaderAt> chain);
 
 class CNvmImageView {
 public:
@@ -70,8 +77,8 @@ private:
 // After a change inside the image of the header at headerOffset: stores the
 // image checksum (+20), then the header checksum (+92). False, writing
 // nothing, when that is not a header of the chain, its image is not inside
-// the file, or a header of the chain lies inside one of its images (the
-// checksums written would be stale at once).
+// the file, or a header of the chain lies inside one of its images or two of
+// its images share bytes (the checksums written would leave one stale).
 [[nodiscard]] bool RefreshNvmChecksums(std::span<uint8_t> image, uint32_t headerOffset);
 
 } // namespace halvex

@@ -29,14 +29,15 @@ public:
     // Adds each listed IPv4 address the PIB's multicast list lacks and
     // refreshes the PIB image and header checksums. 0, 29 nothing added,
     // 10 the list would overflow, 2 a chain that does not validate (a header
-    // inside an image included), no PIB, or a stored count above 32; on any
-    // non-zero status nothing is written.
+    // inside an image, or images sharing bytes, included), no PIB, or a stored
+    // count above 32; on any non-zero status nothing is written.
     [[nodiscard]] PIBStatus UpdateMulticastList(std::span<uint8_t> nvmImage,
                                                 std::span<const std::array<uint8_t, 4>> addresses) const;
 
     // Rewrites the first PIB header's image and header checksums over the
     // image its header describes. 1 when rewritten, else 0 with nothing
-    // written (also when a header of the chain lies inside one of its images).
+    // written (also when a header of the chain lies inside one of its images,
+    // or two of its images share bytes).
     int RecomputeNvmChecksums(std::span<uint8_t> image) const;
 
     std::array<uint8_t, 16> GetNMKFromPassword(const char* text) const;

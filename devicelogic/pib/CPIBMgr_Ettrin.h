@@ -20,10 +20,10 @@ public:
     // the outputs are written only on 0.
     [[nodiscard]] PIBStatus GetNNIConfig(std::span<uint8_t> nvmImage, uint8_t& enable, uint8_t& sir) const;
     // Writes both values and refreshes the PIB image and header checksums.
-    // An image whose chain does not validate (a header inside an image
-    // included), whose PIB does not load and
-    // validate, or whose loaded PIB is not the one the checksums cover, is
-    // refused with its status and left unchanged.
+    // An image whose chain does not validate (a header inside an image, or
+    // images sharing bytes, included), whose PIB does not load and validate,
+    // or whose loaded PIB is not the one the checksums cover, is refused with
+    // its status and left unchanged.
     [[nodiscard]] PIBStatus SetNNIConfig(std::span<uint8_t> nvmImage, uint8_t enable, uint8_t sir) const;
 
 private:

@@ -55,8 +55,9 @@ TEST(ImageChecksTest, NvmChainChecksAndFinalisation)
 
 // What the image core refuses is refused before an upgrade sends it: an
 // image length that is not a multiple of 4 (its last bytes under no
-// checksum), and a header inside an image, whose checksums the PIB header's
-// finalisation cannot make right (it writes nothing then).
+// checksum), and a header inside an image or a PIB that is another header's
+// image too, whose checksums the PIB header's finalisation cannot make right
+// (it writes nothing then).
 TEST(ImageChecksTest, ChainsTheImageCoreRefusesAreRefused)
 {
     CDeviceCaldra caldra;
@@ -67,8 +68,8 @@ TEST(ImageChecksTest, ChainsTheImageCoreRefusesAreRefused)
     EXPECT_EQ(caldra.VerifyFirmwareImage(0x2C97FC, ragged, type), MME_FAIL);
     EXPECT_EQ(caldra.VerifyPIBImage(0x2C97FC, ragged, type), MME_FAIL);
 
-    for (const NvmOverlap kind :
-         {NvmOverlap::PibHeaderInsidePib, NvmOverlap::NextHeaderInsidePib, NvmOverlap::PibHeaderInsideManifest}) {
+    for (const NvmOverlap kind : {NvmOverlap::PibHeaderInsidePib, NvmOverlap::NextHeaderInsidePib,
+                                  NvmOverlap::PibHeaderInsideManifest, NvmOverlap::ImageOverPib}) {
         SCOPED_TRACE(static_cast<int>(kind));
         auto image = MakeOverlappingNvmImage(kind, kCaldraPibLength);
         ASSERT_TRUE(NvmChecksumsHold(image));

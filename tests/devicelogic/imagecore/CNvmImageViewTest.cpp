@@ -119,14 +119,14 @@ TEST(CNvmImageViewTest, RefreshRewritesBothChecksums)
     EXPECT_EQ(image, before);
 }
 
-// Chains whose checksums all hold but whose header lies inside an image: any
-// refresh would leave a checksum stale, so they fail validation and the
-// refresh writes nothing.
-TEST(CNvmImageViewTest, HeadersInsideImagesAreRefused)
+// Chains whose checksums all hold but whose header lies inside an image, or
+// whose PIB is another header's image too: any refresh would leave a
+// checksum stale, so they fail validation and the refresh writes nothing.
+TEST(CNvmImageViewTest, HeadersInsideImagesAndSharedImagesAreRefused)
 {
     using test::NvmOverlap;
-    for (const NvmOverlap kind :
-         {NvmOverlap::PibHeaderInsidePib, NvmOverlap::NextHeaderInsidePib, NvmOverlap::PibHeaderInsideManifest}) {
+    for (const NvmOverlap kind : {NvmOverlap::PibHeaderInsidePib, NvmOverlap::NextHeaderInsidePib,
+                                  NvmOverlap::PibHeaderInsideManifest, NvmOverlap::ImageOverPib}) {
         SCOPED_TRACE(static_cast<int>(kind));
         std::vector<uint8_t> image = test::MakeOverlappingNvmImage(kind, test::kCaldraPibLength);
         ASSERT_TRUE(test::NvmChecksumsHold(image));

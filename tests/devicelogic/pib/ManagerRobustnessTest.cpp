@@ -114,11 +114,12 @@ TEST(ManagerRobustnessTest, ForgedCountsAndLengths)
     }
 }
 
-// Chains whose every checksum holds but whose header lies inside an image:
-// each writer refuses them with the buffer byte for byte as it was, since a
-// write there changes a header or leaves a checksum stale. On a sound chain
+// Chains whose every checksum holds but whose header lies inside an image,
+// or whose PIB is another header's image too: each writer refuses them with
+// the buffer byte for byte as it was, since a write there changes a header
+// or leaves a checksum stale. On a sound chain
 // the same calls succeed and leave a chain that validates.
-TEST(ManagerRobustnessTest, HeadersInsideImagesAreRefusedUntouched)
+TEST(ManagerRobustnessTest, HeadersInsideImagesAndSharedImagesAreRefusedUntouched)
 {
     struct Writer {
         const char* name;
@@ -146,6 +147,7 @@ TEST(ManagerRobustnessTest, HeadersInsideImagesAreRefusedUntouched)
         {"next header on the first list entry", NvmOverlap::NextHeaderInsidePib, 1032},
         {"next-header offset on the NNI byte", NvmOverlap::NextHeaderInsidePib, 7450},
         {"manifest over the PIB header", NvmOverlap::PibHeaderInsideManifest, 0},
+        {"a second image over the PIB", NvmOverlap::ImageOverPib, 0},
     };
     for (const Writer& w : kWriters) {
         SCOPED_TRACE(w.name);
