@@ -1,6 +1,5 @@
 #include "DeviceServerModule/CHalvexApp.h"
 
-#include <charconv>
 #include <cstdio>
 #include <thread>
 
@@ -69,21 +68,6 @@ void CHalvexApp::PostCancel()
 {
     const std::uint64_t one = 1;
     (void)!::write(m_cancelEvent, &one, sizeof one);
-}
-
-bool CHalvexApp::IsPcapVersionSupported(std::string_view versionText)
-{
-    constexpr std::string_view kPrefix = "libpcap version ";
-    if (!versionText.starts_with(kPrefix)) {
-        return false;
-    }
-    const std::string_view rest = versionText.substr(kPrefix.size());
-    unsigned major = 0;
-    const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), major);
-    if (error != std::errc() || end == rest.data() || end == rest.data() + rest.size() || *end != '.') {
-        return false;
-    }
-    return major >= 1;
 }
 
 bool CHalvexApp::IsPcapInstalled()

@@ -8,6 +8,7 @@
 
 #include "DeviceServerModule/CDeviceServerIPC.h"
 #include "DeviceServerModule/CHalvexDlg.h"
+#include "platform/PcapVersion.h"
 
 class CBasePcapWrapper;
 
@@ -43,7 +44,10 @@ public:
 
     // The capture library passes when it is libpcap 1.0 or later, read from
     // its version text ("libpcap version 1.10.3 (...)").
-    [[nodiscard]] static bool IsPcapVersionSupported(std::string_view versionText);
+    [[nodiscard]] static bool IsPcapVersionSupported(std::string_view versionText)
+    {
+        return ::IsPcapVersionSupported(versionText);
+    }
     [[nodiscard]] static bool IsPcapInstalled();
 
 private:

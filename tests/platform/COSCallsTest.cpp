@@ -12,6 +12,7 @@
 
 #include "fixtures/TempRuntimeDir.h"
 #include "platform/COSCalls.h"
+#include "platform/PcapVersion.h"
 #include "platform/StdDescriptors.h"
 
 namespace {
@@ -88,3 +89,12 @@ TEST(StdDescriptorsTest, ClosedStandardDescriptorsAreFilled)
 }
 
 } // namespace
+
+// The main program checks libpcap without linking it: the loader finds the
+// installed library and its version passes the device server's rule.
+TEST(PcapVersionTest, ReadThroughTheLoader)
+{
+    const auto version = ReadPcapLibVersion();
+    ASSERT_TRUE(version.has_value());
+    EXPECT_TRUE(IsPcapVersionSupported(*version)) << *version;
+}

@@ -143,7 +143,7 @@ struct CUIThread::sHandler
     void operator()(const ui::SetMulticast&) { t.Conclude(Op::SetMulticast, t.m_doc.SetMulticastAddress()); }
     void operator()(const ui::ResetDevice&) { t.Conclude(Op::ResetDevice, t.m_doc.ResetDevice()); }
     void operator()(const ui::FactoryDefaults&) { t.Conclude(Op::FactoryDefaults, t.m_doc.FactoryDefaults()); }
-    void operator()(const ui::Scan&) { t.Scan(); }
+    void operator()(const ui::Scan& r) { t.Scan(r.poll); }
     void operator()(const ui::SetVLANTags&) { t.Conclude(Op::SetVLANTags, t.m_doc.SetVLANTags()); }
     void operator()(const ui::SetTOSBits&) { t.Conclude(Op::SetTOSBits, t.m_doc.SetTOSBits()); }
     void operator()(const ui::ReadAPConfig&) { t.OnReadAPConfig(); }
@@ -287,9 +287,11 @@ void CUIThread::Conclude(eUIOperation operation, int result)
     }
 }
 
-void CUIThread::Scan()
+void CUIThread::Scan(bool poll)
 {
-    m_doc.SinglePoll();  // a refused poll still lets the lists be read
+    if (poll) {
+        m_doc.SinglePoll();  // a refused poll still lets the lists be read
+    }
     PollPLCDevices();
 }
 

@@ -79,7 +79,7 @@ private:
     bool Stopping() const;
     // Shows the outcome's box, then refreshes the network when it says so.
     void Conclude(eUIOperation operation, int result);
-    void Scan();
+    void Scan(bool poll = true);
     void GetLocalAndRemoteAPDevices();
 
     void OnSetNNIConfig(const ui::SetNNIConfig& request);

@@ -250,6 +250,9 @@ int CZEMDoc::GetLocalDeviceList()
         std::lock_guard guard(m_localLock);
         m_localDevices = std::move(devices);
     }
+    // The first device becomes the selection here, as a page's copy would
+    // make it, so the scan that found it goes on to read its network.
+    CopyLocalDeviceList();
     Log(2, Format("GetLocalDeviceList has %zu local devices", count));
     return result;
 }

@@ -73,6 +73,7 @@ public:
 
     // --- reads of one scan (CUIThread) ---------------------------------------
     int SinglePoll();
+    // The local list; the first device becomes the selection when there is none.
     int GetLocalDeviceList();
     int GetNetworkworkName();
     int GetRemoteDeviceList();

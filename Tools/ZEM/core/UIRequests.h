@@ -41,6 +41,10 @@ struct FactoryDefaults
 };
 struct Scan
 {
+    // False right after the device server's own start-up poll, whose
+    // answers the lists still hold: the scan reads them without a second
+    // discovery window.
+    bool poll = true;
 };
 struct SetVLANTags
 {

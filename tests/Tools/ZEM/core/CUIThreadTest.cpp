@@ -198,6 +198,25 @@ TEST_F(CUIThreadTest, PollOrder)
     }
 }
 
+// The first scan after start selects the first device it found and reads
+// its network at once; the scan that follows the device server's own
+// start-up poll reads the lists without polling again.
+TEST_F(CUIThreadTest, FirstScanSelectsAndReadsTheNetwork)
+{
+    MakeDoc();
+    logic.localReads = {{LocalDevice(2, 3), LocalDevice(1, 3)}};
+    logic.network.stations = {Station(1)};
+    worker = std::make_unique<CUIThread>(*doc, app, bridge, prompter, log);
+    worker->Start();
+    WatchCalls();
+    Run(ui::Scan{.poll = false});
+    EXPECT_EQ(doc->GetSelectedLocalMac(), "00:B0:52:00:01:02");
+    std::vector<std::string> events = bridge.Events();
+    std::erase_if(events, [](const std::string& e) { return e.starts_with("status:"); });
+    EXPECT_EQ(events, (std::vector<std::string>{"call:GetLocalDeviceList", "call:GetNetworkName", "refresh",
+                                                "call:GetRemoteDeviceList", "call:GetNNIConfig", "refresh"}));
+}
+
 TEST_F(CUIThreadTest, DisablingNNI)
 {
     StartWorker();

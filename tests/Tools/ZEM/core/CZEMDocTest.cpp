@@ -113,13 +113,15 @@ TEST_F(CZEMDocTest, ScanReads)
     EXPECT_EQ(logic.Count("GetLocalDeviceList"), 3 + 4);
     EXPECT_TRUE(d.CopyLocalDeviceList().empty());
 
-    // No selection: -1 without a device request; a copy selects the first device.
+    // No selection: -1 without a device request; reading a list that holds
+    // devices selects the first one.
+    d.SetSelectedLocalMac("");
     EXPECT_EQ(d.GetNetworkworkName(), -1);
     EXPECT_TRUE(LogHas("--- Selected MAC Address is empty. return FALSE ---"));
     logic.localReads = {{LocalDevice(1, 3), LocalDevice(2, 0x2E350F)}};
     d.GetLocalDeviceList();
-    EXPECT_EQ(d.CopyLocalDeviceList().size(), 2u);
     EXPECT_EQ(d.GetSelectedLocalMac(), "00:B0:52:00:01:01");
+    EXPECT_EQ(d.CopyLocalDeviceList().size(), 2u);
     EXPECT_EQ(d.GetSelectedLocalDeviceType(), 3);
 
     // The default key names the network; any other key is unknown.

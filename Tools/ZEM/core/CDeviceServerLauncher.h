@@ -1,0 +1,99 @@
+#pragma once
+// Starts the device server and connects to it, on the launcher's own
+// thread: at start-up, and again each time the device logic reports the
+// server gone (one relaunch at a time; a loss reported during a relaunch
+// gives one more). Waits end at once when the program closes.
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CUIPrompter.h"
+
+class CWinLog;
+class CZEMApp;
+class CZEMDoc;
+class IDeviceLogic;
+class IUiBridge;
+
+inline constexpr const char* kLaunchingStatus = "Launching Device Server...";
+inline constexpr const char* kServerMissingText = "Device Server not found. Please re-install the application.";
+inline constexpr const char* kServerMissingCaption = "Module missing";
+inline constexpr const char* kServerFailedText = "Failed to start Device Server.";
+
+struct sLauncherTimings
+{
+    std::chrono::milliseconds beforeStart{1000};  // before the program is started
+    std::chrono::milliseconds beforeInit{2000};   // before the first connection
+    int attempts = 4;
+};
+
+// How the device server program is found and started (tests give fakes).
+struct sProgramStarter
+{
+    std::function<bool(const std::string& path)> isFile;  // default: a regular file
+    std::function<int(const std::string& path)> start;    // default: COSCalls::StartProgram
+};
+
+class CDeviceServerLauncher
+{
+public:
+    // `exeFolder`: the program's folder, where the server is sought;
+    // `closeWindow`: asks the main window to close (from the launcher's
+    // thread); `onReady`: runs on the launcher's thread once a launch connected.
+    CDeviceServerLauncher(IDeviceLogic& logic, CZEMApp& app, CZEMDoc& doc, IUiBridge& bridge, CWinLog& log,
+                          std::string exeFolder, std::function<void()> closeWindow,
+                          std::function<void()> onReady = {}, sLauncherTimings timings = {},
+                          sProgramStarter starter = {});
+    // Stops and joins.
+    ~CDeviceServerLauncher();
+    CDeviceServerLauncher(const CDeviceServerLauncher&) = delete;
+    CDeviceServerLauncher& operator=(const CDeviceServerLauncher&) = delete;
+
+    // The first launch, on the launcher's own thread.
+    void Start();
+    // From any thread (the device logic's pipe reader among them); returns
+    // at once. Runs after the launch in progress, if any; requests made
+    // meanwhile count once.
+    void RequestRelaunch();
+    // Ends waits, answers an open box "No", lets a device call in progress
+    // return and joins. Later requests are dropped.
+    void Stop();
+
+    // Where the server is sought, in order: the "common" folder beside the
+    // program's folder, then the program's folder.
+    static std::vector<std::string> Candidates(const std::string& exeFolder);
+
+    // One launch: up to `attempts` tries; true once connected.
+    bool LaunchDeviceServer();
+    // Starts the first candidate that is a file; false (after the "Module
+    // missing" box) when there is none.
+    bool LaunchDeviceServerProgram();
+
+private:
+    void Run();
+    // False when the launcher stops during the wait.
+    bool Wait(std::chrono::milliseconds time);
+    bool Stopping() const;
+
+    IDeviceLogic& m_logic;
+    CZEMApp& m_app;
+    CZEMDoc& m_doc;
+    CWinLog& m_log;
+    CUIPrompter m_prompter;
+    const std::string m_exeFolder;
+    const std::function<void()> m_closeWindow;
+    const std::function<void()> m_onReady;
+    const sLauncherTimings m_timings;
+    sProgramStarter m_starter;
+
+    mutable std::mutex m_lock;
+    std::condition_variable m_wake;
+    bool m_stopping = false;         // guarded by m_lock
+    bool m_relaunchWanted = false;   // guarded by m_lock
+    std::thread m_thread;
+};

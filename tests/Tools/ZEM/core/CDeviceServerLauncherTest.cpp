@@ -1,0 +1,224 @@
+// The device-server launcher over a fake device logic, a fake program
+// starter and waits shortened through its constructor.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Tools/ZEM/core/CDeviceServerLauncher.h"
+#include "Tools/ZEM/core/CoreFixture.h"
+
+namespace {
+
+using namespace zemtest;
+using namespace std::chrono_literals;
+
+constexpr const char* kExeFolder = "/opt/zem/bin";
+
+class LauncherTest : public CoreFixture
+{
+protected:
+    LauncherTest()
+    {
+        app.SetDeviceServerReady(false);
+        MakeDoc();
+        logic.nics.resize(2);
+        logic.nics[1].nicMac = MacOf(0x0A, 2);
+    }
+    ~LauncherTest() override { launcher.reset(); }
+
+    void MakeLauncher(sLauncherTimings timings = {1ms, 1ms, 4})
+    {
+        sProgramStarter starter;
+        starter.isFile = [this](const std::string& path) {
+            std::lock_guard guard(m_lock);
+            return std::find(files.begin(), files.end(), path) != files.end();
+        };
+        starter.start = [this](const std::string& path) {
+            bridge.Note("start:" + path);
+            return 33;
+        };
+        launcher = std::make_unique<CDeviceServerLauncher>(
+            logic, app, *doc, bridge, log, kExeFolder, [this] { bridge.Note("close"); },
+            [this] { ++ready; }, timings, starter);
+    }
+    // Waits (at most 10 s) until the bridge recorded `event` `times` times.
+    bool WaitFor(const std::string& event, int times = 1)
+    {
+        for (int i = 0; i < 1000 && bridge.Count(event) < times; ++i) {
+            std::this_thread::sleep_for(10ms);
+        }
+        return bridge.Count(event) >= times;
+    }
+
+    std::mutex m_lock;
+    std::vector<std::string> files;  // what exists; guarded by m_lock
+    std::atomic<int> ready{0};
+    std::unique_ptr<CDeviceServerLauncher> launcher;
+};
+
+TEST(LauncherCandidatesTest, CommonFolderFirstThenTheProgramsOwn)
+{
+    EXPECT_EQ(CDeviceServerLauncher::Candidates("/opt/zem/bin"),
+              (std::vector<std::string>{"/opt/zem/common/Halvex", "/opt/zem/bin/Halvex"}));
+    EXPECT_TRUE(CDeviceServerLauncher::Candidates("").empty());
+}
+
+TEST_F(LauncherTest, NoServerGivesFourMissingBoxesThenTheFailureAndClosesTheWindow)
+{
+    MakeLauncher();
+    launcher->LaunchDeviceServer();
+    const std::vector<sMessageBox> expected = {
+        {kServerMissingText, "Module missing", eBoxIcon::Error, false},
+        {kServerMissingText, "Module missing", eBoxIcon::Error, false},
+        {kServerMissingText, "Module missing", eBoxIcon::Error, false},
+        {kServerMissingText, "Module missing", eBoxIcon::Error, false},
+        {"Failed to start Device Server.", "", eBoxIcon::None, false},
+    };
+    EXPECT_EQ(bridge.Boxes(), expected);
+    EXPECT_EQ(bridge.Count("status:Launching Device Server..."), 4);
+    EXPECT_EQ(bridge.Count("close"), 1);
+    EXPECT_EQ(bridge.Events().back(), "close");
+    EXPECT_EQ(logic.Count("InitializeAllEngines"), 0);
+    EXPECT_FALSE(app.IsDeviceServerReady());
+    EXPECT_EQ(ready, 0);
+}
+
+TEST_F(LauncherTest, TheProgramsOwnFolderIsTheSecondPlaceAndTheConnectionFollows)
+{
+    files = {"/opt/zem/bin/Halvex"};
+    MakeLauncher();
+    logic.onCall = [this](const std::string& name) { bridge.Note("call:" + name); };
+    EXPECT_TRUE(launcher->LaunchDeviceServer());
+    EXPECT_EQ(bridge.Events(),
+              (std::vector<std::string>{"status:Launching Device Server...", "start:/opt/zem/bin/Halvex",
+                                        "call:InitializeAllEngines", "call:GetNICList", "call:ListenOnNICs",
+                                        "call:SinglePoll", "call:InitializeInterfaceInfo"}));
+    for (const auto& call : logic.Calls()) {
+        if (call.name == "SinglePoll") {
+            EXPECT_EQ(call.detail, "00:00:00:00:00:00;00:B0:52:00:0A:02;");  // every NIC of the list
+        }
+    }
+    EXPECT_TRUE(app.IsDeviceServerReady());
+    EXPECT_EQ(ready, 1);
+    EXPECT_TRUE(bridge.Boxes().empty());
+
+    // Both present: the common folder wins.
+    files = {"/opt/zem/common/Halvex", "/opt/zem/bin/Halvex"};
+    bridge.Clear();
+    EXPECT_TRUE(launcher->LaunchDeviceServerProgram());
+    EXPECT_EQ(bridge.Events(), (std::vector<std::string>{"start:/opt/zem/common/Halvex"}));
+}
+
+TEST_F(LauncherTest, ConnectionFailuresCountAsAttempts)
+{
+    files = {"/opt/zem/bin/Halvex"};
+    MakeLauncher();
+    int inits = 0;
+    logic.results["InitializeAllEngines"] = 10;
+    logic.onCall = [&](const std::string& name) {
+        if (name == "InitializeAllEngines" && ++inits == 4) {
+            logic.results["InitializeAllEngines"] = 0;  // the fourth attempt connects
+        }
+    };
+    EXPECT_TRUE(launcher->LaunchDeviceServer());
+    EXPECT_EQ(inits, 4);
+    EXPECT_EQ(bridge.Count("start:/opt/zem/bin/Halvex"), 4);
+    EXPECT_TRUE(bridge.Boxes().empty());
+    EXPECT_TRUE(app.IsDeviceServerReady());
+
+    logic.results["InitializeAllEngines"] = 10;
+    logic.onCall = {};
+    bridge.Clear();
+    EXPECT_FALSE(launcher->LaunchDeviceServer());
+    EXPECT_EQ(bridge.Boxes(), (std::vector<sMessageBox>{{"Failed to start Device Server.", "", eBoxIcon::None, false}}));
+    EXPECT_FALSE(app.IsDeviceServerReady());
+}
+
+TEST_F(LauncherTest, RelaunchesRunOneAtATimeAndALossDuringOneGivesOneMore)
+{
+    files = {"/opt/zem/bin/Halvex"};
+    MakeLauncher();
+    // The relaunch's connection waits until the test has reported two more losses.
+    std::mutex gate;
+    std::condition_variable opened;
+    bool hold = false;
+    bool go = false;
+    int inits = 0;
+    logic.onCall = [&](const std::string& name) {
+        if (name != "InitializeAllEngines") {
+            return;
+        }
+        std::unique_lock lock(gate);
+        ++inits;
+        if (hold) {
+            hold = false;
+            opened.notify_all();
+            opened.wait(lock, [&] { return go; });
+        }
+    };
+    launcher->Start();
+    ASSERT_TRUE(WaitFor("start:/opt/zem/bin/Halvex"));
+    for (int i = 0; i < 1000 && ready < 1; ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(ready, 1);
+    {
+        std::lock_guard lock(gate);
+        hold = true;
+    }
+    launcher->RequestRelaunch();
+    {
+        std::unique_lock lock(gate);
+        ASSERT_TRUE(opened.wait_for(lock, 10s, [&] { return !hold; }));
+    }
+    launcher->RequestRelaunch();
+    launcher->RequestRelaunch();
+    {
+        std::lock_guard lock(gate);
+        go = true;
+    }
+    opened.notify_all();
+    for (int i = 0; i < 1000 && ready < 3; ++i) std::this_thread::sleep_for(10ms);
+    launcher->Stop();
+    EXPECT_EQ(ready, 3);
+    EXPECT_EQ(inits, 3);
+    EXPECT_EQ(bridge.Count("start:/opt/zem/bin/Halvex"), 3);
+}
+
+TEST_F(LauncherTest, ClosingMidAttemptReturnsAtOnce)
+{
+    // Waits of an hour: only the stop can end them.
+    files = {"/opt/zem/bin/Halvex"};
+    MakeLauncher({1h, 1h, 4});
+    launcher->Start();
+    ASSERT_TRUE(WaitFor("status:Launching Device Server..."));
+    launcher->Stop();
+    EXPECT_EQ(bridge.Count("start:/opt/zem/bin/Halvex"), 0);
+    EXPECT_EQ(bridge.Count("close"), 0);
+
+    // Stopped during the wait before the connection, and during a box.
+    bridge.Clear();
+    MakeLauncher({1ms, 1h, 4});
+    launcher->Start();
+    ASSERT_TRUE(WaitFor("start:/opt/zem/bin/Halvex"));
+    launcher->Stop();
+    EXPECT_EQ(logic.Count("InitializeAllEngines"), 0);
+
+    files.clear();
+    bridge.Clear();
+    bridge.SetHoldBoxes(true);
+    MakeLauncher();
+    launcher->Start();
+    ASSERT_TRUE(bridge.WaitForOpenBox());
+    launcher->Stop();
+    EXPECT_EQ(bridge.Boxes().size(), 1u);
+    EXPECT_EQ(bridge.Count("close"), 0);
+    launcher->RequestRelaunch();  // dropped after the stop
+    EXPECT_EQ(bridge.Boxes().size(), 1u);
+}
+
+} // namespace
