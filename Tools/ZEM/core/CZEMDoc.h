@@ -155,8 +155,11 @@ public:
     [[nodiscard]] std::string GetSIRText() const { return ReadField(m_sirText); }
     // The NNI values the advanced page should show, as asked for.
     void SetNNIFields(int enable, int sir);
-    // Set by the NNI flow; the advanced page takes it (true once) and resets it.
+    // While set, the advanced page shows the document's NNI values at each
+    // refresh: set by the NNI flow and the page, cleared while the user edits.
     void SetNNIUpdated() { WriteField(m_nniUpdated, true); }
+    void ClearNNIUpdated() { WriteField(m_nniUpdated, false); }
+    [[nodiscard]] bool IsNNIUpdated() const { return ReadField(m_nniUpdated); }
     [[nodiscard]] bool TakeNNIUpdated();
 
 private:

@@ -1,0 +1,280 @@
+// The map page offscreen over the fake device logic.
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "Tools/ZEM/CDakEdit.h"
+#include "Tools/ZEM/CDefaultView.h"
+#include "Tools/ZEM/CListCtrlEx.h"
+#include "ZemWidgetFixture.h"
+
+namespace {
+
+using namespace zemtest;
+
+constexpr int32_t kEttrin = 0x2E350F;
+constexpr int32_t kCaldra = 0x2C97FC;
+
+class CDefaultViewTest : public PageFixture
+{
+protected:
+    QString Label(const CDefaultView& page, const char* name) { return Child<QLabel>(page, name)->text(); }
+    bool Enabled(const CDefaultView& page, const char* name) { return Child<QPushButton>(page, name)->isEnabled(); }
+    static QStringList Column(const CListCtrlEx& list, int column)
+    {
+        QStringList texts;
+        for (int row = 0; row < list.rowCount(); ++row) {
+            texts << list.GetItemText(row, column);
+        }
+        return texts;
+    }
+};
+
+// No device, one device with two stations, two devices: rows, labels and buttons.
+TEST_F(CDefaultViewTest, StatesGiveRowsLabelsAndButtons)
+{
+    const struct {
+        const char* name;
+        std::vector<sDeviceInfo> local;
+        std::vector<sRemoteDeviceInfo> stations;
+        int localRows, remoteRows;
+        const char* selected;
+        bool addDevice, rename;
+    } kCases[] = {
+        {"no device", {}, {}, 0, 0, "No Device Selected", false, false},
+        {"one device, two stations", {LocalDevice(1, kEttrin)}, {Station(1, 400), Station(2, 90)}, 1, 2,
+         "Selected: Ettrin - 00:B0:52:00:01:01", true, true},
+        {"two devices, no stations", {LocalDevice(2, kCaldra), LocalDevice(1, kEttrin)}, {}, 2, 0,
+         "Selected: Caldra - 00:B0:52:00:01:02", true, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        MakeDoc();
+        ReadLocal(c.local);
+        ReadNetwork(c.stations);
+        const auto page = Open<CDefaultView>();
+        EXPECT_EQ(page->LocalList()->rowCount(), c.localRows);
+        EXPECT_EQ(page->RemoteList()->rowCount(), c.remoteRows);
+        EXPECT_EQ(Label(*page, "selectedDevice"), c.selected);
+        if (c.localRows > 0) {
+            EXPECT_EQ(Label(*page, "localCount"), QString("No.of Local Devices = %1").arg(c.localRows));
+        }
+        EXPECT_EQ(Label(*page, "autoScan"), "Auto Scan enabled.");
+        EXPECT_EQ(Enabled(*page, "addDevice"), c.addDevice);
+        EXPECT_EQ(Enabled(*page, "rename"), c.rename);
+        EXPECT_EQ(Enabled(*page, "enterPassword"), c.rename);
+        EXPECT_TRUE(Enabled(*page, "scan"));
+        EXPECT_TRUE(poster.posted.empty()) << "a refill posts nothing";
+    }
+}
+
+TEST_F(CDefaultViewTest, LocalRowsByMacWithHiddenColumnsAndRowColours)
+{
+    ReadLocal({LocalDevice(2, kCaldra, 7), LocalDevice(1, kEttrin, 5), LocalDevice(3, 3, 9)});
+    const auto page = Open<CDefaultView>();
+    const CListCtrlEx& list = *page->LocalList();
+    EXPECT_EQ(Column(list, 1), QStringList({"00:B0:52:00:01:01", "00:B0:52:00:01:02", "00:B0:52:00:01:03"}));
+    EXPECT_EQ(Column(list, 0), QStringList({"Ettrin", "Caldra", "Oskel"}));
+    EXPECT_EQ(Column(list, 2), QStringList({"FW-1", "FW-2", "FW-3"}));
+    // Hidden, locked, still readable.
+    EXPECT_TRUE(list.isColumnHidden(3));
+    EXPECT_TRUE(list.isColumnHidden(4));
+    EXPECT_TRUE(list.IsColumnLocked(3));
+    EXPECT_EQ(Column(list, 3), QStringList({"3028239", "2922492", "3"}));
+    EXPECT_EQ(Column(list, 4), QStringList({"00:1B:21:0A:00:05", "00:1B:21:0A:00:07", "00:1B:21:0A:00:09"}));
+    EXPECT_EQ(list.columnWidth(0), 100);
+    EXPECT_EQ(list.columnWidth(1), 150);
+    EXPECT_EQ(list.columnWidth(2), 250);
+    // Rows 0 and 2 alike, row 1 differs.
+    for (int row = 0; row < 3; ++row) {
+        const QTableWidgetItem* cell = list.item(row, 1);
+        EXPECT_EQ(cell->foreground().color(), row == 1 ? QColor(0, 0, 0) : QColor(128, 37, 0));
+        EXPECT_EQ(cell->background().color(), row == 1 ? QColor(196, 238, 254) : QColor(253, 241, 249));
+    }
+    // The first device read became the selection, and its row shows it.
+    EXPECT_EQ(list.GetSelectionMark(), 1);
+
+    // The same MACs in another order leave the rows (and the selection) alone.
+    list.item(0, 2)->setText("marker");
+    ReadLocal({LocalDevice(3, 3, 9), LocalDevice(1, kEttrin, 5), LocalDevice(2, kCaldra, 7)});
+    page->RefreshView();
+    EXPECT_EQ(list.GetItemText(0, 2), "marker");
+    // A duplicate MAC: the later device replaces the earlier one.
+    sDeviceInfo again = LocalDevice(1, kEttrin, 6);
+    again.SetVersion("FW-NEW");
+    ReadLocal({LocalDevice(1, kEttrin, 5), again});
+    page->RefreshView();
+    EXPECT_EQ(Column(list, 2), QStringList({"FW-NEW"}));
+    EXPECT_TRUE(poster.posted.empty());
+}
+
+TEST_F(CDefaultViewTest, StationRowsNamesMaskedPasswordsQualityAndRate)
+{
+    ReadLocal({LocalDevice(1, kEttrin)});
+    history->SetPassword(Station(1).stationMac.ToString(), "ABCD-EFGH-JKLM-NPQR");
+    ReadNetwork({Station(1, 400), Station(2, 0)});
+    const auto page = Open<CDefaultView>();
+    const CListCtrlEx& list = *page->RemoteList();
+    ASSERT_EQ(list.rowCount(), 2);
+    EXPECT_EQ(Column(list, 4), QStringList({"00:B0:52:00:02:01", "00:B0:52:00:02:02"}));
+    EXPECT_EQ(Column(list, 1), QStringList({"****", "--No Password Entered--"}));
+    EXPECT_EQ(Column(list, 2), QStringList({QString(8, '|'), "-"}));  // 400 of 1000 in 21 bars
+    EXPECT_EQ(Column(list, 3), QStringList({"400", "0"}));
+    EXPECT_FALSE(Column(list, 0)[0].isEmpty());
+    EXPECT_EQ(Label(*page, "remoteCount"), "No.of Remote Devices = 2");
+    EXPECT_EQ(Label(*page, "networkType"), "Network Type: Public");
+    EXPECT_TRUE(list.IsColumnLocked(2));
+
+    // A changed rate refills the rows; the selected station stays selected.
+    page->RemoteList()->SelectItem(1);
+    ReadNetwork({Station(1, 400), Station(2, 50)});
+    page->RefreshView();
+    EXPECT_EQ(Column(list, 3), QStringList({"400", "50"}));
+    EXPECT_EQ(list.GetSelectionMark(), 1);
+
+    // Another key: private; the line keeps its text while no name was read.
+    logic.isDefault = 0;
+    doc->GetNetworkworkName();
+    page->RefreshView();
+    EXPECT_EQ(Label(*page, "networkType"), "Network Type: Private");
+}
+
+TEST_F(CDefaultViewTest, HiddenQualityAndRateColumns)
+{
+    sOEMPrefs prefs = OEMDefaults();
+    prefs.showQuality = 0;
+    prefs.showRate = 0;
+    MakeDoc(prefs);
+    const auto page = Open<CDefaultView>();
+    EXPECT_TRUE(page->RemoteList()->isColumnHidden(2));
+    EXPECT_TRUE(page->RemoteList()->isColumnHidden(3));
+    EXPECT_FALSE(page->RemoteList()->isColumnHidden(4));
+}
+
+TEST(QualityTest, Vectors)
+{
+    const struct {
+        int style;
+        int32_t chip;
+        int32_t rate;
+        std::string text;
+    } kCases[] = {
+        {5, 0x2C97FC, 101, "1-20%"},  {5, 0x2C97FC, 105, "21-40%"}, {5, 0x2C97FC, 205, "41-60%"},
+        {5, 0x2C97FC, 0, "-"},        {5, 0x2C97FC, 500, "81-100%"}, {1, 3, 0, "Offline"},
+        {1, 3, 161, "Very Good"},     {1, 3, 162, "Excellent"},     {1, 3, 80, "Fair"}, {1, 3, 82, "Good"},
+        {0, 3, 9, "-"},               {0, 3, 10, "|"},              {0, 3, 200, std::string(21, '|')},
+        {0, 3, 400, std::string(42, '|')}, {6, 0x2A637C, 22, "200%"}, {6, 0x2A63DC, 11, "100%"},
+        {2, 3, 0, "-"},               {2, 3, 102, "Good"},          {2, 3, 101, "Bad"},
+        {3, 0x2E3500, 1000, std::string(9, 'o')}, {4, 0x0F002B46, 250, "===="}, {4, 0x0F002B46, 50, "-"},
+        {7, 3, 100, "-"},             {-1, 3, 100, "-"},
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(CDefaultView::FormatQuality(c.style, c.chip, c.rate), c.text)
+            << "style " << c.style << " chip " << c.chip << " rate " << c.rate;
+    }
+    EXPECT_EQ(CDefaultView::MaxRate(0x12345), 200);  // not in the table
+    EXPECT_EQ(CDefaultView::MaxRate(-1), 200);
+    EXPECT_EQ(CDefaultView::MaxRate(0x5E00), 500);
+}
+
+// Only the user's choice of another local row posts: one scan, one access-point poll.
+TEST_F(CDefaultViewTest, AnotherLocalRowPostsOneScanAndOnePoll)
+{
+    ReadLocal({LocalDevice(1, kEttrin), LocalDevice(2, kCaldra)});
+    ReadNetwork({Station(1)});
+    const auto page = Open<CDefaultView>();
+    CListCtrlEx& list = *page->LocalList();
+    const QRect second = list.visualItemRect(list.item(1, 0));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, second.center());
+    EXPECT_EQ(poster.Names(), (std::vector<std::string>{"Scan", "PollAPDevices"}));
+    EXPECT_EQ(doc->GetSelectedLocalMac(), "00:B0:52:00:01:02");
+    EXPECT_TRUE(doc->CopyRemoteDeviceList().stations.empty());
+    EXPECT_EQ(Label(*page, "selectedDevice"), "Selected: Caldra - 00:B0:52:00:01:02");
+    // The same row again: nothing more.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, second.center());
+    EXPECT_EQ(poster.posted.size(), 2u);
+
+    // The selected device goes away: the first row takes over, and nothing is posted.
+    ReadLocal({LocalDevice(1, kEttrin), LocalDevice(3, 3)});
+    page->RefreshView();
+    EXPECT_EQ(list.GetSelectionMark(), 0);
+    EXPECT_EQ(doc->GetSelectedLocalMac(), "00:B0:52:00:01:01");
+    EXPECT_EQ(poster.posted.size(), 2u);
+}
+
+TEST_F(CDefaultViewTest, ButtonsOnEmptyListsAnswerWithBoxes)
+{
+    ReadLocal({LocalDevice(1, kEttrin)});
+    ReadNetwork({Station(1)});
+    const auto page = Open<CDefaultView>();
+    // The last device goes: both lists empty, the buttons keep their state.
+    logic.localReads = {{}};
+    doc->GetLocalDeviceList();
+    page->RefreshView();
+    EXPECT_EQ(page->LocalList()->rowCount(), 0);
+    EXPECT_EQ(page->RemoteList()->rowCount(), 0);
+    EXPECT_EQ(Label(*page, "localCount"), "No.of Local Devices = 0");
+    EXPECT_EQ(Label(*page, "remoteCount"), "No.of Remote Devices = 0");
+    EXPECT_TRUE(Enabled(*page, "addDevice"));
+    EXPECT_TRUE(Enabled(*page, "rename"));
+    QTest::mouseClick(Child<QPushButton>(*page, "addDevice"), Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(*page, "rename"), Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(*page, "enterPassword"), Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(*page, "scan"), Qt::LeftButton);
+    const std::vector<RecordingPrompt::Box> expected = {
+        {"No local devices found.", "Add Device", QMessageBox::Warning},
+        {"No remote devices found.", "Rename Device", QMessageBox::Warning},
+        {"Please select a remote device and try again.", "Enter Password", QMessageBox::Information},
+    };
+    EXPECT_EQ(prompt.boxes, expected);
+    EXPECT_EQ(poster.Names(), (std::vector<std::string>{"Scan"}));
+}
+
+TEST_F(CDefaultViewTest, RenameEnterPasswordAndAddDeviceThroughTheirDialogs)
+{
+    ReadLocal({LocalDevice(1, kEttrin)});
+    ReadNetwork({Station(1), Station(2)});
+    const auto page = Open<CDefaultView>();
+    page->OnRename();
+    EXPECT_EQ(prompt.boxes.back().text, "Please select a remote device.");
+
+    page->RemoteList()->SelectItem(1);
+    const std::string mac = Station(2).stationMac.ToString();
+    OnNextDialog([](QWidget& dialog) {
+        QTest::keyClicks(Child<QLineEdit>(dialog, "newName"), "Kitchen");
+        QTest::mouseClick(Child<QPushButton>(dialog, "ok"), Qt::LeftButton);
+    });
+    page->OnRename();
+    EXPECT_EQ(page->RemoteList()->GetItemText(1, 0), "Kitchen");
+    std::string name;
+    ASSERT_TRUE(history->GetDeviceName(mac, name));
+    EXPECT_EQ(name, "Kitchen");
+
+    OnNextDialog([](QWidget& dialog) {
+        EXPECT_EQ(Child<QLineEdit>(dialog, "device")->text(), "Kitchen");
+        QTest::keyClicks(Child<CDakEdit>(dialog, "password"), "QW3TPL7MZN4DHV2C");
+        QTest::mouseClick(Child<QPushButton>(dialog, "ok"), Qt::LeftButton);
+    });
+    page->OnEnterPassword();
+    ASSERT_EQ(poster.Names(), (std::vector<std::string>{"EnterPassword"}));
+    EXPECT_EQ(poster.Last<ui::EnterPassword>().remoteMac, mac);
+    EXPECT_EQ(poster.Last<ui::EnterPassword>().password, "QW3T-PL7M-ZN4D-HV2C");
+
+    OnNextDialog([](QWidget& dialog) {
+        QTest::keyClicks(Child<QLineEdit>(dialog, "name"), "  Garage  ");
+        QTest::keyClicks(Child<CDakEdit>(dialog, "password"), "AAAABBBBCCCCDDDD");
+        QTest::mouseClick(Child<QPushButton>(dialog, "ok"), Qt::LeftButton);
+    });
+    page->OnAddDevice();
+    ASSERT_EQ(poster.Names().back(), "AddDevice");
+    EXPECT_EQ(poster.Last<ui::AddDevice>().deviceName, "Garage");
+    EXPECT_EQ(poster.Last<ui::AddDevice>().password, "AAAA-BBBB-CCCC-DDDD");
+
+    // Cancel posts nothing.
+    OnNextDialog([](QWidget& dialog) { QTest::mouseClick(Child<QPushButton>(dialog, "cancel"), Qt::LeftButton); });
+    page->OnAddDevice();
+    EXPECT_EQ(poster.posted.size(), 2u);
+}
+
+} // namespace
