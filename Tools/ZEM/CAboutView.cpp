@@ -69,6 +69,11 @@ CAboutView::CAboutView(const sPageContext& context, QWidget* parent)
     connect(m_link, &QPushButton::clicked, this, &CAboutView::OnLinkClicked);
 }
 
+CAboutView::~CAboutView()
+{
+    DetachChildren();
+}
+
 void CAboutView::OnInitialUpdate()
 {
     CPageView::OnInitialUpdate();

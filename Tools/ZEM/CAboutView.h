@@ -18,6 +18,7 @@ class CAboutView : public CPageView
 
 public:
     explicit CAboutView(const sPageContext& context, QWidget* parent = nullptr);
+    ~CAboutView() override;
 
     void OnInitialUpdate() override;
     void OnStatusText(const QString&) override {}  // the page has no status line

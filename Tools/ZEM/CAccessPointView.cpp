@@ -175,6 +175,11 @@ CAccessPointView::CAccessPointView(const sPageContext& context, QWidget* parent)
     connect(m_link, &QPushButton::clicked, this, &CAccessPointView::OnLinkClicked);
 }
 
+CAccessPointView::~CAccessPointView()
+{
+    DetachChildren();
+}
+
 void CAccessPointView::OnInitialUpdate()
 {
     CPageView::OnInitialUpdate();

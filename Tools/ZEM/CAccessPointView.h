@@ -33,6 +33,7 @@ class CAccessPointView : public CPageView
 
 public:
     explicit CAccessPointView(const sPageContext& context, QWidget* parent = nullptr);
+    ~CAccessPointView() override;
 
     void OnInitialUpdate() override;
     void OnUpdate() override { RefreshAPView(); }

@@ -87,6 +87,11 @@ CAdvancedView::CAdvancedView(const sPageContext& context, QWidget* parent)
     connect(m_setSir, &QPushButton::clicked, this, &CAdvancedView::OnSetSIR);
 }
 
+CAdvancedView::~CAdvancedView()
+{
+    DetachChildren();
+}
+
 bool CAdvancedView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_sir && event->type() == QEvent::FocusIn) {

@@ -15,6 +15,7 @@ class CAdvancedView : public CPageView
 
 public:
     explicit CAdvancedView(const sPageContext& context, QWidget* parent = nullptr);
+    ~CAdvancedView() override;
 
     void OnInitialUpdate() override;
     void OnUpdate() override { RefreshAdvancedView(); }

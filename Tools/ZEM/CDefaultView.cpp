@@ -124,6 +124,11 @@ CDefaultView::CDefaultView(const sPageContext& context, QWidget* parent)
     connect(m_scan, &QPushButton::clicked, this, &CDefaultView::OnScan);
 }
 
+CDefaultView::~CDefaultView()
+{
+    DetachChildren();
+}
+
 void CDefaultView::OnInitialUpdate()
 {
     CPageView::OnInitialUpdate();

@@ -19,6 +19,7 @@ class CDefaultView : public CPageView
 
 public:
     explicit CDefaultView(const sPageContext& context, QWidget* parent = nullptr);
+    ~CDefaultView() override;
 
     void OnInitialUpdate() override;
     void OnUpdate() override { RefreshView(); }

@@ -74,6 +74,11 @@ CDeviceSetupView::CDeviceSetupView(const sPageContext& context, QWidget* parent)
     connect(m_setMulticast, &QPushButton::clicked, this, &CDeviceSetupView::OnSetMulticast);
 }
 
+CDeviceSetupView::~CDeviceSetupView()
+{
+    DetachChildren();
+}
+
 bool CDeviceSetupView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_name && event->type() == QEvent::FocusIn) {

@@ -15,6 +15,7 @@ class CDeviceSetupView : public CPageView
 
 public:
     explicit CDeviceSetupView(const sPageContext& context, QWidget* parent = nullptr);
+    ~CDeviceSetupView() override;
 
     void OnInitialUpdate() override;
     void OnUpdate() override { RefreshSetupView(); }

@@ -50,6 +50,7 @@ CPLCOptionsView::CPLCOptionsView(const sPageContext& context, QWidget* parent)
 
 CPLCOptionsView::~CPLCOptionsView()
 {
+    DetachChildren();
     m_ctx.doc.SetPLCPollInterval(GetIntervalMs());
 }
 

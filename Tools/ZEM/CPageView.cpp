@@ -21,6 +21,14 @@ void CPageView::OnStatusText(const QString& text)
     }
 }
 
+void CPageView::DetachChildren()
+{
+    for (QObject* child : findChildren<QObject*>()) {
+        child->disconnect(this);
+        child->removeEventFilter(this);
+    }
+}
+
 QLabel* CPageView::MakeStatusLabel()
 {
     m_status = new QLabel(this);

@@ -63,6 +63,9 @@ public:
     [[nodiscard]] QLabel* StatusLabel() const { return m_status; }
 
 protected:
+    // For the most derived page's destructor: the children (destroyed after
+    // it) may still signal or send events, which must no longer reach it.
+    void DetachChildren();
     // The status label at the page's bottom (the layout places it).
     QLabel* MakeStatusLabel();
 

@@ -1,42 +1,29 @@
 #include "CStaticSplitter.h"
 
-namespace {
+#include <memory>
 
-// A divider the mouse can neither take nor drag, and that shows no resize cursor.
-class CFixedHandle : public QSplitterHandle
+#include <QFrame>
+#include <QHBoxLayout>
+
+CStaticSplitter::CStaticSplitter(QWidget* parent) : QWidget(parent), m_layout(new QHBoxLayout(this))
 {
-public:
-    using QSplitterHandle::QSplitterHandle;
-
-protected:
-    void mousePressEvent(QMouseEvent*) override {}
-    void mouseMoveEvent(QMouseEvent*) override {}
-    void mouseReleaseEvent(QMouseEvent*) override {}
-};
-
-} // namespace
-
-CStaticSplitter::CStaticSplitter(QWidget* parent) : QSplitter(Qt::Horizontal, parent)
-{
-    setChildrenCollapsible(false);
-    setOpaqueResize(false);
-}
-
-QSplitterHandle* CStaticSplitter::createHandle()
-{
-    auto* handle = new CFixedHandle(orientation(), this);
-    handle->setCursor(Qt::ArrowCursor);
-    return handle;
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
 }
 
 void CStaticSplitter::CreateStatic(QWidget* tree, CPageView* page, int treeWidth)
 {
-    addWidget(tree);
-    addWidget(page);
+    m_tree = tree;
     m_page = page;
     tree->setFixedWidth(treeWidth);
-    setStretchFactor(0, 0);
-    setStretchFactor(1, 1);
+    // The bar between the panes: drawn, but nothing to take hold of.
+    auto* divider = new QFrame;
+    divider->setObjectName("divider");
+    divider->setFrameShape(QFrame::VLine);
+    divider->setFrameShadow(QFrame::Sunken);
+    m_layout->addWidget(tree);
+    m_layout->addWidget(divider);
+    m_layout->addWidget(page, 1);
 }
 
 bool CStaticSplitter::ReplaceView(ePage kind, const std::function<CPageView*()>& create)
@@ -51,9 +38,9 @@ bool CStaticSplitter::ReplaceView(ePage kind, const std::function<CPageView*()>&
     // The old page goes first: it writes back what it holds as it goes.
     std::unique_ptr<CPageView> old(m_page);
     if (old) {
-        replaceWidget(indexOf(old.get()), page);
+        delete m_layout->replaceWidget(old.get(), page);
     } else {
-        addWidget(page);
+        m_layout->addWidget(page, 1);
     }
     old.reset();
     m_page = page;

@@ -1,15 +1,16 @@
 #pragma once
 // The main window's split: the navigation tree on the left at a fixed
-// width, one page on the right. The divider cannot be moved.
+// width, a divider that cannot be moved, and one page on the right.
 
 #include <functional>
-#include <memory>
 
-#include <QSplitter>
+#include <QWidget>
 
 #include "CPageView.h"
 
-class CStaticSplitter : public QSplitter
+class QHBoxLayout;
+
+class CStaticSplitter : public QWidget
 {
     Q_OBJECT
 
@@ -19,15 +20,15 @@ public:
     // The two panes, once: the tree of width `treeWidth` and the first page.
     void CreateStatic(QWidget* tree, CPageView* page, int treeWidth);
     [[nodiscard]] CPageView* Page() const { return m_page; }
+    [[nodiscard]] QWidget* Tree() const { return m_tree; }
 
     // Replaces the page by a new one of `kind` made by `create`; nothing
     // (false) when the page already is of that kind or none was made. The
     // old page goes before the new one builds its content.
     bool ReplaceView(ePage kind, const std::function<CPageView*()>& create);
 
-protected:
-    QSplitterHandle* createHandle() override;
-
 private:
+    QHBoxLayout* m_layout;
+    QWidget* m_tree = nullptr;
     CPageView* m_page = nullptr;
 };

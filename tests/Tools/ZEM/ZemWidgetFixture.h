@@ -97,6 +97,9 @@ protected:
         auto page = std::make_unique<Page>(Context());
         page->resize(525, 530);
         page->show();
+        // Focus changes reach only an active window.
+        page->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(page.get()));
         page->OnInitialUpdate();
         return page;
     }

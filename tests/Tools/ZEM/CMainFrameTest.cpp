@@ -1,0 +1,213 @@
+// The main window: its shape, timers, tree and page switching, and the
+// core's calls arriving through the bridge from other threads.
+
+#include <thread>
+
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include "Tools/ZEM/CAboutView.h"
+#include "Tools/ZEM/CDefaultView.h"
+#include "Tools/ZEM/CListCtrlEx.h"
+#include "Tools/ZEM/CDeviceSetupView.h"
+#include "Tools/ZEM/CMainFrame.h"
+#include "Tools/ZEM/COptionsView.h"
+#include "Tools/ZEM/CQtUiBridge.h"
+#include "Tools/ZEM/CStaticSplitter.h"
+#include "ZemWidgetFixture.h"
+
+namespace {
+
+using namespace zemtest;
+
+class CMainFrameTest : public PageFixture
+{
+protected:
+    std::unique_ptr<CMainFrame> MakeFrame()
+    {
+        auto frame = std::make_unique<CMainFrame>(Context(), [this] { ++stops; });
+        frame->OnCreate();
+        frame->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+        return frame;
+    }
+    static QStringList Items(const QTreeWidgetItem* parent)
+    {
+        QStringList texts;
+        for (int i = 0; i < parent->childCount(); ++i) {
+            texts << parent->child(i)->text(0);
+        }
+        return texts;
+    }
+    static QStringList TopItems(const QTreeWidget& tree)
+    {
+        QStringList texts;
+        for (int i = 0; i < tree.topLevelItemCount(); ++i) {
+            texts << tree.topLevelItem(i)->text(0);
+        }
+        return texts;
+    }
+
+    int stops = 0;
+};
+
+TEST_F(CMainFrameTest, FixedWindowWithoutMenuOrBarsTitledOnce)
+{
+    const auto frame = MakeFrame();
+    EXPECT_EQ(frame->size(), QSize(675, 530));
+    EXPECT_EQ(frame->minimumSize(), frame->maximumSize());
+    EXPECT_FALSE(frame->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(frame->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_EQ(frame->menuWidget(), nullptr);
+    EXPECT_TRUE(frame->findChildren<QToolBar*>().isEmpty());
+    EXPECT_TRUE(frame->findChildren<QStatusBar*>().isEmpty());
+    EXPECT_EQ(frame->windowTitle(), "");
+    frame->OnRefreshViews();
+    EXPECT_EQ(frame->windowTitle(), "Morvaine Lumenar");
+    frame->setWindowTitle("Changed");
+    frame->OnRefreshViews();
+    EXPECT_EQ(frame->windowTitle(), "Changed");
+}
+
+TEST_F(CMainFrameTest, TimersPostScansAndPolls)
+{
+    const auto frame = MakeFrame();
+    EXPECT_TRUE(frame->IsTimerActive(kScanTimer));
+    EXPECT_TRUE(frame->IsTimerActive(kAPPollTimer));
+    EXPECT_EQ(frame->TimerInterval(kScanTimer), 2000);
+    EXPECT_EQ(frame->TimerInterval(kAPPollTimer), 2000);
+    frame->OnTimer(kScanTimer);
+    frame->OnTimer(kAPPollTimer);
+    EXPECT_EQ(poster.Names(), (std::vector<std::string>{"Scan", "PollAPDevices"}));
+    // Auto scan off: the next tick stops the scan timer; polls go on.
+    doc->SetAutoScan(false);
+    frame->OnTimer(kScanTimer);
+    frame->OnTimer(kAPPollTimer);
+    EXPECT_FALSE(frame->IsTimerActive(kScanTimer));
+    EXPECT_TRUE(frame->IsTimerActive(kAPPollTimer));
+    EXPECT_EQ(poster.Names(), (std::vector<std::string>{"Scan", "PollAPDevices", "PollAPDevices"}));
+    frame->RestartTimer(kScanTimer, 7000);
+    EXPECT_EQ(frame->TimerInterval(kScanTimer), 7000);
+}
+
+TEST_F(CMainFrameTest, TreeWithAndWithoutAccessPointManagement)
+{
+    for (const int16_t management : {0, 1, 2}) {
+        SCOPED_TRACE(management);
+        sOEMPrefs prefs = OEMDefaults();
+        prefs.apManagement = management;
+        MakeDoc(prefs);
+        const auto frame = MakeFrame();
+        const COptionsView& tree = *frame->Tree();
+        const QStringList plc = {"Map View", "Detailed View", "Device Setup", "Advanced", "Options"};
+        if (management == 1) {
+            EXPECT_EQ(TopItems(tree), QStringList({"PLC Network", "WIFI Network", "About"}));
+            EXPECT_EQ(Items(tree.topLevelItem(1)), QStringList({"Map View"}));
+            EXPECT_TRUE(tree.topLevelItem(1)->isExpanded());
+        } else {
+            EXPECT_EQ(TopItems(tree), QStringList({"PLC Network", "About"}));
+        }
+        EXPECT_EQ(Items(tree.topLevelItem(0)), plc);
+        EXPECT_TRUE(tree.topLevelItem(0)->isExpanded());
+    }
+}
+
+TEST_F(CMainFrameTest, ChoosingItemsSwitchesPagesOnlyWhenTheKindDiffers)
+{
+    const auto frame = MakeFrame();
+    COptionsView& tree = *frame->Tree();
+    CPageView* map = frame->Page();
+    ASSERT_NE(dynamic_cast<CDefaultView*>(map), nullptr);
+    tree.setCurrentItem(tree.ItemOf(ePage::Map));
+    EXPECT_EQ(frame->Page(), map) << "the page shown is not made again";
+    tree.setCurrentItem(tree.topLevelItem(0));  // "PLC Network"
+    EXPECT_EQ(frame->Page(), map);
+    tree.setCurrentItem(tree.ItemOf(ePage::Detailed));
+    EXPECT_EQ(frame->Page(), map) << "no diagnostics page in this build";
+    tree.setCurrentItem(tree.ItemOf(ePage::DeviceSetup));
+    EXPECT_NE(dynamic_cast<CDeviceSetupView*>(frame->Page()), nullptr);
+    tree.setCurrentItem(tree.topLevelItem(1));  // "About" opens a page itself
+    EXPECT_NE(dynamic_cast<CAboutView*>(frame->Page()), nullptr);
+    EXPECT_TRUE(LogHas("\tDebug:- Option Changed...\r\n"));
+
+    // The tree keeps its width; the divider is no handle to drag.
+    auto* split = frame->findChild<CStaticSplitter*>();
+    ASSERT_NE(split, nullptr);
+    EXPECT_EQ(split->Tree()->width(), 150);
+    EXPECT_EQ(split->Tree()->minimumWidth(), split->Tree()->maximumWidth());
+    EXPECT_TRUE(split->findChildren<QSplitterHandle*>().isEmpty());
+    EXPECT_EQ(split->Tree()->width() + Child<QWidget>(*split, "divider")->width() + frame->Page()->width(),
+              frame->width());
+}
+
+TEST_F(CMainFrameTest, BridgeCallsFromOtherThreadsReachThePage)
+{
+    const auto frame = MakeFrame();
+    CQtUiBridge bridge;
+    bridge.Attach(frame.get());
+    ReadLocal({LocalDevice(1, 0x2E350F)});
+    std::thread([&] {
+        doc->SetStatusText("Scanning...");  // stores it, then the bridge shows it
+        bridge.StatusText("Reading PIB from device...");
+        bridge.RefreshViews();
+    }).join();
+    auto* status = Child<QLabel>(*frame->Page(), "status");
+    EXPECT_EQ(status->text(), "");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(status->text(), "Reading PIB from device...");
+    EXPECT_EQ(static_cast<CDefaultView*>(frame->Page())->LocalList()->rowCount(), 1);
+    EXPECT_EQ(frame->windowTitle(), "Morvaine Lumenar");
+
+    // A worker's box: a box of the main window; its button answers.
+    for (const bool yes : {true, false}) {
+        auto answer = std::make_shared<CBoxAnswer>();
+        std::thread([&] {
+            bridge.ShowBox({"Do you Want to disable Target Isolation Support ?", "NNI Settings", eBoxIcon::Question,
+                            true},
+                           answer);
+        }).join();
+        QCoreApplication::processEvents();
+        auto* box = frame->findChild<QMessageBox*>();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), "Do you Want to disable Target Isolation Support ?");
+        EXPECT_EQ(box->windowTitle(), "NNI Settings");
+        EXPECT_EQ(box->icon(), QMessageBox::Question);
+        QTest::mouseClick(box->button(yes ? QMessageBox::Yes : QMessageBox::No), Qt::LeftButton);
+        EXPECT_EQ(answer->Wait(), yes);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // A plain box without a caption takes the program's name.
+    auto plain = std::make_shared<CBoxAnswer>();
+    bridge.ShowBox({"Failed to start Device Server.", "", eBoxIcon::None, false}, plain);
+    QCoreApplication::processEvents();
+    auto* box = frame->findChild<QMessageBox*>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->windowTitle(), "ZEM");
+    EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
+    box->button(QMessageBox::Ok)->click();
+    EXPECT_TRUE(plain->Wait());
+
+    // Detached: nothing is shown, the box is answered "No" at once.
+    bridge.Detach();
+    auto late = std::make_shared<CBoxAnswer>();
+    bridge.ShowBox({"late", "x", eBoxIcon::Error, false}, late);
+    EXPECT_FALSE(late->Wait());
+}
+
+TEST_F(CMainFrameTest, ClosingStopsTheTimersAndTheWorkOnce)
+{
+    const auto frame = MakeFrame();
+    frame->close();
+    EXPECT_FALSE(frame->IsTimerActive(kScanTimer));
+    EXPECT_FALSE(frame->IsTimerActive(kAPPollTimer));
+    EXPECT_EQ(stops, 1);
+    frame->close();
+    EXPECT_EQ(stops, 1);
+}
+
+} // namespace
