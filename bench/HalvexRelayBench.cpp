@@ -50,15 +50,19 @@ constexpr int kFloorSnapLength = static_cast<int>(ipc::kFrameAreaSize);
 constexpr int kFloorBufferBytes = 8 << 20;
 
 // The payload carries a sequence number at 14..17 so answers are matched.
-Bytes MakeFrame(const netns::Mac& dst, const ipc::MacBytes& src, std::uint32_t sequence)
+Bytes MakeFrame(const netns::Mac& dst, const ipc::MacBytes& src)
 {
     Bytes f(kFrameLength, 0);
     std::copy(dst.begin(), dst.end(), f.begin());
     std::copy(src.begin(), src.end(), f.begin() + 6);
     f[12] = kEtherType >> 8;
     f[13] = kEtherType & 0xFF;
-    std::memcpy(f.data() + 14, &sequence, sizeof sequence);
     return f;
+}
+
+void SetSequence(Bytes& frame, std::uint32_t sequence)
+{
+    std::memcpy(frame.data() + 14, &sequence, sizeof sequence);
 }
 
 std::uint32_t SequenceOf(std::span<const std::uint8_t> frame)
@@ -164,8 +168,9 @@ public:
     {
         CPipe::GetInstance().WritePipe(m_write, message.data(), static_cast<std::uint32_t>(message.size()));
     }
-    // The next whole message of this type; other messages are skipped.
-    std::optional<Bytes> Next(std::uint16_t type, std::chrono::milliseconds timeout)
+    // The next whole message of this type, valid until the next read; other
+    // messages are skipped.
+    std::optional<std::span<const std::uint8_t>> Next(std::uint16_t type, std::chrono::milliseconds timeout)
     {
         const auto until = Clock::now() + timeout;
         Bytes& buffer = m_buffer;
@@ -183,9 +188,10 @@ public:
             if (result != PipeReadResult::Whole) {
                 continue;
             }
-            const auto tlv = ipc::ParseMessage(std::span(buffer.data(), n));
+            const std::span<const std::uint8_t> message(buffer.data(), n);
+            const auto tlv = ipc::ParseMessage(message);
             if (tlv && tlv->type == type) {
-                return Bytes(buffer.begin(), buffer.begin() + n);
+                return message;
             }
         }
     }
@@ -329,6 +335,9 @@ struct Rig {
     std::unique_ptr<Echo> floorEcho;
     RelayClient client;
     DirectHandle direct;
+    Bytes relayFrame;
+    Bytes relayMessage = Bytes(ipc::kFrameMessageSize);
+    Bytes directFrame;
     std::uint64_t lostRelay = 0;   // over the whole run, as the client saw it
     std::uint64_t lostDirect = 0;
     std::string error;
@@ -367,7 +376,11 @@ struct Rig {
         }
         if (!direct.Open(*floorNetwork, floorNetwork->Pairs()[0].dutInterface)) {
             error = "cannot open the floor's veth with libpcap";
+            return;
         }
+        relayFrame = MakeFrame(network->Pairs()[0].peerMac, Nic().spoofedMac);
+        // A source MAC of its own, as the relay's client has one.
+        directFrame = MakeFrame(floorNetwork->Pairs()[0].peerMac, {0x02, 0x1B, 0x21, 0x0A, 0x00, 0x77});
     }
     ~Rig()
     {
@@ -396,15 +409,17 @@ struct Rig {
         echo->SetDelay(delay);
         floorEcho->SetDelay(delay);
     }
+    // Each side's frame is built once; only its sequence number changes.
     void SendRelay(std::uint32_t sequence)
     {
-        const Bytes frame = MakeFrame(network->Pairs()[0].peerMac, Nic().spoofedMac, sequence);
-        client.Send(ipc::BuildFrameMessage({}, Nic().spoofedMac, frame).value());
+        SetSequence(relayFrame, sequence);
+        (void)ipc::WriteFrameMessage(relayMessage, {}, Nic().spoofedMac, relayFrame);
+        client.Send(relayMessage);
     }
     void SendDirect(std::uint32_t sequence)
     {
-        static constexpr ipc::MacBytes kSource{0x02, 0x1B, 0x21, 0x0A, 0x00, 0x77};
-        direct.Send(MakeFrame(floorNetwork->Pairs()[0].peerMac, kSource, sequence));
+        SetSequence(directFrame, sequence);
+        direct.Send(directFrame);
     }
 };
 
