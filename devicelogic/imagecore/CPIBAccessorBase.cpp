@@ -262,7 +262,7 @@ void CPIBAccessorBase::Store(const PibField& f, uint32_t v)
         break;
     case PibKind::Flag:
     case PibKind::FlagNonZero:
-        *p = v != 0 ? 1 : 0;
+        StoreLeN(p, f.width, v != 0 ? 1 : 0);
         break;
     case PibKind::FlagCoded:
         *p = static_cast<uint8_t>(v != 0 ? f.max : f.min);
@@ -297,9 +297,9 @@ uint32_t CPIBAccessorBase::Load(const PibField& f) const
         return v == 0 && f.zeroAs != 0 ? f.zeroAs : v;
     }
     case PibKind::Flag:
-        return *p == 1 ? 1 : 0;
+        return LoadLeN(p, f.width) == 1 ? 1 : 0;
     case PibKind::FlagNonZero:
-        return *p != 0 ? 1 : 0;
+        return LoadLeN(p, f.width) != 0 ? 1 : 0;
     case PibKind::FlagCoded:
         return *p == f.max ? 1 : 0;
     case PibKind::Quarter:
@@ -873,55 +873,80 @@ PIBStatus CPIBAccessorBase::GetOptionalMac(std::span<uint8_t, 6> mac) const
 
 PIBStatus CPIBAccessorBase::GetFlag265(bool& out) const
 {
-    const PIBStatus s = GetField(H(PibHeaderField::Flag265), out);
-    if (s != PIBStatus::PIB_OK) {
-        out = false;
-    }
-    return s;
+    return GetFlagOrFalse(H(PibHeaderField::Flag265), out);
 }
 
-PIBStatus CPIBAccessorBase::SetMode266Gated(uint32_t mode, std::span<const uint8_t, 16> block, PibGate gate)
+const CPIBAccessorBase::KeyModeRows CPIBAccessorBase::kMode266Rows{
+    &HeaderField(PibHeaderField::Mode266), &HeaderField(PibHeaderField::Block268), &HeaderField(PibHeaderField::Flag267)};
+
+PIBStatus CPIBAccessorBase::SetKeyMode(const KeyModeRows& rows, uint32_t mode, std::span<const uint8_t, 16> key,
+                                       PibGate gate)
 {
-    const PibField& modeField = H(PibHeaderField::Mode266);
-    const PibField& blockField = H(PibHeaderField::Block268);
-    // Bytes 266..283 are written together: the whole group must fit.
-    if (const PIBStatus s = GateAndFit(blockField, gate); s != PIBStatus::PIB_OK) {
+    // The mode, the key and the flag may be written together: all must fit.
+    if (const PIBStatus s = GateAndFit(*rows.key, gate); s != PIBStatus::PIB_OK) {
         return s;
     }
-    if (mode > modeField.max) {
+    if (!FieldFits(*rows.mode) || !FieldFits(*rows.flag)) {
+        return PIBStatus::PIB_WRONG_LENGTH;
+    }
+    if (mode > rows.mode->max) {
         return PIBStatus::PIB_OUT_OF_RANGE;
     }
-    (void)SetField(modeField, mode, gate);
+    (void)SetField(*rows.mode, mode, gate);
     if (mode != 0) {
-        (void)SetField(blockField, block, gate);
+        (void)SetField(*rows.key, key, gate);
     } else {
         const std::array<uint8_t, 16> zeros{};
-        (void)SetField(blockField, zeros, gate);
-        (void)SetField(H(PibHeaderField::Flag267), 0u, gate);
+        (void)SetField(*rows.key, zeros, gate);
+        (void)SetField(*rows.flag, 0u, gate);
     }
     return PIBStatus::PIB_OK;
 }
 
-PIBStatus CPIBAccessorBase::GetMode266Gated(uint32_t& mode, std::span<uint8_t, 16> block, PibGate gate) const
+PIBStatus CPIBAccessorBase::GetKeyMode(const KeyModeRows& rows, uint32_t& mode, std::span<uint8_t, 16> key,
+                                       PibGate gate) const
 {
-    if (const PIBStatus s = GateAndFit(H(PibHeaderField::Block268), gate); s != PIBStatus::PIB_OK) {
+    if (const PIBStatus s = GateAndFit(*rows.key, gate); s != PIBStatus::PIB_OK) {
         return s;
     }
-    (void)GetField(H(PibHeaderField::Mode266), mode, gate);
-    (void)GetField(H(PibHeaderField::Block268), block, gate);
+    if (!FieldFits(*rows.mode)) {
+        return PIBStatus::PIB_WRONG_LENGTH;
+    }
+    (void)GetField(*rows.mode, mode, gate);
+    (void)GetField(*rows.key, key, gate);
     return PIBStatus::PIB_OK;
 }
 
-PIBStatus CPIBAccessorBase::SetFlag267Gated(bool on, PibGate gate)
+PIBStatus CPIBAccessorBase::SetKeyModeFlag(const KeyModeRows& rows, bool on, PibGate gate)
 {
-    const PibField& flag = H(PibHeaderField::Flag267);
-    if (const PIBStatus s = GateAndFit(flag, gate); s != PIBStatus::PIB_OK) {
+    if (const PIBStatus s = GateAndFit(*rows.flag, gate); s != PIBStatus::PIB_OK) {
         return s;
     }
-    if (on && m_block[H(PibHeaderField::Mode266).offset] == 0) {
+    if (!FieldFits(*rows.mode)) {
+        return PIBStatus::PIB_WRONG_LENGTH;
+    }
+    if (on && Load(*rows.mode) == 0) {
         return PIBStatus::PIB_OUT_OF_RANGE;
     }
-    return SetField(flag, on, gate);
+    return SetField(*rows.flag, on, gate);
+}
+
+PIBStatus CPIBAccessorBase::SetOptionalPair(const PibField& flag, const PibField& first, const PibField& second,
+                                            bool enable, uint16_t a, uint16_t b)
+{
+    if (!enable) {
+        return SetField(flag, false);
+    }
+    return SetFields({{&first, a}, {&second, b}, {&flag, 1}});
+}
+
+PIBStatus CPIBAccessorBase::GetOptionalPair(const PibField& flag, const PibField& first, const PibField& second,
+                                            uint16_t& a, uint16_t& b) const
+{
+    if (const PIBStatus s = GetFields<uint16_t, uint16_t>({&first, &second}, a, b); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    return IsFieldSet(flag);
 }
 
 bool CPIBAccessorBase::CheckFirmwareCompatibility(std::span<const uint8_t> image, bool& found) const

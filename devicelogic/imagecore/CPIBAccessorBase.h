@@ -261,12 +261,12 @@ protected:
     PIBStatus SetFlag265(bool on) { return SetField(H(PibHeaderField::Flag265), on); }
     // out = byte 265 is not 0; on a gate failure out is set to false too.
     PIBStatus GetFlag265(bool& out) const;
-    PIBStatus SetMode266(uint32_t mode, std::span<const uint8_t, 16> block) { return SetMode266Gated(mode, block, PibGate::State); }
-    PIBStatus SetMode266Compat(uint32_t mode, std::span<const uint8_t, 16> block) { return SetMode266Gated(mode, block, PibGate::SecondMinimum); }
-    PIBStatus GetMode266(uint32_t& mode, std::span<uint8_t, 16> block) const { return GetMode266Gated(mode, block, PibGate::State); }
-    PIBStatus GetMode266Compat(uint32_t& mode, std::span<uint8_t, 16> block) const { return GetMode266Gated(mode, block, PibGate::SecondMinimum); }
-    PIBStatus SetFlag267(bool on) { return SetFlag267Gated(on, PibGate::State); }
-    PIBStatus SetFlag267Compat(bool on) { return SetFlag267Gated(on, PibGate::SecondMinimum); }
+    PIBStatus SetMode266(uint32_t mode, std::span<const uint8_t, 16> block) { return SetKeyMode(kMode266Rows, mode, block, PibGate::State); }
+    PIBStatus SetMode266Compat(uint32_t mode, std::span<const uint8_t, 16> block) { return SetKeyMode(kMode266Rows, mode, block, PibGate::SecondMinimum); }
+    PIBStatus GetMode266(uint32_t& mode, std::span<uint8_t, 16> block) const { return GetKeyMode(kMode266Rows, mode, block, PibGate::State); }
+    PIBStatus GetMode266Compat(uint32_t& mode, std::span<uint8_t, 16> block) const { return GetKeyMode(kMode266Rows, mode, block, PibGate::SecondMinimum); }
+    PIBStatus SetFlag267(bool on) { return SetKeyModeFlag(kMode266Rows, on, PibGate::State); }
+    PIBStatus SetFlag267Compat(bool on) { return SetKeyModeFlag(kMode266Rows, on, PibGate::SecondMinimum); }
     PIBStatus IsFlag267Set() const { return IsFieldSet(H(PibHeaderField::Flag267)); }
 
     // True when the image suits the attached block: the first "VELT" marker
@@ -275,11 +275,43 @@ protected:
     // the image count. No block: false, found untouched.
     bool CheckFirmwareCompatibility(std::span<const uint8_t> image, bool& found) const;
 
+    // A key behind a mode (the header's 266/268/267, the plain blocks'
+    // 10409/10410/10820): the mode above its row's max is refused; a mode
+    // other than 0 stores the key, mode 0 zeroes it and clears the flag.
+    // The flag can be set only while the mode is not 0.
+    struct KeyModeRows {
+        const PibField* mode;
+        const PibField* key; // 16 bytes
+        const PibField* flag;
+    };
+    static const KeyModeRows kMode266Rows;
+    PIBStatus SetKeyMode(const KeyModeRows& rows, uint32_t mode, std::span<const uint8_t, 16> key, PibGate gate);
+    PIBStatus GetKeyMode(const KeyModeRows& rows, uint32_t& mode, std::span<uint8_t, 16> key, PibGate gate) const;
+    PIBStatus SetKeyModeFlag(const KeyModeRows& rows, bool on, PibGate gate);
+
+    // An optional pair behind its flag: enable false clears only the flag;
+    // true needs both values in their rows' ranges (else 8, nothing
+    // written), then stores them and sets the flag.
+    PIBStatus SetOptionalPair(const PibField& flag, const PibField& first, const PibField& second, bool enable,
+                              uint16_t a, uint16_t b);
+    // Both values copied out whenever the gate passes; 1 while the flag is not 1.
+    PIBStatus GetOptionalPair(const PibField& flag, const PibField& first, const PibField& second, uint16_t& a,
+                              uint16_t& b) const;
+
     // NVM families: the state from an NVM image, then Attach of its PIB.
     PIBStatus LoadFromNvm(std::span<uint8_t> nvmImage, bool validateChain);
     static bool ValidateNvmChain(CCStreamAccessStrategy& stream);
 
     static constexpr const PibField& H(PibHeaderField f) { return HeaderField(f); }
+    // A flag as the row reads it; false on any refusal (the gate's included).
+    PIBStatus GetFlagOrFalse(const PibField& f, bool& out) const
+    {
+        const PIBStatus s = GetField(f, out);
+        if (s != PIBStatus::PIB_OK) {
+            out = false;
+        }
+        return s;
+    }
     // A number field into a narrower output, written only when the read passes.
     template <class T>
     PIBStatus GetNarrow(const PibField& f, T& out) const
@@ -318,9 +350,6 @@ private:
     PIBStatus SetNMKGated(std::span<const uint8_t, 16> key, uint32_t securityLevel, PibGate gate);
     void UpdateNID(uint32_t securityLevel, bool keyChanged);
     PIBStatus SetOptionalMacGated(bool present, std::span<const uint8_t, 6> mac, PibGate gate);
-    PIBStatus SetMode266Gated(uint32_t mode, std::span<const uint8_t, 16> block, PibGate gate);
-    PIBStatus GetMode266Gated(uint32_t& mode, std::span<uint8_t, 16> block, PibGate gate) const;
-    PIBStatus SetFlag267Gated(bool on, PibGate gate);
 
     const PibFamily* m_family;
     std::span<uint8_t> m_block;
@@ -369,3 +398,48 @@ private:
     ::halvex::PIBStatus Set##Name(uint32_t v) { return SetField(row, (v & 0xFFu) == 1 ? 1u : 0u); } \
     ::halvex::PIBStatus Get##Name(bool& on) const { return GetField(row, on); }
 #define HALVEX_PIB_FORM_ROW(Name, row)
+
+// Rows whose setter and getter take different forms: a list row
+// X(Name, row, SetForm, GetForm) expands through HALVEX_PIB_ACCESSORS into
+// Set##Name by the setter form and Get##Name (or Is##Name##Set) by the
+// getter form; NONE leaves that side to hand-written members.
+#define HALVEX_PIB_ACCESSORS(Name, row, SetForm, GetForm) \
+    HALVEX_PIB_SET_##SetForm(Name, row) HALVEX_PIB_GET_##GetForm(Name, row)
+// Setter forms.
+#define HALVEX_PIB_SET_NONE(Name, row)
+#define HALVEX_PIB_SET_NUMBER(Name, row) \
+    ::halvex::PIBStatus Set##Name(uint32_t v) { return SetField(row, v); }
+// The argument's low byte is tested and stored (256 passes as 0).
+#define HALVEX_PIB_SET_LOWBYTE(Name, row) \
+    ::halvex::PIBStatus Set##Name(uint32_t v) { return SetField(row, v & 0xFFu); }
+// Only the bits of the row's max (2^k - 1) are stored; never refused.
+#define HALVEX_PIB_SET_LOWBITS(Name, row) \
+    ::halvex::PIBStatus Set##Name(uint32_t v) { return SetField(row, v & (row).max); }
+#define HALVEX_PIB_SET_BYTE(Name, row) \
+    ::halvex::PIBStatus Set##Name(uint8_t v) { return SetField(row, v); }
+#define HALVEX_PIB_SET_WORD(Name, row) \
+    ::halvex::PIBStatus Set##Name(uint16_t v) { return SetField(row, v); }
+#define HALVEX_PIB_SET_BOOL(Name, row) \
+    ::halvex::PIBStatus Set##Name(bool on) { return SetField(row, on); }
+// Stores 1 only when the argument's low byte is exactly 1, else 0.
+#define HALVEX_PIB_SET_EXACT1(Name, row) \
+    ::halvex::PIBStatus Set##Name(uint32_t v) { return SetField(row, (v & 0xFFu) == 1); }
+#define HALVEX_PIB_SET_BYTES(Name, row) \
+    ::halvex::PIBStatus Set##Name(std::span<const uint8_t, (row).width> src) { return SetField(row, src); }
+// Getter forms: the out-parameter's width, a flag (as the row reads it),
+// a flag written false on any refusal, a status-only query, raw bytes.
+#define HALVEX_PIB_GET_NONE(Name, row)
+#define HALVEX_PIB_GET_U8(Name, row) \
+    ::halvex::PIBStatus Get##Name(uint8_t& v) const { return GetNarrow(row, v); }
+#define HALVEX_PIB_GET_U16(Name, row) \
+    ::halvex::PIBStatus Get##Name(uint16_t& v) const { return GetNarrow(row, v); }
+#define HALVEX_PIB_GET_U32(Name, row) \
+    ::halvex::PIBStatus Get##Name(uint32_t& v) const { return GetField(row, v); }
+#define HALVEX_PIB_GET_BOOL(Name, row) \
+    ::halvex::PIBStatus Get##Name(bool& on) const { return GetField(row, on); }
+#define HALVEX_PIB_GET_BOOLZ(Name, row) \
+    ::halvex::PIBStatus Get##Name(bool& on) const { return GetFlagOrFalse(row, on); }
+#define HALVEX_PIB_GET_ISSET(Name, row) \
+    ::halvex::PIBStatus Is##Name##Set() const { return IsFieldSet(row); }
+#define HALVEX_PIB_GET_BYTES(Name, row) \
+    ::halvex::PIBStatus Get##Name(std::span<uint8_t, (row).width> dst) const { return GetField(row, dst); }

@@ -11,8 +11,8 @@ namespace halvex {
 
 enum class PibKind : uint8_t {
     Number,      // unsigned little-endian of width 1, 2 or 4; min..max
-    Flag,        // written 1 or 0; set only when the byte is 1
-    FlagNonZero, // written 1 or 0; set when the byte is not 0
+    Flag,        // written 1 or 0 in its width (1, 2 or 4 bytes); set only when it is 1
+    FlagNonZero, // written 1 or 0 in its width; set when it is not 0
     Bit,         // bit `shift` of the little-endian number of `width` bytes
     Bits,        // bits [shift, shift + bits) of that number; min..max
     Bytes,       // `width` raw bytes (keys, texts, addresses, areas)
@@ -62,13 +62,13 @@ constexpr PibField PibNumber(uint32_t offset, uint16_t width, uint32_t min, uint
 {
     return {{}, offset, width, PibKind::Number, min, max, 0, 0};
 }
-constexpr PibField PibFlag(uint32_t offset)
+constexpr PibField PibFlag(uint32_t offset, uint16_t width = 1)
 {
-    return {{}, offset, 1, PibKind::Flag, 0, 1, 0, 0};
+    return {{}, offset, width, PibKind::Flag, 0, 1, 0, 0};
 }
-constexpr PibField PibFlagNonZero(uint32_t offset)
+constexpr PibField PibFlagNonZero(uint32_t offset, uint16_t width = 1)
 {
-    return {{}, offset, 1, PibKind::FlagNonZero, 0, 1, 0, 0};
+    return {{}, offset, width, PibKind::FlagNonZero, 0, 1, 0, 0};
 }
 constexpr PibField PibBit(uint32_t offset, uint16_t width, uint8_t bit)
 {
@@ -181,14 +181,13 @@ constexpr size_t PibFirstBadField(std::span<const PibField> table, uint32_t bloc
 {
     for (size_t i = 0; i < table.size(); ++i) {
         const PibField& f = table[i];
-        const bool numeric = f.kind == PibKind::Number || f.kind == PibKind::Bit || f.kind == PibKind::Bits;
+        const bool numeric = f.kind == PibKind::Number || f.kind == PibKind::Bit || f.kind == PibKind::Bits ||
+                             f.kind == PibKind::Flag || f.kind == PibKind::FlagNonZero;
         const bool fits = f.width > 0 && f.count > 0 && (f.count == 1 || f.stride >= f.width) &&
                           uint64_t{f.offset} + PibFieldExtent(f) <= blockLength &&
                           (f.presence == 0 || f.presence < blockLength);
         const bool widthOk = !numeric || f.width == 1 || f.width == 2 || f.width == 4;
-        const bool flagOk = (f.kind != PibKind::Flag && f.kind != PibKind::FlagNonZero &&
-                             f.kind != PibKind::Quarter && f.kind != PibKind::FlagCoded) ||
-                            f.width == 1;
+        const bool flagOk = (f.kind != PibKind::Quarter && f.kind != PibKind::FlagCoded) || f.width == 1;
         const bool shapeOk = (f.kind != PibKind::Address || f.width == 6) &&
                              (f.kind != PibKind::Map || (f.bits > 0 && f.bits <= 8 && 8 % f.bits == 0)) &&
                              (f.kind != PibKind::Text || f.max + 1u == f.width) &&

@@ -48,41 +48,11 @@ bool HeaderRuleHolds(std::span<const uint8_t> b)
     return true;
 }
 
-sFiveByteEntry DecodeFiveByteEntry(std::span<const uint8_t> p)
-{
-    return {p[0], LoadLe16(p.data() + 1), p[3], p[4]};
-}
-
-void EncodeFiveByteEntry(std::span<uint8_t> p, const sFiveByteEntry& e)
-{
-    p[0] = e.byte0;
-    StoreLe16(p.data() + 1, e.word1);
-    p[3] = e.byte3;
-    p[4] = e.byte4;
-}
-
 } // namespace
-
-bool CPIBNvmGeneralFields::CheckFiveByteEntry(const sFiveByteEntry& entry)
-{
-    return entry.byte3 <= 32 && entry.byte4 <= 1;
-}
 
 bool CPIBNvmGeneralFields::ValidatePIBImage(std::span<const uint8_t> block)
 {
-    if (block.size() < kRuleBytes || !HeaderRuleHolds(block)) {
-        return false;
-    }
-    const uint32_t count = block[kEntryCount640];
-    if (count > kFiveByteEntryCapacity) {
-        return false;
-    }
-    for (uint32_t i = 0; i < count; ++i) {
-        if (!CheckFiveByteEntry(DecodeFiveByteEntry(block.subspan(kEntries641 + i * kFiveByteEntrySize)))) {
-            return false;
-        }
-    }
-    return true;
+    return block.size() >= kRuleBytes && HeaderRuleHolds(block) && kList640.Check(block);
 }
 
 PIBStatus CPIBNvmGeneralFields::GetText292(std::span<uint8_t, 16> text) const
@@ -141,76 +111,13 @@ PIBStatus CPIBNvmGeneralFields::GetModeAt(uint32_t offset, uint32_t& type) const
     return PIBStatus::PIB_OK;
 }
 
-PIBStatus CPIBNvmGeneralFields::SetEntries640(uint32_t count, std::span<const sFiveByteEntry> entries)
-{
-    std::span<uint8_t> place;
-    if (const PIBStatus s = GatedBytes(kEntryCount640, kList640Size, place); s != PIBStatus::PIB_OK) {
-        return s;
-    }
-    if (count == 0 || count > kFiveByteEntryCapacity || entries.size() < count) {
-        return PIBStatus::PIB_OUT_OF_RANGE;
-    }
-    // Every entry is tested before any is written: a refusal writes nothing.
-    const auto valid = [](const sFiveByteEntry& e) { return CheckFiveByteEntry(e); };
-    if (!std::all_of(entries.begin(), entries.begin() + count, valid)) {
-        return PIBStatus::PIB_OUT_OF_RANGE;
-    }
-    for (uint32_t i = 0; i < count; ++i) {
-        EncodeFiveByteEntry(place.subspan(1 + i * kFiveByteEntrySize, kFiveByteEntrySize), entries[i]);
-    }
-    place[0] = static_cast<uint8_t>(count);
-    return PIBStatus::PIB_OK;
-}
-
-PIBStatus CPIBNvmGeneralFields::SetEntry640(uint32_t number, uint8_t byte0, uint16_t word1, uint8_t byte3,
-                                            uint8_t byte4)
-{
-    if (const PIBStatus s = CheckState(); s != PIBStatus::PIB_OK) {
-        return s;
-    }
-    const sFiveByteEntry entry{byte0, word1, byte3, byte4};
-    if (number == 0 || number > kFiveByteEntryCapacity || !CheckFiveByteEntry(entry)) {
-        return PIBStatus::PIB_OUT_OF_RANGE;
-    }
-    const auto place = Bytes(kEntries641 + (number - 1) * kFiveByteEntrySize, kFiveByteEntrySize);
-    if (place.empty()) {
-        return PIBStatus::PIB_WRONG_LENGTH;
-    }
-    EncodeFiveByteEntry(place, entry);
-    return PIBStatus::PIB_OK;
-}
-
-PIBStatus CPIBNvmGeneralFields::GetEntries640(uint32_t& count, std::span<sFiveByteEntry, 32> entries) const
-{
-    std::span<uint8_t> place;
-    if (const PIBStatus s = GatedBytes(kEntryCount640, kList640Size, place); s != PIBStatus::PIB_OK) {
-        return s;
-    }
-    // A count above the list's capacity (changed since validation) is refused.
-    if (place[0] > kFiveByteEntryCapacity) {
-        return PIBStatus::PIB_IMAGE_INVALID;
-    }
-    count = place[0];
-    for (uint32_t i = 0; i < count; ++i) {
-        entries[i] = DecodeFiveByteEntry(place.subspan(1 + i * kFiveByteEntrySize, kFiveByteEntrySize));
-    }
-    return PIBStatus::PIB_OK;
-}
-
 PIBStatus CPIBNvmGeneralFields::GetEntry640(uint32_t number, uint8_t& byte0, uint16_t& word1, uint8_t& byte3,
                                             uint8_t& byte4) const
 {
-    if (const PIBStatus s = CheckState(); s != PIBStatus::PIB_OK) {
+    sFiveByteEntry e;
+    if (const PIBStatus s = kList640.GetEntry(*this, number, e); s != PIBStatus::PIB_OK) {
         return s;
     }
-    if (number == 0 || number > kFiveByteEntryCapacity) {
-        return PIBStatus::PIB_OUT_OF_RANGE;
-    }
-    const auto place = Bytes(kEntries641 + (number - 1) * kFiveByteEntrySize, kFiveByteEntrySize);
-    if (place.empty()) {
-        return PIBStatus::PIB_WRONG_LENGTH;
-    }
-    const sFiveByteEntry e = DecodeFiveByteEntry(place);
     byte0 = e.byte0;
     word1 = e.word1;
     byte3 = e.byte3;
@@ -339,24 +246,6 @@ PIBStatus CPIBNvmGeneralFields::GetFlag801(bool& on) const
     }
     on = place[0] == kByte801On;
     return PIBStatus::PIB_OK;
-}
-
-PIBStatus CPIBNvmGeneralFields::SetOptionalPair(const PibField& flag, const PibField& first, const PibField& second,
-                                                bool enable, uint16_t a, uint16_t b)
-{
-    if (!enable) {
-        return SetField(flag, false);
-    }
-    return SetFields({{&first, a}, {&second, b}, {&flag, 1}});
-}
-
-PIBStatus CPIBNvmGeneralFields::GetOptionalPair(const PibField& flag, const PibField& first, const PibField& second,
-                                                uint16_t& a, uint16_t& b) const
-{
-    if (const PIBStatus s = GetFields<uint16_t, uint16_t>({&first, &second}, a, b); s != PIBStatus::PIB_OK) {
-        return s;
-    }
-    return IsFieldSet(flag);
 }
 
 uint8_t* CPIBNvmGeneralFields::GetArea396() const

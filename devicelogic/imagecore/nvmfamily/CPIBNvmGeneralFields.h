@@ -7,6 +7,7 @@
 #include <span>
 
 #include "devicelogic/imagecore/CPIBAccessorBase.h"
+#include "devicelogic/imagecore/sections/PibFiveByteList.h"
 
 namespace halvex {
 
@@ -46,14 +47,6 @@ inline constexpr std::array kNvmGeneralFields{HALVEX_NVM_GENERAL_FIELDS(HALVEX_P
 static_assert(PibFirstBadField(kNvmGeneralFields, 1026) == kNvmGeneralFields.size());
 static_assert(PibFieldsDisjoint(kNvmGeneralFields));
 
-// One 5-byte entry of the list at 640 (entry numbers 1..32).
-struct sFiveByteEntry {
-    uint8_t byte0 = 0;
-    uint16_t word1 = 0;
-    uint8_t byte3 = 0;
-    uint8_t byte4 = 0;
-};
-
 // The fields of one 12-byte entry at 806 + 12 * index (index 0..7).
 enum class Entry806Field : uint8_t {
     Flag0,   // +0 the byte as given, read as set when not 0
@@ -83,8 +76,11 @@ public:
     static constexpr uint32_t kMulticastArea = 1028;
     static constexpr uint32_t kMulticastAreaSize = 648;
 
+    // The 5-byte list: a count above 32 read back gives 2.
+    static constexpr PibFiveByteList kList640{kEntryCount640, 0, PIBStatus::PIB_IMAGE_INVALID};
+
     // Byte 3 at most 32 and byte 4 at most 1.
-    [[nodiscard]] static bool CheckFiveByteEntry(const sFiveByteEntry& entry);
+    [[nodiscard]] static bool CheckFiveByteEntry(const sFiveByteEntry& entry) { return PibFiveByteList::CheckEntry(entry); }
     // The whole-image validator both families share: the common header rule
     // and the list at 640. A block shorter than the bytes it reads fails.
     [[nodiscard]] static bool ValidatePIBImage(std::span<const uint8_t> block);
@@ -108,9 +104,18 @@ public:
     // Copies the text at 292 up to and including its zero byte (16 at most).
     PIBStatus GetText292(std::span<uint8_t, 16> text) const;
 
-    PIBStatus SetEntries640(uint32_t count, std::span<const sFiveByteEntry> entries);
-    PIBStatus SetEntry640(uint32_t number, uint8_t byte0, uint16_t word1, uint8_t byte3, uint8_t byte4);
-    PIBStatus GetEntries640(uint32_t& count, std::span<sFiveByteEntry, 32> entries) const;
+    PIBStatus SetEntries640(uint32_t count, std::span<const sFiveByteEntry> entries)
+    {
+        return kList640.SetEntries(*this, count, entries);
+    }
+    PIBStatus SetEntry640(uint32_t number, uint8_t byte0, uint16_t word1, uint8_t byte3, uint8_t byte4)
+    {
+        return kList640.SetEntry(*this, number, {byte0, word1, byte3, byte4});
+    }
+    PIBStatus GetEntries640(uint32_t& count, std::span<sFiveByteEntry, 32> entries) const
+    {
+        return kList640.GetEntries(*this, count, entries);
+    }
     PIBStatus GetEntry640(uint32_t number, uint8_t& byte0, uint16_t& word1, uint8_t& byte3, uint8_t& byte4) const;
     PIBStatus SetPair902(uint32_t a, uint32_t b);
     PIBStatus GetPair902(uint32_t& a, uint32_t& b) const;
@@ -183,14 +188,6 @@ protected:
     using CPIBAccessorBase::CPIBAccessorBase;
 
     static constexpr const PibField& G(NvmGeneralField f) { return kNvmGeneralFields[static_cast<size_t>(f)]; }
-    // An optional pair behind its flag: enable false clears only the flag;
-    // true needs both values in their rows' ranges (else 8, nothing
-    // written), then stores them and sets the flag.
-    PIBStatus SetOptionalPair(const PibField& flag, const PibField& first, const PibField& second, bool enable,
-                              uint16_t a, uint16_t b);
-    // Both values copied out whenever the gate passes; 1 while the flag is not 1.
-    PIBStatus GetOptionalPair(const PibField& flag, const PibField& first, const PibField& second, uint16_t& a,
-                              uint16_t& b) const;
 
     // The device-mode byte (bit 7 set, bits 0..6 one bit per mode type).
     PIBStatus SetModeFlagAt(uint32_t offset, bool on);
