@@ -303,6 +303,9 @@ protected:
     static bool ValidateNvmChain(CCStreamAccessStrategy& stream);
 
     static constexpr const PibField& H(PibHeaderField f) { return HeaderField(f); }
+    // For a default-block builder: the block it is writing counts as valid,
+    // so its own setters pass their gate (no validation runs).
+    void MarkValid() { m_valid = IsAttached(); }
     // A flag as the row reads it; false on any refusal (the gate's included).
     PIBStatus GetFlagOrFalse(const PibField& f, bool& out) const
     {

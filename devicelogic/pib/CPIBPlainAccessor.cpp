@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 
 #include "devicelogic/imagecore/ByteOrder.h"
 
@@ -282,6 +283,198 @@ PIBStatus CPIBPlainAccessor::SetText65Compat(std::span<const uint8_t, 65> bytes)
         return PIBStatus::PIB_WRONG_LENGTH;
     }
     std::copy(bytes.begin(), bytes.end(), place.begin());
+    return PIBStatus::PIB_OK;
+}
+
+// ---- read side of the tail ------------------------------------------------------
+
+PIBStatus CPIBPlainAccessor::GetTextField(const PibField& f, std::span<const uint8_t>& text) const
+{
+    std::span<uint8_t> place;
+    if (const PIBStatus s = GatedBytes(f.offset, f.width, place); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    // The scan stops at the field's end: a text without its zero is too long.
+    const size_t limit = f.width - 1u;
+    const size_t length = BoundedLength(place.data(), limit);
+    if (length > limit) {
+        return PIBStatus::PIB_BAD_INDEX;
+    }
+    text = place.first(length);
+    return PIBStatus::PIB_OK;
+}
+
+PIBStatus CPIBPlainAccessor::GetBoundedByte(const PibField& f, uint8_t& v) const
+{
+    uint32_t stored = 0;
+    if (const PIBStatus s = GetField(f, stored); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    if (stored > f.max) {
+        return PIBStatus::PIB_BAD_INDEX;
+    }
+    v = static_cast<uint8_t>(stored);
+    return PIBStatus::PIB_OK;
+}
+
+PIBStatus CPIBPlainAccessor::GetValueOr3600(const PibField& f, uint32_t& v) const
+{
+    uint32_t stored = 0;
+    if (const PIBStatus s = GetField(f, stored); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    v = stored != 0 ? stored : 3600;
+    return PIBStatus::PIB_OK;
+}
+
+PIBStatus CPIBPlainAccessor::GetPlace(const PibField& f, std::span<const uint8_t>& place) const
+{
+    return GetAreaPlace(f.offset, f.offset + f.width, place);
+}
+
+PIBStatus CPIBPlainAccessor::GetAreaPlace(uint32_t offset, uint32_t areaEnd, std::span<const uint8_t>& place) const
+{
+    std::span<uint8_t> found;
+    if (const PIBStatus s = GatedBytes(offset, areaEnd - offset, found); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    place = found;
+    return PIBStatus::PIB_OK;
+}
+
+PIBStatus CPIBPlainAccessor::GetSharedText(uint32_t number, uint32_t& length, std::span<const uint8_t>* place) const
+{
+    if (const PIBStatus s = CheckState(); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    if (number > 2) {
+        return PIBStatus::PIB_OUT_OF_RANGE;
+    }
+    const std::span<uint8_t> lengths = Bytes(m_layout->bufferLengths, 6);
+    const std::span<uint8_t> buffer = Bytes(m_layout->buffer, kSharedBufferSize);
+    if (lengths.empty() || buffer.empty()) {
+        return PIBStatus::PIB_WRONG_LENGTH;
+    }
+    length = LoadLe16(lengths.data() + 2 * number);
+    if (length == 0 || place == nullptr) {
+        return PIBStatus::PIB_OK;
+    }
+    // Summed wide: earlier lengths past the buffer never wrap into a place.
+    uint32_t before = 0;
+    for (uint32_t i = 0; i < number; ++i) {
+        before += LoadLe16(lengths.data() + 2 * i);
+    }
+    if (before > kSharedBufferSize || kSharedBufferSize - before < length) {
+        return PIBStatus::PIB_BAD_INDEX;
+    }
+    *place = buffer.subspan(before, length);
+    return PIBStatus::PIB_OK;
+}
+
+namespace {
+
+// Kind 0: the 4-byte value; kind 1: the name (at most 64 characters, its
+// zero inside the 65 bytes). Bits 1-2 of the mode byte.
+struct AddressOrName {
+    uint8_t kind = 0;
+    size_t nameLength = 0;
+};
+
+std::optional<AddressOrName> ReadAddressOrName(std::span<const uint8_t> place)
+{
+    const auto kind = static_cast<uint8_t>((place[0] >> 1) & 0x03u);
+    if (kind > 1) {
+        return std::nullopt;
+    }
+    const size_t length = kind == 1 ? BoundedLength(place.data() + 1, kNameLimit) : 0;
+    if (length > kNameLimit) {
+        return std::nullopt;
+    }
+    return AddressOrName{kind, length};
+}
+
+std::span<const uint8_t> ValueOrName(std::span<const uint8_t> place, const AddressOrName& a)
+{
+    return a.kind == 0 ? place.subspan(1, kAddressBytes) : place.subspan(1, a.nameLength);
+}
+
+} // namespace
+
+PIBStatus CPIBPlainAccessor::GetTextMode(uint8_t& flag, uint8_t& hasText, std::span<const uint8_t>* place) const
+{
+    std::span<uint8_t> entry;
+    if (const PIBStatus s = GatedBytes(m_layout->textMode, 1 + kNameLimit + 1, entry); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    const std::optional<AddressOrName> a = ReadAddressOrName(entry);
+    if (!a) {
+        return PIBStatus::PIB_BAD_INDEX;
+    }
+    flag = entry[0] & 0x01u;
+    hasText = a->kind;
+    if (place != nullptr) {
+        *place = ValueOrName(entry, *a);
+    }
+    return PIBStatus::PIB_OK;
+}
+
+PIBStatus CPIBPlainAccessor::GetEntry5(uint8_t index, uint8_t& flag, std::span<const uint8_t>* place) const
+{
+    flag = 0;
+    if (const PIBStatus s = CheckState(); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    if (index >= kEntryCount) {
+        return PIBStatus::PIB_OUT_OF_RANGE;
+    }
+    const std::span<uint8_t> entry = Bytes(m_layout->entries5 + index * kEntry5Size, kEntry5Size);
+    if (entry.empty()) {
+        return PIBStatus::PIB_WRONG_LENGTH;
+    }
+    flag = entry[0] & 0x01u;
+    if (place != nullptr) {
+        *place = entry.subspan(1, kAddressBytes);
+    }
+    return PIBStatus::PIB_OK;
+}
+
+PIBStatus CPIBPlainAccessor::GetEntry66(uint8_t index, uint8_t& flag, uint8_t& mode, uint8_t& hasText,
+                                        std::span<const uint8_t>* place) const
+{
+    if (const PIBStatus s = CheckState(); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    if (index >= kEntryCount) {
+        return PIBStatus::PIB_OUT_OF_RANGE;
+    }
+    const std::span<uint8_t> entry = Bytes(m_layout->entries66 + index * kEntry66Size, kEntry66Size);
+    if (entry.empty()) {
+        return PIBStatus::PIB_WRONG_LENGTH;
+    }
+    // The flag and the 2-bit value are written before the kind is judged.
+    flag = 0;
+    mode = static_cast<uint8_t>((entry[0] >> 3) & 0x03u);
+    const std::optional<AddressOrName> a = ReadAddressOrName(entry);
+    if (!a) {
+        return PIBStatus::PIB_BAD_INDEX;
+    }
+    flag = entry[0] & 0x01u;
+    hasText = a->kind;
+    if (place != nullptr) {
+        *place = ValueOrName(entry, *a);
+    }
+    return PIBStatus::PIB_OK;
+}
+
+PIBStatus CPIBPlainAccessor::GetList(uint32_t offset, std::span<uint8_t, 4> counts, std::span<uint8_t> entries) const
+{
+    std::span<uint8_t> place;
+    if (const PIBStatus s = GatedBytes(offset, static_cast<uint32_t>(kListHeaderSize + entries.size()), place);
+        s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    std::copy_n(place.begin(), counts.size(), counts.begin());
+    std::copy(place.begin() + kListHeaderSize, place.end(), entries.begin());
     return PIBStatus::PIB_OK;
 }
 

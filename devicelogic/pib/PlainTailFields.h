@@ -8,11 +8,14 @@
 #include "devicelogic/imagecore/PibField.h"
 
 // X(BrivoName, OskelName, BrivoOffset, OskelOffset, Kind, Arg)
-// Kinds: Flag; Text (Arg = character limit, the field holds Arg + 1 bytes);
-// Word (u16, any); Value (u32, any); ValueMax (u32, 0..Arg); ByteMax (0..Arg);
-// Block (Arg raw bytes); BitExact1 (bit Arg, set only by an argument whose
-// low byte is 1); Bit (bit Arg, set by any non-zero argument); Value3600
-// (u32; 0 stores 3600 into a zero field and keeps any other value).
+// Kinds: Flag (stored 1 or 0, read as set when not 0, read false on any
+// refusal); Text (Arg = character limit, the field holds Arg + 1 bytes;
+// read as its place, 12 when longer); Word (u16, any); Value (u32, any);
+// ValueMax (u32, 0..Arg); ByteMax (0..Arg); ByteMaxStrict (0..Arg, read
+// back 12 above Arg); Block (Arg raw bytes, read as its place); BitExact1
+// (bit Arg, set only by an argument whose low byte is 1); Bit (bit Arg, set
+// by any non-zero argument); Value3600 (u32; 0 stores 3600 into a zero
+// field and keeps any other value; read 3600 while 0).
 #define HALVEX_PLAIN_TAIL_FIELDS(X)                                          \
     X(Flag11564, Flag11464, 11564, 11464, Flag, 0)                           \
     X(Text11565, Text11465, 11565, 11465, Text, 256)                         \
@@ -27,7 +30,7 @@
     X(Text14915, Text14815, 14915, 14815, Text, 32)                          \
     X(Flag14948, Flag14848, 14948, 14848, Flag, 0)                           \
     X(Flag14949, Flag14849, 14949, 14849, Flag, 0)                           \
-    X(Byte14950, Byte14850, 14950, 14850, ByteMax, 2)                        \
+    X(Byte14950, Byte14850, 14950, 14850, ByteMaxStrict, 2)                        \
     X(Text14951, Text14851, 14951, 14851, Text, 32)                          \
     X(Text14984, Text14884, 14984, 14884, Text, 64)                          \
     X(Word15049, Word14949, 15049, 14949, Word, 0)                           \
@@ -57,13 +60,14 @@
 namespace halvex::plaintail {
 
 // Row makers for the kinds above, over the engine's descriptors.
-constexpr PibField Flag(uint32_t off, uint32_t) { return PibFlag(off); }
+constexpr PibField Flag(uint32_t off, uint32_t) { return PibFlagNonZero(off); }
 constexpr PibField Text(uint32_t off, uint32_t limit) { return PibBytes(off, static_cast<uint16_t>(limit + 1)); }
 constexpr PibField Word(uint32_t off, uint32_t) { return PibNumber(off, 2, 0, 0xFFFF); }
 constexpr PibField Value(uint32_t off, uint32_t) { return PibNumber(off, 4, 0, 0xFFFFFFFF); }
 constexpr PibField Value3600(uint32_t off, uint32_t) { return PibNumber(off, 4, 0, 0xFFFFFFFF); }
 constexpr PibField ValueMax(uint32_t off, uint32_t max) { return PibNumber(off, 4, 0, max); }
 constexpr PibField ByteMax(uint32_t off, uint32_t max) { return PibNumber(off, 1, 0, max); }
+constexpr PibField ByteMaxStrict(uint32_t off, uint32_t max) { return PibNumber(off, 1, 0, max); }
 constexpr PibField Block(uint32_t off, uint32_t n) { return PibBytes(off, static_cast<uint16_t>(n)); }
 constexpr PibField BitExact1(uint32_t off, uint32_t bit) { return PibBit(off, 1, static_cast<uint8_t>(bit)); }
 constexpr PibField Bit(uint32_t off, uint32_t bit) { return PibBit(off, 1, static_cast<uint8_t>(bit)); }
@@ -88,6 +92,7 @@ constexpr PibField Bit(uint32_t off, uint32_t bit) { return PibBit(off, 1, stati
     PIBStatus Set##Name(uint32_t v) { return SetField(row, v); }
 #define HALVEX_PLAIN_TAIL_SETTER_ByteMax(Name, row, arg) \
     PIBStatus Set##Name(uint8_t v) { return SetField(row, v); }
+#define HALVEX_PLAIN_TAIL_SETTER_ByteMaxStrict(Name, row, arg) HALVEX_PLAIN_TAIL_SETTER_ByteMax(Name, row, arg)
 #define HALVEX_PLAIN_TAIL_SETTER_Block(Name, row, arg) \
     PIBStatus Set##Name(std::span<const uint8_t, arg> b) { return SetField(row, b); }
 #define HALVEX_PLAIN_TAIL_SETTER_BitExact1(Name, row, arg) \
@@ -96,3 +101,26 @@ constexpr PibField Bit(uint32_t off, uint32_t bit) { return PibBit(off, 1, stati
     PIBStatus Set##Name(uint32_t v) { return SetField(row, v != 0); }
 #define HALVEX_PLAIN_TAIL_SETTER_Value3600(Name, row, arg) \
     PIBStatus Set##Name(uint32_t v) { return SetValueOr3600(row, v); }
+
+// One getter per row, named Get + the family's field name (Block rows:
+// GetAddress + the offset); Bit rows read as flags.
+#define HALVEX_PLAIN_TAIL_GETTER_Flag(Name, off, row, arg) \
+    PIBStatus Get##Name(bool& on) const { return GetFlagOrFalse(row, on); }
+#define HALVEX_PLAIN_TAIL_GETTER_Text(Name, off, row, arg) \
+    PIBStatus Get##Name(std::span<const uint8_t>& text) const { return GetTextField(row, text); }
+#define HALVEX_PLAIN_TAIL_GETTER_Word(Name, off, row, arg) \
+    PIBStatus Get##Name(uint16_t& v) const { return GetNarrow(row, v); }
+#define HALVEX_PLAIN_TAIL_GETTER_Value(Name, off, row, arg) \
+    PIBStatus Get##Name(uint32_t& v) const { return GetField(row, v); }
+#define HALVEX_PLAIN_TAIL_GETTER_ValueMax(Name, off, row, arg) HALVEX_PLAIN_TAIL_GETTER_Value(Name, off, row, arg)
+#define HALVEX_PLAIN_TAIL_GETTER_ByteMax(Name, off, row, arg) \
+    PIBStatus Get##Name(uint8_t& v) const { return GetNarrow(row, v); }
+#define HALVEX_PLAIN_TAIL_GETTER_ByteMaxStrict(Name, off, row, arg) \
+    PIBStatus Get##Name(uint8_t& v) const { return GetBoundedByte(row, v); }
+#define HALVEX_PLAIN_TAIL_GETTER_Block(Name, off, row, arg) \
+    PIBStatus GetAddress##off(std::span<const uint8_t>& place) const { return GetPlace(row, place); }
+#define HALVEX_PLAIN_TAIL_GETTER_BitExact1(Name, off, row, arg) \
+    PIBStatus Get##Name(bool& on) const { return GetField(row, on); }
+#define HALVEX_PLAIN_TAIL_GETTER_Bit(Name, off, row, arg) HALVEX_PLAIN_TAIL_GETTER_BitExact1(Name, off, row, arg)
+#define HALVEX_PLAIN_TAIL_GETTER_Value3600(Name, off, row, arg) \
+    PIBStatus Get##Name(uint32_t& v) const { return GetValueOr3600(row, v); }

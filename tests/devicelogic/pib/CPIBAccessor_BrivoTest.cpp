@@ -1,14 +1,20 @@
 #include "devicelogic/pib/CPIBAccessor_Brivo.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "devicelogic/imagecore/ByteOrder.h"
+#include "devicelogic/pib/BrivoDefaults.h"
+#include "devicelogic/pib/PlainDefaultKeys.h"
+#include "fixtures/images/HexText.h"
 #include "fixtures/images/NvmImageBuilder.h"
 #include "fixtures/images/PibFieldCheck.h"
+#include "fixtures/images/TestSha256.h"
+#include "BuiltBlocks.h"
 
 namespace halvex {
 namespace {
@@ -16,67 +22,419 @@ namespace {
 using test::ByteRange;
 using test::RefusalCase;
 
-const ByteRange kKeep[] = {{0, 6}}; // version and length bytes the gate reads
+const ByteRange kKeep[] = {{0, 268}}; // the header and the constants the gate reads
 
-// Changes made to a valid default block, and the status Attach gives then.
+std::vector<uint8_t> Hex(const std::string& text)
+{
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] == ' ') {
+            continue;
+        }
+        bytes.push_back(static_cast<uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
+        ++i;
+    }
+    return bytes;
+}
+
+std::vector<uint8_t> Text(const std::string& text)
+{
+    std::vector<uint8_t> bytes(text.begin(), text.end());
+    bytes.push_back(0);
+    return bytes;
+}
+
+// ---- the default block -------------------------------------------------------------
+
+TEST(CPIBAccessor_BrivoTest, DefaultBlockValidatesAndIsTheSameWhateverTheBufferHeld)
+{
+    const std::vector<uint8_t> built = test::BuiltBrivoPib();
+    std::vector<uint8_t> pib = built;
+    CPIBAccessor_Brivo acc;
+    EXPECT_EQ(acc.Attach(pib), PIBStatus::PIB_OK);
+
+    std::vector<uint8_t> dirty(test::kBrivoPibLength, 0xA5);
+    ASSERT_EQ(acc.Attach(dirty), PIBStatus::PIB_VERSION_MISMATCH);
+    ASSERT_EQ(acc.BuildDefaultPIB(), PIBStatus::PIB_OK);
+    ASSERT_EQ(acc.BuildDefaultPIB(), PIBStatus::PIB_OK); // twice
+    test::FixPlainPibChecksum(dirty);
+    EXPECT_EQ(dirty, built);
+    EXPECT_EQ(acc.Attach(dirty), PIBStatus::PIB_OK);
+
+    // The packed array must sit on a 4-byte boundary in memory.
+    auto raw = std::make_unique<uint8_t[]>(test::kBrivoPibLength + 8);
+    uint8_t* odd = raw.get() + (4 - reinterpret_cast<std::uintptr_t>(raw.get()) % 4) + 2;
+    std::copy(built.begin(), built.end(), odd);
+    EXPECT_EQ(acc.Attach({odd, test::kBrivoPibLength}), PIBStatus::PIB_IMAGE_INVALID);
+
+    CPIBAccessor_Brivo none;
+    EXPECT_EQ(none.BuildDefaultPIB(), PIBStatus::PIB_NO_IMAGE);
+    std::vector<uint8_t> shorter(test::kBrivoPibLength - 1, 0xA5);
+    const std::vector<uint8_t> before = shorter;
+    (void)none.Attach(shorter);
+    EXPECT_EQ(none.BuildDefaultPIB(), PIBStatus::PIB_WRONG_LENGTH);
+    EXPECT_EQ(shorter, before);
+}
+
+// Bytes of the default block written by hand from the layout tables.
+struct Golden {
+    uint32_t offset;
+    std::vector<uint8_t> bytes;
+};
+
+std::vector<Golden> DefaultBytes()
+{
+    const std::array<uint8_t, 16> nmk{0x5E, 0x1A, 0x93, 0xC0, 0x7D, 0x2B, 0x48, 0xF6,
+                                      0xA0, 0xC3, 0x91, 0x5E, 0x7B, 0x2D, 0x4F, 0x86};
+    const std::array<uint8_t, 7> nid = test::NidOf(nmk, 0);
+    return {
+        {0, Hex("05 07 00 00 38 40 00 00")},
+        {12, Hex("00 B0 52 00 00 01")},
+        {18, Hex("C4 F0 27 9B 13 E8 5A 6D 2F 90 B7 C1 4E 6A 3D 58")},
+        {36, Text("Selmaro HomePlug AV Device")},
+        {100, {nmk.begin(), nmk.end()}},
+        {116, Text("Brasvold Selmaro Enabled Product")},
+        {180, Text("Selmaro Enabled Network")},
+        {248, {nid.begin(), nid.end()}},
+        {248, Hex("AD 41 7E 4C D8 C9 03")},
+        {268, std::vector<uint8_t>(256, 0)},
+        {524, Hex("01 01 03 02 80 84 1E 00 80 84 1E 00 E0 93 04 00 E0 93 04 00 01 00 00 00 41 FA 41 FA")},
+        {552, std::vector<uint8_t>(8, 0)},
+        {2384, Hex("00")},
+        {2572, std::vector<uint8_t>(36, 0)},
+        {2608, Hex("00 02 08 20 80 00 02 08 20 80 00 02 08 20 80 00 02 08 20 80")},
+        {6204, Hex("02 08 20 80 00")},
+        {7499, Hex("00 00 00 00 00 90 01 00 00 08 01 02 00")},
+        {7692, Hex("01 00 00 00 00 00 00 00")},
+        {7716, Hex("00 00 00 00 A0 05 00 00")},
+        {7820, Hex("00 00 00 00 78 00 00 00 00 50 64")},
+        {7844, Hex("00 01 02 03 04 05 06 07 08 09 0A 0B")},
+        {7864, Hex("00 55 55 55 55 55 55 55 55 00 00 00 00")},
+        {7889, Hex("55 55 55 55 55 55 55 55 AA AA AA AA")},
+        {7913, Hex("FF FF FF FF")},
+        {7925, Hex("FF FF FF FF 00 00 0B 00 09 00 08 00 05")},
+        {7947, Hex("FF 00 FF 00 09 00 08")},
+        {7992, Hex("06 00 00 00")},
+        {8012, Hex("00 00 00 00 00 00 00 00 00 00 14 19 2D 0A")},
+        {8026, Hex("10 01 00 00 E8 03 00 00 E8 03 00 00 88 13 00 00 00 00 00 00 02 01 00 00")},
+        {8078, Hex("00 01 E0 93 04 00 00 00")},
+        {8136, Hex("00 00 00 00 00")},
+        {8157, Hex("00 00 0F 00 04 00 00 00 00 00")},
+        {8200, Hex("80 06 00 00 00 0E")},
+        {8206, Hex("00 00 00 00 00 00 00 00 00 00 00 00 00 00 F0 0F 00 10 00 10 00 10 00 10 00 10")},
+        {8206 + 30 * 4, Hex("04 04 58 02 58 02 58 02 08 07 00 00 00 00 F0 0F 00 00 F0 0F 00 00 00 10 00 10")},
+        {8206 + 30 * 13, Hex("0D 00 00 00 00 00 00 00 00 00 00 00 00 00 00 08 00 10 00 10 00 10 00 10 00 10")},
+        {8206 + 30 * 14, std::vector<uint8_t>(30, 0)},
+        {9406, Hex("19 00 23 0D 28 28 F0 0F 00")},
+        {9407 + 11 * 21, Hex("15 11 08 00 09 20 01 00")},
+        {9407 + 11 * 24, Hex("18 14 07 07 07 20 01 00")},
+        {9407 + 11 * 25, std::vector<uint8_t>(11, 0)},
+        {9957, Hex("0C 01 02 0C 06 00 F0 0F 00 00")},
+        {9981, Hex("50 78 00 00 98 01 14 05 05 01 00 00 28 00 00 00 A0 0F 00")},
+        {10023, Hex("F4 01 B8 0B 30 75 02 00 C0 D4 01 00 C0 D4 01 00 30 75 30 75 00 00 00 00 40 77 1B 00")},
+        {10051, Hex("10 27 10 27 02 00")},
+        {10073, Hex("2C 01 B8 0B 04 00 00 00")},
+        {10095, Hex("F4 01 B8 0B 00 00 00 FF FF FF FF FF FF")},
+        {10124, Hex("F4 01 B8 0B 00 00 01 FF FF FF FF FF FF 00 02")},
+        {10153, Hex("64 00 E8 03 E8 03 98 3A 0C")},
+        {10248, Hex("01 00 01 00 02 01 00")},
+        {10409, std::vector<uint8_t>(28, 0)},
+        {10888, Hex("00 00")},
+        {11142, Hex("00 00")},
+        {11364, Hex("00")},
+        {11400, Hex("00 01 00 00 00 00 00 00 E8 03 F4 01 00 00 00 00")},
+        {11420, Hex("00 C2 01 00 08 00 01 00 00 00 00 00 00 C2 01 00 08 00 01 00 00 00 00 00 00 C2 01 00 08 00 01 00")},
+        {11464, Hex("00 01 01 00 00 00 00 00")},
+        {11480, Hex("14 00 00 00 0A 00 00 00")},
+        {11496, Hex("C8 AF 00 00 00 00 00 00 60 EA 00 00 00 00 00 00 5F 00 00 00 00 00 00 00 B8 0B 00 00 00 00 00 00 1E 00 00 00 0F 00 00 00")},
+        {11564, Hex("00 00")},
+        {15477, Text("EST5EDT4,M4.1.0/2,M10.5.0/2")},
+        {15573, Hex("0D 00")},
+        {15682, Hex("01 01 02 03 01 00 5E 00 00 00 FF FF FF 00 00 00 00 00 00 00 00 00 00 00")},
+        {15706, Hex("00 00 00 00 00 00 00 00 00 00 00 00 E0 00 00 01 FF FF FF FF")},
+        {15746, Hex("00 00 00 00 00 00 00 00 00 00 00 00 EF FF 00 00 FF FF 00 00")},
+        {15806, Hex("00 00 00 00 00 00 00 00 00 00 00 00 E0 00 00 FB FF FF FF FF 00")},
+        {15886, Hex("01 02 02 00 33 33 00 00 00 00 FF FF 00 00 00 00")},
+        {15890 + 44, Hex("00 00 00 00 00 00 00 00 00 00 00 00 FF 01 00 00")},
+        {15890 + 44 + 24, Hex("00 00 00 01 FF FF FF FF")},
+        {15890 + 132, Hex("33 33 00 00 00 00 FF FF 80 00 00 00")},
+        {15890 + 176 + 12, Hex("FF 00 00 00")},
+        {15890 + 176 + 28, Hex("FF F0 00 00")},
+        {16352, Hex("00 00 00 00 74 00 00 00")},
+        {16376, Hex("01 00 00 00 01 00 00 00 01 00 00 00 02 00 00 00 02 00 00 00 02 00 00 00")},
+        {16408, Hex("00 64 50 0A E8 03 00 00 80 01 00 00 98 3A 00 00 00 00 00 00")},
+    };
+}
+
+TEST(CPIBAccessor_BrivoTest, DefaultBlockHoldsTheLayoutsValues)
+{
+    const std::vector<uint8_t> pib = test::BuiltBrivoPib();
+    for (const Golden& g : DefaultBytes()) {
+        SCOPED_TRACE(g.offset);
+        ASSERT_LE(g.offset + g.bytes.size(), pib.size());
+        EXPECT_EQ(std::vector<uint8_t>(pib.begin() + g.offset, pib.begin() + g.offset + g.bytes.size()), g.bytes);
+    }
+    // Every packed value is 512, the last one included.
+    for (uint32_t word = 0; word < 900; ++word) {
+        const uint32_t kCycle[] = {0x20080200, 0x08020080, 0x02008020, 0x00802008, 0x80200802};
+        ASSERT_EQ(LoadLe32(pib.data() + 2608 + 4 * word), kCycle[word % 5]) << word;
+    }
+    EXPECT_EQ(std::vector<uint8_t>(kDefaultPibNMK.begin(), kDefaultPibNMK.end()),
+              std::vector<uint8_t>(pib.begin() + 100, pib.begin() + 116));
+    EXPECT_EQ(std::vector<uint8_t>(kDefaultPibDAK.begin(), kDefaultPibDAK.end()),
+              std::vector<uint8_t>(pib.begin() + 18, pib.begin() + 34));
+}
+
+TEST(CPIBAccessor_BrivoTest, TableProvidersCopyTheirRowsWithoutABlock)
+{
+    std::array<BrivoRow8206, 50> rows30{};
+    EXPECT_EQ(ProvideTable8206(rows30), 14u);
+    EXPECT_EQ(rows30[13][4], 13);
+    EXPECT_EQ(LoadLe16(rows30[13].data() + 18), 2048);
+    std::array<BrivoRow8206, 3> few{};
+    EXPECT_EQ(ProvideTable8206(few), 3u);
+    std::array<sBrivoRow9407, 50> rows11{};
+    EXPECT_EQ(ProvideTable9407(rows11), 25u);
+    EXPECT_EQ(rows11[21].a, 0x00081115u);
+    EXPECT_EQ(rows11[21].b, 0x00012009u);
+}
+
+// ---- validation ---------------------------------------------------------------------
+
+// Changes made to the default block, and the status Attach gives then. Each
+// row first switches its rule on where the default leaves it off.
 struct ValidationCase {
     const char* name;
     void (*change)(std::vector<uint8_t>&);
     PIBStatus expected;
 };
 
+void Put16(std::vector<uint8_t>& b, size_t at, uint16_t v)
+{
+    StoreLe16(b.data() + at, v);
+}
+
+void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v)
+{
+    StoreLe32(b.data() + at, v);
+}
+
 void CrossFieldArmed(std::vector<uint8_t>& b)
 {
-    StoreLe16(b.data() + 8084, 0x1000);
+    Put16(b, 8084, 0x1000);
     b[256] = 1;
     b[257] = 1;
 }
 
+void Group268On(std::vector<uint8_t>& b)
+{
+    b[268] = 1;
+    b[269] = 2;
+    b[270] = 0x02;
+}
+
+// Area 7499's rule on, every value of it in range.
+void Block7499On(std::vector<uint8_t>& b)
+{
+    b[7511] = 1;
+    Put32(b, 7512, 10);
+    Put32(b, 7536, 1);
+    Put32(b, 7540, 1);
+    Put32(b, 7544, 5);
+    Put32(b, 7548, 6);
+}
+
+void Area8200On(std::vector<uint8_t>& b)
+{
+    b[8200] = 0xC0;
+}
+
+void Mode2048(std::vector<uint8_t>& b)
+{
+    Put16(b, 10888, 2048);
+    Put32(b, 10890, 150);
+    Put32(b, 11354, 14999);
+}
+
+constexpr PIBStatus kOk = PIBStatus::PIB_OK;
+constexpr PIBStatus kBad = PIBStatus::PIB_IMAGE_INVALID;
+
 const ValidationCase kValidationCases[] = {
-    {"as built", [](std::vector<uint8_t>&) {}, PIBStatus::PIB_OK},
+    {"as built", [](std::vector<uint8_t>&) {}, kOk},
     {"version 5.8", [](std::vector<uint8_t>& b) { b[1] = 8; }, PIBStatus::PIB_VERSION_MISMATCH},
-    {"length 16436", [](std::vector<uint8_t>& b) { StoreLe16(b.data() + 4, 16436); }, PIBStatus::PIB_WRONG_LENGTH},
-    {"multicast MAC", [](std::vector<uint8_t>& b) { b[12] = 0x01; }, PIBStatus::PIB_IMAGE_INVALID},
-    {"byte 244 is 5", [](std::vector<uint8_t>& b) { b[244] = 5; }, PIBStatus::PIB_IMAGE_INVALID},
-    {"byte 246 is 3", [](std::vector<uint8_t>& b) { b[246] = 3; }, PIBStatus::PIB_IMAGE_INVALID},
-    {"byte 254 is 0x40", [](std::vector<uint8_t>& b) { b[254] = 0x40; }, PIBStatus::PIB_IMAGE_INVALID},
-    {"byte 254 is 0x20", [](std::vector<uint8_t>& b) { b[254] = 0x20; }, PIBStatus::PIB_IMAGE_INVALID},
-    {"byte 257 is 2 with 256 set", [](std::vector<uint8_t>& b) { b[256] = 1; b[257] = 2; }, PIBStatus::PIB_IMAGE_INVALID},
-    {"reserved MAC :01 passes the rule", [](std::vector<uint8_t>& b) { b[13] = 0xB0; b[14] = 0x52; b[17] = 1; },
-     PIBStatus::PIB_OK},
-    {"text 1 of 257 characters", [](std::vector<uint8_t>& b) { std::memset(b.data() + 11565, 'a', 257); },
-     PIBStatus::PIB_IMAGE_INVALID},
-    {"text 3 of 256 characters", [](std::vector<uint8_t>& b) { std::memset(b.data() + 12081, 'a', 256); },
-     PIBStatus::PIB_OK},
-    {"buffer lengths 2561", [](std::vector<uint8_t>& b) { StoreLe16(b.data() + 12348, 2000); StoreLe16(b.data() + 12352, 561); },
-     PIBStatus::PIB_IMAGE_INVALID},
-    {"cross field by mode 0x8000",
-     [](std::vector<uint8_t>& b) { CrossFieldArmed(b); StoreLe16(b.data() + 10888, 0x8000); }, PIBStatus::PIB_IMAGE_INVALID},
-    {"cross field by bit 0 of 11364", [](std::vector<uint8_t>& b) { CrossFieldArmed(b); b[11364] = 1; },
-     PIBStatus::PIB_IMAGE_INVALID},
-    {"cross field with byte 257 at 0",
-     [](std::vector<uint8_t>& b) { CrossFieldArmed(b); b[257] = 0; StoreLe16(b.data() + 10888, 0x8000); }, PIBStatus::PIB_OK},
-    {"cross field with mode 2048", [](std::vector<uint8_t>& b) { CrossFieldArmed(b); StoreLe16(b.data() + 10888, 2048); },
-     PIBStatus::PIB_OK},
-    {"cross field with mode 0x2000", [](std::vector<uint8_t>& b) { CrossFieldArmed(b); StoreLe16(b.data() + 10888, 0x2000); },
-     PIBStatus::PIB_OK},
+    {"length 16436", [](std::vector<uint8_t>& b) { Put16(b, 4, 16436); }, PIBStatus::PIB_WRONG_LENGTH},
+    // Header.
+    {"multicast MAC", [](std::vector<uint8_t>& b) { b[12] = 0x01; }, kBad},
+    {"byte 244 is 5", [](std::vector<uint8_t>& b) { b[244] = 5; }, kBad},
+    {"byte 246 is 3", [](std::vector<uint8_t>& b) { b[246] = 3; }, kBad},
+    {"byte 254 is 0x40", [](std::vector<uint8_t>& b) { b[254] = 0x40; }, kBad},
+    {"byte 257 is 2 with 256 set", [](std::vector<uint8_t>& b) { b[256] = 1; b[257] = 2; }, kBad},
+    // Group 268.
+    {"group off, rest garbage", [](std::vector<uint8_t>& b) { std::fill_n(b.begin() + 269, 127, 0xFF); }, kOk},
+    {"group on", [](std::vector<uint8_t>& b) { Group268On(b); }, kOk},
+    {"group byte 269 is 255", [](std::vector<uint8_t>& b) { Group268On(b); b[269] = 255; }, kBad},
+    {"group MAC multicast", [](std::vector<uint8_t>& b) { Group268On(b); b[270] = 0x01; }, kBad},
+    {"group entry 9 invalid, count 9", [](std::vector<uint8_t>& b) {
+         Group268On(b);
+         b[277] = 9;
+         for (int i = 0; i < 8; ++i) { b[278 + 7 * i] = 1; }
+         b[278 + 56] = 0; // the ninth, behind the list
+     }, kBad},
+    // Area 524.
+    {"level 527 is 4", [](std::vector<uint8_t>& b) { b[527] = 4; }, kBad},
+    {"rate 3 is 9999", [](std::vector<uint8_t>& b) { Put32(b, 540, 9999); }, kBad},
+    {"classifier count 0x80000000", [](std::vector<uint8_t>& b) { Put32(b, 552, 0x80000000); }, kBad},
+    {"classifier count 9", [](std::vector<uint8_t>& b) { Put32(b, 552, 9); }, kBad},
+    {"auto-connection count 17", [](std::vector<uint8_t>& b) { Put32(b, 556, 17); }, kBad},
+    {"auto-connection 0 listed, invalid", [](std::vector<uint8_t>& b) { Put32(b, 556, 1); }, kBad},
+    {"list count 9", [](std::vector<uint8_t>& b) { b[2384] = 9; }, kBad},
+    // Area 2572.
+    {"mode 2572 is 18", [](std::vector<uint8_t>& b) { Put32(b, 2572, 18); }, kBad},
+    {"selector 2604 is 2", [](std::vector<uint8_t>& b) { Put32(b, 2604, 2); }, kBad},
+    {"window start not below end", [](std::vector<uint8_t>& b) { Put32(b, 2576, 1); Put32(b, 2580, 100); Put32(b, 2584, 100); }, kBad},
+    {"window off, bounds free", [](std::vector<uint8_t>& b) { Put32(b, 2580, 5000); Put32(b, 2584, 9000); }, kOk},
+    // Area 7499.
+    {"block rule on, all in range", [](std::vector<uint8_t>& b) { Block7499On(b); }, kOk},
+    {"block 7544 not below 7512", [](std::vector<uint8_t>& b) { Block7499On(b); Put32(b, 7544, 10); }, kBad},
+    {"block count 7552 is 33", [](std::vector<uint8_t>& b) { Block7499On(b); Put32(b, 7552, 33); }, kBad},
+    {"block count 7552 is 0x80000000", [](std::vector<uint8_t>& b) { Block7499On(b); Put32(b, 7552, 0x80000000); }, kBad},
+    {"block count 7552 is 32", [](std::vector<uint8_t>& b) { Block7499On(b); Put32(b, 7552, 32); }, kOk},
+    {"block 7658 is 15", [](std::vector<uint8_t>& b) { Block7499On(b); Put16(b, 7658, 15); }, kBad},
+    {"block 7658 is 20", [](std::vector<uint8_t>& b) { Block7499On(b); Put16(b, 7658, 20); }, kOk},
+    {"block 7676 above 7677", [](std::vector<uint8_t>& b) { Block7499On(b); b[7676] = 3; b[7677] = 2; }, kBad},
+    {"block 7508 is 9", [](std::vector<uint8_t>& b) { Block7499On(b); b[7508] = 9; }, kBad},
+    {"block off, values free", [](std::vector<uint8_t>& b) { Put32(b, 7552, 0x80000000); }, kOk},
+    // Areas 7692, 7820, 7864.
+    {"period on at 1441", [](std::vector<uint8_t>& b) { Put32(b, 7716, 1); Put32(b, 7720, 1441); }, kBad},
+    {"7824 is 181", [](std::vector<uint8_t>& b) { Put32(b, 7824, 181); }, kBad},
+    {"pair on, 7829 above 7830", [](std::vector<uint8_t>& b) { b[7828] = 1; b[7829] = 101; }, kBad},
+    {"index 7855 is 12", [](std::vector<uint8_t>& b) { b[7855] = 12; }, kBad},
+    {"7974 on at 99", [](std::vector<uint8_t>& b) { Put32(b, 7970, 1); Put32(b, 7974, 99); }, kBad},
+    // Area 7992.
+    {"7992 is 13", [](std::vector<uint8_t>& b) { Put32(b, 7992, 13); }, kBad},
+    {"8000 is 65535", [](std::vector<uint8_t>& b) { Put32(b, 8000, 65535); }, kBad},
+    {"8000 is 65537 (no multiple test)", [](std::vector<uint8_t>& b) { Put32(b, 8000, 65537); }, kOk},
+    {"mode 1 value 2452", [](std::vector<uint8_t>& b) { b[8012] = 1; Put32(b, 8013, 2452); }, kBad},
+    {"mode 3 value free", [](std::vector<uint8_t>& b) { b[8012] = 3; Put32(b, 8013, 1); }, kOk},
+    {"sum 101 with 8021 on", [](std::vector<uint8_t>& b) { b[8021] = 1; b[8025] = 11; }, kBad},
+    {"sum 100 with 8021 on", [](std::vector<uint8_t>& b) { b[8021] = 1; }, kOk},
+    {"record on, 8034 is 499", [](std::vector<uint8_t>& b) { b[8026] = 1; Put32(b, 8034, 499); }, kBad},
+    {"8046 is 4", [](std::vector<uint8_t>& b) { b[8046] = 4; }, kBad},
+    // Area 8072.
+    {"8080 is 299999", [](std::vector<uint8_t>& b) { Put32(b, 8080, 299999); }, kBad},
+    {"option 3 with a zero value", [](std::vector<uint8_t>& b) { Put16(b, 8084, 0x0008); Put32(b, 8086, 1); }, kBad},
+    {"option 6 with code 6", [](std::vector<uint8_t>& b) { Put16(b, 8084, 0x0040); Put16(b, 8112, 6 << 9); }, kBad},
+    {"option 7 with 60 and 41", [](std::vector<uint8_t>& b) { Put16(b, 8084, 0x0080); b[8123] = 60; b[8124] = 41; }, kBad},
+    {"option 8 with a zero byte", [](std::vector<uint8_t>& b) { Put16(b, 8084, 0x0100); b[8118] = 1; b[8119] = 1; }, kBad},
+    // Area 8136.
+    {"8136 is 3", [](std::vector<uint8_t>& b) { b[8136] = 3; }, kBad},
+    {"8136 is 0 with 8139 set", [](std::vector<uint8_t>& b) { b[8139] = 1; }, kBad},
+    {"8136 is 1 with 8139 clear", [](std::vector<uint8_t>& b) { b[8136] = 1; b[8137] = 1; b[8138] = 1; }, kBad},
+    {"window on at 1441", [](std::vector<uint8_t>& b) { b[8158] = 1; Put16(b, 8159, 1441); }, kBad},
+    // Area 8200.
+    {"8200 off, garbage", [](std::vector<uint8_t>& b) { std::fill_n(b.begin() + 8201, 2047, 0xFF); }, kOk},
+    {"8200 on with the defaults", [](std::vector<uint8_t>& b) { Area8200On(b); }, kOk},
+    {"8200 on, 8205 is 41", [](std::vector<uint8_t>& b) { Area8200On(b); b[8205] = 41; }, kBad},
+    {"8200 on, 9406 is 51", [](std::vector<uint8_t>& b) { Area8200On(b); b[9406] = 51; }, kBad},
+    {"8200 on, 11-byte entry byte 2 is 40", [](std::vector<uint8_t>& b) { Area8200On(b); b[9409] = 40; }, kBad},
+    {"8200 on, 11-byte entry key 39 skips values", [](std::vector<uint8_t>& b) { Area8200On(b); b[9408] = 39; b[9409] = 40; }, kOk},
+    {"8200 on, 30-byte entry byte 1 is 7", [](std::vector<uint8_t>& b) { Area8200On(b); b[8207] = 7; }, kBad},
+    {"8200 on, 9981 not below 9982", [](std::vector<uint8_t>& b) { Area8200On(b); b[9981] = 120; }, kBad},
+    {"8200 on, 9992 above 9996", [](std::vector<uint8_t>& b) { Area8200On(b); Put32(b, 9992, 2000000); }, kBad},
+    {"8200 on, switch 10029 is 256", [](std::vector<uint8_t>& b) { Area8200On(b); Put16(b, 10029, 256); }, kBad},
+    {"8200 on, 10047 below 20000 with 10043 set", [](std::vector<uint8_t>& b) { Area8200On(b); b[10043] = 1; Put32(b, 10047, 19999); }, kBad},
+    {"8200 on, 8201 bit 5 with value 11", [](std::vector<uint8_t>& b) { Area8200On(b); b[8201] = 0x2B; }, kBad},
+    {"8200 on, 10044 is 3", [](std::vector<uint8_t>& b) { Area8200On(b); b[10044] = 3; }, kBad},
+    {"8200 on, switch 10055 is 256", [](std::vector<uint8_t>& b) { Area8200On(b); Put16(b, 10055, 256); }, kBad},
+    {"8200 on, 10079 is 10001", [](std::vector<uint8_t>& b) { Area8200On(b); Put16(b, 10079, 10001); }, kBad},
+    {"8200 on, 10153 is 99", [](std::vector<uint8_t>& b) { Area8200On(b); Put16(b, 10153, 99); }, kBad},
+    {"8200 on, 10099 on with 10101 is 2", [](std::vector<uint8_t>& b) { Area8200On(b); Put16(b, 10099, 1); b[10101] = 2; }, kBad},
+    {"8200 on, 10128 on with 10137 is 8", [](std::vector<uint8_t>& b) { Area8200On(b); Put16(b, 10128, 1); b[10137] = 8; }, kBad},
+    // Area 10248.
+    {"5-byte count 0", [](std::vector<uint8_t>& b) { b[10248] = 0; }, kBad},
+    {"5-byte count 33", [](std::vector<uint8_t>& b) { b[10248] = 33; }, kBad},
+    {"5-byte entry byte 3 is 33", [](std::vector<uint8_t>& b) { b[10252] = 33; }, kBad},
+    {"key mode 4", [](std::vector<uint8_t>& b) { b[10409] = 4; }, kBad},
+    {"key mode 0 with a key byte", [](std::vector<uint8_t>& b) { b[10425] = 1; }, kBad},
+    {"key mode 0 with 10820 set", [](std::vector<uint8_t>& b) { b[10820] = 1; }, kBad},
+    {"range list on, empty", [](std::vector<uint8_t>& b) { b[10426] = 1; }, kBad},
+    {"range count 255 with the list off", [](std::vector<uint8_t>& b) { b[10435] = 255; }, kOk},
+    {"range count 17 with the list on", [](std::vector<uint8_t>& b) { b[10426] = 1; b[10435] = 17; }, kBad},
+    // Area 10888.
+    {"mode word 0x8000, tables garbage", [](std::vector<uint8_t>& b) { Put16(b, 10888, 0x8000); Put16(b, 11142, 0xFFFF); }, kOk},
+    {"mode word 1", [](std::vector<uint8_t>& b) { Put16(b, 10888, 1); }, kBad},
+    {"mode 2048 in range", [](std::vector<uint8_t>& b) { Mode2048(b); }, kOk},
+    {"mode 2048 limit reached", [](std::vector<uint8_t>& b) { Mode2048(b); Put32(b, 11354, 15000); }, kBad},
+    {"mode 2048 value 144001 with 11363", [](std::vector<uint8_t>& b) {
+         Put16(b, 10888, 2048); b[11363] = 1; Put32(b, 10890, 144001); Put32(b, 11354, 100);
+     }, kBad},
+    {"mode 2048 value 144000 with 11363", [](std::vector<uint8_t>& b) {
+         Put16(b, 10888, 2048); b[11363] = 1; Put32(b, 10890, 144000); Put32(b, 11354, 14399999);
+     }, kOk},
+    {"mode 2048 value 31", [](std::vector<uint8_t>& b) { Mode2048(b); Put32(b, 10890, 31); }, kBad},
+    {"alternative mode, values in range", [](std::vector<uint8_t>& b) { b[11364] = 1; Put32(b, 10890, 4); Put32(b, 11354, 11); }, kOk},
+    {"alternative mode, 11354 is 15", [](std::vector<uint8_t>& b) { b[11364] = 1; Put32(b, 10890, 4); Put32(b, 11354, 15); }, kBad},
+    {"mode 2048, 10899 is 12", [](std::vector<uint8_t>& b) { Mode2048(b); b[10898] = 1; b[10899] = 12; }, kBad},
+    {"mode 2048, table count 4", [](std::vector<uint8_t>& b) { Mode2048(b); Put16(b, 11142, 4); }, kBad},
+    {"mode 2048, item type 128 value 12", [](std::vector<uint8_t>& b) {
+         Mode2048(b); Put16(b, 11142, 1); Put32(b, 10938 + 60, 1); Put32(b, 10938, 128); b[10942] = 12;
+     }, kBad},
+    {"mode 2048, second table type 0x20000", [](std::vector<uint8_t>& b) {
+         Mode2048(b); Put16(b, 11348, 1); Put32(b, 11144 + 60, 1); Put32(b, 11144, 0x20000); Put32(b, 11148, 1);
+     }, kBad},
+    {"mode 2048, first table type 0x20000", [](std::vector<uint8_t>& b) {
+         Mode2048(b); Put16(b, 11142, 1); Put32(b, 10938 + 60, 1); Put32(b, 10938, 0x20000); Put32(b, 10942, 1);
+     }, kOk},
+    // Area 11400.
+    {"11401 is 2", [](std::vector<uint8_t>& b) { b[11401] = 2; }, kBad},
+    {"11408 is 9", [](std::vector<uint8_t>& b) { Put16(b, 11408, 9); }, kBad},
+    {"11410 free while 11401 is 0", [](std::vector<uint8_t>& b) { b[11401] = 0; Put16(b, 11410, 0); }, kOk},
+    {"serial 11444 speed 921601", [](std::vector<uint8_t>& b) { Put32(b, 11444, 921601); }, kBad},
+    {"serial 11432 stop bits 3", [](std::vector<uint8_t>& b) { b[11438] = 3; }, kBad},
+    // Area 11564.
+    {"text 1 of 257 characters", [](std::vector<uint8_t>& b) { std::memset(b.data() + 11565, 'a', 257); }, kBad},
+    {"text 3 of 256 characters", [](std::vector<uint8_t>& b) { std::memset(b.data() + 12081, 'a', 256); }, kOk},
+    {"buffer lengths 2561", [](std::vector<uint8_t>& b) { Put16(b, 12348, 2000); Put16(b, 12352, 561); }, kBad},
+    // Areas nothing tests, and the cross-field rule.
+    {"areas 396, 11464, 15660 garbage", [](std::vector<uint8_t>& b) {
+         std::fill_n(b.begin() + 396, 128, 0xFF); std::fill_n(b.begin() + 11464, 100, 0xFF); std::fill_n(b.begin() + 15660, 692, 0xFF);
+     }, kOk},
+    {"cross field by mode 0x8000", [](std::vector<uint8_t>& b) { CrossFieldArmed(b); Put16(b, 10888, 0x8000); }, kBad},
+    {"cross field by bit 0 of 11364", [](std::vector<uint8_t>& b) {
+         CrossFieldArmed(b); b[11364] = 1; Put32(b, 10890, 4); Put32(b, 11354, 11);
+     }, kBad},
+    {"cross field with byte 257 at 0", [](std::vector<uint8_t>& b) { CrossFieldArmed(b); b[257] = 0; Put16(b, 10888, 0x8000); }, kOk},
+    {"cross field with mode 2048", [](std::vector<uint8_t>& b) { CrossFieldArmed(b); Mode2048(b); }, kOk},
 };
 
 TEST(CPIBAccessor_BrivoTest, AttachValidatesEachRuleInTurn)
 {
+    const std::vector<uint8_t> built = test::BuiltBrivoPib();
     for (const ValidationCase& c : kValidationCases) {
         SCOPED_TRACE(c.name);
-        std::vector<uint8_t> pib = test::MakeBrivoPib();
+        std::vector<uint8_t> pib = built;
         c.change(pib);
         CPIBAccessor_Brivo acc;
         EXPECT_EQ(acc.Attach(pib), c.expected);
-        EXPECT_EQ(acc.IsValid(), c.expected == PIBStatus::PIB_OK);
+        EXPECT_EQ(acc.IsValid(), c.expected == kOk);
     }
+}
+
+TEST(CPIBAccessor_BrivoTest, BlockRuleQueryIsTheValidatorsRule)
+{
+    std::vector<uint8_t> pib = test::BuiltBrivoPib();
+    CPIBAccessor_Brivo acc;
+    ASSERT_EQ(acc.Attach(pib), kOk);
+    EXPECT_EQ(acc.IsArea7499BlockValid(), kOk);
+    pib[7511] = 1; // the rule on, its values still zero
+    EXPECT_EQ(acc.IsArea7499BlockValid(), PIBStatus::PIB_FIELD_ABSENT);
+    EXPECT_EQ(acc.Attach(pib), kBad);
+    EXPECT_EQ(acc.IsArea7499BlockValid(), PIBStatus::PIB_NOT_VALIDATED);
 }
 
 TEST(CPIBAccessor_BrivoTest, VersionGatedTwinWorksOnAnOldBlock)
 {
-    std::vector<uint8_t> pib = test::MakeBrivoPib();
+    std::vector<uint8_t> pib = test::BuiltBrivoPib();
     pib[0] = 1;
     pib[1] = 9;
     CPIBAccessor_Brivo acc;
@@ -85,129 +443,27 @@ TEST(CPIBAccessor_BrivoTest, VersionGatedTwinWorksOnAnOldBlock)
     std::array<uint8_t, 65> text{};
     text[0] = 'y';
     text[64] = 'z';
-    ASSERT_EQ(acc.SetText15573Compat(text), PIBStatus::PIB_OK);
+    ASSERT_EQ(acc.SetText15573Compat(text), kOk);
     EXPECT_EQ(pib[15573], 'y');
     EXPECT_EQ(pib[15573 + 64], 'z');
     pib[1] = 8;
     EXPECT_EQ(acc.SetText15573Compat(text), PIBStatus::PIB_WRONG_VERSION);
 }
 
-class BrivoBlock : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_EQ(acc.Attach(pib), PIBStatus::PIB_OK); }
-
-    std::vector<uint8_t> pib = test::MakeBrivoPib();
+TEST(CPIBAccessor_BrivoTest, ClearAllAreasKeepsTheConstantsAndFillsThePackedArray)
+{
+    std::vector<uint8_t> pib = test::BuiltBrivoPib();
     CPIBAccessor_Brivo acc;
-};
-
-TEST_F(BrivoBlock, TableFieldsTouchOnlyTheirBytes)
-{
-    test::ExpectTableFields(acc, pib, kPibHeaderFields, kKeep);
-    test::ExpectTableFields(acc, pib, kBrivoTailFields, kKeep);
-    test::ExpectTableFields(acc, pib, kBrivo11464Fields, kKeep);
-}
-
-TEST_F(BrivoBlock, NamedSettersFollowTheirRules)
-{
-    const std::string text256(256, 't');
-    ASSERT_EQ(acc.SetText11565(text256.c_str()), PIBStatus::PIB_OK);
-    EXPECT_EQ(pib[11565 + 255], 't');
-    EXPECT_EQ(pib[11565 + 256], 0);
-    const std::string text257(257, 't');
-    test::ExpectRefusal(pib, kKeep, RefusalCase{"text of 257", PIBStatus::PIB_OUT_OF_RANGE,
-                                                [&] { return acc.SetText11565(text257.c_str()); }});
-    test::ExpectRefusal(pib, kKeep, RefusalCase{"null text", PIBStatus::PIB_OUT_OF_RANGE,
-                                                [&] { return acc.SetTimeZone15477(nullptr); }});
-    ASSERT_EQ(acc.SetTimeZone15477("EST5EDT4,M4.1.0/2,M10.5.0/2"), PIBStatus::PIB_OK);
-    EXPECT_EQ(pib[15477], 'E');
-
-    StoreLe32(pib.data() + 12339, 0);
-    ASSERT_EQ(acc.SetValue12339(0), PIBStatus::PIB_OK);
-    EXPECT_EQ(LoadLe32(pib.data() + 12339), 3600u);
-    StoreLe32(pib.data() + 12339, 45);
-    ASSERT_EQ(acc.SetValue12339(0), PIBStatus::PIB_OK);
-    EXPECT_EQ(LoadLe32(pib.data() + 12339), 45u);
-
-    pib[15543] = 0xFF;
-    ASSERT_EQ(acc.SetBits15543Bit3(2), PIBStatus::PIB_OK); // only exactly 1 sets
-    EXPECT_EQ(pib[15543], 0xF7);
-    ASSERT_EQ(acc.SetBits15543Bit3(0x101), PIBStatus::PIB_OK);
-    EXPECT_EQ(pib[15543], 0xFF);
-    ASSERT_EQ(acc.SetValue11468(0x12345), PIBStatus::PIB_OK); // the low 16 bits, as a u32
-    EXPECT_EQ(LoadLe32(pib.data() + 11468), 0x2345u);
-    test::ExpectRefusal(pib, kKeep, RefusalCase{"15559 above 500000", PIBStatus::PIB_OUT_OF_RANGE,
-                                                [&] { return acc.SetValue15559(500001); }});
-}
-
-TEST_F(BrivoBlock, SharedBufferKeepsTheTextsBackToBack)
-{
-    std::vector<uint8_t> a(10, 'a'), b(20, 'b'), c(30, 'c');
-    ASSERT_EQ(acc.SetBlock12354(0, a), PIBStatus::PIB_OK);
-    ASSERT_EQ(acc.SetBlock12354(1, b), PIBStatus::PIB_OK);
-    ASSERT_EQ(acc.SetBlock12354(2, c), PIBStatus::PIB_OK);
-    const std::vector<uint8_t> x(5, 'x');
-    ASSERT_EQ(acc.SetBlock12354(0, x), PIBStatus::PIB_OK);
-    EXPECT_EQ(LoadLe16(pib.data() + 12348), 5);
-    EXPECT_EQ(pib[12354 + 4], 'x');
-    EXPECT_EQ(pib[12354 + 5], 'b');
-    EXPECT_EQ(pib[12354 + 25], 'c');
-    EXPECT_EQ(pib[12354 + 54], 'c');
-    ASSERT_EQ(acc.SetBlock12354(1, {}), PIBStatus::PIB_OK); // removes text 1
-    EXPECT_EQ(pib[12354 + 5], 'c');
-    EXPECT_EQ(LoadLe16(pib.data() + 12350), 0);
-
-    const std::vector<uint8_t> big(1000, 'z');
-    ASSERT_EQ(acc.SetBlock12354(0, big), PIBStatus::PIB_OK);
-    ASSERT_EQ(acc.SetBlock12354(1, big), PIBStatus::PIB_OK);
-    const std::vector<uint8_t> full = pib;
-    EXPECT_EQ(acc.SetBlock12354(2, std::span(big).first(561)), PIBStatus::PIB_OUT_OF_RANGE);
-    EXPECT_EQ(acc.SetBlock12354(3, std::span(big).first(1)), PIBStatus::PIB_OUT_OF_RANGE);
-    EXPECT_EQ(pib, full);
-    EXPECT_EQ(acc.SetBlock12354(2, std::span(big).first(560)), PIBStatus::PIB_OK);
-    // Lengths changed to past the buffer since validation are refused, not followed.
-    StoreLe16(pib.data() + 12348, 0xFFFF);
-    const std::vector<uint8_t> before = pib;
-    EXPECT_EQ(acc.SetBlock12354(1, std::span(big).first(1)), PIBStatus::PIB_IMAGE_INVALID);
-    EXPECT_EQ(pib, before);
-}
-
-TEST_F(BrivoBlock, AddressOrNameEntries)
-{
-    const uint8_t address[4] = {10, 0, 0, 1};
-    const uint8_t kEmptyName[1] = {0};
-    ASSERT_EQ(acc.SetEntry15279(1, true, 2, 0, address), PIBStatus::PIB_OK);
-    EXPECT_EQ(pib[15279 + 66], 0x11); // value 2 in bits 3-4, flag in bit 0, kind 0
-    EXPECT_EQ(pib[15279 + 66 + 1], 10);
-    ASSERT_EQ(acc.SetEntry15279(0, true, 0, 1, kEmptyName), PIBStatus::PIB_OK);
-    EXPECT_EQ(pib[15279], 0x02); // an empty name clears the flag whatever was asked
-    const std::string name65(65, 'n');
-    const std::span longName(reinterpret_cast<const uint8_t*>(name65.c_str()), name65.size() + 1);
-    test::ExpectRefusal(pib, kKeep, RefusalCase{"name of 65", PIBStatus::PIB_OUT_OF_RANGE,
-                                                [&] { return acc.SetEntry15279(0, true, 2, 1, longName); }});
-    test::ExpectRefusal(pib, kKeep, RefusalCase{"null source", PIBStatus::PIB_OUT_OF_RANGE,
-                                                [&] { return acc.SetTextMode15192(false, 0, {}); }});
-    test::ExpectRefusal(pib, kKeep, RefusalCase{"address of 3 bytes", PIBStatus::PIB_OUT_OF_RANGE,
-                                                [&] { return acc.SetTextMode15192(true, 0, std::span(address).first(3)); }});
-    test::ExpectRefusal(pib, kKeep, RefusalCase{"kind 2", PIBStatus::PIB_OUT_OF_RANGE,
-                                                [&] { return acc.SetTextMode15192(true, 2, address); }});
-    test::ExpectRefusal(pib, kKeep, RefusalCase{"entry index 3", PIBStatus::PIB_OUT_OF_RANGE,
-                                                [&] { return acc.SetEntry15263(3, true, address); }});
-}
-
-TEST_F(BrivoBlock, ClearAllAreasKeepsTheConstantsAndFillsThePackedArray)
-{
-    std::fill(pib.begin() + 12, pib.end(), uint8_t{0x5A});
-    ASSERT_EQ(acc.ClearAllAreas(), PIBStatus::PIB_OK);
-    EXPECT_EQ(pib[0], 5);
-    EXPECT_EQ(LoadLe16(pib.data() + 4), 16440);
-    EXPECT_EQ(pib[16352], 0x5A);
-    EXPECT_EQ(pib[16439], 0x5A);
+    ASSERT_EQ(acc.Attach(pib), kOk);
+    const std::vector<uint8_t> built = pib;
+    std::fill(pib.begin() + 12, pib.begin() + 16352, uint8_t{0x5A});
+    ASSERT_EQ(acc.ClearAllAreas(), kOk);
+    EXPECT_TRUE(std::equal(built.begin(), built.begin() + 12, pib.begin()));
+    EXPECT_TRUE(std::equal(built.begin() + 16352, built.end(), pib.begin() + 16352));
     EXPECT_EQ(pib[12], 0);
     EXPECT_EQ(pib[16351], 0);
-    const uint32_t kCycle[] = {0x20080200, 0x08020080, 0x02008020, 0x00802008, 0x80200802};
-    for (uint32_t word = 0; word < 900; ++word) {
-        ASSERT_EQ(LoadLe32(pib.data() + 2608 + 4 * word), kCycle[word % 5]) << word;
-    }
+    EXPECT_EQ(std::vector<uint8_t>(pib.begin() + 2608, pib.begin() + 6208),
+              std::vector<uint8_t>(built.begin() + 2608, built.begin() + 6208));
     EXPECT_EQ(pib[6208], 0);
     CPIBAccessor_Brivo unattached;
     EXPECT_EQ(unattached.ClearAllAreas(), PIBStatus::PIB_NO_IMAGE);

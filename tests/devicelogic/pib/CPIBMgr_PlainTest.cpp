@@ -11,6 +11,7 @@
 #include "devicelogic/imagecore/ByteOrder.h"
 #include "devicelogic/imagecore/ImageChecksum.h"
 #include "fixtures/images/NvmImageBuilder.h"
+#include "BuiltBlocks.h"
 
 namespace halvex {
 namespace {
@@ -30,7 +31,7 @@ struct Family {
 };
 
 const Family kFamilies[] = {
-    {"Brivo", &test::MakeBrivoPib, 15682,
+    {"Brivo", &test::BuiltBrivoPib, 15682,
      [](auto p, auto k) { return CPIBMgr_Brivo::GetInstance().GetNMK(p, k); },
      [](auto p, auto a) { return CPIBMgr_Brivo::GetInstance().UpdateMulticastList(p, a); },
      [](auto p) { return CPIBMgr_Brivo::GetInstance().AttachAndChecksum(p); }, {5, 2}, {1, 8}},
@@ -216,7 +217,7 @@ TEST(CPIBMgr_PlainTest, AttachAndChecksum)
         EXPECT_EQ(f.attachAndChecksum(pib), PIBStatus::PIB_WRONG_LENGTH);
         EXPECT_EQ(pib, before);
     }
-    std::vector<uint8_t> brivo = test::MakeBrivoPib();
+    std::vector<uint8_t> brivo = test::BuiltBrivoPib();
     EXPECT_EQ(CPIBMgr_Brivo::GetInstance().RecomputePIBChecksum(brivo), 1);
     brivo[1] = 8;
     EXPECT_EQ(CPIBMgr_Brivo::GetInstance().RecomputePIBChecksum(brivo), 0);
