@@ -158,5 +158,397 @@ TEST(CPIBAccessor_BrivoGateTest, EveryNamedRowRunsTheGateFirst)
     }
 }
 
+// ---- hand-written setters: only their bytes and declared extras ---------------------
+
+std::array<uint8_t, 28> ClassifierRule(uint8_t mark)
+{
+    std::array<uint8_t, 28> r{};
+    StoreLe32(r.data() + 4, 12);
+    r[20] = mark;
+    return r;
+}
+
+std::array<uint8_t, 100> AutoConnection(uint8_t mark)
+{
+    std::array<uint8_t, 100> r{};
+    r[0] = 6;
+    StoreLe16(r.data() + 2, 1);
+    StoreLe32(r.data() + 4, 12);
+    r[90] = mark;
+    return r;
+}
+
+std::array<uint8_t, 24> RangeEntry(uint8_t key)
+{
+    std::array<uint8_t, 24> e{};
+    e[0] = key;
+    e[7] = 0x70;
+    return e;
+}
+
+// Fills the marker, runs `prepare` (its writes count as the starting state),
+// then `call`, which must give `expected` and change only `owned`.
+struct HandCase {
+    std::string name;
+    std::function<void(std::vector<uint8_t>&)> prepare;
+    std::function<PIBStatus(Brivo&)> call;
+    PIBStatus expected;
+    std::vector<ByteRange> owned; // empty for a refusal: nothing may change
+};
+
+void ExpectHandCase(Brivo& acc, std::vector<uint8_t>& pib, const HandCase& c)
+{
+    SCOPED_TRACE(c.name);
+    test::FillMarker(pib, kKeep);
+    if (c.prepare) {
+        c.prepare(pib);
+    }
+    const std::vector<uint8_t> before = pib;
+    EXPECT_EQ(c.call(acc), c.expected);
+    int reported = 0;
+    for (size_t i = 0; i < pib.size() && reported < 4; ++i) {
+        const bool mine = std::any_of(c.owned.begin(), c.owned.end(), [i](const ByteRange& r) {
+            return i >= r.offset && i < r.offset + r.width;
+        });
+        if (before[i] != pib[i] && !mine) {
+            ADD_FAILURE() << "byte " << i << " changed";
+            ++reported;
+        }
+    }
+}
+
+auto Byte(uint32_t at, uint8_t v)
+{
+    return [at, v](std::vector<uint8_t>& b) { b[at] = v; };
+}
+
+auto Word(uint32_t at, uint16_t v)
+{
+    return [at, v](std::vector<uint8_t>& b) { StoreLe16(b.data() + at, v); };
+}
+
+auto Value(uint32_t at, uint32_t v)
+{
+    return [at, v](std::vector<uint8_t>& b) { StoreLe32(b.data() + at, v); };
+}
+
+auto GroupOn(uint8_t count)
+{
+    return [count](std::vector<uint8_t>& b) {
+        b[268] = 1;
+        b[277] = count;
+    };
+}
+
+// The range list on with `n` entries keyed 9, 10, ...
+auto RangeOf(uint8_t n)
+{
+    return [n](std::vector<uint8_t>& b) {
+        b[10426] = 1;
+        b[10435] = n;
+        for (uint8_t i = 0; i < n; ++i) {
+            const auto e = RangeEntry(static_cast<uint8_t>(9 + i));
+            std::copy(e.begin(), e.end(), b.begin() + 10436 + 24 * i);
+        }
+    };
+}
+
+std::vector<HandCase> HandSetterCases()
+{
+    static const std::array<uint8_t, 6> mac{0x02, 1, 2, 3, 4, 5};
+    static const std::array<uint8_t, 7> entry7{7, 0x02, 1, 2, 3, 4, 5};
+    static const std::array<uint8_t, 192> block192{};
+    static const std::array<uint8_t, 16> key{1, 2, 3};
+    static const std::array<uint8_t, 24> window{1, 0, 0, 0, 5, 0, 0, 0, 9};
+    static const std::array<uint8_t, 20> record8026{};
+    static const std::array<uint8_t, 30> record8206{39, 0, 0, 0, 1, 2};
+    static const std::array<uint8_t, 5> record9981{1, 2, 3, 4, 5};
+    static const std::array<uint8_t, 68> item{};
+    static const std::array<uint8_t, 4> counts{1, 2, 3, 4};
+    static const std::array<uint8_t, 200> list200{};
+    static const std::array<uint8_t, 440> list440{};
+    static const std::array<uint8_t, 65> text65{'a'};
+    static const std::vector<uint32_t> packed(2880, 7);
+    static const std::vector<uint16_t> words(40, 0xBEEF);
+    static const std::vector<uint8_t> bytes(40, 0x5A);
+    static const sFiveByteEntry fives[2] = {{1, 2, 3, 1}, {4, 5, 6, 0}};
+    static const uint8_t address[4] = {10, 0, 0, 1};
+    static const std::vector<uint8_t> text10(10, 't');
+    static const std::array<uint8_t, 100> record11464 = [] {
+        std::array<uint8_t, 100> r{};
+        r[0] = 1;
+        r[1] = 2;
+        r[2] = 3;
+        for (const auto& [at, v] : {std::pair{16u, 5u}, {20u, 1u}, {32u, 100u}, {40u, 100u}, {48u, 1u}, {56u, 100u},
+                                    {64u, 1u}, {68u, 10u}}) {
+            StoreLe32(r.data() + at, v);
+        }
+        return r;
+    }();
+    return {
+        {"EnableGroup268", nullptr, [](Brivo& a) { return a.EnableGroup268(); }, kOk, {{268, 128}}},
+        {"DisableGroup268", nullptr, [](Brivo& a) { return a.DisableGroup268(); }, kOk, {{268, 128}}},
+        {"SetByte269", GroupOn(0), [](Brivo& a) { return a.SetByte269(254); }, kOk, {{269, 1}}},
+        {"SetMac270", GroupOn(0), [](Brivo& a) { return a.SetMac270(mac); }, kOk, {{270, 6}}},
+        {"SetByte276", GroupOn(0), [](Brivo& a) { return a.SetByte276(0x1F); }, kOk, {{276, 1}}},
+        {"AddEntry278", GroupOn(7), [](Brivo& a) { return a.AddEntry278(entry7); }, kOk, {{277, 1}, {278 + 49, 7}}},
+        {"AddMacEntry278", GroupOn(0), [](Brivo& a) { return a.AddMacEntry278(1, mac); }, kOk, {{277, 1}, {278, 7}}},
+        {"ClearEntries278", GroupOn(5), [](Brivo& a) { return a.ClearEntries278(); }, kOk, {{277, 1}}},
+        {"SetBytes409", nullptr, [](Brivo& a) { return a.SetBytes409(1, 31); }, kOk, {{409, 2}}},
+        {"SetValue528", nullptr, [](Brivo& a) { return a.SetValue528(0x102, 65000000); }, kOk, {{536, 4}}},
+        {"SetPairHigh548", nullptr, [](Brivo& a) { return a.SetPairHigh548(3, 2); }, kOk, {{550, 1}}},
+        {"SetPairLow548", nullptr, [](Brivo& a) { return a.SetPairLow548(7, 3); }, kOk, {{549, 1}}},
+        {"AddEntry560", Value(552, 7), [](Brivo& a) { return a.AddEntry560(ClassifierRule(1)); }, kOk, {{552, 4}, {756, 28}}},
+        {"SetEntry560", Value(552, 2), [](Brivo& a) { return a.SetEntry560(1, ClassifierRule(1)); }, kOk, {{588, 28}}},
+        {"RemoveEntry560", Value(552, 3), [](Brivo& a) { return a.RemoveEntry560(0); }, kOk, {{552, 4}, {560, 84}}},
+        {"ClearEntries560", nullptr, [](Brivo& a) { return a.ClearEntries560(); }, kOk, {{552, 4}, {560, 224}}},
+        {"AddEntry784", Value(556, 15), [](Brivo& a) { return a.AddEntry784(AutoConnection(1)); }, kOk, {{556, 4}, {2284, 100}}},
+        {"RemoveEntry784", Value(556, 1), [](Brivo& a) { return a.RemoveEntry784(0); }, kOk, {{556, 4}, {784, 100}}},
+        {"ClearEntries784", nullptr, [](Brivo& a) { return a.ClearEntries784(); }, kOk, {{556, 4}, {784, 1600}}},
+        {"AddEntry2385", Byte(2384, 7), [](Brivo& a) { return a.AddEntry2385(0xBEEF); }, kOk, {{2384, 1}, {2399, 2}}},
+        {"ClearEntries2385", Byte(2384, 7), [](Brivo& a) { return a.ClearEntries2385(); }, kOk, {{2384, 1}}},
+        {"SetBlock2576", nullptr, [](Brivo& a) { return a.SetBlock2576(window); }, kOk, {{2576, 24}}},
+        {"SetPackedValues2608", nullptr, [](Brivo& a) { return a.SetPackedValues2608(packed); }, kOk, {{2608, 3600}}},
+        {"ResetPackedValues2608", nullptr, [](Brivo& a) { return a.ResetPackedValues2608(); }, kOk, {{2608, 3600}}},
+        {"SetArea7499Block", nullptr, [](Brivo& a) { return a.SetArea7499Block(block192); }, kOk, {{7500, 192}}},
+        {"SetWords7556 of 40", nullptr, [](Brivo& a) { return a.SetWords7556(40, words); }, kOk, {{7552, 68}}},
+        {"SetWords7556 of 3", nullptr, [](Brivo& a) { return a.SetWords7556(3, words); }, kOk, {{7552, 10}}},
+        {"SetBytes7624", nullptr, [](Brivo& a) { return a.SetBytes7624(5, bytes); }, kOk, {{7620, 9}}},
+        {"SetKey7700", nullptr, [](Brivo& a) { return a.SetKey7700(key); }, kOk, {{7696, 20}}},
+        {"ClearKey7700", nullptr, [](Brivo& a) { return a.ClearKey7700(); }, kOk, {{7696, 4}}},
+        {"SetValue7720 on", nullptr, [](Brivo& a) { return a.SetValue7720(true, 2); }, kOk, {{7716, 8}}},
+        {"SetValue7720 off", nullptr, [](Brivo& a) { return a.SetValue7720(false, 5); }, kOk, {{7716, 8}}},
+        {"SetPair7865", nullptr, [](Brivo& a) { return a.SetPair7865(255, 3); }, kOk, {{7928, 1}}},
+        {"SetValue7974", nullptr, [](Brivo& a) { return a.SetValue7974(1000); }, kOk, {{7970, 8}}},
+        {"SetMode8012 1", nullptr, [](Brivo& a) { return a.SetMode8012(1, 20000); }, kOk, {{8012, 5}}},
+        {"SetMode8012 2", nullptr, [](Brivo& a) { return a.SetMode8012(2, 20000); }, kOk, {{8012, 1}}},
+        {"SetByte8022", nullptr, [](Brivo& a) { return a.SetByte8022(3, 100); }, kOk, {{8025, 1}}},
+        {"SetRecord8026", nullptr, [](Brivo& a) { return a.SetRecord8026(record8026); }, kOk, {{8026, 20}}},
+        {"SetValue8060Or8064 first", nullptr, [](Brivo& a) { return a.SetValue8060Or8064(true, 9); }, kOk, {{8060, 4}}},
+        {"SetValue8060Or8064 second", nullptr, [](Brivo& a) { return a.SetValue8060Or8064(false, 9); }, kOk, {{8064, 4}}},
+        {"SetOption8084Bit3", nullptr, [](Brivo& a) { return a.SetOption8084Bit3(true, 1, 2); }, kOk, {{8084, 10}}},
+        {"SetOption8084Bit4 off", nullptr, [](Brivo& a) { return a.SetOption8084Bit4(false, 0); }, kOk, {{8084, 2}, {8094, 4}}},
+        {"SetOption8084Bit5", nullptr, [](Brivo& a) { return a.SetOption8084Bit5(true, 1, 2); }, kOk, {{8084, 2}, {8098, 8}}},
+        {"SetMask8106", nullptr, [](Brivo& a) { return a.SetMask8106(3, 3, 63); }, kOk, {{8112, 2}}},
+        {"SetByte8114", nullptr, [](Brivo& a) { return a.SetByte8114(2, 9); }, kOk, {{8116, 1}}},
+        {"SetTriple8118", nullptr, [](Brivo& a) { return a.SetTriple8118(1, 2, 3); }, kOk, {{8118, 3}}},
+        {"SetPercentages8123", nullptr, [](Brivo& a) { return a.SetPercentages8123(60, 40); }, kOk, {{8123, 2}}},
+        {"SetOptionalPair8159 on", nullptr, [](Brivo& a) { return a.SetOptionalPair8159(true, 4, 1440); }, kOk, {{8158, 5}}},
+        {"SetOptionalPair8159 off", nullptr, [](Brivo& a) { return a.SetOptionalPair8159(false, 0, 0); }, kOk, {{8158, 1}}},
+        {"SetBits8201", nullptr, [](Brivo& a) { return a.SetBits8201(true, false, true, 0x3F); }, kOk, {{8201, 1}}},
+        {"SetEntry8206", nullptr, [](Brivo& a) { return a.SetEntry8206(record8206); }, kOk, {{8206 + 30 * 39, 26}}},
+        {"SetEntry9407", nullptr, [](Brivo& a) { return a.SetEntry9407(49, 2, 3); }, kOk, {{9407 + 11 * 49, 8}}},
+        {"SetRecord9981", nullptr, [](Brivo& a) { return a.SetRecord9981(record9981); }, kOk, {{9981, 2}, {9985, 1}}},
+        {"SetScaled9981", nullptr, [](Brivo& a) { return a.SetScaled9981(400, 7); }, kOk, {{9981, 2}}},
+        {"SetScaled9985", nullptr, [](Brivo& a) { return a.SetScaled9985(400); }, kOk, {{9985, 1}}},
+        {"SetGroup9987", nullptr, [](Brivo& a) { return a.SetGroup9987(1, 2, 3, true); }, kOk, {{9987, 4}}},
+        {"SetPair9992", nullptr, [](Brivo& a) { return a.SetPair9992(1, 2); }, kOk, {{9992, 8}}},
+        {"SetGroup10023", nullptr, [](Brivo& a) { return a.SetGroup10023(1, 2, 3, 4, 5, 6, 7, 8, 9); }, kOk,
+         {{10023, 6}, {10031, 12}, {10043, 1}, {10047, 4}}},
+        {"SetPair10051", nullptr, [](Brivo& a) { return a.SetPair10051(1, 2); }, kOk, {{10051, 4}}},
+        {"SetGroup10073", nullptr, [](Brivo& a) { return a.SetGroup10073(1, 2, 3); }, kOk, {{10073, 4}, {10079, 2}}},
+        {"SetPair10095", nullptr, [](Brivo& a) { return a.SetPair10095(1, 2); }, kOk, {{10095, 4}}},
+        {"SetPair10124", nullptr, [](Brivo& a) { return a.SetPair10124(1, 2); }, kOk, {{10124, 4}}},
+        {"SetGroup10153", nullptr, [](Brivo& a) { return a.SetGroup10153(1, 2, 3, 4); }, kOk, {{10153, 8}}},
+        {"ResetArea8200", nullptr, [](Brivo& a) { return a.ResetArea8200(); }, kOk,
+         {{8200, 2}, {8205, 1}, {8206, 14 * 30}, {9406, 1}, {9407, 25 * 11}, {9957, 10}, {9981, 19}, {10023, 28},
+          {10051, 6}, {10073, 8}, {10095, 13}, {10124, 15}, {10153, 9}}},
+        {"SetEntries10249", nullptr, [](Brivo& a) { return a.SetEntries10249(2, fives); }, kOk, {{10248, 11}}},
+        {"SetEntry10249", nullptr, [](Brivo& a) { return a.SetEntry10249(32, 1, 2, 32, 1); }, kOk, {{10404, 5}}},
+        {"SetKeyMode10409 3", nullptr, [](Brivo& a) { return a.SetKeyMode10409(3, key); }, kOk, {{10409, 17}}},
+        {"SetKeyMode10409 0", nullptr, [](Brivo& a) { return a.SetKeyMode10409(0, key); }, kOk, {{10409, 17}, {10820, 1}}},
+        {"SetFlag10820", Byte(10409, 1), [](Brivo& a) { return a.SetFlag10820(true); }, kOk, {{10820, 1}}},
+        {"AddEntry10436", Byte(10435, 15), [](Brivo& a) { return a.AddEntry10436(RangeEntry(9), true); }, kOk,
+         {{10426, 1}, {10435, 1}, {10436 + 24 * 15, 24}}},
+        {"AddPairEntry10436", Byte(10435, 0), [](Brivo& a) { return a.AddPairEntry10436(9, 0x70000000); }, kOk,
+         {{10426, 1}, {10435, 1}, {10436, 24}}},
+        {"SetPairEntry10436", Byte(10435, 2), [](Brivo& a) { return a.SetPairEntry10436(1, 9, 0x70000000); }, kOk,
+         {{10460, 24}}},
+        {"RemoveEntry10436", RangeOf(1), [](Brivo& a) { return a.RemoveEntry10436(0); }, kOk,
+         {{10426, 1}, {10435, 1}, {10436, 24}}},
+        {"ClearEntries10436", nullptr, [](Brivo& a) { return a.ClearEntries10436(); }, kOk, {{10426, 394}}},
+        {"SetPair10427", RangeOf(2), [](Brivo& a) { return a.SetPair10427(10, 0x70000000); }, kOk, {{10427, 8}}},
+        {"SetWord10888", nullptr, [](Brivo& a) { return a.SetWord10888(2048); }, kOk, {{10888, 2}, {11364, 1}}},
+        {"SetBits11364Bit0", nullptr, [](Brivo& a) { return a.SetBits11364Bit0(); }, kOk, {{10888, 2}, {11364, 1}}},
+        {"AddEntry10938", Word(11142, 2), [](Brivo& a) { return a.AddEntry10938(item); }, kOk, {{11074, 68}, {11142, 2}}},
+        {"ClearEntries10938", nullptr, [](Brivo& a) { return a.ClearEntries10938(); }, kOk, {{11142, 2}}},
+        {"AddEntry11144", Word(11348, 0), [](Brivo& a) { return a.AddEntry11144(item); }, kOk, {{11144, 68}, {11348, 2}}},
+        {"ClearEntries11144", nullptr, [](Brivo& a) { return a.ClearEntries11144(); }, kOk, {{11348, 2}}},
+        {"SetValue11354Alt", nullptr, [](Brivo& a) { return a.SetValue11354Alt(7); }, kOk, {{11354, 4}}},
+        {"SetMac11402", nullptr, [](Brivo& a) { return a.SetMac11402(mac); }, kOk, {{11402, 6}}},
+        {"SetPair11412", nullptr, [](Brivo& a) { return a.SetPair11412(1, 2, 1); }, kOk, {{11412, 4}}},
+        {"SetSerial11432", nullptr, [](Brivo& a) { return a.SetSerial11432(300, 7, 2, 2, 1); }, kOk, {{11432, 8}}},
+        {"SetRecord11464", nullptr, [](Brivo& a) { return a.SetRecord11464(record11464); }, kOk,
+         {{11464, 3}, {11468, 4}, {11480, 8}, {11496, 4}, {11504, 4}, {11512, 4}, {11520, 4}, {11528, 8}}},
+        {"SetText11565", nullptr, [](Brivo& a) { return a.SetText11565("abc"); }, kOk, {{11565, 4}}},
+        {"SetBlock12354", nullptr, [](Brivo& a) {
+             StoreLe16(a.Block().data() + 12348, 0);
+             StoreLe16(a.Block().data() + 12350, 0);
+             StoreLe16(a.Block().data() + 12352, 0);
+             return a.SetBlock12354(1, text10);
+         }, kOk, {{12348, 6}, {12354, 10}}},
+        {"SetTextMode15192", nullptr, [](Brivo& a) { return a.SetTextMode15192(true, 0, address); }, kOk, {{15192, 5}}},
+        {"SetEntry15263", nullptr, [](Brivo& a) { return a.SetEntry15263(2, true, address); }, kOk, {{15273, 5}}},
+        {"SetEntry15279", nullptr, [](Brivo& a) { return a.SetEntry15279(2, true, 3, 0, address); }, kOk, {{15411, 5}}},
+        {"SetList15682", nullptr, [](Brivo& a) { return a.SetList15682(counts, list200); }, kOk, {{15682, 204}}},
+        {"SetList15886", nullptr, [](Brivo& a) { return a.SetList15886(counts, list440); }, kOk, {{15886, 444}}},
+        {"SetText15573Compat", nullptr, [](Brivo& a) { return a.SetText15573Compat(text65); }, kOk, {{15573, 65}}},
+        {"SetKeyMode10409Compat", nullptr, [](Brivo& a) { return a.SetKeyMode10409Compat(2, key); }, kOk, {{10409, 17}}},
+        {"SetFlag10820Compat", Byte(10409, 2), [](Brivo& a) { return a.SetFlag10820Compat(true); }, kOk, {{10820, 1}}},
+        {"SetNibble433_12", nullptr, [](Brivo& a) { return a.SetNibble433_12(0x1F); }, kOk, {{434, 1}}},
+        {"SetByte435", nullptr, [](Brivo& a) { return a.SetByte435(0x1FF); }, kOk, {{435, 1}}},
+    };
+}
+
+TEST_F(BrivoBlock, HandWrittenSettersTouchOnlyTheirBytes)
+{
+    for (const HandCase& c : HandSetterCases()) {
+        ExpectHandCase(acc, pib, c);
+    }
+}
+
+std::vector<HandCase> RefusalCases()
+{
+    static const std::array<uint8_t, 6> multicast{0x01, 0, 0x5E, 0, 0, 1};
+    static const std::array<uint8_t, 6> zero{};
+    static const std::array<uint8_t, 6> reserved2{0x00, 0xB0, 0x52, 0x00, 0x00, 0x02};
+    static const std::array<uint8_t, 7> entry255{255, 0x02, 1, 2, 3, 4, 5};
+    static const std::array<uint8_t, 16> key{};
+    static const std::array<uint8_t, 24> window{1, 0, 0, 0, 100, 0, 0, 0, 100};
+    static const std::array<uint8_t, 20> record8026{1};
+    static const std::array<uint8_t, 30> record8206{40};
+    static const std::array<uint8_t, 68> item{};
+    static const std::vector<uint32_t> packed2879(2879, 1);
+    static const std::vector<uint16_t> words(3, 1);
+    static const sFiveByteEntry fives[2] = {{1, 2, 3, 1}, {4, 5, 33, 0}};
+    static const std::array<uint8_t, 100> record11464{};
+    static const uint8_t address[4] = {10, 0, 0, 1};
+    static const std::string name65(65, 'n');
+    static const std::vector<uint8_t> big(2561, 'z');
+    auto rule999 = [] {
+        auto r = ClassifierRule(1);
+        StoreLe32(r.data() + 4, 999);
+        return r;
+    };
+    auto badRange = [] {
+        auto e = RangeEntry(9);
+        StoreLe16(e.data() + 8, 1); // neither 0 nor 2453..10027
+        return e;
+    };
+    auto both = [](auto first, auto second) {
+        return [first, second](std::vector<uint8_t>& b) {
+            first(b);
+            second(b);
+        };
+    };
+    return {
+        {"SetByte269 with the group off", Byte(268, 0), [](Brivo& a) { return a.SetByte269(0); }, kOff, {}},
+        {"SetByte269(0)", GroupOn(0), [](Brivo& a) { return a.SetByte269(0); }, kRange, {}},
+        {"SetByte269(255)", GroupOn(0), [](Brivo& a) { return a.SetByte269(255); }, kRange, {}},
+        {"SetMac270 multicast", GroupOn(0), [](Brivo& a) { return a.SetMac270(multicast); }, kRange, {}},
+        {"SetByte276 with the group at 2", Byte(268, 2), [](Brivo& a) { return a.SetByte276(1); }, kOff, {}},
+        {"AddEntry278 a ninth, invalid", GroupOn(8), [](Brivo& a) { return a.AddEntry278(entry255); }, kFull, {}},
+        {"AddEntry278 byte 0 of 255", GroupOn(2), [](Brivo& a) { return a.AddEntry278(entry255); }, kRange, {}},
+        {"AddMacEntry278 multicast", GroupOn(2), [](Brivo& a) { return a.AddMacEntry278(1, multicast); }, kRange, {}},
+        {"ClearEntries278 with the group off", Byte(268, 0), [](Brivo& a) { return a.ClearEntries278(); }, kOff, {}},
+        {"SetBytes409(1, 32)", nullptr, [](Brivo& a) { return a.SetBytes409(1, 32); }, kRange, {}},
+        {"SetBytes409(2, 0)", nullptr, [](Brivo& a) { return a.SetBytes409(2, 0); }, kRange, {}},
+        {"SetValue528 index 4", nullptr, [](Brivo& a) { return a.SetValue528(4, 10000); }, kRange, {}},
+        {"SetValue528 9999", nullptr, [](Brivo& a) { return a.SetValue528(0, 9999); }, kRange, {}},
+        {"SetValue528 65000001", nullptr, [](Brivo& a) { return a.SetValue528(0, 65000001); }, kRange, {}},
+        {"SetPairLow548 index 8", nullptr, [](Brivo& a) { return a.SetPairLow548(8, 0); }, kRange, {}},
+        {"SetPairHigh548 priority 4", nullptr, [](Brivo& a) { return a.SetPairHigh548(0, 4); }, kRange, {}},
+        {"AddEntry560 a ninth, invalid", Value(552, 8), [rule999](Brivo& a) { return a.AddEntry560(rule999()); }, kFull, {}},
+        {"AddEntry560 invalid", Value(552, 1), [rule999](Brivo& a) { return a.AddEntry560(rule999()); }, kRange, {}},
+        {"SetEntry560 index 2 of 2", Value(552, 2), [](Brivo& a) { return a.SetEntry560(2, ClassifierRule(1)); }, kIndex, {}},
+        {"RemoveEntry560 8 of count 0x80000000", Value(552, 0x80000000), [](Brivo& a) { return a.RemoveEntry560(8); }, kIndex, {}},
+        {"AddEntry784 a seventeenth", Value(556, 16), [](Brivo& a) { return a.AddEntry784(AutoConnection(1)); }, kFull, {}},
+        {"AddEntry2385 a ninth", Byte(2384, 8), [](Brivo& a) { return a.AddEntry2385(1); }, kFull, {}},
+        {"AddEntry2385 at count 255", Byte(2384, 255), [](Brivo& a) { return a.AddEntry2385(1); }, kFull, {}},
+        {"SetBlock2576 start not below end", nullptr, [](Brivo& a) { return a.SetBlock2576(window); }, kRange, {}},
+        {"SetPackedValues2608 of 2879", nullptr, [](Brivo& a) { return a.SetPackedValues2608(packed2879); }, kRange, {}},
+        {"SetPackedValues2608 of none", nullptr, [](Brivo& a) { return a.SetPackedValues2608({}); }, kRange, {}},
+        {"SetWords7556 with fewer values than n", nullptr, [](Brivo& a) { return a.SetWords7556(5, words); }, kRange, {}},
+        {"SetValue7720 on at 1", nullptr, [](Brivo& a) { return a.SetValue7720(true, 1); }, kRange, {}},
+        {"SetValue7720 on at 1441", nullptr, [](Brivo& a) { return a.SetValue7720(true, 1441); }, kRange, {}},
+        {"SetPair7865 value 4", nullptr, [](Brivo& a) { return a.SetPair7865(0, 4); }, kRange, {}},
+        {"SetValue7974(99)", nullptr, [](Brivo& a) { return a.SetValue7974(99); }, kRange, {}},
+        {"SetValue7974(1001)", nullptr, [](Brivo& a) { return a.SetValue7974(1001); }, kRange, {}},
+        {"SetValue7824", nullptr, [](Brivo&) { return Brivo::SetValue7824(100); }, kRange, {}},
+        {"SetPair7829", nullptr, [](Brivo&) { return Brivo::SetPair7829(true, 1, 2); }, kRange, {}},
+        {"SetEntry7844", nullptr, [](Brivo&) { return Brivo::SetEntry7844(0, 1); }, kRange, {}},
+        {"SetByte7929", nullptr, [](Brivo&) { return Brivo::SetByte7929(1); }, kRange, {}},
+        {"SetEntryPair7930", nullptr, [](Brivo&) { return Brivo::SetEntryPair7930(0, 1, 2); }, kRange, {}},
+        {"SetEntry7930", nullptr, [](Brivo&) { return Brivo::SetEntry7930(0, 1); }, kRange, {}},
+        {"SetRange7930", nullptr, [](Brivo&) { return Brivo::SetRange7930(0, 1); }, kRange, {}},
+        {"SetOption8084Bit9", nullptr, [](Brivo&) { return Brivo::SetOption8084Bit9(true); }, kRange, {}},
+        {"SetMode8012 mode 4", nullptr, [](Brivo& a) { return a.SetMode8012(4, 3000); }, kRange, {}},
+        {"SetByte8022 index 4", nullptr, [](Brivo& a) { return a.SetByte8022(4, 0); }, kRange, {}},
+        {"SetByte8022 value 101", nullptr, [](Brivo& a) { return a.SetByte8022(0, 101); }, kRange, {}},
+        {"SetRecord8026 on, values 0", nullptr, [](Brivo& a) { return a.SetRecord8026(record8026); }, kRange, {}},
+        {"SetOption8084Bit3(true, 5, 0)", nullptr, [](Brivo& a) { return a.SetOption8084Bit3(true, 5, 0); }, kRange, {}},
+        {"SetOption8084Bit4(true, 0)", nullptr, [](Brivo& a) { return a.SetOption8084Bit4(true, 0); }, kRange, {}},
+        {"SetMask8106 value 0", nullptr, [](Brivo& a) { return a.SetMask8106(0, 0, 0); }, kRange, {}},
+        {"SetMask8106 value 2", nullptr, [](Brivo& a) { return a.SetMask8106(0, 0, 2); }, kRange, {}},
+        {"SetMask8106 value 127", nullptr, [](Brivo& a) { return a.SetMask8106(0, 0, 127); }, kRange, {}},
+        {"SetMask8106 field 4", nullptr, [](Brivo& a) { return a.SetMask8106(4, 0, 1); }, kRange, {}},
+        {"SetMask8106 word 4", nullptr, [](Brivo& a) { return a.SetMask8106(0, 4, 1); }, kRange, {}},
+        {"SetByte8114 index 4", nullptr, [](Brivo& a) { return a.SetByte8114(4, 0); }, kRange, {}},
+        {"SetTriple8118 with a zero", nullptr, [](Brivo& a) { return a.SetTriple8118(1, 0, 1); }, kRange, {}},
+        {"SetPercentages8123(60, 41)", nullptr, [](Brivo& a) { return a.SetPercentages8123(60, 41); }, kRange, {}},
+        {"SetPercentages8123(0xFFFFFFFF, 1)", nullptr, [](Brivo& a) { return a.SetPercentages8123(0xFFFFFFFF, 1); }, kRange, {}},
+        {"SetOptionalPair8159(true, 3, 100)", nullptr, [](Brivo& a) { return a.SetOptionalPair8159(true, 3, 100); }, kRange, {}},
+        {"SetEntry8206 index 40", nullptr, [](Brivo& a) { return a.SetEntry8206(record8206); }, kFull, {}},
+        {"SetEntry9407 index 50", nullptr, [](Brivo& a) { return a.SetEntry9407(50, 0, 0); }, kFull, {}},
+        {"SetEntry9407 index 255", nullptr, [](Brivo& a) { return a.SetEntry9407(0xFF, 0, 0); }, kFull, {}},
+        {"SetEntries10249 of 0", nullptr, [](Brivo& a) { return a.SetEntries10249(0, fives); }, kRange, {}},
+        {"SetEntries10249 of 33", nullptr, [](Brivo& a) { return a.SetEntries10249(33, fives); }, kRange, {}},
+        {"SetEntries10249 valid then invalid", nullptr, [](Brivo& a) { return a.SetEntries10249(2, fives); }, kRange, {}},
+        {"SetEntries10249 fewer given than n", nullptr, [](Brivo& a) { return a.SetEntries10249(3, std::span(fives).first(1)); }, kRange, {}},
+        {"SetEntry10249 number 0", nullptr, [](Brivo& a) { return a.SetEntry10249(0, 1, 2, 3, 1); }, kRange, {}},
+        {"SetEntry10249 number 33", nullptr, [](Brivo& a) { return a.SetEntry10249(33, 1, 2, 3, 1); }, kRange, {}},
+        {"SetEntry10249 byte 4 of 2", nullptr, [](Brivo& a) { return a.SetEntry10249(1, 1, 2, 3, 2); }, kRange, {}},
+        {"SetKeyMode10409 mode 4", nullptr, [](Brivo& a) { return a.SetKeyMode10409(4, key); }, kRange, {}},
+        {"SetFlag10820 with mode 0", Byte(10409, 0), [](Brivo& a) { return a.SetFlag10820(true); }, kRange, {}},
+        {"AddEntry10436 a seventeenth", Byte(10435, 16), [badRange](Brivo& a) { return a.AddEntry10436(badRange(), true); }, kFull, {}},
+        {"AddEntry10436 invalid", Byte(10435, 1), [badRange](Brivo& a) { return a.AddEntry10436(badRange(), true); }, kRange, {}},
+        {"SetEntry10436 index 1 of 1", Byte(10435, 1), [](Brivo& a) { return a.SetEntry10436(1, RangeEntry(9)); }, kIndex, {}},
+        {"RemoveEntry10436 16 of count 255", Byte(10435, 255), [](Brivo& a) { return a.RemoveEntry10436(16); }, kIndex, {}},
+        {"SetPair10427 with the list off", both(RangeOf(2), Byte(10426, 0)), [](Brivo& a) { return a.SetPair10427(9, 0x70000000); }, kRange, {}},
+        {"SetPair10427 of no entry", RangeOf(2), [](Brivo& a) { return a.SetPair10427(11, 0x70000000); }, kRange, {}},
+        {"SetWord10888(0x8000)", nullptr, [](Brivo& a) { return a.SetWord10888(0x8000); }, kRange, {}},
+        {"SetWord10888(0x10800)", nullptr, [](Brivo& a) { return a.SetWord10888(0x10800); }, kRange, {}},
+        {"AddEntry10938 a fourth", Word(11142, 3), [](Brivo& a) { return a.AddEntry10938(item); }, kRange, {}},
+        {"AddEntry11144 at count 0xFFFF", Word(11348, 0xFFFF), [](Brivo& a) { return a.AddEntry11144(item); }, kRange, {}},
+        {"SetMac11402 multicast", nullptr, [](Brivo& a) { return a.SetMac11402(multicast); }, kRange, {}},
+        {"SetMac11402 zero", nullptr, [](Brivo& a) { return a.SetMac11402(zero); }, kRange, {}},
+        {"SetMac11402 reserved", nullptr, [](Brivo& a) { return a.SetMac11402(reserved2); }, kRange, {}},
+        {"SetMac10102 zero", nullptr, [](Brivo& a) { return a.SetMac10102(zero); }, kRange, {}},
+        {"SetMac10131 reserved", nullptr, [](Brivo& a) { return a.SetMac10131(reserved2); }, kRange, {}},
+        {"SetPair11412 n 2", nullptr, [](Brivo& a) { return a.SetPair11412(1, 2, 2); }, kRange, {}},
+        {"SetSerial11420 921601", nullptr, [](Brivo& a) { return a.SetSerial11420(921601, 8, 0, 1, 0); }, kRange, {}},
+        {"SetSerial11420 299", nullptr, [](Brivo& a) { return a.SetSerial11420(299, 8, 0, 1, 0); }, kRange, {}},
+        {"SetSerial11432 6 data bits", nullptr, [](Brivo& a) { return a.SetSerial11432(300, 6, 0, 1, 0); }, kRange, {}},
+        {"SetSerial11444 parity 3", nullptr, [](Brivo& a) { return a.SetSerial11444(300, 7, 3, 1, 0); }, kRange, {}},
+        {"SetSerial11444 stop bits 0", nullptr, [](Brivo& a) { return a.SetSerial11444(300, 7, 0, 0, 0); }, kRange, {}},
+        {"SetSerial11444 flag 2", nullptr, [](Brivo& a) { return a.SetSerial11444(300, 7, 0, 1, 2); }, kRange, {}},
+        {"SetRecord11464 all zero", nullptr, [](Brivo& a) { return a.SetRecord11464(record11464); }, kRange, {}},
+        {"SetBlock12354 text 3", nullptr, [](Brivo& a) { return a.SetBlock12354(3, std::span(big).first(1)); }, kRange, {}},
+        {"SetTextMode15192 kind 2", nullptr, [](Brivo& a) { return a.SetTextMode15192(true, 2, address); }, kRange, {}},
+        {"SetEntry15279 name of 65", nullptr, [](Brivo& a) {
+             return a.SetEntry15279(0, true, 2, 1, std::span(reinterpret_cast<const uint8_t*>(name65.c_str()), 66));
+         }, kRange, {}},
+        {"SetText15573 of 66", nullptr, [](Brivo& a) { return a.SetText15573(std::string(66, 'x').c_str()); }, kRange, {}},
+        {"SetKeyMode10409Compat mode 4", nullptr, [](Brivo& a) { return a.SetKeyMode10409Compat(4, key); }, kRange, {}},
+    };
+}
+
+TEST_F(BrivoBlock, RefusalsChangeNothing)
+{
+    for (const HandCase& c : RefusalCases()) {
+        ExpectHandCase(acc, pib, c);
+    }
+}
+
 } // namespace
 } // namespace halvex
