@@ -36,6 +36,7 @@ constexpr PIBStatus kRange = PIBStatus::PIB_OUT_OF_RANGE;
 constexpr PIBStatus kFull = PIBStatus::PIB_TABLE_FULL;
 constexpr PIBStatus kOff = PIBStatus::PIB_FEATURE_OFF;
 constexpr PIBStatus kIndex = PIBStatus::PIB_BAD_INDEX;
+constexpr PIBStatus kBad = PIBStatus::PIB_IMAGE_INVALID;
 
 // The header and the constants the gate reads keep their values; the
 // marker covers 268..16439.
@@ -1126,6 +1127,659 @@ TEST(CPIBAccessor_BrivoGateTest, RefusedGettersLeaveTheirOutputs)
             }
             EXPECT_EQ(r.after, expected);
         }
+    }
+}
+
+// ---- the text area's setters ---------------------------------------------------------
+
+TEST_F(BrivoBlock, NamedSettersFollowTheirRules)
+{
+    const std::string text256(256, 't');
+    ASSERT_EQ(acc.SetText11565(text256.c_str()), PIBStatus::PIB_OK);
+    EXPECT_EQ(pib[11565 + 255], 't');
+    EXPECT_EQ(pib[11565 + 256], 0);
+    const std::string text257(257, 't');
+    test::ExpectRefusal(pib, kKeep, RefusalCase{"text of 257", PIBStatus::PIB_OUT_OF_RANGE,
+                                                [&] { return acc.SetText11565(text257.c_str()); }});
+    test::ExpectRefusal(pib, kKeep, RefusalCase{"null text", PIBStatus::PIB_OUT_OF_RANGE,
+                                                [&] { return acc.SetTimeZone15477(nullptr); }});
+    ASSERT_EQ(acc.SetTimeZone15477("EST5EDT4,M4.1.0/2,M10.5.0/2"), PIBStatus::PIB_OK);
+    EXPECT_EQ(pib[15477], 'E');
+
+    StoreLe32(pib.data() + 12339, 0);
+    ASSERT_EQ(acc.SetValue12339(0), PIBStatus::PIB_OK);
+    EXPECT_EQ(LoadLe32(pib.data() + 12339), 3600u);
+    StoreLe32(pib.data() + 12339, 45);
+    ASSERT_EQ(acc.SetValue12339(0), PIBStatus::PIB_OK);
+    EXPECT_EQ(LoadLe32(pib.data() + 12339), 45u);
+
+    pib[15543] = 0xFF;
+    ASSERT_EQ(acc.SetBits15543Bit3(2), PIBStatus::PIB_OK); // only exactly 1 sets
+    EXPECT_EQ(pib[15543], 0xF7);
+    ASSERT_EQ(acc.SetBits15543Bit3(0x101), PIBStatus::PIB_OK);
+    EXPECT_EQ(pib[15543], 0xFF);
+    ASSERT_EQ(acc.SetValue11468(0x12345), PIBStatus::PIB_OK); // the low 16 bits, as a u32
+    EXPECT_EQ(LoadLe32(pib.data() + 11468), 0x2345u);
+    test::ExpectRefusal(pib, kKeep, RefusalCase{"15559 above 500000", PIBStatus::PIB_OUT_OF_RANGE,
+                                                [&] { return acc.SetValue15559(500001); }});
+}
+
+TEST_F(BrivoBlock, SharedBufferKeepsTheTextsBackToBack)
+{
+    std::vector<uint8_t> a(10, 'a'), b(20, 'b'), c(30, 'c');
+    ASSERT_EQ(acc.SetBlock12354(0, a), PIBStatus::PIB_OK);
+    ASSERT_EQ(acc.SetBlock12354(1, b), PIBStatus::PIB_OK);
+    ASSERT_EQ(acc.SetBlock12354(2, c), PIBStatus::PIB_OK);
+    const std::vector<uint8_t> x(5, 'x');
+    ASSERT_EQ(acc.SetBlock12354(0, x), PIBStatus::PIB_OK);
+    EXPECT_EQ(LoadLe16(pib.data() + 12348), 5);
+    EXPECT_EQ(pib[12354 + 4], 'x');
+    EXPECT_EQ(pib[12354 + 5], 'b');
+    EXPECT_EQ(pib[12354 + 25], 'c');
+    EXPECT_EQ(pib[12354 + 54], 'c');
+    ASSERT_EQ(acc.SetBlock12354(1, {}), PIBStatus::PIB_OK); // removes text 1
+    EXPECT_EQ(pib[12354 + 5], 'c');
+    EXPECT_EQ(LoadLe16(pib.data() + 12350), 0);
+
+    const std::vector<uint8_t> big(1000, 'z');
+    ASSERT_EQ(acc.SetBlock12354(0, big), PIBStatus::PIB_OK);
+    ASSERT_EQ(acc.SetBlock12354(1, big), PIBStatus::PIB_OK);
+    const std::vector<uint8_t> full = pib;
+    EXPECT_EQ(acc.SetBlock12354(2, std::span(big).first(561)), PIBStatus::PIB_OUT_OF_RANGE);
+    EXPECT_EQ(acc.SetBlock12354(3, std::span(big).first(1)), PIBStatus::PIB_OUT_OF_RANGE);
+    EXPECT_EQ(pib, full);
+    EXPECT_EQ(acc.SetBlock12354(2, std::span(big).first(560)), PIBStatus::PIB_OK);
+    // Lengths changed to past the buffer since validation are refused, not followed.
+    StoreLe16(pib.data() + 12348, 0xFFFF);
+    const std::vector<uint8_t> before = pib;
+    EXPECT_EQ(acc.SetBlock12354(1, std::span(big).first(1)), PIBStatus::PIB_IMAGE_INVALID);
+    EXPECT_EQ(pib, before);
+}
+
+TEST_F(BrivoBlock, AddressOrNameEntries)
+{
+    const uint8_t address[4] = {10, 0, 0, 1};
+    const uint8_t kEmptyName[1] = {0};
+    ASSERT_EQ(acc.SetEntry15279(1, true, 2, 0, address), PIBStatus::PIB_OK);
+    EXPECT_EQ(pib[15279 + 66], 0x11); // value 2 in bits 3-4, flag in bit 0, kind 0
+    EXPECT_EQ(pib[15279 + 66 + 1], 10);
+    ASSERT_EQ(acc.SetEntry15279(0, true, 0, 1, kEmptyName), PIBStatus::PIB_OK);
+    EXPECT_EQ(pib[15279], 0x02); // an empty name clears the flag whatever was asked
+    const std::string name65(65, 'n');
+    const std::span longName(reinterpret_cast<const uint8_t*>(name65.c_str()), name65.size() + 1);
+    test::ExpectRefusal(pib, kKeep, RefusalCase{"name of 65", PIBStatus::PIB_OUT_OF_RANGE,
+                                                [&] { return acc.SetEntry15279(0, true, 2, 1, longName); }});
+    test::ExpectRefusal(pib, kKeep, RefusalCase{"null source", PIBStatus::PIB_OUT_OF_RANGE,
+                                                [&] { return acc.SetTextMode15192(false, 0, {}); }});
+    test::ExpectRefusal(pib, kKeep, RefusalCase{"address of 3 bytes", PIBStatus::PIB_OUT_OF_RANGE,
+                                                [&] { return acc.SetTextMode15192(true, 0, std::span(address).first(3)); }});
+    test::ExpectRefusal(pib, kKeep, RefusalCase{"kind 2", PIBStatus::PIB_OUT_OF_RANGE,
+                                                [&] { return acc.SetTextMode15192(true, 2, address); }});
+    test::ExpectRefusal(pib, kKeep, RefusalCase{"entry index 3", PIBStatus::PIB_OUT_OF_RANGE,
+                                                [&] { return acc.SetEntry15263(3, true, address); }});
+}
+
+// ---- edge cases of the layout, as case tables ----------------------------------------
+
+// One call on the default block (after `prepare`), its status, and the
+// bytes it leaves.
+struct EdgeCase {
+    const char* name;
+    std::function<void(std::vector<uint8_t>&)> prepare;
+    std::function<PIBStatus(Brivo&)> call;
+    PIBStatus expected;
+    uint32_t offset;
+    Out bytes; // the bytes from `offset` afterwards (empty: not checked)
+};
+
+TEST_F(BrivoBlock, SetterEdgeCases)
+{
+    static const std::array<uint8_t, 16> key{9, 9, 9};
+    static const std::array<uint8_t, 6> broadcast{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    static const std::array<uint8_t, 30> record39{39, 0, 0, 0, 0xAA, 6, 1, 0};
+    static const std::array<uint8_t, 24> windowOff{0, 0, 0, 0, 0x88, 0x13, 0, 0, 0x28, 0x23};
+    const EdgeCase kCases[] = {
+        {"SetFlag399 stores 3", nullptr, [](Brivo& a) { return a.SetFlag399(true); }, kOk, 399, H("03")},
+        {"SetFlag7511(2) stores 0", Byte(7511, 1), [](Brivo& a) { return a.SetFlag7511(2); }, kOk, 7511, H("00")},
+        {"SetFlag7499(0x101) stores 1", nullptr, [](Brivo& a) { return a.SetFlag7499(0x101); }, kOk, 7499, H("01")},
+        {"SetNibble433_4(0x1F)", Word(433, 0xA5A5), [](Brivo& a) { return a.SetNibble433_4(0x1F); }, kOk, 433, H("F5 A5")},
+        {"SetPairHigh548(3, 2): bits 22-23 only", nullptr, [](Brivo& a) { return a.SetPairHigh548(3, 2); }, kOk, 548,
+         H("41 FA 81 FA")},
+        {"SetValue528 accepts 10000", nullptr, [](Brivo& a) { return a.SetValue528(3, 10000); }, kOk, 540, H("10 27 00 00")},
+        {"RemoveEntry560 0 of 3", [](std::vector<uint8_t>& b) {
+             StoreLe32(b.data() + 552, 3);
+             for (uint8_t i = 0; i < 3; ++i) {
+                 const auto r = ClassifierRule(i);
+                 std::copy(r.begin(), r.end(), b.begin() + 560 + 28 * i);
+             }
+         }, [](Brivo& a) { return a.RemoveEntry560(0); }, kOk, 552, H("02 00 00 00")},
+        {"SetBlock2576 off, bounds free", nullptr, [](Brivo& a) { return a.SetBlock2576(windowOff); }, kOk, 2576,
+         H("00 00 00 00 88 13 00 00 28 23")},
+        {"SetWords7556 of 40 keeps 32", nullptr, [](Brivo& a) {
+             const std::vector<uint16_t> w(40, 0x0102);
+             return a.SetWords7556(40, w);
+         }, kOk, 7552, [] {
+             Out o = H("20 00 00 00");
+             for (int i = 0; i < 32; ++i) {
+                 o.push_back(0x02);
+                 o.push_back(0x01);
+             }
+             return o;
+         }()},
+        {"SetWords7556 of 0x80000000 keeps 32", nullptr, [](Brivo& a) {
+             const std::vector<uint16_t> w(32, 0);
+             return a.SetWords7556(0x80000000, w);
+         }, kOk, 7552, H("20 00 00 00")},
+        {"SetValue7720 off stores 1440", nullptr, [](Brivo& a) { return a.SetValue7720(false, 5); }, kOk, 7716,
+         H("00 00 00 00 A0 05 00 00")},
+        {"SetMode8012(1, 20000)", nullptr, [](Brivo& a) { return a.SetMode8012(1, 20000); }, kOk, 8012, H("01 2B 27 00 00")},
+        {"SetMode8012(3, 100)", nullptr, [](Brivo& a) { return a.SetMode8012(3, 100); }, kOk, 8012, H("03 95 09 00 00")},
+        {"SetMode8012(2, 9000) keeps 8013", Value(8013, 7), [](Brivo& a) { return a.SetMode8012(2, 9000); }, kOk, 8012,
+         H("02 07 00 00 00")},
+        {"SetValue8000(65537)", nullptr, [](Brivo& a) { return a.SetValue8000(65537); }, kRange, 8000, H("00 00 00 00")},
+        {"SetValue8000(16842752)", nullptr, [](Brivo& a) { return a.SetValue8000(16842752); }, kRange, 8000, H("00 00 00 00")},
+        {"SetValue8000(16777216)", nullptr, [](Brivo& a) { return a.SetValue8000(16777216); }, kOk, 8000, H("00 00 00 01")},
+        {"SetMask8106 63 is code 5", nullptr, [](Brivo& a) { return a.SetMask8106(1, 2, 63); }, kOk, 8110, H("28 00")},
+        {"SetOption8084Bit3 off stores its values", Word(8084, 0xFFFF), [](Brivo& a) { return a.SetOption8084Bit3(false, 5, 0); },
+         kOk, 8084, H("F7 FF 05 00 00 00 00 00 00 00")},
+        {"SetEntry8206 index 39", nullptr, [](Brivo& a) { return a.SetEntry8206(record39); }, kOk, 8206 + 1170,
+         H("AA 06 01 00")},
+        {"SetMac10102 broadcast", nullptr, [](Brivo& a) { return a.SetMac10102(broadcast); }, kOk, 10102, H("FF FF FF FF FF FF")},
+        {"SetScaled9981(400, 7)", nullptr, [](Brivo& a) { return a.SetScaled9981(400, 7); }, kOk, 9981, H("64 01")},
+        {"SetKeyMode10409 0 after a key", [](std::vector<uint8_t>& b) { b[10409] = 2; b[10410] = 9; b[10820] = 1; },
+         [](Brivo& a) { return a.SetKeyMode10409(0, key); }, kOk, 10409, Out(17, 0)},
+        {"... and clears 10820", [](std::vector<uint8_t>& b) { b[10409] = 2; b[10820] = 1; },
+         [](Brivo& a) { return a.SetKeyMode10409(0, key); }, kOk, 10820, H("00")},
+        {"SetFlag10820 false with mode 0", Byte(10820, 1), [](Brivo& a) { return a.SetFlag10820(false); }, kOk, 10820, H("00")},
+        {"AddPairEntry10436 sets 10426", nullptr, [](Brivo& a) { return a.AddPairEntry10436(9, 0x70000000); }, kOk, 10426,
+         H("01")},
+        {"AddEntry10436 without the flag", nullptr, [](Brivo& a) { return a.AddEntry10436(RangeEntry(9), false); }, kOk,
+         10426, H("00")},
+        {"RemoveEntry10436 of the only entry clears 10426", RangeOf(1), [](Brivo& a) { return a.RemoveEntry10436(0); },
+         kOk, 10426, H("00")},
+        {"ClearEntries10436 zeroes the pair", [](std::vector<uint8_t>& b) { RangeOf(2)(b); b[10427] = 9; },
+         [](Brivo& a) { return a.ClearEntries10436(); }, kOk, 10426, Out(10, 0)},
+        {"SetWord10888(2048) clears bit 0 of 11364", Byte(11364, 0xFF), [](Brivo& a) { return a.SetWord10888(2048); }, kOk,
+         11364, H("FE")},
+        {"SetBits11364Bit0", Word(10888, 2048), [](Brivo& a) { return a.SetBits11364Bit0(); }, kOk, 10888, H("00 00")},
+        {"SetSerial11420 at the low limits", nullptr, [](Brivo& a) { return a.SetSerial11420(300, 7, 2, 2, 1); }, kOk, 11420,
+         H("2C 01 00 00 07 02 02 01")},
+        {"SetValue12339(0) on 0", Value(12339, 0), [](Brivo& a) { return a.SetValue12339(0); }, kOk, 12339, H("10 0E 00 00")},
+        {"SetValue12339(0) on 45", Value(12339, 45), [](Brivo& a) { return a.SetValue12339(0); }, kOk, 12339, H("2D 00 00 00")},
+        {"SetBits15543Bit3(2) clears", Byte(15543, 0xFF), [](Brivo& a) { return a.SetBits15543Bit3(2); }, kOk, 15543, H("F7")},
+        {"SetBits15569Bit0(5) sets", Byte(15569, 0), [](Brivo& a) { return a.SetBits15569Bit0(5); }, kOk, 15569, H("01")},
+        {"SetByte276 keeps the low 4 bits", Byte(268, 1), [](Brivo& a) { return a.SetByte276(0xAB); }, kOk, 276, H("0B")},
+        {"EnableGroup268", nullptr, [](Brivo& a) { return a.EnableGroup268(); }, kOk, 268,
+         H("01 02 00 B0 52 DA DA 01 05 00")},
+        {"ClearEntries278 keeps the entries", [](std::vector<uint8_t>& b) { b[268] = 1; b[277] = 2; b[278] = 7; },
+         [](Brivo& a) { return a.ClearEntries278(); }, kOk, 277, H("00 07")},
+    };
+    for (const EdgeCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> fresh = test::BuiltBrivoPib();
+        std::copy(fresh.begin(), fresh.end(), pib.begin()); // the accessor keeps this buffer
+        if (c.prepare) {
+            c.prepare(pib);
+        }
+        EXPECT_EQ(c.call(acc), c.expected);
+        EXPECT_EQ(Out(pib.begin() + c.offset, pib.begin() + c.offset + c.bytes.size()), c.bytes);
+    }
+}
+
+TEST_F(BrivoBlock, RuleTableRemoveLeavesTheEmptyForm)
+{
+    StoreLe32(pib.data() + 552, 3);
+    for (uint8_t i = 0; i < 3; ++i) {
+        const auto r = ClassifierRule(i);
+        std::copy(r.begin(), r.end(), pib.begin() + 560 + 28 * i);
+    }
+    ASSERT_EQ(acc.RemoveEntry560(0), kOk);
+    std::array<uint8_t, 28> rule{};
+    ASSERT_EQ(acc.GetEntry560(1, rule), kOk);
+    EXPECT_EQ(rule, ClassifierRule(2));
+    std::array<uint8_t, 28> empty{};
+    ResetClassifierRule(empty);
+    EXPECT_EQ(Out(pib.begin() + 560 + 56, pib.begin() + 560 + 84), Out(empty.begin(), empty.end()));
+}
+
+// Values the getters derive or bound, as case tables.
+struct ReadCase {
+    const char* name;
+    std::function<void(std::vector<uint8_t>&)> prepare;
+    std::function<PIBStatus(const Brivo&, uint32_t&)> read;
+    PIBStatus expected;
+    uint32_t value; // read when the status is 0
+};
+
+TEST_F(BrivoBlock, GetterEdgeCases)
+{
+    const auto u16 = [](auto get) {
+        return [get](const Brivo& a, uint32_t& v) {
+            uint16_t w = 0;
+            const PIBStatus s = get(a, w);
+            v = w;
+            return s;
+        };
+    };
+    const auto u8 = [](auto get) {
+        return [get](const Brivo& a, uint32_t& v) {
+            uint8_t w = 0;
+            const PIBStatus s = get(a, w);
+            v = w;
+            return s;
+        };
+    };
+    const auto flag = [](auto get) {
+        return [get](const Brivo& a, uint32_t& v) {
+            bool on = false;
+            const PIBStatus s = get(a, on);
+            v = on;
+            return s;
+        };
+    };
+    const ReadCase kCases[] = {
+        {"GetWord416 with 414 at 2", [](std::vector<uint8_t>& b) { b[414] = 2; StoreLe16(b.data() + 416, 7); },
+         u16([](const Brivo& a, uint16_t& v) { return a.GetWord416(v); }), kOk, 24576},
+        {"GetWord416 with 414 at 1", [](std::vector<uint8_t>& b) { b[414] = 1; StoreLe16(b.data() + 416, 7); },
+         u16([](const Brivo& a, uint16_t& v) { return a.GetWord416(v); }), kOk, 7},
+        {"GetWord424 with 415 at 1", [](std::vector<uint8_t>& b) { b[415] = 1; StoreLe16(b.data() + 424, 9); },
+         u16([](const Brivo& a, uint16_t& v) { return a.GetWord424(v); }), kOk, 9},
+        {"GetFlag399 of 1", Byte(399, 1), flag([](const Brivo& a, bool& v) { return a.GetFlag399(v); }), kOk, 0},
+        {"GetByte435 of 0xFE", Byte(435, 0xFE),
+         [](const Brivo& a, uint32_t& v) {
+             int32_t i = 0;
+             const PIBStatus s = a.GetByte435(i);
+             v = static_cast<uint32_t>(i);
+             return s;
+         },
+         kOk, 0xFFFFFFFE},
+        {"GetNibble433_12", Word(433, 0x9ABC), [](const Brivo& a, uint32_t& v) { return a.GetNibble433_12(v); }, kOk, 9},
+        {"GetEntry278 with the group on, count 0", GroupOn(0),
+         [](const Brivo& a, uint32_t&) {
+             std::array<uint8_t, 7> e{};
+             return a.GetEntry278(0, e);
+         },
+         kIndex, 0},
+        {"GetEntry278 at count 255 reads only the eight", GroupOn(255),
+         [](const Brivo& a, uint32_t&) {
+             std::array<uint8_t, 7> e{};
+             return a.GetEntry278(8, e);
+         },
+         kIndex, 0},
+        {"GetEntry560 at count 0x80000000", Value(552, 0x80000000),
+         [](const Brivo& a, uint32_t&) {
+             std::array<uint8_t, 28> e{};
+             return a.GetEntry560(8, e);
+         },
+         kIndex, 0},
+        {"GetCount552 is the low byte", Value(552, 0x102), u8([](const Brivo& a, uint8_t& v) { return a.GetCount552(v); }),
+         kOk, 2},
+        {"GetMask8106 of code 6", Word(8106, 6), [](const Brivo& a, uint32_t& v) { return a.GetMask8106(0, 0, v); }, kRange, 0},
+        {"GetMask8106 of code 5", Word(8106, 5 << 3), [](const Brivo& a, uint32_t& v) { return a.GetMask8106(1, 0, v); }, kOk, 63},
+        {"GetPercentages8123 of 60 and 41", [](std::vector<uint8_t>& b) { b[8123] = 60; b[8124] = 41; },
+         [](const Brivo& a, uint32_t& v) {
+             uint32_t second = 0;
+             return a.GetPercentages8123(v, second);
+         },
+         kRange, 0},
+        {"GetPercentages8123 of 60 and 40", [](std::vector<uint8_t>& b) { b[8123] = 60; b[8124] = 40; },
+         [](const Brivo& a, uint32_t& v) {
+             uint32_t second = 0;
+             return a.GetPercentages8123(v, second);
+         },
+         kOk, 60},
+        {"GetFlag8200 of 0xC0", Byte(8200, 0xC0), flag([](const Brivo& a, bool& v) { return a.GetFlag8200(v); }), kOk, 1},
+        {"FindEntry9407: the first of two matches", [](std::vector<uint8_t>& b) {
+             b[9406] = 50;
+             b[9408 + 11 * 5] = 37;
+             b[9408 + 11 * 6] = 37;
+         },
+         [](const Brivo& a, uint32_t& v) {
+             std::array<uint8_t, 8> e{};
+             const PIBStatus s = a.FindEntry9407(37, e);
+             v = e[0];
+             return s;
+         },
+         kOk, 5},
+        {"FindEntry9407 misses a key only past 39", [](std::vector<uint8_t>& b) {
+             b[9406] = 50;
+             b[9408 + 11 * 39] = 30;
+         },
+         [](const Brivo& a, uint32_t&) {
+             std::array<uint8_t, 8> e{};
+             return a.FindEntry9407(30, e);
+         },
+         kRange, 0},
+        {"GetEntry10436 at count 255, list off", Byte(10435, 255),
+         [](const Brivo& a, uint32_t&) {
+             std::array<uint8_t, 24> e{};
+             return a.GetEntry10436(16, e);
+         },
+         kIndex, 0},
+        {"GetEntry10938 at count 0xFFFF", Word(11142, 0xFFFF),
+         [](const Brivo& a, uint32_t&) {
+             std::array<uint8_t, 68> e{};
+             return a.GetEntry10938(e, 3);
+         },
+         kRange, 0},
+        {"GetEntryAddress11144(1) of one entry", [](std::vector<uint8_t>& b) { StoreLe16(b.data() + 11142, 3); StoreLe16(b.data() + 11348, 1); },
+         [](const Brivo& a, uint32_t&) {
+             std::span<uint8_t> e;
+             return a.GetEntryAddress11144(1, e);
+         },
+         kRange, 0},
+        {"GetEntryAddress11144(0) of one entry", Word(11348, 1),
+         [](const Brivo& a, uint32_t& v) {
+             std::span<uint8_t> e;
+             const PIBStatus s = a.GetEntryAddress11144(0, e);
+             v = static_cast<uint32_t>(e.size());
+             return s;
+         },
+         kOk, 68},
+        {"GetWords7556 of 33", Value(7552, 33),
+         [](const Brivo& a, uint32_t& n) {
+             std::array<uint16_t, 32> w{};
+             return a.GetWords7556(n, w);
+         },
+         kIndex, 0},
+        {"GetWords7556 of 0x80000000", Value(7552, 0x80000000),
+         [](const Brivo& a, uint32_t& n) {
+             std::array<uint16_t, 32> w{};
+             return a.GetWords7556(n, w);
+         },
+         kIndex, 0},
+        {"GetBytes7624 of 32", Value(7620, 32),
+         [](const Brivo& a, uint32_t& n) {
+             std::array<uint8_t, 32> w{};
+             return a.GetBytes7624(n, w);
+         },
+         kOk, 32},
+        {"GetEntries10249 of 33", Byte(10248, 33),
+         [](const Brivo& a, uint32_t&) {
+             uint8_t n = 0;
+             std::array<sFiveByteEntry, 32> e{};
+             return a.GetEntries10249(n, e);
+         },
+         kIndex, 0},
+        {"GetBlock12354(2) of lengths 100, 0, 200", [](std::vector<uint8_t>& b) {
+             StoreLe16(b.data() + 12348, 100);
+             StoreLe16(b.data() + 12350, 0);
+             StoreLe16(b.data() + 12352, 200);
+         },
+         [](const Brivo& a, uint32_t& v) {
+             uint32_t n = 0;
+             std::span<const uint8_t> p;
+             const PIBStatus s = a.GetBlock12354(2, n, &p);
+             v = static_cast<uint32_t>(p.data() - a.Block().data()) + p.size() * 100000;
+             return s;
+         },
+         kOk, 12454 + 200 * 100000},
+        {"GetBlock12354(1) of lengths 100, 0, 200", [](std::vector<uint8_t>& b) {
+             StoreLe16(b.data() + 12348, 100);
+             StoreLe16(b.data() + 12352, 200);
+         },
+         [](const Brivo& a, uint32_t& v) {
+             std::span<const uint8_t> p;
+             const PIBStatus s = a.GetBlock12354(1, v, &p);
+             return p.data() == nullptr ? s : PIBStatus::PIB_IMAGE_INVALID;
+         },
+         kOk, 0},
+        {"GetBlock12354(2) behind lengths 0xFFFF, 0xFFFF", [](std::vector<uint8_t>& b) {
+             StoreLe16(b.data() + 12348, 0xFFFF);
+             StoreLe16(b.data() + 12350, 0xFFFF);
+             StoreLe16(b.data() + 12352, 1);
+         },
+         [](const Brivo& a, uint32_t& v) {
+             std::span<const uint8_t> p;
+             return a.GetBlock12354(2, v, &p);
+         },
+         kIndex, 1},
+        {"GetText11565 of 256", [](std::vector<uint8_t>& b) { std::fill_n(b.begin() + 11565, 256, 'a'); b[11821] = 0; },
+         [](const Brivo& a, uint32_t& v) {
+             std::span<const uint8_t> t;
+             const PIBStatus s = a.GetText11565(t);
+             v = static_cast<uint32_t>(t.size());
+             return s;
+         },
+         kOk, 256},
+        {"GetText11565 of 257", [](std::vector<uint8_t>& b) { std::fill_n(b.begin() + 11565, 257, 'a'); },
+         [](const Brivo& a, uint32_t&) {
+             std::span<const uint8_t> t;
+             return a.GetText11565(t);
+         },
+         kIndex, 0},
+        {"GetText15573 without a zero to the block's end", [](std::vector<uint8_t>& b) { std::fill(b.begin() + 15573, b.end(), 'a'); },
+         [](const Brivo& a, uint32_t&) {
+             std::span<const uint8_t> t;
+             return a.GetText15573(t);
+         },
+         kIndex, 0},
+        {"GetValue12339 of 1", Value(12339, 1), [](const Brivo& a, uint32_t& v) { return a.GetValue12339(v); }, kOk, 1},
+        {"GetByte14950 of 3", Byte(14950, 3), u8([](const Brivo& a, uint8_t& v) { return a.GetByte14950(v); }), kIndex, 0},
+        {"GetByte15118 of 3", Byte(15118, 3), u8([](const Brivo& a, uint8_t& v) { return a.GetByte15118(v); }), kOk, 3},
+        {"GetTextMode15192 of kind 2", Byte(15192, 0x04),
+         [](const Brivo& a, uint32_t&) {
+             uint8_t f = 0, t = 0;
+             return a.GetTextMode15192(f, t, nullptr);
+         },
+         kIndex, 0},
+        {"GetTextMode15192 of a long name", [](std::vector<uint8_t>& b) { b[15192] = 0x03; std::fill_n(b.begin() + 15193, 65, 'n'); },
+         [](const Brivo& a, uint32_t&) {
+             uint8_t f = 0, t = 0;
+             return a.GetTextMode15192(f, t, nullptr);
+         },
+         kIndex, 0},
+        {"GetEntry15279 of kind 3 writes the mode", Byte(15279, 0x1F),
+         [](const Brivo& a, uint32_t& v) {
+             uint8_t f = 9, m = 0, t = 9;
+             const PIBStatus s = a.GetEntry15279(0, f, m, t, nullptr);
+             v = f * 100 + m * 10 + t;
+             return s == kIndex ? kOk : s;
+         },
+         kOk, 39},
+        {"GetEntry15279 of a name", [](std::vector<uint8_t>& b) { b[15279] = 0x0B; b[15280] = 'x'; b[15281] = 0; },
+         [](const Brivo& a, uint32_t& v) {
+             uint8_t f = 0, m = 0, t = 0;
+             std::span<const uint8_t> p;
+             const PIBStatus s = a.GetEntry15279(0, f, m, t, &p);
+             v = f * 1000 + m * 100 + t * 10 + static_cast<uint32_t>(p.size());
+             return s;
+         },
+         kOk, 1111},
+    };
+    for (const ReadCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> fresh = test::BuiltBrivoPib();
+        std::copy(fresh.begin(), fresh.end(), pib.begin()); // the accessor keeps this buffer
+        if (c.prepare) {
+            c.prepare(pib);
+        }
+        uint32_t v = 0;
+        EXPECT_EQ(c.read(acc, v), c.expected);
+        if (c.expected == kOk || c.value != 0) {
+            EXPECT_EQ(v, c.value);
+        }
+    }
+}
+
+// ---- the packed array against a plain bit string -------------------------------------
+
+TEST_F(BrivoBlock, PackedArrayIsABitStringOfTenBitValues)
+{
+    std::vector<uint32_t> values(2880);
+    uint32_t seed = 12345;
+    for (uint32_t& v : values) {
+        seed = seed * 1103515245 + 12345;
+        v = seed >> 8; // more than 10 bits: only the low 10 count
+    }
+    ASSERT_EQ(acc.SetPackedValues2608(values), kOk);
+    // Bit k of the array is bit k % 8 of byte k / 8 (little-endian words).
+    std::vector<uint8_t> expected(3600, 0);
+    for (size_t i = 0; i < values.size(); ++i) {
+        for (size_t k = 0; k < 10; ++k) {
+            if ((values[i] >> k) & 1u) {
+                const size_t bit = 10 * i + k;
+                expected[bit / 8] = static_cast<uint8_t>(expected[bit / 8] | (1u << (bit % 8)));
+            }
+        }
+    }
+    EXPECT_EQ(Out(pib.begin() + 2608, pib.begin() + 6208), expected);
+    std::vector<uint32_t> back(2880, 0xFFFFFFFF);
+    ASSERT_EQ(acc.GetPackedValues2608(back), kOk);
+    for (size_t i = 0; i < values.size(); ++i) {
+        ASSERT_EQ(back[i], values[i] & 0x3FF) << i;
+    }
+    // Slot 3 spans words 0 and 1: its neighbours leave it alone.
+    std::fill(values.begin(), values.end(), 0);
+    values[3] = 1023;
+    ASSERT_EQ(acc.SetPackedValues2608(values), kOk);
+    EXPECT_EQ(LoadLe32(pib.data() + 2608), 0xC0000000u);
+    EXPECT_EQ(LoadLe32(pib.data() + 2612), 0x000000FFu);
+    std::fill(pib.begin() + 2608, pib.begin() + 6208, uint8_t{0xFF});
+    ASSERT_EQ(acc.GetPackedValues2608(back), kOk);
+    EXPECT_TRUE(std::all_of(back.begin(), back.end(), [](uint32_t v) { return v == 1023; }));
+    EXPECT_EQ(acc.GetPackedValues2608(std::span(back).first(2879)), kRange);
+    ASSERT_EQ(acc.ResetPackedValues2608(), kOk);
+    ASSERT_EQ(acc.GetPackedValues2608(back), kOk);
+    EXPECT_EQ(back[2879], 512u);
+    // A refused gate is 8 too, for both directions.
+    pib[1] = 8;
+    EXPECT_EQ(acc.SetPackedValues2608(values), kRange);
+    EXPECT_EQ(acc.GetPackedValues2608(back), kRange);
+    EXPECT_EQ(acc.ResetPackedValues2608(), kOk); // an area operation: no gate
+}
+
+// ---- version-gated operations and disabled ones -------------------------------------
+
+TEST(CPIBAccessor_BrivoGateTest, VersionGatedOperationsNeedOnlyTheMinimum)
+{
+    static const std::array<uint8_t, 16> key{1};
+    static const std::array<uint8_t, 65> text{'c'};
+    const std::function<PIBStatus(Brivo&)> kCompat[] = {
+        [](Brivo& a) { std::array<uint8_t, 16> k{}; return a.GetNMKCompat(k); },
+        [](Brivo& a) { std::array<uint8_t, 6> m{}; return a.GetMacAddressCompat(m); },
+        [](Brivo& a) { uint8_t m = 0; std::array<uint8_t, 16> k{}; return a.GetKeyMode10409Compat(m, k); },
+        [](Brivo& a) { return a.SetKeyMode10409Compat(1, key); },
+        [](Brivo& a) { return a.SetFlag10820Compat(true); },
+        [](Brivo& a) { return a.SetText15573Compat(text); },
+    };
+    for (const auto& [major, minor, expected] :
+         {std::tuple{1, 8, PIBStatus::PIB_WRONG_VERSION}, {1, 9, kOk}, {2, 0, kOk}, {5, 7, kOk}}) {
+        SCOPED_TRACE(std::to_string(major) + "." + std::to_string(minor));
+        std::vector<uint8_t> pib = test::BuiltBrivoPib();
+        pib[0] = static_cast<uint8_t>(major);
+        pib[1] = static_cast<uint8_t>(minor);
+        StoreLe16(pib.data() + 4, 100); // no length test either
+        Brivo acc;
+        (void)acc.Attach(pib);
+        for (const auto& call : kCompat) {
+            EXPECT_EQ(call(acc), expected);
+        }
+        uint8_t mode = 0;
+        std::array<uint8_t, 16> k{};
+        EXPECT_EQ(acc.GetKeyMode10409(mode, k), major == 5 ? PIBStatus::PIB_WRONG_LENGTH : PIBStatus::PIB_WRONG_VERSION);
+    }
+    Brivo none;
+    for (const auto& call : kCompat) {
+        EXPECT_EQ(call(none), PIBStatus::PIB_NO_IMAGE);
+    }
+    // Disabled operations give 8 before any gate.
+    EXPECT_EQ(Brivo::SetValue7824(120), kRange);
+    EXPECT_EQ(Brivo::SetOption8084Bit9(false), kRange);
+    uint8_t b = 0xA5;
+    EXPECT_EQ(Brivo::GetByte7929(b), kRange);
+    EXPECT_EQ(b, 0xA5);
+}
+
+// ---- corrupt and truncated blocks under the sanitizers -----------------------------
+
+// An exactly sized heap copy: any read or write past it is caught.
+std::unique_ptr<uint8_t[]> Exact(const std::vector<uint8_t>& bytes, size_t n)
+{
+    auto copy = std::make_unique<uint8_t[]>(n);
+    std::copy_n(bytes.begin(), n, copy.get());
+    return copy;
+}
+
+TEST(CPIBAccessor_BrivoCorruptTest, CorruptCountsStayInsideTheBlock)
+{
+    const std::vector<uint8_t> built = test::BuiltBrivoPib();
+    struct Corrupt {
+        const char* name;
+        std::function<void(uint8_t*)> change;
+        PIBStatus attach;
+    };
+    const Corrupt kCorrupt[] = {
+        {"552 = 0x80000000", [](uint8_t* b) { StoreLe32(b + 552, 0x80000000); StoreLe32(b + 556, 0xFFFFFFFF); }, kBad},
+        {"7552 = 0x80000000 with 7511 = 1", [](uint8_t* b) { StoreLe32(b + 7552, 0x80000000); StoreLe32(b + 7620, 0xFFFFFFFF); b[7511] = 1; }, kBad},
+        {"10435 = 255 with 10426 = 0", [](uint8_t* b) { b[10435] = 255; b[10248] = 255; }, kBad},
+        {"11142 = 0xFFFF with mode 0x8000", [](uint8_t* b) { StoreLe16(b + 10888, 0x8000); StoreLe16(b + 11142, 0xFFFF); StoreLe16(b + 11348, 0xFFFF); }, kOk},
+        {"segment lengths 0xFFFF, 0xFFFF, 1", [](uint8_t* b) { StoreLe16(b + 12348, 0xFFFF); StoreLe16(b + 12350, 0xFFFF); StoreLe16(b + 12352, 1); }, kBad},
+        {"group on at count 255", [](uint8_t* b) { b[268] = 1; b[269] = 2; b[277] = 255; b[2384] = 255; b[9406] = 255; b[8205] = 255; }, kBad},
+    };
+    for (const Corrupt& c : kCorrupt) {
+        SCOPED_TRACE(c.name);
+        auto block = Exact(built, built.size());
+        c.change(block.get());
+        Brivo acc;
+        EXPECT_EQ(acc.Attach({block.get(), built.size()}), c.attach);
+        // Then under an accessor that validated the block before it changed.
+        auto valid = Exact(built, built.size());
+        Brivo a;
+        ASSERT_EQ(a.Attach({valid.get(), built.size()}), kOk);
+        c.change(valid.get());
+        std::array<uint8_t, 100> big{};
+        std::array<uint16_t, 32> words{};
+        std::array<uint8_t, 32> bytes{};
+        std::array<sFiveByteEntry, 32> fives{};
+        uint32_t n = 0;
+        uint8_t n8 = 0;
+        std::span<uint8_t> place;
+        std::span<const uint8_t> text;
+        (void)a.GetEntry560(7, std::span(big).first<28>());
+        (void)a.RemoveEntry560(7);
+        (void)a.RemoveEntry784(15);
+        (void)a.AddEntry560(ClassifierRule(1));
+        (void)a.GetWords7556(n, words);
+        (void)a.GetBytes7624(n, bytes);
+        (void)a.GetEntries10249(n8, fives);
+        (void)a.GetEntry10436(15, std::span(big).first<24>());
+        (void)a.RemoveEntry10436(15);
+        (void)a.SetEntry10436(15, RangeEntry(1));
+        (void)a.GetEntryAddress10938(2, place);
+        (void)a.GetEntry11144(std::span(big).first<68>(), 2);
+        (void)a.AddEntry10938(std::span(big).first<68>());
+        (void)a.GetBlock12354(2, n, &text);
+        (void)a.SetBlock12354(2, std::span(big).first(1));
+        (void)a.GetEntry278(7, std::span(big).first<7>());
+        (void)a.AddEntry278(std::span(big).first<7>());
+        (void)a.GetEntry2385(7, words[0]);
+        (void)a.AddEntry2385(1);
+        (void)a.FindEntry9407(1, std::span(big).first<8>());
+        (void)a.IsArea7499BlockValid();
+        EXPECT_TRUE(place.empty() || (place.data() >= valid.get() && place.data() + place.size() <= valid.get() + built.size()));
+    }
+}
+
+TEST(CPIBAccessor_BrivoCorruptTest, EveryTruncatedPrefixGivesAStatus)
+{
+    const std::vector<uint8_t> built = test::BuiltBrivoPib();
+    for (size_t n = 0; n < built.size(); n += (n < 300 || n > built.size() - 300) ? 1 : 97) {
+        auto block = Exact(built, n);
+        Brivo acc;
+        const PIBStatus s = acc.Attach({block.get(), n});
+        ASSERT_TRUE(s == PIBStatus::PIB_WRONG_LENGTH || s == PIBStatus::PIB_VERSION_MISMATCH) << n;
+        std::array<uint8_t, 16> key{};
+        const PIBStatus nmk = acc.GetNMKCompat(key);
+        ASSERT_TRUE(nmk == kOk ? n >= 116 : true) << n;
+        EXPECT_NE(acc.BuildDefaultPIB(), kOk);
+        EXPECT_EQ(acc.ClearAllAreas() == kOk, n >= Brivo::kBuilderBytes); // it needs only the areas
+        (void)acc.ResetPackedValues2608();
+        (void)acc.SetText15573Compat(std::array<uint8_t, 65>{});
+        (void)acc.SetKeyMode10409Compat(1, key);
+        uint8_t mode = 0;
+        (void)acc.GetKeyMode10409Compat(mode, key);
+        (void)acc.SetFlag10820Compat(true);
     }
 }
 

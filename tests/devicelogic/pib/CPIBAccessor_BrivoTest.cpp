@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "devicelogic/imagecore/ByteOrder.h"
+#include "devicelogic/imagecore/ImageChecksum.h"
+#include "devicelogic/pib/CPIBMgr_Brivo.h"
 #include "devicelogic/pib/BrivoDefaults.h"
 #include "devicelogic/pib/PlainDefaultKeys.h"
 #include "fixtures/images/HexText.h"
@@ -183,6 +185,20 @@ TEST(CPIBAccessor_BrivoTest, DefaultBlockHoldsTheLayoutsValues)
               std::vector<uint8_t>(pib.begin() + 100, pib.begin() + 116));
     EXPECT_EQ(std::vector<uint8_t>(kDefaultPibDAK.begin(), kDefaultPibDAK.end()),
               std::vector<uint8_t>(pib.begin() + 18, pib.begin() + 34));
+}
+
+TEST(CPIBAccessor_BrivoTest, DefaultBlockThroughTheManager)
+{
+    std::vector<uint8_t> pib = test::BuiltBrivoPib();
+    std::array<uint8_t, 16> nmk{};
+    ASSERT_EQ(CPIBMgr_Brivo::GetInstance().GetNMK(pib, nmk), PIBStatus::PIB_OK);
+    EXPECT_EQ(nmk, kDefaultPibNMK);
+    const std::array<std::array<uint8_t, 4>, 1> address{{{239, 1, 2, 3}}};
+    ASSERT_EQ(CPIBMgr_Brivo::GetInstance().UpdateMulticastList(pib, address), PIBStatus::PIB_OK);
+    EXPECT_EQ(pib[15682], 2); // group 0 now holds two entries
+    EXPECT_TRUE(VerifyImageChecksumInRecord(std::span<const uint8_t>(pib), 8));
+    CPIBAccessor_Brivo acc;
+    EXPECT_EQ(acc.Attach(pib), PIBStatus::PIB_OK);
 }
 
 TEST(CPIBAccessor_BrivoTest, TableProvidersCopyTheirRowsWithoutABlock)
