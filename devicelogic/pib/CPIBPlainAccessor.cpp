@@ -147,7 +147,7 @@ PIBStatus CPIBPlainAccessor::SetValueOr3600(const PibField& f, uint32_t v)
     return stored == 0 ? SetField(f, 3600) : PIBStatus::PIB_OK;
 }
 
-PIBStatus CPIBPlainAccessor::SetSharedText(uint32_t number, std::span<const uint8_t> text)
+PIBStatus CPIBPlainAccessor::SharedBufferOf(uint32_t number, SharedBuffer& shared) const
 {
     if (const PIBStatus s = CheckState(); s != PIBStatus::PIB_OK) {
         return s;
@@ -155,15 +155,26 @@ PIBStatus CPIBPlainAccessor::SetSharedText(uint32_t number, std::span<const uint
     if (number > 2) {
         return PIBStatus::PIB_OUT_OF_RANGE;
     }
-    const std::span<uint8_t> lengthBytes = Bytes(m_layout->bufferLengths, 6);
-    const std::span<uint8_t> buffer = Bytes(m_layout->buffer, kSharedBufferSize);
-    if (lengthBytes.empty() || buffer.empty()) {
+    shared.lengthBytes = Bytes(m_layout->bufferLengths, 6);
+    shared.buffer = Bytes(m_layout->buffer, kSharedBufferSize);
+    if (shared.lengthBytes.empty() || shared.buffer.empty()) {
         return PIBStatus::PIB_WRONG_LENGTH;
     }
-    std::array<uint32_t, 3> lengths{};
     for (uint32_t i = 0; i < 3; ++i) {
-        lengths[i] = LoadLe16(lengthBytes.data() + 2 * i);
+        shared.lengths[i] = LoadLe16(shared.lengthBytes.data() + 2 * i);
     }
+    return PIBStatus::PIB_OK;
+}
+
+PIBStatus CPIBPlainAccessor::SetSharedText(uint32_t number, std::span<const uint8_t> text)
+{
+    SharedBuffer shared;
+    if (const PIBStatus s = SharedBufferOf(number, shared); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    const std::array<uint32_t, 3>& lengths = shared.lengths;
+    const std::span<uint8_t> buffer = shared.buffer;
+    const std::span<uint8_t> lengthBytes = shared.lengthBytes;
     // Stored lengths past the buffer (changed since validation) would move
     // bytes outside it: refused.
     if (lengths[0] + lengths[1] + lengths[2] > kSharedBufferSize) {
@@ -344,30 +355,23 @@ PIBStatus CPIBPlainAccessor::GetAreaPlace(uint32_t offset, uint32_t areaEnd, std
 
 PIBStatus CPIBPlainAccessor::GetSharedText(uint32_t number, uint32_t& length, std::span<const uint8_t>* place) const
 {
-    if (const PIBStatus s = CheckState(); s != PIBStatus::PIB_OK) {
+    SharedBuffer shared;
+    if (const PIBStatus s = SharedBufferOf(number, shared); s != PIBStatus::PIB_OK) {
         return s;
     }
-    if (number > 2) {
-        return PIBStatus::PIB_OUT_OF_RANGE;
-    }
-    const std::span<uint8_t> lengths = Bytes(m_layout->bufferLengths, 6);
-    const std::span<uint8_t> buffer = Bytes(m_layout->buffer, kSharedBufferSize);
-    if (lengths.empty() || buffer.empty()) {
-        return PIBStatus::PIB_WRONG_LENGTH;
-    }
-    length = LoadLe16(lengths.data() + 2 * number);
+    length = shared.lengths[number];
     if (length == 0 || place == nullptr) {
         return PIBStatus::PIB_OK;
     }
     // Summed wide: earlier lengths past the buffer never wrap into a place.
     uint32_t before = 0;
     for (uint32_t i = 0; i < number; ++i) {
-        before += LoadLe16(lengths.data() + 2 * i);
+        before += shared.lengths[i];
     }
     if (before > kSharedBufferSize || kSharedBufferSize - before < length) {
         return PIBStatus::PIB_BAD_INDEX;
     }
-    *place = buffer.subspan(before, length);
+    *place = shared.buffer.subspan(before, length);
     return PIBStatus::PIB_OK;
 }
 

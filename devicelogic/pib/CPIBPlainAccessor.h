@@ -360,7 +360,10 @@ public:
     }
     // The count byte and that many entries; a stored count above 32: 12.
     PIBStatus GetEntries10249(uint8_t& count, std::span<sFiveByteEntry, 32> entries) const;
-    PIBStatus GetEntry10249(uint8_t number, uint8_t& byte0, uint16_t& word1, uint8_t& byte3, uint8_t& byte4) const;
+    PIBStatus GetEntry10249(uint8_t number, uint8_t& byte0, uint16_t& word1, uint8_t& byte3, uint8_t& byte4) const
+    {
+        return kList10248.GetEntry(*this, number, byte0, word1, byte3, byte4);
+    }
     // Mode 0..3; a non-zero mode stores the key, mode 0 zeroes it and byte 10820.
     PIBStatus SetKeyMode10409(uint8_t mode, std::span<const uint8_t, 16> key) { return SetKeyMode(kKeyMode10409, mode, key, PibGate::State); }
     PIBStatus SetKeyMode10409Compat(uint8_t mode, std::span<const uint8_t, 16> key) { return SetKeyMode(kKeyMode10409, mode, key, PibGate::SecondMinimum); }
@@ -513,6 +516,14 @@ protected:
     const PlainTailLayout& Layout() const { return *m_layout; }
 
 private:
+    // The shared buffer's lengths and place, after the gate and a number test.
+    struct SharedBuffer {
+        std::span<uint8_t> lengthBytes;
+        std::span<uint8_t> buffer;
+        std::array<uint32_t, 3> lengths{};
+    };
+    PIBStatus SharedBufferOf(uint32_t number, SharedBuffer& shared) const;
+
     const PlainTailLayout* m_layout;
 };
 

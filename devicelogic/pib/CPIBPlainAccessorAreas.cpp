@@ -643,20 +643,6 @@ PIBStatus CPIBPlainAccessor::GetEntries10249(uint8_t& count, std::span<sFiveByte
     return s;
 }
 
-PIBStatus CPIBPlainAccessor::GetEntry10249(uint8_t number, uint8_t& byte0, uint16_t& word1, uint8_t& byte3,
-                                           uint8_t& byte4) const
-{
-    sFiveByteEntry e;
-    if (const PIBStatus s = kList10248.GetEntry(*this, number, e); s != PIBStatus::PIB_OK) {
-        return s;
-    }
-    byte0 = e.byte0;
-    word1 = e.word1;
-    byte3 = e.byte3;
-    byte4 = e.byte4;
-    return PIBStatus::PIB_OK;
-}
-
 PIBStatus CPIBPlainAccessor::GetKeyModeNarrow(uint8_t& mode, std::span<uint8_t, 16> key, PibGate gate) const
 {
     uint32_t wide = 0;

@@ -111,20 +111,6 @@ PIBStatus CPIBNvmGeneralFields::GetModeAt(uint32_t offset, uint32_t& type) const
     return PIBStatus::PIB_OK;
 }
 
-PIBStatus CPIBNvmGeneralFields::GetEntry640(uint32_t number, uint8_t& byte0, uint16_t& word1, uint8_t& byte3,
-                                            uint8_t& byte4) const
-{
-    sFiveByteEntry e;
-    if (const PIBStatus s = kList640.GetEntry(*this, number, e); s != PIBStatus::PIB_OK) {
-        return s;
-    }
-    byte0 = e.byte0;
-    word1 = e.word1;
-    byte3 = e.byte3;
-    byte4 = e.byte4;
-    return PIBStatus::PIB_OK;
-}
-
 PIBStatus CPIBNvmGeneralFields::SetEntry806(uint32_t index, Entry806Field field, uint32_t value)
 {
     if (const PIBStatus s = CheckState(); s != PIBStatus::PIB_OK) {

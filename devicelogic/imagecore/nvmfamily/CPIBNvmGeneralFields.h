@@ -116,7 +116,10 @@ public:
     {
         return kList640.GetEntries(*this, count, entries);
     }
-    PIBStatus GetEntry640(uint32_t number, uint8_t& byte0, uint16_t& word1, uint8_t& byte3, uint8_t& byte4) const;
+    PIBStatus GetEntry640(uint32_t number, uint8_t& byte0, uint16_t& word1, uint8_t& byte3, uint8_t& byte4) const
+    {
+        return kList640.GetEntry(*this, number, byte0, word1, byte3, byte4);
+    }
     PIBStatus SetPair902(uint32_t a, uint32_t b);
     PIBStatus GetPair902(uint32_t& a, uint32_t& b) const;
     // Byte 801: 3 for on, 0 for off; reads as set only when 3.

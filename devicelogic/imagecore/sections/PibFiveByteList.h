@@ -40,6 +40,21 @@ struct PibFiveByteList {
     // The count and that many entries; nothing written above 32.
     PIBStatus GetEntries(const CPIBAccessorBase& a, uint32_t& count, std::span<sFiveByteEntry, kCapacity> entries) const;
     PIBStatus GetEntry(const CPIBAccessorBase& a, uint32_t number, sFiveByteEntry& entry) const;
+    // The same, field by field.
+    template <class Number>
+    PIBStatus GetEntry(const CPIBAccessorBase& a, Number number, uint8_t& byte0, uint16_t& word1, uint8_t& byte3,
+                       uint8_t& byte4) const
+    {
+        sFiveByteEntry e;
+        const PIBStatus s = GetEntry(a, number, e);
+        if (s == PIBStatus::PIB_OK) {
+            byte0 = e.byte0;
+            word1 = e.word1;
+            byte3 = e.byte3;
+            byte4 = e.byte4;
+        }
+        return s;
+    }
 
     // The count is minCount..32 and each listed entry is valid; false when
     // the list lies outside `block`.

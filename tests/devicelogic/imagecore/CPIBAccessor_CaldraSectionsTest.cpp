@@ -55,11 +55,7 @@ std::array<uint8_t, 100> AutoConnection(uint8_t action, uint32_t id)
 
 // ---- the list files, walked through the named members ----------------------
 
-struct WalkRow {
-    std::string name;
-    const PibField* field;
-    test::RowAccess (*access)(Caldra&); // null: walked through the engine
-};
+using WalkRow = test::ListRow<Caldra>;
 
 #define CALDRA_WALK_ACCESS_NUMBER(Name, row) [](Caldra& a) { return HALVEX_TEST_ACCESS(NUMBER, a, Name, row); }
 #define CALDRA_WALK_ACCESS_LOWBYTE(Name, row) [](Caldra& a) { return HALVEX_TEST_ACCESS(LOWBYTE, a, Name, row); }
@@ -90,12 +86,7 @@ class CaldraListWalk : public CaldraBlock, public ::testing::WithParamInterface<
 
 TEST_P(CaldraListWalk, RowTakesItsRangeAndTouchesOnlyItsBytes)
 {
-    const WalkRow& row = GetParam();
-    if (row.access == nullptr) {
-        test::ExpectTableFields(acc, block, std::span(row.field, 1), kKeepHeader);
-    } else {
-        test::ExpectTableField(block, kKeepHeader, *row.field, row.access(acc));
-    }
+    test::ExpectListRow(acc, block, kKeepHeader, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(AllRows, CaldraListWalk, ::testing::ValuesIn(kWalkRows),

@@ -54,11 +54,7 @@ protected:
 
 // ---- the list files, walked through the named members ----------------------------
 
-struct WalkRow {
-    std::string name;
-    const PibField* field;
-    test::RowAccess (*access)(Brivo&); // null: walked through the engine
-};
+using WalkRow = test::ListRow<Brivo>;
 
 #define BRIVO_FLAGREAD_BOOL true
 #define BRIVO_FLAGREAD_BOOLZ true
@@ -87,12 +83,7 @@ class BrivoListWalk : public BrivoBlock, public ::testing::WithParamInterface<Wa
 
 TEST_P(BrivoListWalk, RowTakesItsRangeAndTouchesOnlyItsBytes)
 {
-    const WalkRow& row = GetParam();
-    if (row.access == nullptr) {
-        test::ExpectTableFields(acc, pib, std::span(row.field, 1), kKeep);
-    } else {
-        test::ExpectTableField(pib, kKeep, *row.field, row.access(acc));
-    }
+    test::ExpectListRow(acc, pib, kKeep, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(AllRows, BrivoListWalk, ::testing::ValuesIn(kWalkRows),
