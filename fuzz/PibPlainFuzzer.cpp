@@ -79,9 +79,9 @@ PIBStatus PlainOp(Accessor& acc, FuzzInput& in)
         const auto given = in.Bytes(text.size());
         std::copy(given.begin(), given.end(), text.begin());
         if constexpr (std::is_same_v<Accessor, halvex::CPIBAccessor_Brivo>) {
-            return acc.SetBlock12354(in.U8() % 4, text);
+            return acc.SetBlock12354(in.U8() % 4, static_cast<uint32_t>(text.size()), text);
         } else {
-            return acc.SetBlock12254(in.U8() % 4, text);
+            return acc.SetBlock12254(in.U8() % 4, static_cast<uint32_t>(text.size()), text);
         }
     }
     case 1:
@@ -134,6 +134,7 @@ using halvex::CPIBAccessor_Oskel;
 #define FUZZ_TAIL_ARG_Value(arg) in.U32()
 #define FUZZ_TAIL_ARG_ValueMax(arg) (in.Bool() ? in.U32() : (arg) + in.U8() % 3 - 1)
 #define FUZZ_TAIL_ARG_ByteMax(arg) static_cast<uint8_t>(in.U8() % ((arg) + 3))
+#define FUZZ_TAIL_ARG_ByteMaxStrict(arg) FUZZ_TAIL_ARG_ByteMax(arg)
 #define FUZZ_TAIL_ARG_Block(arg) fuzz::ArrayFrom<arg>(in)
 #define FUZZ_TAIL_ARG_BitExact1(arg) in.U32()
 #define FUZZ_TAIL_ARG_Bit(arg) in.U32()

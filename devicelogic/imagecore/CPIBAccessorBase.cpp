@@ -873,7 +873,11 @@ PIBStatus CPIBAccessorBase::GetOptionalMac(std::span<uint8_t, 6> mac) const
 
 PIBStatus CPIBAccessorBase::GetFlag265(bool& out) const
 {
-    return GetFlagOrFalse(H(PibHeaderField::Flag265), out);
+    const PIBStatus s = GetField(H(PibHeaderField::Flag265), out);
+    if (s != PIBStatus::PIB_OK) {
+        out = false;
+    }
+    return s;
 }
 
 const CPIBAccessorBase::KeyModeRows CPIBAccessorBase::kMode266Rows{

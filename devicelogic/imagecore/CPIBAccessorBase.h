@@ -306,15 +306,6 @@ protected:
     // For a default-block builder: the block it is writing counts as valid,
     // so its own setters pass their gate (no validation runs).
     void MarkValid() { m_valid = IsAttached(); }
-    // A flag as the row reads it; false on any refusal (the gate's included).
-    PIBStatus GetFlagOrFalse(const PibField& f, bool& out) const
-    {
-        const PIBStatus s = GetField(f, out);
-        if (s != PIBStatus::PIB_OK) {
-            out = false;
-        }
-        return s;
-    }
     // A number field into a narrower output, written only when the read passes.
     template <class T>
     PIBStatus GetNarrow(const PibField& f, T& out) const
@@ -429,8 +420,9 @@ private:
     ::halvex::PIBStatus Set##Name(uint32_t v) { return SetField(row, (v & 0xFFu) == 1); }
 #define HALVEX_PIB_SET_BYTES(Name, row) \
     ::halvex::PIBStatus Set##Name(std::span<const uint8_t, (row).width> src) { return SetField(row, src); }
-// Getter forms: the out-parameter's width, a flag (as the row reads it),
-// a flag written false on any refusal, a status-only query, raw bytes.
+// Getter forms: the out-parameter's width, a flag (as the row reads it,
+// written false on a refusal where the row says so), a status-only query,
+// raw bytes.
 #define HALVEX_PIB_GET_NONE(Name, row)
 #define HALVEX_PIB_GET_U8(Name, row) \
     ::halvex::PIBStatus Get##Name(uint8_t& v) const { return GetNarrow(row, v); }
@@ -440,8 +432,6 @@ private:
     ::halvex::PIBStatus Get##Name(uint32_t& v) const { return GetField(row, v); }
 #define HALVEX_PIB_GET_BOOL(Name, row) \
     ::halvex::PIBStatus Get##Name(bool& on) const { return GetField(row, on); }
-#define HALVEX_PIB_GET_BOOLZ(Name, row) \
-    ::halvex::PIBStatus Get##Name(bool& on) const { return GetFlagOrFalse(row, on); }
 #define HALVEX_PIB_GET_ISSET(Name, row) \
     ::halvex::PIBStatus Is##Name##Set() const { return IsFieldSet(row); }
 #define HALVEX_PIB_GET_BYTES(Name, row) \

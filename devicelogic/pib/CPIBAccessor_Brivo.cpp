@@ -90,8 +90,14 @@ const PibField& B(BrivoField f)
 
 } // namespace
 
-const PlainTailLayout CPIBAccessor_Brivo::kLayout{
-    11565, 11824, 12081, 12348, 12354, 15192, 15263, 15279, kMulticastList, kSecondList, 15573, false};
+const PlainTailLayout CPIBAccessor_Brivo::kLayout{11565,
+                                                  11824,
+                                                  12081,
+                                                  {12348, 12354, kSharedBufferSize},
+                                                  {15192, 15263, 15279, PibSourceRule::Always, false},
+                                                  kMulticastList,
+                                                  kSecondList,
+                                                  15573};
 
 constinit const std::array<PlainPibArea, 21> CPIBAccessor_Brivo::kAreas{{
     {12, 256, &HeaderRule},

@@ -187,40 +187,42 @@ public:
     HALVEX_PLAIN_TAIL_FIELDS(HALVEX_BRIVO_TAIL_MEMBERS)
 #undef HALVEX_BRIVO_TAIL_MEMBERS
     PIBStatus SetText15573Compat(std::span<const uint8_t, 65> bytes) { return SetText65Compat(bytes); }
-    PIBStatus SetBlock12354(uint32_t number, std::span<const uint8_t> source)
+    // Text `number` (0..2) of the shared buffer replaced by `length` bytes
+    // of `source` (0: removed); the texts behind it move to follow it.
+    PIBStatus SetBlock12354(uint32_t number, uint32_t length, std::span<const uint8_t> source)
     {
-        return SetSharedText(number, source);
+        return Layout().buffer.Set(*this, number, length, source);
     }
     // The length of text `number` (written for 0..2), and its place when
-    // asked and not empty; earlier lengths past the buffer give 12.
-    PIBStatus GetBlock12354(uint32_t number, uint32_t& length, std::span<const uint8_t>* place) const
+    // asked and not empty; a text not inside the buffer gives 12.
+    PIBStatus GetBlock12354(uint32_t number, uint32_t& length, std::span<uint8_t>* place) const
     {
-        return GetSharedText(number, length, place);
+        return Layout().buffer.Get(*this, number, length, place);
     }
+    // The address-or-name field and its entries (a missing source is refused).
     PIBStatus SetTextMode15192(bool flag, uint32_t kind, std::span<const uint8_t> source)
     {
-        return SetTextMode(flag, kind, source);
+        return PibAddressOrName::SetNamed(*this, Layout().address, flag, kind, source);
     }
-    PIBStatus GetTextMode15192(uint8_t& flag, uint8_t& hasText, std::span<const uint8_t>* place) const
+    PIBStatus GetTextMode15192(bool& flag, bool& isName, std::span<uint8_t>* field) const
     {
-        return GetTextMode(flag, hasText, place);
+        return PibAddressOrName::GetNamed(*this, Layout().address, flag, isName, field);
     }
     PIBStatus SetEntry15263(uint32_t index, bool flag, std::span<const uint8_t> source)
     {
-        return SetEntry5(index, flag, source);
+        return PibAddressOrName::SetFlagged(*this, Layout().address, index, flag, source);
     }
-    PIBStatus GetEntry15263(uint8_t index, uint8_t& flag, std::span<const uint8_t>* place) const
+    PIBStatus GetEntry15263(uint8_t index, bool& flag, std::span<uint8_t>* address) const
     {
-        return GetEntry5(index, flag, place);
+        return PibAddressOrName::GetFlagged(*this, Layout().address, index, flag, address);
     }
     PIBStatus SetEntry15279(uint32_t index, bool flag, uint32_t value, uint32_t kind, std::span<const uint8_t> source)
     {
-        return SetEntry66(index, flag, value, kind, source);
+        return PibAddressOrName::SetEntry(*this, Layout().address, index, flag, value, kind, source);
     }
-    PIBStatus GetEntry15279(uint8_t index, uint8_t& flag, uint8_t& mode, uint8_t& hasText,
-                            std::span<const uint8_t>* place) const
+    PIBStatus GetEntry15279(uint8_t index, bool& flag, uint32_t& mode, bool& isName, std::span<uint8_t>* field) const
     {
-        return GetEntry66(index, flag, mode, hasText, place);
+        return PibAddressOrName::GetEntry(*this, Layout().address, index, flag, mode, isName, field);
     }
     // Places from these offsets to the end of area 11564.
     PIBStatus GetAddress11564(std::span<const uint8_t>& place) const { return GetAreaPlace(11564, kTextAreaEnd, place); }

@@ -16,8 +16,14 @@ const PibFamily kOskelFamily{kOskelConstants, &CPIBAccessor_Oskel::ValidatePIBIm
 
 } // namespace
 
-const PlainTailLayout CPIBAccessor_Oskel::kLayout{
-    11465, 11724, 11981, 12248, 12254, 15092, 15163, 15179, kMulticastList, kSecondList, 15460, true};
+const PlainTailLayout CPIBAccessor_Oskel::kLayout{11465,
+                                                  11724,
+                                                  11981,
+                                                  {12248, 12254, kSharedBufferSize},
+                                                  {15092, 15163, 15179, PibSourceRule::WhenEnabling, false},
+                                                  kMulticastList,
+                                                  kSecondList,
+                                                  15460};
 
 // The areas up to 11463 are laid out as in Brivo.
 constinit const std::array<PlainPibArea, 20> CPIBAccessor_Oskel::kAreas = WithLeadingAreas<2>({{

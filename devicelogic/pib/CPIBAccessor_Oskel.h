@@ -54,22 +54,22 @@ public:
     HALVEX_PLAIN_TAIL_FIELDS(HALVEX_OSKEL_TAIL_SETTER)
 #undef HALVEX_OSKEL_TAIL_SETTER
     PIBStatus SetText15460Compat(std::span<const uint8_t, 65> bytes) { return SetText65Compat(bytes); }
-    PIBStatus SetBlock12254(uint32_t index, std::span<const uint8_t> data)
+    PIBStatus SetBlock12254(uint32_t index, uint32_t length, std::span<const uint8_t> data)
     {
-        return SetSharedText(index, data);
+        return Layout().buffer.Set(*this, index, length, data);
     }
     // A null source is accepted while the entry is switched off.
     PIBStatus SetTextMode15092(bool enable, uint32_t kind, std::span<const uint8_t> data)
     {
-        return SetTextMode(enable, kind, data);
+        return PibAddressOrName::SetNamed(*this, Layout().address, enable, kind, data);
     }
     PIBStatus SetEntry15163(uint32_t index, bool enable, std::span<const uint8_t> data)
     {
-        return SetEntry5(index, enable, data);
+        return PibAddressOrName::SetFlagged(*this, Layout().address, index, enable, data);
     }
     PIBStatus SetEntry15179(uint32_t index, bool enable, uint32_t value, uint32_t kind, std::span<const uint8_t> data)
     {
-        return SetEntry66(index, enable, value, kind, data);
+        return PibAddressOrName::SetEntry(*this, Layout().address, index, enable, value, kind, data);
     }
 
     // Area 15560.

@@ -11,10 +11,12 @@
 #include <span>
 
 #include "devicelogic/imagecore/CPIBAccessorBase.h"
+#include "devicelogic/imagecore/sections/PibAddressOrName.h"
 #include "devicelogic/imagecore/sections/PibCountedTable.h"
 #include "devicelogic/imagecore/sections/PibFiveByteList.h"
 #include "devicelogic/imagecore/sections/PibItemList.h"
 #include "devicelogic/imagecore/sections/PibRangeList.h"
+#include "devicelogic/imagecore/sections/PibSegmentArea.h"
 #include "devicelogic/pib/PlainFields.h"
 
 namespace halvex {
@@ -28,18 +30,14 @@ struct PlainPibArea {
 
 // Where a family keeps the hand-written parts of its tail areas.
 struct PlainTailLayout {
-    uint32_t text1;        // three texts of at most 256 characters
+    uint32_t text1;                // three texts of at most 256 characters
     uint32_t text2;
     uint32_t text3;
-    uint32_t bufferLengths; // three u16 lengths of the shared buffer
-    uint32_t buffer;       // the shared 2560-byte buffer
-    uint32_t textMode;     // address-or-name byte, its 65 bytes behind it
-    uint32_t entries5;     // three 5-byte entries
-    uint32_t entries66;    // three 66-byte address-or-name entries
-    uint32_t list1;        // first address list: 4 group counts, 10 x 20 bytes
-    uint32_t list2;        // second address list: 4 group counts, 10 x 44 bytes
-    uint32_t text65;       // the 65-character text the Compat twin copies
-    bool nullDataWhenOff;  // no source is accepted while the entry is off
+    PibSegmentArea buffer;         // three texts sharing 2560 bytes, their lengths in front
+    PibAddressOrNameLayout address; // the address-or-name field and its two entry groups
+    uint32_t list1;                // first address list: 4 group counts, 10 x 20 bytes
+    uint32_t list2;                // second address list: 4 group counts, 10 x 44 bytes
+    uint32_t text65;               // the 65-character text the Compat twin copies
 };
 
 // Where the rules of area 7992 differ between the families.
@@ -474,40 +472,16 @@ protected:
     // The first 26 bytes of a 30-byte entry at the index; 40 or more: 10.
     PIBStatus SetEntry30(uint32_t index, std::span<const uint8_t, 26> bytes);
 
-    // Read side of the tail: the text's place (12 when longer than its
-    // limit), a byte above its row's max (12), 3600 for a zero value, a
-    // field's place, a place from `offset` to the end of its area.
-    PIBStatus GetTextField(const PibField& f, std::span<const uint8_t>& text) const;
+    // Read side of the tail: a byte above its row's max (12), a field's
+    // place, a place from `offset` to the end of its area.
     PIBStatus GetBoundedByte(const PibField& f, uint8_t& v) const;
-    PIBStatus GetValueOr3600(const PibField& f, uint32_t& v) const;
     PIBStatus GetPlace(const PibField& f, std::span<const uint8_t>& place) const;
     PIBStatus GetAreaPlace(uint32_t offset, uint32_t areaEnd, std::span<const uint8_t>& place) const;
-    // Segment `number` (0..2) of the shared buffer: its length, and its
-    // place when the length is not 0 and a place is asked for.
-    PIBStatus GetSharedText(uint32_t number, uint32_t& length, std::span<const uint8_t>* place) const;
-    // Address-or-name entries (12 for kind 2 or 3, or a name longer than 64).
-    PIBStatus GetTextMode(uint8_t& flag, uint8_t& hasText, std::span<const uint8_t>* place) const;
-    // Flag written 0 first (whatever the gate says); index 3 or more: 8.
-    PIBStatus GetEntry5(uint8_t index, uint8_t& flag, std::span<const uint8_t>* place) const;
-    PIBStatus GetEntry66(uint8_t index, uint8_t& flag, uint8_t& mode, uint8_t& hasText,
-                         std::span<const uint8_t>* place) const;
     PIBStatus GetList(uint32_t offset, std::span<uint8_t, 4> counts, std::span<uint8_t> entries) const;
 
-    // Copies a text of at most (field width - 1) characters with its zero.
-    PIBStatus SetTextField(const PibField& f, const char* text, PibGate gate = PibGate::State);
-    // 0 stores 3600 into a zero field and keeps any other stored value.
-    PIBStatus SetValueOr3600(const PibField& f, uint32_t v);
-
-    // Text `number` (0..2) of the shared buffer: the texts stay back to back
-    // in the order 0, 1, 2; an empty text removes it.
-    PIBStatus SetSharedText(uint32_t number, std::span<const uint8_t> text);
-    // Sources come with their size: kind 0 takes their first 4 bytes, kind 1
-    // a name of at most 64 characters ending at the first zero or at the
-    // source's end. An empty source means none.
-    // Kind 0: flag and 4 bytes; kind 1: flag and the name.
-    PIBStatus SetTextMode(bool flag, uint32_t kind, std::span<const uint8_t> source);
-    PIBStatus SetEntry5(uint32_t index, bool flag, std::span<const uint8_t> source);
-    PIBStatus SetEntry66(uint32_t index, bool flag, uint32_t value, uint32_t kind, std::span<const uint8_t> source);
+    // A caller's text of at most the row's limit (looked at no further than
+    // one past it); a null text is refused (8).
+    PIBStatus SetTextField(const PibField& f, const char* text);
     // Raw copies of an address list: 4 group counts and the entry bytes.
     PIBStatus SetList(uint32_t offset, std::span<const uint8_t, 4> counts, std::span<const uint8_t> entries);
     // The Compat twin of the 65-character text: exactly 65 bytes, as given.
@@ -516,14 +490,6 @@ protected:
     const PlainTailLayout& Layout() const { return *m_layout; }
 
 private:
-    // The shared buffer's lengths and place, after the gate and a number test.
-    struct SharedBuffer {
-        std::span<uint8_t> lengthBytes;
-        std::span<uint8_t> buffer;
-        std::array<uint32_t, 3> lengths{};
-    };
-    PIBStatus SharedBufferOf(uint32_t number, SharedBuffer& shared) const;
-
     const PlainTailLayout* m_layout;
 };
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string_view>
 
 #include "devicelogic/imagecore/PibField.h"
 
@@ -60,11 +61,11 @@
 namespace halvex::plaintail {
 
 // Row makers for the kinds above, over the engine's descriptors.
-constexpr PibField Flag(uint32_t off, uint32_t) { return PibFlagNonZero(off); }
-constexpr PibField Text(uint32_t off, uint32_t limit) { return PibBytes(off, static_cast<uint16_t>(limit + 1)); }
+constexpr PibField Flag(uint32_t off, uint32_t) { return PibClearedOnRefusal(PibFlagNonZero(off)); }
+constexpr PibField Text(uint32_t off, uint32_t limit) { return PibKeepTail(PibText(off, static_cast<uint16_t>(limit))); }
 constexpr PibField Word(uint32_t off, uint32_t) { return PibNumber(off, 2, 0, 0xFFFF); }
 constexpr PibField Value(uint32_t off, uint32_t) { return PibNumber(off, 4, 0, 0xFFFFFFFF); }
-constexpr PibField Value3600(uint32_t off, uint32_t) { return PibNumber(off, 4, 0, 0xFFFFFFFF); }
+constexpr PibField Value3600(uint32_t off, uint32_t) { return PibZeroKeepsOr(PibNumber(off, 4, 0, 0xFFFFFFFF), 3600); }
 constexpr PibField ValueMax(uint32_t off, uint32_t max) { return PibNumber(off, 4, 0, max); }
 constexpr PibField ByteMax(uint32_t off, uint32_t max) { return PibNumber(off, 1, 0, max); }
 constexpr PibField ByteMaxStrict(uint32_t off, uint32_t max) { return PibNumber(off, 1, 0, max); }
@@ -100,14 +101,14 @@ constexpr PibField Bit(uint32_t off, uint32_t bit) { return PibBit(off, 1, stati
 #define HALVEX_PLAIN_TAIL_SETTER_Bit(Name, row, arg) \
     PIBStatus Set##Name(uint32_t v) { return SetField(row, v != 0); }
 #define HALVEX_PLAIN_TAIL_SETTER_Value3600(Name, row, arg) \
-    PIBStatus Set##Name(uint32_t v) { return SetValueOr3600(row, v); }
+    PIBStatus Set##Name(uint32_t v) { return SetField(row, v); }
 
 // One getter per row, named Get + the family's field name (Block rows:
 // GetAddress + the offset); Bit rows read as flags.
 #define HALVEX_PLAIN_TAIL_GETTER_Flag(Name, off, row, arg) \
-    PIBStatus Get##Name(bool& on) const { return GetFlagOrFalse(row, on); }
+    PIBStatus Get##Name(bool& on) const { return GetField(row, on); }
 #define HALVEX_PLAIN_TAIL_GETTER_Text(Name, off, row, arg) \
-    PIBStatus Get##Name(std::span<const uint8_t>& text) const { return GetTextField(row, text); }
+    PIBStatus Get##Name(std::string_view& text) const { return GetText(row, text); }
 #define HALVEX_PLAIN_TAIL_GETTER_Word(Name, off, row, arg) \
     PIBStatus Get##Name(uint16_t& v) const { return GetNarrow(row, v); }
 #define HALVEX_PLAIN_TAIL_GETTER_Value(Name, off, row, arg) \
@@ -122,5 +123,4 @@ constexpr PibField Bit(uint32_t off, uint32_t bit) { return PibBit(off, 1, stati
 #define HALVEX_PLAIN_TAIL_GETTER_BitExact1(Name, off, row, arg) \
     PIBStatus Get##Name(bool& on) const { return GetField(row, on); }
 #define HALVEX_PLAIN_TAIL_GETTER_Bit(Name, off, row, arg) HALVEX_PLAIN_TAIL_GETTER_BitExact1(Name, off, row, arg)
-#define HALVEX_PLAIN_TAIL_GETTER_Value3600(Name, off, row, arg) \
-    PIBStatus Get##Name(uint32_t& v) const { return GetValueOr3600(row, v); }
+#define HALVEX_PLAIN_TAIL_GETTER_Value3600(Name, off, row, arg) HALVEX_PLAIN_TAIL_GETTER_Value(Name, off, row, arg)

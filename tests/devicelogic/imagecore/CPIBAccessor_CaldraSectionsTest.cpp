@@ -55,7 +55,7 @@ std::array<uint8_t, 100> AutoConnection(uint8_t action, uint32_t id)
 
 // ---- the list files, walked through the named members ----------------------
 
-using WalkRow = test::ListRow<Caldra>;
+using WalkRow = test::MemberWalkRow<Caldra>;
 
 #define CALDRA_WALK_ACCESS_NUMBER(Name, row) [](Caldra& a) { return HALVEX_TEST_ACCESS(NUMBER, a, Name, row); }
 #define CALDRA_WALK_ACCESS_LOWBYTE(Name, row) [](Caldra& a) { return HALVEX_TEST_ACCESS(LOWBYTE, a, Name, row); }
@@ -86,7 +86,7 @@ class CaldraListWalk : public CaldraBlock, public ::testing::WithParamInterface<
 
 TEST_P(CaldraListWalk, RowTakesItsRangeAndTouchesOnlyItsBytes)
 {
-    test::ExpectListRow(acc, block, kKeepHeader, GetParam());
+    test::ExpectMemberWalk(acc, block, kKeepHeader, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(AllRows, CaldraListWalk, ::testing::ValuesIn(kWalkRows),

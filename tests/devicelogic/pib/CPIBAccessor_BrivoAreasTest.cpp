@@ -54,10 +54,9 @@ protected:
 
 // ---- the list files, walked through the named members ----------------------------
 
-using WalkRow = test::ListRow<Brivo>;
+using WalkRow = test::MemberWalkRow<Brivo>;
 
 #define BRIVO_FLAGREAD_BOOL true
-#define BRIVO_FLAGREAD_BOOLZ true
 #define BRIVO_FLAGREAD_NONE false
 #define BRIVO_FLAGREAD_U8 false
 #define BRIVO_FLAGREAD_U16 false
@@ -83,7 +82,7 @@ class BrivoListWalk : public BrivoBlock, public ::testing::WithParamInterface<Wa
 
 TEST_P(BrivoListWalk, RowTakesItsRangeAndTouchesOnlyItsBytes)
 {
-    test::ExpectListRow(acc, pib, kKeep, GetParam());
+    test::ExpectMemberWalk(acc, pib, kKeep, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(AllRows, BrivoListWalk, ::testing::ValuesIn(kWalkRows),
@@ -380,7 +379,7 @@ std::vector<HandCase> HandSetterCases()
              StoreLe16(a.Block().data() + 12348, 0);
              StoreLe16(a.Block().data() + 12350, 0);
              StoreLe16(a.Block().data() + 12352, 0);
-             return a.SetBlock12354(1, text10);
+             return a.SetBlock12354(1, 10, text10);
          }, kOk, {{12348, 6}, {12354, 10}}},
         {"SetTextMode15192", nullptr, [](Brivo& a) { return a.SetTextMode15192(true, 0, address); }, kOk, {{15192, 5}}},
         {"SetEntry15263", nullptr, [](Brivo& a) { return a.SetEntry15263(2, true, address); }, kOk, {{15273, 5}}},
@@ -528,7 +527,7 @@ std::vector<HandCase> RefusalCases()
         {"SetSerial11444 stop bits 0", nullptr, [](Brivo& a) { return a.SetSerial11444(300, 7, 0, 0, 0); }, kRange, {}},
         {"SetSerial11444 flag 2", nullptr, [](Brivo& a) { return a.SetSerial11444(300, 7, 0, 1, 2); }, kRange, {}},
         {"SetRecord11464 all zero", nullptr, [](Brivo& a) { return a.SetRecord11464(record11464); }, kRange, {}},
-        {"SetBlock12354 text 3", nullptr, [](Brivo& a) { return a.SetBlock12354(3, std::span(big).first(1)); }, kRange, {}},
+        {"SetBlock12354 text 3", nullptr, [](Brivo& a) { return a.SetBlock12354(3, 1, big); }, kRange, {}},
         {"SetTextMode15192 kind 2", nullptr, [](Brivo& a) { return a.SetTextMode15192(true, 2, address); }, kRange, {}},
         {"SetEntry15279 name of 65", nullptr, [](Brivo& a) {
              return a.SetEntry15279(0, true, 2, 1, std::span(reinterpret_cast<const uint8_t*>(name65.c_str()), 66));
@@ -586,6 +585,11 @@ void Ser(const Rec& r, Out& o, std::span<uint8_t> place)
     Ser(r, o, std::span<const uint8_t>(place));
 }
 
+void Ser(const Rec& r, Out& o, std::string_view text)
+{
+    Ser(r, o, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
 void Ser(const Rec& r, Out& o, const sFiveByteEntry& e)
 {
     Ser(r, o, e.byte0);
@@ -610,7 +614,8 @@ T Mark()
         return true;
     } else if constexpr (std::is_same_v<T, sFiveByteEntry>) {
         return {0xA5, 0xA5A5, 0xA5, 0xA5};
-    } else if constexpr (std::is_same_v<T, std::span<const uint8_t>> || std::is_same_v<T, std::span<uint8_t>>) {
+    } else if constexpr (std::is_same_v<T, std::span<const uint8_t>> || std::is_same_v<T, std::span<uint8_t>> ||
+                         std::is_same_v<T, std::string_view>) {
         return {};
     } else {
         T v{};
@@ -717,7 +722,6 @@ Out DefaultBytes(const std::string& name, size_t width)
 #define GETTER_U16(Name, ROW) GETTER_VALUE(Name, uint16_t, U16)
 #define GETTER_U32(Name, ROW) GETTER_VALUE(Name, uint32_t, U32)
 #define GETTER_BOOL(Name, ROW) GETTER_VALUE(Name, bool, B)
-#define GETTER_BOOLZ(Name, ROW) GETTER_VALUE(Name, bool, B)
 #define GETTER_ISSET(Name, ROW)                                                                              \
     GetterCase{"Is" #Name "Set", [](const Brivo& a, Rec& r) { return Call(r, [&] { return a.Is##Name##Set(); }); }, \
                DefaultValue(#Name) != 0 ? kOk : kAbsent, {}},
@@ -744,7 +748,7 @@ Out DefaultBytes(const std::string& name, size_t width)
 #define TAIL_GETTER_Text(nb, ob, arg)                                                                        \
     GetterCase{"Get" #nb,                                                                                    \
                [](const Brivo& a, Rec& r) {                                                                  \
-                   std::span<const uint8_t> v;                                                               \
+                   std::string_view v;                                                                       \
                    return Call(r, [&] { return a.Get##nb(v); }, v);                                          \
                },                                                                                            \
                kOk, Place(ob, ob == 15477 ? 27 : ob == 15573 ? 1 : 0)},
@@ -798,6 +802,7 @@ using A8 = std::array<uint8_t, 8>;
 using A16 = std::array<uint8_t, 16>;
 using A64 = std::array<uint8_t, 64>;
 using Place_ = std::span<const uint8_t>;
+using Bytes_ = std::span<uint8_t>;
 using Fives = std::array<sFiveByteEntry, 32>;
 
 std::vector<GetterCase> GetterCases()
@@ -1032,21 +1037,21 @@ std::vector<GetterCase> GetterCases()
         // Areas 11464 to 15660.
         Hand<std::array<uint8_t, 100>>("GetRecord11464", kOk, record11464,
                                        [](const Brivo& a, std::array<uint8_t, 100>& v) { return a.GetRecord11464(v); }),
-        Hand<uint32_t, Place_>("GetBlock12354(0)", kOk, Cat({U32(0), NoPlace()}), [](const Brivo& a, uint32_t& n, Place_& p) {
+        Hand<uint32_t, Bytes_>("GetBlock12354(0)", kOk, Cat({U32(0), NoPlace()}), [](const Brivo& a, uint32_t& n, Bytes_& p) {
             return a.GetBlock12354(0, n, &p);
         }),
-        Hand<uint32_t, Place_>("GetBlock12354(3)", kRange, Cat({U32(0xA5A5A5A5), NoPlace()}),
-                               [](const Brivo& a, uint32_t& n, Place_& p) { return a.GetBlock12354(3, n, &p); }),
-        Hand<uint8_t, uint8_t, Place_>("GetTextMode15192", kOk, Cat({U8(0), U8(0), Place(15193, 4)}),
-                                       [](const Brivo& a, uint8_t& f, uint8_t& t, Place_& p) { return a.GetTextMode15192(f, t, &p); }),
-        Hand<uint8_t, Place_>("GetEntry15263(2)", kOk, Cat({U8(0), Place(15274, 4)}),
-                              [](const Brivo& a, uint8_t& f, Place_& p) { return a.GetEntry15263(2, f, &p); }, true),
-        Hand<uint8_t, Place_>("GetEntry15263(3)", kRange, Cat({U8(0), NoPlace()}),
-                              [](const Brivo& a, uint8_t& f, Place_& p) { return a.GetEntry15263(3, f, &p); }, true),
-        Hand<uint8_t, uint8_t, uint8_t, Place_>("GetEntry15279(2)", kOk, Cat({U8(0), U8(0), U8(0), Place(15412, 4)}),
-                                                [](const Brivo& a, uint8_t& f, uint8_t& m, uint8_t& t, Place_& p) {
-                                                    return a.GetEntry15279(2, f, m, t, &p);
-                                                }),
+        Hand<uint32_t, Bytes_>("GetBlock12354(3)", kRange, Cat({U32(0xA5A5A5A5), NoPlace()}),
+                               [](const Brivo& a, uint32_t& n, Bytes_& p) { return a.GetBlock12354(3, n, &p); }),
+        Hand<bool, bool, Bytes_>("GetTextMode15192", kOk, Cat({B(false), B(false), Place(15193, 65)}),
+                                 [](const Brivo& a, bool& f, bool& t, Bytes_& p) { return a.GetTextMode15192(f, t, &p); }),
+        Hand<bool, Bytes_>("GetEntry15263(2)", kOk, Cat({B(false), Place(15274, 4)}),
+                           [](const Brivo& a, bool& f, Bytes_& p) { return a.GetEntry15263(2, f, &p); }, true),
+        Hand<bool, Bytes_>("GetEntry15263(3)", kRange, Cat({B(false), NoPlace()}),
+                           [](const Brivo& a, bool& f, Bytes_& p) { return a.GetEntry15263(3, f, &p); }, true),
+        Hand<bool, uint32_t, bool, Bytes_>("GetEntry15279(2)", kOk, Cat({B(false), U32(0), B(false), Place(15412, 65)}),
+                                           [](const Brivo& a, bool& f, uint32_t& m, bool& t, Bytes_& p) {
+                                               return a.GetEntry15279(2, f, m, t, &p);
+                                           }),
         Hand<Place_>("GetAddress11564", kOk, Place(11564, 4096), [](const Brivo& a, Place_& p) { return a.GetAddress11564(p); }),
         Hand<Place_>("GetAddress15117", kOk, Place(15117, 543), [](const Brivo& a, Place_& p) { return a.GetAddress15117(p); }),
         Hand<Place_>("GetAddress15278", kOk, Place(15278, 382), [](const Brivo& a, Place_& p) { return a.GetAddress15278(p); }),
@@ -1158,32 +1163,32 @@ TEST_F(BrivoBlock, NamedSettersFollowTheirRules)
 TEST_F(BrivoBlock, SharedBufferKeepsTheTextsBackToBack)
 {
     std::vector<uint8_t> a(10, 'a'), b(20, 'b'), c(30, 'c');
-    ASSERT_EQ(acc.SetBlock12354(0, a), PIBStatus::PIB_OK);
-    ASSERT_EQ(acc.SetBlock12354(1, b), PIBStatus::PIB_OK);
-    ASSERT_EQ(acc.SetBlock12354(2, c), PIBStatus::PIB_OK);
+    ASSERT_EQ(acc.SetBlock12354(0, static_cast<uint32_t>(a.size()), a), PIBStatus::PIB_OK);
+    ASSERT_EQ(acc.SetBlock12354(1, static_cast<uint32_t>(b.size()), b), PIBStatus::PIB_OK);
+    ASSERT_EQ(acc.SetBlock12354(2, static_cast<uint32_t>(c.size()), c), PIBStatus::PIB_OK);
     const std::vector<uint8_t> x(5, 'x');
-    ASSERT_EQ(acc.SetBlock12354(0, x), PIBStatus::PIB_OK);
+    ASSERT_EQ(acc.SetBlock12354(0, static_cast<uint32_t>(x.size()), x), PIBStatus::PIB_OK);
     EXPECT_EQ(LoadLe16(pib.data() + 12348), 5);
     EXPECT_EQ(pib[12354 + 4], 'x');
     EXPECT_EQ(pib[12354 + 5], 'b');
     EXPECT_EQ(pib[12354 + 25], 'c');
     EXPECT_EQ(pib[12354 + 54], 'c');
-    ASSERT_EQ(acc.SetBlock12354(1, {}), PIBStatus::PIB_OK); // removes text 1
+    ASSERT_EQ(acc.SetBlock12354(1, 0, {}), PIBStatus::PIB_OK); // removes text 1
     EXPECT_EQ(pib[12354 + 5], 'c');
     EXPECT_EQ(LoadLe16(pib.data() + 12350), 0);
 
     const std::vector<uint8_t> big(1000, 'z');
-    ASSERT_EQ(acc.SetBlock12354(0, big), PIBStatus::PIB_OK);
-    ASSERT_EQ(acc.SetBlock12354(1, big), PIBStatus::PIB_OK);
+    ASSERT_EQ(acc.SetBlock12354(0, static_cast<uint32_t>(big.size()), big), PIBStatus::PIB_OK);
+    ASSERT_EQ(acc.SetBlock12354(1, static_cast<uint32_t>(big.size()), big), PIBStatus::PIB_OK);
     const std::vector<uint8_t> full = pib;
-    EXPECT_EQ(acc.SetBlock12354(2, std::span(big).first(561)), PIBStatus::PIB_OUT_OF_RANGE);
-    EXPECT_EQ(acc.SetBlock12354(3, std::span(big).first(1)), PIBStatus::PIB_OUT_OF_RANGE);
+    EXPECT_EQ(acc.SetBlock12354(2, 561, big), PIBStatus::PIB_OUT_OF_RANGE);
+    EXPECT_EQ(acc.SetBlock12354(3, 1, big), PIBStatus::PIB_OUT_OF_RANGE);
     EXPECT_EQ(pib, full);
-    EXPECT_EQ(acc.SetBlock12354(2, std::span(big).first(560)), PIBStatus::PIB_OK);
+    EXPECT_EQ(acc.SetBlock12354(2, 560, big), PIBStatus::PIB_OK);
     // Lengths changed to past the buffer since validation are refused, not followed.
     StoreLe16(pib.data() + 12348, 0xFFFF);
     const std::vector<uint8_t> before = pib;
-    EXPECT_EQ(acc.SetBlock12354(1, std::span(big).first(1)), PIBStatus::PIB_IMAGE_INVALID);
+    EXPECT_EQ(acc.SetBlock12354(1, 1, big), PIBStatus::PIB_OUT_OF_RANGE);
     EXPECT_EQ(pib, before);
 }
 
@@ -1499,7 +1504,7 @@ TEST_F(BrivoBlock, GetterEdgeCases)
          },
          [](const Brivo& a, uint32_t& v) {
              uint32_t n = 0;
-             std::span<const uint8_t> p;
+             std::span<uint8_t> p;
              const PIBStatus s = a.GetBlock12354(2, n, &p);
              v = static_cast<uint32_t>(p.data() - a.Block().data()) + p.size() * 100000;
              return s;
@@ -1510,7 +1515,7 @@ TEST_F(BrivoBlock, GetterEdgeCases)
              StoreLe16(b.data() + 12352, 200);
          },
          [](const Brivo& a, uint32_t& v) {
-             std::span<const uint8_t> p;
+             std::span<uint8_t> p;
              const PIBStatus s = a.GetBlock12354(1, v, &p);
              return p.data() == nullptr ? s : PIBStatus::PIB_IMAGE_INVALID;
          },
@@ -1521,13 +1526,13 @@ TEST_F(BrivoBlock, GetterEdgeCases)
              StoreLe16(b.data() + 12352, 1);
          },
          [](const Brivo& a, uint32_t& v) {
-             std::span<const uint8_t> p;
+             std::span<uint8_t> p;
              return a.GetBlock12354(2, v, &p);
          },
          kIndex, 1},
         {"GetText11565 of 256", [](std::vector<uint8_t>& b) { std::fill_n(b.begin() + 11565, 256, 'a'); b[11821] = 0; },
          [](const Brivo& a, uint32_t& v) {
-             std::span<const uint8_t> t;
+             std::string_view t;
              const PIBStatus s = a.GetText11565(t);
              v = static_cast<uint32_t>(t.size());
              return s;
@@ -1535,13 +1540,13 @@ TEST_F(BrivoBlock, GetterEdgeCases)
          kOk, 256},
         {"GetText11565 of 257", [](std::vector<uint8_t>& b) { std::fill_n(b.begin() + 11565, 257, 'a'); },
          [](const Brivo& a, uint32_t&) {
-             std::span<const uint8_t> t;
+             std::string_view t;
              return a.GetText11565(t);
          },
          kIndex, 0},
         {"GetText15573 without a zero to the block's end", [](std::vector<uint8_t>& b) { std::fill(b.begin() + 15573, b.end(), 'a'); },
          [](const Brivo& a, uint32_t&) {
-             std::span<const uint8_t> t;
+             std::string_view t;
              return a.GetText15573(t);
          },
          kIndex, 0},
@@ -1550,33 +1555,35 @@ TEST_F(BrivoBlock, GetterEdgeCases)
         {"GetByte15118 of 3", Byte(15118, 3), u8([](const Brivo& a, uint8_t& v) { return a.GetByte15118(v); }), kOk, 3},
         {"GetTextMode15192 of kind 2", Byte(15192, 0x04),
          [](const Brivo& a, uint32_t&) {
-             uint8_t f = 0, t = 0;
+             bool f = false, t = false;
              return a.GetTextMode15192(f, t, nullptr);
          },
          kIndex, 0},
         {"GetTextMode15192 of a long name", [](std::vector<uint8_t>& b) { b[15192] = 0x03; std::fill_n(b.begin() + 15193, 65, 'n'); },
          [](const Brivo& a, uint32_t&) {
-             uint8_t f = 0, t = 0;
+             bool f = false, t = false;
              return a.GetTextMode15192(f, t, nullptr);
          },
          kIndex, 0},
         {"GetEntry15279 of kind 3 writes the mode", Byte(15279, 0x1F),
          [](const Brivo& a, uint32_t& v) {
-             uint8_t f = 9, m = 0, t = 9;
+             bool f = true, t = true;
+             uint32_t m = 0;
              const PIBStatus s = a.GetEntry15279(0, f, m, t, nullptr);
              v = f * 100 + m * 10 + t;
              return s == kIndex ? kOk : s;
          },
-         kOk, 39},
+         kOk, 31},
         {"GetEntry15279 of a name", [](std::vector<uint8_t>& b) { b[15279] = 0x0B; b[15280] = 'x'; b[15281] = 0; },
          [](const Brivo& a, uint32_t& v) {
-             uint8_t f = 0, m = 0, t = 0;
-             std::span<const uint8_t> p;
+             bool f = false, t = false;
+             uint32_t m = 0;
+             std::span<uint8_t> p;
              const PIBStatus s = a.GetEntry15279(0, f, m, t, &p);
              v = f * 1000 + m * 100 + t * 10 + static_cast<uint32_t>(p.size());
              return s;
          },
-         kOk, 1111},
+         kOk, 1175},
     };
     for (const ReadCase& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -1726,7 +1733,7 @@ TEST(CPIBAccessor_BrivoCorruptTest, CorruptCountsStayInsideTheBlock)
         uint32_t n = 0;
         uint8_t n8 = 0;
         std::span<uint8_t> place;
-        std::span<const uint8_t> text;
+        std::span<uint8_t> text;
         (void)a.GetEntry560(7, std::span(big).first<28>());
         (void)a.RemoveEntry560(7);
         (void)a.RemoveEntry784(15);
@@ -1741,7 +1748,7 @@ TEST(CPIBAccessor_BrivoCorruptTest, CorruptCountsStayInsideTheBlock)
         (void)a.GetEntry11144(std::span(big).first<68>(), 2);
         (void)a.AddEntry10938(std::span(big).first<68>());
         (void)a.GetBlock12354(2, n, &text);
-        (void)a.SetBlock12354(2, std::span(big).first(1));
+        (void)a.SetBlock12354(2, 1, big);
         (void)a.GetEntry278(7, std::span(big).first<7>());
         (void)a.AddEntry278(std::span(big).first<7>());
         (void)a.GetEntry2385(7, words[0]);

@@ -107,16 +107,16 @@ TEST_F(OskelBlock, FieldsSitOneHundredBytesBelowBrivosAndTheBitGroup113)
 TEST_F(OskelBlock, SharedBlocksMoveWithTheirContents)
 {
     const std::vector<uint8_t> a(100, 'a'), b(50, 'b'), c(10, 'c'), d(30, 'd');
-    ASSERT_EQ(acc.SetBlock12254(0, a), PIBStatus::PIB_OK);
-    ASSERT_EQ(acc.SetBlock12254(1, b), PIBStatus::PIB_OK);
-    ASSERT_EQ(acc.SetBlock12254(2, c), PIBStatus::PIB_OK);
-    ASSERT_EQ(acc.SetBlock12254(0, d), PIBStatus::PIB_OK);
+    ASSERT_EQ(acc.SetBlock12254(0, static_cast<uint32_t>(a.size()), a), PIBStatus::PIB_OK);
+    ASSERT_EQ(acc.SetBlock12254(1, static_cast<uint32_t>(b.size()), b), PIBStatus::PIB_OK);
+    ASSERT_EQ(acc.SetBlock12254(2, static_cast<uint32_t>(c.size()), c), PIBStatus::PIB_OK);
+    ASSERT_EQ(acc.SetBlock12254(0, static_cast<uint32_t>(d.size()), d), PIBStatus::PIB_OK);
     EXPECT_EQ(pib[12284], 'b');
     EXPECT_EQ(pib[12333], 'b');
     EXPECT_EQ(pib[12334], 'c');
     const std::vector<uint8_t> big(2600, 'z');
-    EXPECT_EQ(acc.SetBlock12254(1, std::span(big).first(2521)), PIBStatus::PIB_OUT_OF_RANGE);
-    ASSERT_EQ(acc.SetBlock12254(1, {}), PIBStatus::PIB_OK);
+    EXPECT_EQ(acc.SetBlock12254(1, 2521, big), PIBStatus::PIB_OUT_OF_RANGE);
+    ASSERT_EQ(acc.SetBlock12254(1, 0, {}), PIBStatus::PIB_OK);
     EXPECT_EQ(pib[12284], 'c');
 }
 
