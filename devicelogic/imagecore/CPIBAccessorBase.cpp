@@ -434,6 +434,15 @@ PIBStatus CPIBAccessorBase::IsFieldSet(const PibField& f, PibGate gate) const
     return v != 0 ? PIBStatus::PIB_OK : PIBStatus::PIB_FIELD_ABSENT;
 }
 
+PIBStatus CPIBAccessorBase::IsFieldEqual(const PibField& f, uint32_t value, PibGate gate) const
+{
+    uint32_t v = 0;
+    if (const PIBStatus s = GetField(f, v, gate); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    return v == value ? PIBStatus::PIB_OK : PIBStatus::PIB_FIELD_ABSENT;
+}
+
 PIBStatus CPIBAccessorBase::SetElement(const PibField& f, uint32_t index, uint32_t v, PibGate gate)
 {
     if (const PIBStatus s = Gate(gate); s != PIBStatus::PIB_OK) {

@@ -127,6 +127,8 @@ public:
     PIBStatus GetText(const PibField& f, std::string_view& text, PibGate gate = PibGate::State) const;
     // Status-only flag query: 0 when set, 1 (PIB_FIELD_ABSENT) when not.
     PIBStatus IsFieldSet(const PibField& f, PibGate gate = PibGate::State) const;
+    // Status-only value query: 0 when the field reads `value`, 1 when not.
+    PIBStatus IsFieldEqual(const PibField& f, uint32_t value, PibGate gate = PibGate::State) const;
     // Element `index` of an array row: the gate, then index at or beyond
     // the row's count gives 8, then as SetField/GetField.
     PIBStatus SetElement(const PibField& f, uint32_t index, uint32_t v, PibGate gate = PibGate::State);

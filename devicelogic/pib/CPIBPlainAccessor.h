@@ -408,7 +408,7 @@ public:
         return PibCountedTable<kTable11144>::Get(*this, index, entry);
     }
     PIBStatus IsWord10888Zero() const { return IsWord10888Equal(0); }
-    PIBStatus IsWord10888Equal(uint16_t value) const;
+    PIBStatus IsWord10888Equal(uint16_t value) const { return IsFieldEqual(HALVEX_PLAIN_ROW(Word10888), value); }
 
     // Area 11400.
     // Refuses a multicast, all-zero or reserved (00:B0:52:00:00:01..03) MAC.

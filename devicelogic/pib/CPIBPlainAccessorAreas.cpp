@@ -655,15 +655,6 @@ PIBStatus CPIBPlainAccessor::GetKeyModeNarrow(uint8_t& mode, std::span<uint8_t, 
     return PIBStatus::PIB_OK;
 }
 
-PIBStatus CPIBPlainAccessor::IsWord10888Equal(uint16_t value) const
-{
-    uint32_t stored = 0;
-    if (const PIBStatus s = GetField(Row(PlainField::Word10888), stored); s != PIBStatus::PIB_OK) {
-        return s;
-    }
-    return stored == value ? PIBStatus::PIB_OK : PIBStatus::PIB_FIELD_ABSENT;
-}
-
 PIBStatus CPIBPlainAccessor::SetMac11402(std::span<const uint8_t, 6> mac)
 {
     if (const PIBStatus s = CheckState(); s != PIBStatus::PIB_OK) {

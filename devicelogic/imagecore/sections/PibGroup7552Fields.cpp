@@ -30,11 +30,7 @@ PIBStatus PibGroup7552Fields::GetMode(const CPIBAccessorBase& a, const PibGroup7
 
 PIBStatus PibGroup7552Fields::IsMode(const CPIBAccessorBase& a, const PibGroup7552Rows& r, uint16_t mode)
 {
-    uint32_t stored = 0;
-    if (const PIBStatus s = a.GetField(At(r, F::R0), stored); s != PIBStatus::PIB_OK) {
-        return s;
-    }
-    return stored == mode ? PIBStatus::PIB_OK : PIBStatus::PIB_FIELD_ABSENT;
+    return a.IsFieldEqual(At(r, F::R0), mode);
 }
 
 PIBStatus PibGroup7552Fields::SetFlags(CPIBAccessorBase& a, const PibGroup7552Rows& r,
