@@ -260,10 +260,7 @@ bool CDefaultView::RemoteListChanged(const sNetworkInfo& network) const
 
 QString CDefaultView::PasswordCellText(const QString& password)
 {
-    if (password.isEmpty() || password.toStdString() == kNoPasswordPlaceholder) {
-        return password;
-    }
-    return QString::fromUtf8(kMaskedSecret.data(), static_cast<qsizetype>(kMaskedSecret.size()));
+    return QString::fromStdString(PasswordShownAs(password.toStdString()));
 }
 
 void CDefaultView::FillRemoteList(const sNetworkInfo& network)

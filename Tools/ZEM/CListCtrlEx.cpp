@@ -72,7 +72,21 @@ void CListCtrlEx::InsertItem(int row)
         item->setTextAlignment(m_alignments[column]);
         setItem(row, column, item);
     }
-    // Rows below the new one moved: every row takes its colours again.
+    // Rows below the new one moved.
+    Recolour(row);
+}
+
+void CListCtrlEx::DeleteItem(int row)
+{
+    if (row < 0 || row >= rowCount()) {
+        return;
+    }
+    removeRow(row);
+    Recolour(row);
+}
+
+void CListCtrlEx::Recolour(int row)
+{
     for (int r = row; r < rowCount(); ++r) {
         for (int column = 0; column < columnCount(); ++column) {
             if (QTableWidgetItem* cell = item(r, column)) {

@@ -25,6 +25,8 @@ public:
 
     // A new empty row at `row`, its cells in the row's colours.
     void InsertItem(int row);
+    // Removes the row; the rows below take their new colours.
+    void DeleteItem(int row);
     void SetItemText(int row, int column, const QString& text);
     [[nodiscard]] QString GetItemText(int row, int column) const;
     void DeleteAllItems();
@@ -39,6 +41,8 @@ public:
 
 private:
     void OnSectionResized(int column, int oldSize, int newSize);
+    // Every row from `row` on takes the colours of its place.
+    void Recolour(int row);
 
     std::map<int, int> m_locks;  // column -> lock width
     std::map<int, Qt::Alignment> m_alignments;

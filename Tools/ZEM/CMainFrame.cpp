@@ -3,34 +3,16 @@
 #include <QCloseEvent>
 #include <QMessageBox>
 
+#include "BoxIcons.h"
 #include "COptionsView.h"
 #include "CStaticSplitter.h"
 #include "DialogTexts.h"
 #include "IRequestPoster.h"
 #include "PageFactory.h"
+#include "core/CReportOutput.h"
+#include "core/CUtilities.h"
 #include "core/CWinLog.h"
 #include "core/CZEMDoc.h"
-
-namespace {
-
-QMessageBox::Icon IconOf(eBoxIcon icon)
-{
-    switch (icon) {
-    case eBoxIcon::Information:
-        return QMessageBox::Information;
-    case eBoxIcon::Error:
-        return QMessageBox::Critical;
-    case eBoxIcon::Warning:
-        return QMessageBox::Warning;
-    case eBoxIcon::Question:
-        return QMessageBox::Question;
-    case eBoxIcon::None:
-        break;
-    }
-    return QMessageBox::NoIcon;
-}
-
-} // namespace
 
 CMainFrame::CMainFrame(const sPageContext& context, std::function<void()> stopWork, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -39,6 +21,8 @@ CMainFrame::CMainFrame(const sPageContext& context, std::function<void()> stopWo
       m_stopWork(std::move(stopWork))
 {
     m_ctx.timers = this;
+    m_ctx.reports = this;
+    m_diagnosticsPath = CUtilities::GetDiagnosticsFilePath();
     setObjectName("mainFrame");
     setFixedSize(kFrameWidth, kFrameHeight);
     // The OEM name comes with the first refresh.
@@ -163,14 +147,23 @@ void CMainFrame::ShowBox(const sMessageBox& box, std::shared_ptr<CBoxAnswer> ans
     message->open();
 }
 
-int CMainFrame::OnSaveReport(const QString& /*report*/)
+void CMainFrame::SetReportOutput(IReportDialogs& dialogs, sPrintCommands commands, std::string diagnosticsPath)
 {
-    return -1;
+    m_dialogs = &dialogs;
+    m_printCommands = std::move(commands);
+    m_diagnosticsPath = std::move(diagnosticsPath);
 }
 
-int CMainFrame::OnPrintReport(const QString& /*report*/)
+int CMainFrame::OnSaveReport(const QString& report)
 {
-    return -1;
+    CReportOutput output(*m_dialogs, m_diagnosticsPath, CReportPrinter(m_printCommands), &m_ctx.log);
+    return output.SaveReport(report.toStdString());
+}
+
+int CMainFrame::OnPrintReport(const QString& report)
+{
+    CReportOutput output(*m_dialogs, m_diagnosticsPath, CReportPrinter(m_printCommands), &m_ctx.log);
+    return output.PrintReport(report.toStdString());
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)

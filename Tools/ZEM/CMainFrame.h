@@ -10,7 +10,10 @@
 #include <QTimer>
 
 #include "CPageView.h"
+#include "CQtReportDialogs.h"
 #include "IFrameTimers.h"
+#include "IReportHandlers.h"
+#include "core/CReportPrinter.h"
 #include "core/IUiBridge.h"
 
 class COptionsView;
@@ -20,7 +23,7 @@ inline constexpr int kFrameWidth = 675;
 inline constexpr int kFrameHeight = 530;
 inline constexpr int kTreeWidth = 150;
 
-class CMainFrame : public QMainWindow, public IFrameTimers
+class CMainFrame : public QMainWindow, public IFrameTimers, public IReportHandlers
 {
     Q_OBJECT
 
@@ -57,11 +60,16 @@ public:
     // The title becomes the OEM application name, the first time only.
     void UpdateTitle();
 
-    // --- the diagnostics page's report (built with that page) ---------------------------
-    // 0 written, 1 not overwritten, -1 cancelled or failed.
-    int OnSaveReport(const QString& report);
-    // 0 handed to the printer, -1 failed.
-    int OnPrintReport(const QString& report);
+    // --- the diagnostics page's report ------------------------------------------------
+    // The save dialog: a file the user names (new or existing, asked before
+    // it is replaced). 0 written, 1 not overwritten, -1 cancelled or failed.
+    int OnSaveReport(const QString& report) override;
+    // "Diagnostics.txt" in the data folder, then the default printer.
+    // 0 handed to the printer or no printer, -1 failed.
+    int OnPrintReport(const QString& report) override;
+    // Where the report handlers ask and print (tests: scripted dialogs,
+    // stand-in print commands, a private file); the real ones by default.
+    void SetReportOutput(IReportDialogs& dialogs, sPrintCommands commands, std::string diagnosticsPath);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -75,6 +83,10 @@ private:
     CStaticSplitter* m_splitter = nullptr;
     QTimer m_scanTimer;    // timer 1
     QTimer m_apPollTimer;  // timer 2
+    CQtReportDialogs m_reportDialogs{this};
+    IReportDialogs* m_dialogs = &m_reportDialogs;
+    sPrintCommands m_printCommands;
+    std::string m_diagnosticsPath;
     bool m_titleSet = false;
     bool m_closed = false;
 };

@@ -2,13 +2,9 @@
 // The "Options" page: automatic scanning on or off and its interval, 2 to
 // 60 seconds, applied at once to the frame's scan timer.
 
-#include "CPageView.h"
+#include "CScanOptionsPage.h"
 
-class CUpDownCtrl;
-class QCheckBox;
-class QLineEdit;
-
-class CPLCOptionsView : public CPageView
+class CPLCOptionsView : public CScanOptionsPage
 {
     Q_OBJECT
 
@@ -18,15 +14,10 @@ public:
     ~CPLCOptionsView() override;
 
     void OnInitialUpdate() override;
+    void OnAutoScan() override;
 
-    void OnAutoScan();
-    // The spin's step `delta` from `pos`: false when refused at an end.
-    bool OnIntervalSpin(int pos, int delta);
-    // The edit's leading number, in milliseconds (0 without one).
-    [[nodiscard]] int GetIntervalMs() const;
-
-private:
-    QCheckBox* m_autoScan;     // 1055
-    QLineEdit* m_interval;     // 1036
-    CUpDownCtrl* m_spin;       // 1056
+protected:
+    // At an end the timer runs at that end, the document's interval untouched.
+    void OnSpinEnd(int seconds) override;
+    void OnIntervalChanged(int intervalMs) override;
 };

@@ -15,6 +15,7 @@ class CZEMDoc;
 class IFileChooser;
 class IFrameTimers;
 class IPrompt;
+class IReportHandlers;
 class IRequestPoster;
 class IUrlOpener;
 
@@ -28,6 +29,9 @@ enum class ePage
     Options,      // CPLCOptionsView
     APMap,        // CAccessPointView
     About,        // CAboutView
+    // Pages no tree item opens.
+    APOptions,    // CAPOptionsView
+    Preference,   // CPreferenceView
 };
 
 struct sPageContext
@@ -41,6 +45,7 @@ struct sPageContext
     IUrlOpener& urls;
     std::string programFolder;  // where the logo and the notices are installed
     IFrameTimers* timers = nullptr;  // the frame's; the frame sets it for its pages
+    IReportHandlers* reports = nullptr;  // the frame's, like the timers
 };
 
 class CPageView : public QWidget

@@ -1,11 +1,14 @@
 #include "PageFactory.h"
 
+#include "CAPOptionsView.h"
 #include "CAboutView.h"
 #include "CAccessPointView.h"
 #include "CAdvancedView.h"
 #include "CDefaultView.h"
+#include "CDiagView.h"
 #include "CDeviceSetupView.h"
 #include "CPLCOptionsView.h"
+#include "CPreferenceView.h"
 
 CPageView* CreatePage(ePage kind, const sPageContext& context)
 {
@@ -13,9 +16,7 @@ CPageView* CreatePage(ePage kind, const sPageContext& context)
     case ePage::Map:
         return new CDefaultView(context);
     case ePage::Detailed:
-        // The diagnostics page and its report are not built yet: its tree
-        // item is there, choosing it keeps the page shown.
-        return nullptr;
+        return new CDiagView(context);
     case ePage::DeviceSetup:
         return new CDeviceSetupView(context);
     case ePage::Advanced:
@@ -26,6 +27,10 @@ CPageView* CreatePage(ePage kind, const sPageContext& context)
         return new CAccessPointView(context);
     case ePage::About:
         return new CAboutView(context);
+    case ePage::APOptions:
+        return new CAPOptionsView(context);
+    case ePage::Preference:
+        return new CPreferenceView(context);
     }
     return nullptr;
 }

@@ -116,6 +116,7 @@ CZEMDoc::CZEMDoc(const sOEMPrefs& prefs, IDeviceLogic& logic, IUiBridge& bridge,
     m_apPollInterval = 2000;
     m_autoScan = m_prefs.autoScan != 0;
     m_showOnlyActive = m_prefs.showOnlyActive;
+    m_apManagement = m_prefs.apManagement;
     m_apConfigBusy = false;
     m_nniEnabled = 0;
 

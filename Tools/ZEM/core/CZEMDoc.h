@@ -146,7 +146,10 @@ public:
     void SetPLCPollInterval(int milliseconds) { WriteField(m_plcPollInterval, milliseconds); }
     [[nodiscard]] int GetAPPollInterval() const { return ReadField(m_apPollInterval); }   // ms
     void SetAPPollInterval(int milliseconds) { WriteField(m_apPollInterval, milliseconds); }
-    [[nodiscard]] bool IsAPManagement() const { return m_prefs.apManagement == 1; }
+    // Access-point management: the preference, changed in memory only.
+    [[nodiscard]] bool IsAPManagement() const { return ReadField(m_apManagement) == 1; }
+    [[nodiscard]] int GetAPManagement() const { return ReadField(m_apManagement); }
+    void SetAPManagement(int on) { WriteField(m_apManagement, on); }
     // The access-point read or write flag: one at a time.
     [[nodiscard]] bool TryBeginAPConfig();
     void EndAPConfig() { WriteField(m_apConfigBusy, false); }
@@ -220,6 +223,7 @@ private:
     std::string m_selectedAPMac;           // guarded by m_fieldLock
     std::string m_selectedHistoryMac;      // guarded by m_fieldLock
     int m_showOnlyActive = 0;              // guarded by m_fieldLock
+    int m_apManagement = 0;                // guarded by m_fieldLock
     std::string m_statusText;              // guarded by m_fieldLock
     bool m_autoScan = false;               // guarded by m_fieldLock
     int m_plcPollInterval = 2000;          // guarded by m_fieldLock

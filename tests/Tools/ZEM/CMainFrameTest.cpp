@@ -13,6 +13,7 @@
 
 #include "Tools/ZEM/CAboutView.h"
 #include "Tools/ZEM/CDefaultView.h"
+#include "Tools/ZEM/CDiagView.h"
 #include "Tools/ZEM/CListCtrlEx.h"
 #include "Tools/ZEM/CDeviceSetupView.h"
 #include "Tools/ZEM/CMainFrame.h"
@@ -128,7 +129,7 @@ TEST_F(CMainFrameTest, ChoosingItemsSwitchesPagesOnlyWhenTheKindDiffers)
     tree.setCurrentItem(tree.topLevelItem(0));  // "PLC Network"
     EXPECT_EQ(frame->Page(), map);
     tree.setCurrentItem(tree.ItemOf(ePage::Detailed));
-    EXPECT_EQ(frame->Page(), map) << "no diagnostics page in this build";
+    EXPECT_NE(dynamic_cast<CDiagView*>(frame->Page()), nullptr);
     tree.setCurrentItem(tree.ItemOf(ePage::DeviceSetup));
     EXPECT_NE(dynamic_cast<CDeviceSetupView*>(frame->Page()), nullptr);
     tree.setCurrentItem(tree.topLevelItem(1));  // "About" opens a page itself

@@ -16,6 +16,7 @@
 #include "Tools/ZEM/CPageView.h"
 #include "Tools/ZEM/IFileChooser.h"
 #include "Tools/ZEM/IFrameTimers.h"
+#include "Tools/ZEM/IReportHandlers.h"
 #include "Tools/ZEM/IRequestPoster.h"
 #include "Tools/ZEM/core/CoreFixture.h"
 #include "fixtures/DesktopTestSupport.h"
@@ -79,6 +80,23 @@ struct FakeTimers : IFrameTimers
     std::vector<std::string> events;
 };
 
+// The frame's report handlers, recording each report.
+struct RecordingReports : IReportHandlers
+{
+    int OnSaveReport(const QString& report) override
+    {
+        saved.push_back(report);
+        return 0;
+    }
+    int OnPrintReport(const QString& report) override
+    {
+        printed.push_back(report);
+        return 0;
+    }
+    std::vector<QString> saved;
+    std::vector<QString> printed;
+};
+
 class PageFixture : public CoreFixture
 {
 protected:
@@ -88,6 +106,7 @@ protected:
     {
         sPageContext context{*doc, *history, log, poster, prompt, files, opener, programFolder};
         context.timers = &timers;
+        context.reports = &reports;
         return context;
     }
     // A page as the splitter places it: shown, then built.
@@ -122,6 +141,7 @@ protected:
     FakeFiles files;
     RecordingOpener opener;
     FakeTimers timers;
+    RecordingReports reports;
     std::string programFolder = "/nonexistent";
 };
 
