@@ -1762,7 +1762,7 @@ TEST(CPIBAccessor_BrivoCorruptTest, CorruptCountsStayInsideTheBlock)
 TEST(CPIBAccessor_BrivoCorruptTest, EveryTruncatedPrefixGivesAStatus)
 {
     const std::vector<uint8_t> built = test::BuiltBrivoPib();
-    for (size_t n = 0; n < built.size(); n += (n < 300 || n > built.size() - 300) ? 1 : 97) {
+    for (size_t n = 0; n < built.size(); ++n) {
         auto block = Exact(built, n);
         Brivo acc;
         const PIBStatus s = acc.Attach({block.get(), n});
