@@ -92,10 +92,10 @@ public:
     // False at the first area that fails its rule or lies outside the block.
     [[nodiscard]] static bool WalkAreas(std::span<const uint8_t> block, std::span<const PlainPibArea> areas);
 
-    // The areas from the header to 11463, laid out alike in both families;
-    // each family's area table starts with them. The rules of the areas
-    // behind the header belong to their own field groups; until those are
-    // built their areas pass.
+    // The areas from the header to 11463, laid out alike in both families,
+    // with only the header's rule: a family that has not yet named its
+    // rules for them (the RuleNNNN functions with its parameter structs)
+    // starts its table with these, and they pass.
     static constexpr std::array<PlainPibArea, 18> kLeadingAreas{{
         {12, 256, &HeaderRule},
         {268, 128, nullptr},
