@@ -2,6 +2,7 @@
 // window's report handlers behind it.
 
 #include <filesystem>
+#include <thread>
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -234,6 +235,42 @@ TEST_F(CDiagViewTest, DeleteNeedsASelectionAndRemovesTheRecordFromTheFileAtOnce)
     // Seen again, it comes back at the end.
     page->OnUpdate();
     EXPECT_EQ(Macs(*page), QStringList({kMac1, kMac3, kMac2}));
+}
+
+TEST_F(CDiagViewTest, TheDeviceLogicIsNeverCalledFromTheGuiThread)
+{
+    // The scans run on a thread of their own, as the worker's do; the page
+    // only reads what they left in the document, whatever the user does.
+    const std::thread::id gui = std::this_thread::get_id();
+    const size_t mark = Mark();
+    sNICInfo nic;
+    nic.nicMac = LocalDevice(1, kEttrin).nicMac;
+    logic.nics = {nic};
+    const auto scan = [this](std::vector<sRemoteDeviceInfo> stations) {
+        std::thread([&] {
+            EXPECT_EQ(doc->SinglePoll(), 0);
+            Seen(std::move(stations));
+        }).join();
+    };
+    scan({Station(1), Station(2), Station(3)});
+    const auto page = Open<CDiagView>();
+    ClickRow(*page, 0);
+    Click(*page, "activeOnly");
+    scan({Station(1), Station(3)});
+    page->OnUpdate();
+    Click(*page, "activeOnly");
+    ClickRow(*page, 1);
+    Click(*page, "delete");
+    Click(*page, "saveReport");
+    Click(*page, "printReport");
+    EXPECT_EQ(Macs(*page), QStringList({kMac1, kMac2}));
+    EXPECT_NE(page->HostText().find("Local device MAC: 00:B0:52:00:01:01"), std::string::npos);
+
+    const auto calls = logic.Calls();
+    ASSERT_GT(calls.size(), mark);
+    for (size_t i = mark; i < calls.size(); ++i) {
+        EXPECT_NE(calls[i].thread, gui) << calls[i].name;
+    }
 }
 
 TEST_F(CDiagViewTest, SaveAndPrintHandTheReportOfTheListToTheFrame)

@@ -43,6 +43,7 @@ public:
         std::string name;
         std::string detail;
         sDeviceSelection selection;
+        std::thread::id thread;  // the caller's
     };
     std::vector<Call> Calls() const
     {
@@ -243,7 +244,7 @@ private:
     void Record(const std::string& name, const std::string& detail, const sDeviceSelection& s = {})
     {
         std::lock_guard guard(m_lock);
-        m_calls.push_back({name, detail, s});
+        m_calls.push_back({name, detail, s, std::this_thread::get_id()});
     }
     // A device call: recorded, watched for overlap, lasting callTime.
     int Device(const std::string& name, const std::string& detail, const sDeviceSelection& s = {})
