@@ -1,0 +1,332 @@
+// The main program end to end, offscreen: the shell as the program puts it
+// together runs in the device namespace of a test network, starts the real
+// Halvex there and lists the simulated adapters of the peer end (two local
+// devices of different chips, stations with rates) and the fake access
+// point beside them. A killed Halvex comes back and the scans resume; once
+// the program has closed, Halvex ends. Every page and dialog is kept as a
+// screenshot for review.
+
+// The device logic first: a member of it is named like a Qt keyword macro.
+#include "devicelogic/logic/LogicTestStack.h"
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <string>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "ApSimProcess.h"
+#include "SimRunner.h"
+#include "Tools/OEMPreferenceEditor/COEMPrefsFile.h"
+#include "Tools/ZEM/CAccessPointView.h"
+#include "Tools/ZEM/CDefaultView.h"
+#include "Tools/ZEM/CListCtrlEx.h"
+#include "Tools/ZEM/CMainFrame.h"
+#include "Tools/ZEM/COptionsView.h"
+#include "Tools/ZEM/CZEMShell.h"
+#include "Tools/ZEM/core/CDeviceHistory.h"
+#include "Tools/ZEM/core/CDeviceLogicForwarder.h"
+#include "Tools/ZEM/core/CUtilities.h"
+#include "Tools/ZEM/core/CWinLog.h"
+#include "Tools/ZEM/core/CZEMApp.h"
+#include "ZemWidgetFixture.h"
+#include "fixtures/TempDataHome.h"
+#include "fixtures/TempRuntimeDir.h"
+#include "fixtures/TestEnv.h"
+#include "fixtures/netns/CTestNetwork.h"
+
+using namespace std::chrono_literals;
+namespace fx = halvex::test;
+
+namespace {
+
+using namespace zemtest;
+
+constexpr int32_t kEttrin = 0x2E350F;
+constexpr int32_t kCaldra = 0x2C97FC;
+constexpr int kWait = 60000;  // ms: generous for a sanitizer build on a loaded machine
+
+plcsim::Mac Adapter(uint8_t n) { return {0x00, 0xB0, 0x52, 0x00, 0x15, n}; }
+plcsim::Mac StationMac(uint8_t n) { return {0x02, 0x54, 0x00, 0x00, 0x15, n}; }
+
+// This thread (the GUI thread) in another network namespace until destroyed;
+// threads and programs it starts meanwhile live there too.
+class ScopedNamespace
+{
+public:
+    explicit ScopedNamespace(const std::string& ns)
+    {
+        m_home = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+        const int target = ::open(("/run/netns/" + ns).c_str(), O_RDONLY | O_CLOEXEC);
+        m_entered = m_home >= 0 && target >= 0 && ::setns(target, CLONE_NEWNET) == 0;
+        if (target >= 0) {
+            ::close(target);
+        }
+    }
+    ~ScopedNamespace()
+    {
+        if (m_entered) {
+            (void)::setns(m_home, CLONE_NEWNET);
+        }
+        if (m_home >= 0) {
+            ::close(m_home);
+        }
+    }
+    [[nodiscard]] bool Entered() const { return m_entered; }
+
+private:
+    int m_home = -1;
+    bool m_entered = false;
+};
+
+// The device servers this process started (their parent is this process).
+std::set<pid_t> OwnHalvexes()
+{
+    std::set<pid_t> pids;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::ifstream stat(entry.path() / "stat");
+        std::string pid, comm, state;
+        pid_t parent = 0;
+        stat >> pid >> comm >> state >> parent;
+        if (comm == "(Halvex)" && parent == ::getpid() && state != "Z") {
+            pids.insert(static_cast<pid_t>(std::stol(pid)));
+        }
+    }
+    return pids;
+}
+
+class ZemEndToEndTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string whyNot;
+        m_network = netns::CTestNetwork::Create(whyNot, 1);
+        if (!m_network) {
+            HALVEX_SKIP_OR_FAIL(whyNot);
+        }
+        const auto& pair = m_network->Pairs()[0];
+        ASSERT_EQ(netns::RunCommand({netns::FindIp(), "-n", m_network->DutNamespace(), "addr", "add",
+                                     "192.168.77.1/24", "dev", pair.dutInterface}),
+                  0);
+
+        // Two adapters of different chips; the first sees three stations.
+        plcsim::SimDeviceConfig ettrin;
+        ettrin.port = pair.peerInterface;
+        ettrin.mac = Adapter(1);
+        ettrin.chipId = kEttrin;
+        ettrin.version = "E2E-ETTRIN-1";
+        for (uint8_t n = 1; n <= 3; ++n) {
+            plcsim::SimStation station;
+            station.mac = StationMac(n);
+            station.txRate = static_cast<uint16_t>(100 * n + 50);
+            station.rxRate = static_cast<uint16_t>(100 * n);
+            station.version = "E2E-STATION-" + std::to_string(n);
+            ettrin.stations.push_back(station);
+        }
+        plcsim::SimDeviceConfig caldra;
+        caldra.port = pair.peerInterface;
+        caldra.mac = Adapter(2);
+        caldra.chipId = kCaldra;
+        caldra.version = "E2E-CALDRA-2";
+        m_sim.AddDevice(ettrin);
+        m_sim.AddDevice(caldra);
+        std::string error;
+        bool started = false;
+        ASSERT_TRUE(m_network->RunInNamespace(m_network->PeerNamespace(), [&] { started = m_sim.Start(error); }));
+        ASSERT_TRUE(started) << error;
+        m_ap.emplace(*m_network, fx::BinDir() + "/apsim", 300ms);
+        ASSERT_TRUE(m_ap->Ready());
+
+        // Access-point management on, through the OEM file of the data folder.
+        ASSERT_TRUE(m_home.MakeDataFolder());
+        sOEMPrefs prefs = OEMDefaults();
+        prefs.apManagement = 1;
+        ASSERT_TRUE(COEMPrefsFile::Write((m_home.DataFolder() / "OEMPrefs.dat").string(), prefs));
+
+        // The device server ZEM starts takes its runtime folder from the environment.
+        ASSERT_TRUE(m_runtime.Ok());
+        setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
+
+        m_ns.emplace(m_network->DutNamespace());
+        ASSERT_TRUE(m_ns->Entered());
+        m_stack.Build({}, [](LogicTimings& t) {
+            t.apReplyWaitMs = 4000;
+            t.apSilenceS = 3;
+        });
+        m_logic.emplace(m_stack.facade.get());
+        m_history = std::make_unique<CDeviceHistory>(CUtilities::GetHistoryFilePath(), m_log);
+        sShellOptions options;
+        options.programFolder = fx::BinDir();  // Halvex, the logo and the notices are there
+        options.launcher = {300ms, 1000ms, 4};
+        m_shell.emplace(*m_logic, *m_history, m_log, m_app, options);
+        m_shell->InitInstance(CZEMDoc::LoadOEMPrefs());
+    }
+
+    void TearDown() override
+    {
+        if (m_shell) {
+            m_shell->MainFrame()->close();
+            m_shell->ExitInstance();
+            m_shell.reset();
+        }
+        m_stack.Shutdown();
+        m_history.reset();
+        m_ns.reset();
+        unsetenv("XDG_RUNTIME_DIR");
+        m_ap.reset();
+        m_sim.Stop();
+    }
+
+    CMainFrame& Frame() { return *m_shell->MainFrame(); }
+    CZEMDoc& Doc() { return *m_shell->Doc(); }
+    template <class Page>
+    Page* Shown()
+    {
+        return dynamic_cast<Page*>(Frame().Page());
+    }
+    void Choose(ePage page)
+    {
+        Frame().Tree()->setCurrentItem(Frame().Tree()->ItemOf(page));
+        QCoreApplication::processEvents();
+    }
+    // The map page's local list holds both adapters.
+    bool AdaptersListed()
+    {
+        auto* map = Shown<CDefaultView>();
+        return map != nullptr && map->LocalList()->rowCount() == 2;
+    }
+    void Keep(QWidget& widget, const char* name)
+    {
+        const QPixmap shot = widget.grab();
+        EXPECT_FALSE(shot.isNull()) << name;
+        const std::string dir = fx::ArtefactDir();
+        if (!dir.empty()) {
+            std::filesystem::create_directories(dir + "/screenshots");
+            EXPECT_TRUE(shot.save(QString::fromStdString(dir + "/screenshots/zem_" + name + ".png"), "PNG"));
+        }
+    }
+    void KeepPage(ePage page, const char* name)
+    {
+        Choose(page);
+        Frame().OnRefreshViews();
+        EXPECT_EQ(Frame().grab().size(), QSize(675, 530)) << name;
+        Keep(Frame(), name);
+    }
+
+    std::unique_ptr<netns::CTestNetwork> m_network;
+    plcsim::SimRunner m_sim;
+    std::optional<apsim::ApSimProcess> m_ap;
+    TempDataHome m_home;
+    TempRuntimeDir m_runtime{TempRuntimeDir::Layout::Xdg};
+    std::optional<ScopedNamespace> m_ns;
+    logictest::LogicTestStack m_stack;
+    std::optional<CDeviceLogicForwarder> m_logic;
+    CWinLog m_log;
+    CZEMApp m_app;
+    std::unique_ptr<CDeviceHistory> m_history;
+    std::optional<CZEMShell> m_shell;
+};
+
+TEST_F(ZemEndToEndTest, StartsHalvexListsTheDevicesRelaunchesAndLetsHalvexEnd)
+{
+    // Started, connected and scanned: both adapters, the first one's stations.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AdaptersListed(); }, kWait)) << "no device list";
+    EXPECT_EQ(OwnHalvexes().size(), 1u);
+    auto* map = Shown<CDefaultView>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return map->RemoteList()->rowCount() == 3; }, kWait));
+    const CListCtrlEx& local = *map->LocalList();
+    EXPECT_EQ(local.GetItemText(0, 1), "00:B0:52:00:15:01");
+    EXPECT_EQ(local.GetItemText(0, 0), "Ettrin");
+    EXPECT_EQ(local.GetItemText(0, 2), "E2E-ETTRIN-1");
+    EXPECT_EQ(local.GetItemText(1, 1), "00:B0:52:00:15:02");
+    EXPECT_EQ(local.GetItemText(1, 0), "Caldra");
+    const CListCtrlEx& remote = *map->RemoteList();
+    std::set<QString> stations;
+    for (int row = 0; row < 3; ++row) {
+        stations.insert(remote.GetItemText(row, 4) + " " + remote.GetItemText(row, 3));
+    }
+    EXPECT_EQ(stations, (std::set<QString>{"02:54:00:00:15:01 150", "02:54:00:00:15:02 250",
+                                           "02:54:00:00:15:03 350"}));
+    EXPECT_EQ(Frame().windowTitle(), "Morvaine Lumenar");
+    Keep(Frame(), "map");
+
+    // The access point: listed with an address, its settings read once it is ready.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const sDeviceInfoEx& ap : Doc().CopyAPDeviceList()) {
+                if (ap.telnet.apIp != 0) return true;
+            }
+            return false;
+        },
+        kWait))
+        << "apsim: " << m_ap->Address();
+    Choose(ePage::APMap);
+    ASSERT_NE(Shown<CAccessPointView>(), nullptr);
+    auto* ssid = Child<QLineEdit>(*Shown<CAccessPointView>(), "ssid");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ssid->text() == "Net1"; }, kWait));
+    KeepPage(ePage::APMap, "access_point");
+
+    for (const auto& [page, name] : {std::pair{ePage::DeviceSetup, "device_setup"},
+                                     std::pair{ePage::Advanced, "advanced"},
+                                     std::pair{ePage::Options, "options"}, std::pair{ePage::About, "about"}}) {
+        KeepPage(page, name);
+    }
+
+    // The dialogs of the map page.
+    Choose(ePage::Map);
+    map = Shown<CDefaultView>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return map->RemoteList()->rowCount() == 3; }, kWait));
+    map->RemoteList()->SelectItem(0);
+    for (const auto& [open, name] : {std::pair{&CDefaultView::OnAddDevice, "add_device"},
+                                     std::pair{&CDefaultView::OnRename, "rename_device"},
+                                     std::pair{&CDefaultView::OnEnterPassword, "set_device_password"}}) {
+        OnNextDialog([this, name = name](QWidget& dialog) {
+            Keep(dialog, name);
+            static_cast<QDialog&>(dialog).reject();
+        });
+        (map->*open)();
+    }
+
+    // Halvex killed: the launcher starts another, and the scans find the devices again.
+    const std::set<pid_t> first = OwnHalvexes();
+    ASSERT_EQ(first.size(), 1u);
+    ::kill(*first.begin(), SIGKILL);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto now = OwnHalvexes();
+            return now.size() == 1 && *now.begin() != *first.begin();
+        },
+        kWait))
+        << "no second Halvex";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_app.IsDeviceServerReady(); }, kWait));
+    Doc().ClearLocalDeviceList();
+    Frame().OnRefreshViews();
+    EXPECT_EQ(map->LocalList()->rowCount(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AdaptersListed(); }, kWait)) << "scans did not resume";
+
+    // Closed: the work stops, and Halvex ends once its client has gone.
+    const std::set<pid_t> second = OwnHalvexes();
+    Frame().close();
+    m_shell->ExitInstance();
+    m_shell.reset();
+    m_stack.Shutdown();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return OwnHalvexes().empty(); }, kWait)) << "Halvex still runs";
+}
+
+} // namespace
