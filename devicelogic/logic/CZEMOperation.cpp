@@ -13,7 +13,9 @@
 #include "devicelogic/comm/CCommModuleWrapper.h"
 #include "devicelogic/comm/CCommModuleWrapper_ZEM.h"
 #include "devicelogic/comm/MMEFrame.h"
+#include "devicelogic/logic/ArpFrame.h"
 #include "devicelogic/logic/CInterfaceInfo.h"
+#include "devicelogic/logic/LldpFrame.h"
 #include "platform/COSCalls.h"
 #include "platform/CTimerManager.h"
 
@@ -112,7 +114,17 @@ CZEMOperation::CZEMOperation(CBaseCommModule& comm, CBaseCommModule_ZEM& commZem
           &CAddressAssigner::MonotonicSeconds, timings.assign),
       m_apDiscovery(m_apSessions, m_addressAssigner, m_status, &CAddressAssigner::MonotonicSeconds,
                     timings.apSilenceS),
-      m_rawFrameGate(std::make_shared<sRawFrameGate>())
+      m_rawFrameGate(std::make_shared<sRawFrameGate>()),
+      m_apFrameRelay([gate = m_rawFrameGate, this](const _MacAddress& destination, std::span<const uint8_t> frame) {
+          std::shared_lock lock(gate->lock);
+          if (gate->open) {
+              try {
+                  m_apDiscovery.RawFrameCallBackFn(destination, frame);
+              } catch (...) {
+                  // one of ours, lost; the relay goes on
+              }
+          }
+      })
 {
     CExclusiveLock::Pair(m_operationLock, m_apLock);
 }
@@ -131,6 +143,7 @@ void CZEMOperation::Shutdown()
             m_pollThread.join();
         }
     }
+    m_apFrameRelay.Stop();
     {
         // Waits for a frame being handled to finish.
         std::unique_lock gate(m_rawFrameGate->lock);
@@ -503,6 +516,15 @@ void CZEMOperation::RegisterRawFrameCallback()
             std::shared_lock lock(gate->lock);
             if (!gate->open) {
                 return 1;
+            }
+            // A device transaction that reads the link for its confirm holds
+            // the operation lock: the access-point frames it reads are handled
+            // on the relay's thread, which may take the access-point lock.
+            const uint16_t type = FrameEtherType(frame);
+            if ((type == kEtherTypeLLDP || type == kEtherTypeARP || type == kEtherTypeRARP) &&
+                m_operationLock.HeldByThisThread()) {
+                m_apFrameRelay.Push(destination, frame);
+                return 0;
             }
             try {
                 return m_apDiscovery.RawFrameCallBackFn(destination, frame);

@@ -17,6 +17,7 @@
 #include "devicelogic/logic/CAPDiscovery.h"
 #include "devicelogic/logic/CAPSessions.h"
 #include "devicelogic/logic/CAddressAssigner.h"
+#include "devicelogic/logic/CAPFrameRelay.h"
 #include "devicelogic/logic/CExclusiveLock.h"
 #include "devicelogic/logic/CStatusReporter.h"
 #include "devicelogic/logic/InterfaceRecords.h"
@@ -181,4 +182,6 @@ private:
     // passes by instead of reaching a part that is going away.
     struct sRawFrameGate;
     std::shared_ptr<sRawFrameGate> m_rawFrameGate;
+    // Access-point frames delivered on a thread that holds the operation lock.
+    CAPFrameRelay m_apFrameRelay;
 };

@@ -17,8 +17,6 @@
 #include <set>
 #include <string>
 
-#include <fcntl.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <QComboBox>
@@ -60,54 +58,10 @@ constexpr int kWait = 60000;  // ms: generous for a sanitizer build on a loaded 
 plcsim::Mac Adapter(uint8_t n) { return {0x00, 0xB0, 0x52, 0x00, 0x15, n}; }
 plcsim::Mac StationMac(uint8_t n) { return {0x02, 0x54, 0x00, 0x00, 0x15, n}; }
 
-// This thread (the GUI thread) in another network namespace until destroyed;
-// threads and programs it starts meanwhile live there too.
-class ScopedNamespace
-{
-public:
-    explicit ScopedNamespace(const std::string& ns)
-    {
-        m_home = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
-        const int target = ::open(("/run/netns/" + ns).c_str(), O_RDONLY | O_CLOEXEC);
-        m_entered = m_home >= 0 && target >= 0 && ::setns(target, CLONE_NEWNET) == 0;
-        if (target >= 0) {
-            ::close(target);
-        }
-    }
-    ~ScopedNamespace()
-    {
-        if (m_entered) {
-            (void)::setns(m_home, CLONE_NEWNET);
-        }
-        if (m_home >= 0) {
-            ::close(m_home);
-        }
-    }
-    [[nodiscard]] bool Entered() const { return m_entered; }
-
-private:
-    int m_home = -1;
-    bool m_entered = false;
-};
-
-// The device servers this process started (their parent is this process).
+// The device servers this process started.
 std::set<pid_t> OwnHalvexes()
 {
-    std::set<pid_t> pids;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos) {
-            continue;
-        }
-        std::ifstream stat(entry.path() / "stat");
-        std::string pid, comm, state;
-        pid_t parent = 0;
-        stat >> pid >> comm >> state >> parent;
-        if (comm == "(Halvex)" && parent == ::getpid() && state != "Z") {
-            pids.insert(static_cast<pid_t>(std::stol(pid)));
-        }
-    }
-    return pids;
+    return netns::RunningChildren(::getpid(), "Halvex");
 }
 
 class ZemEndToEndTest : public ::testing::Test
@@ -234,7 +188,7 @@ protected:
     std::optional<apsim::ApSimProcess> m_ap;
     TempDataHome m_home;
     TempRuntimeDir m_runtime{TempRuntimeDir::Layout::Xdg};
-    std::optional<ScopedNamespace> m_ns;
+    std::optional<netns::CScopedNamespace> m_ns;
     logictest::LogicTestStack m_stack;
     std::optional<CDeviceLogicForwarder> m_logic;
     CWinLog m_log;

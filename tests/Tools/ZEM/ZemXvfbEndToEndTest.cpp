@@ -47,31 +47,9 @@ bool WaitFor(F done, std::chrono::seconds wait = kWait)
     return done();
 }
 
-// The running (not zombie) children of `parent` named "Halvex".
 std::set<pid_t> HalvexesOf(pid_t parent)
 {
-    std::set<pid_t> pids;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos) {
-            continue;
-        }
-        std::ifstream stat(entry.path() / "stat");
-        std::string pid, comm, state;
-        pid_t ppid = 0;
-        stat >> pid >> comm >> state >> ppid;
-        if (comm == "(Halvex)" && ppid == parent && state != "Z") {
-            pids.insert(static_cast<pid_t>(std::stol(pid)));
-        }
-    }
-    return pids;
-}
-
-bool Gone(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string id, comm, state;
-    return !(stat >> id >> comm >> state) || state == "Z";
+    return netns::RunningChildren(parent, "Halvex");
 }
 
 TEST(ZemXvfbEndToEndTest, WindowScansRelaunchAndClose)
@@ -178,7 +156,7 @@ TEST(ZemXvfbEndToEndTest, WindowScansRelaunchAndClose)
     SendDeleteWindow(x.get(), *window);
     EXPECT_EQ(zem.WaitExit(30s), std::optional<int>(0));
     for (const pid_t pid : second) {
-        EXPECT_TRUE(WaitFor([&] { return Gone(pid); })) << "Halvex " << pid << " still runs";
+        EXPECT_TRUE(WaitFor([&] { return netns::ProcessGone(pid); })) << "Halvex " << pid << " still runs";
     }
 }
 

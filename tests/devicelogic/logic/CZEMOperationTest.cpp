@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "APFakes.h"
 #include "LogicFakes.h"
 #include "devicelogic/comm/CCommModuleWrapper.h"
 #include "devicelogic/comm/CCommModuleWrapper_ZEM.h"
@@ -448,6 +449,43 @@ TEST_F(CZEMOperationTest, AccessPointOperationsAnswerAsForAnEmptyList)
     EXPECT_EQ(m_facade->SetAPConfigData(request, {"Net1", "secret-pass", "WPA2-PSK"}), 1);
     EXPECT_EQ(m_facade->SetAPCommandLogFile("/tmp/APConfigCmdLog.log"), 1);
     EXPECT_TRUE(m_operation->APLock().IsFree());
+}
+
+// A device transaction that reads the link for its confirm holds the
+// operation lock; an access point's frame it reads meanwhile is handled on
+// another thread, so the access-point lock is never taken under it.
+TEST_F(CZEMOperationTest, AccessPointFramesReadUnderTheOperationLockAreHandledElsewhere)
+{
+    std::mutex lock;
+    std::vector<std::string> traces;
+    m_operation->RegisterLogCallback([&](int, std::string text) {
+        std::lock_guard guard(lock);
+        traces.push_back(std::move(text));
+    });
+    m_operation->RegisterRawFrameCallback();
+    ASSERT_TRUE(m_comm.rawFrameCallback);
+    const _MacAddress to = MacN(0xA0);
+    const auto announcement = aptest::FrameWriter(to).Text(6, "Quarvelist AP-7").Address(10, 0, 0, 5).End();
+    std::vector<uint8_t> mme(60, 0);
+    mme[12] = 0x88;
+    mme[13] = 0xE1;
+    {
+        std::lock_guard held(m_operation->OperationLock());
+        EXPECT_EQ(m_comm.rawFrameCallback(to, announcement), 0);  // taken, handled later
+        EXPECT_EQ(m_comm.rawFrameCallback(to, mme), 1);           // a device's frame passes by
+    }
+    auto handled = [&] {
+        std::lock_guard guard(lock);
+        return std::count(traces.begin(), traces.end(), "CZEMOperation::AddAPDevice - Entering") == 1;
+    };
+    for (int i = 0; i < 500 && !handled(); ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(handled());
+    // Without the operation lock, on the reading thread as before.
+    EXPECT_EQ(m_comm.rawFrameCallback(to, announcement), 0);
+    std::lock_guard guard(lock);
+    EXPECT_EQ(std::count(traces.begin(), traces.end(), "CZEMOperation::AddAPDevice - Entering"), 2);
 }
 
 // Over the real comm module: the family's checks refuse bad images in the

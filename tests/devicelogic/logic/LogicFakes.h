@@ -79,6 +79,7 @@ public:
         return m_changed.wait_for(lock, timeout, [&] { return m_identity.size() >= n; });
     }
     std::function<uint64_t()> clock; // read for sleptBefore
+    RawFrameFn rawFrameCallback;     // as the logic registered it
 
     int InitializeDeviceServer() override { return Call("InitializeDeviceServer"); }
     void GetNICList(std::vector<sNICInfo>& list) override
@@ -93,7 +94,11 @@ public:
         Call("SetStatusCallback");
         statusCallback = std::move(cb);
     }
-    void SetRawFrameCallback(RawFrameFn) override { Call("SetRawFrameCallback"); }
+    void SetRawFrameCallback(RawFrameFn cb) override
+    {
+        Call("SetRawFrameCallback");
+        rawFrameCallback = std::move(cb);
+    }
     int SinglePoll(const std::vector<_MacAddress>&) override { return Call("SinglePoll"); }
     int GetLocalDeviceList(std::vector<sDeviceInfo>&) const override { return Call("GetLocalDeviceList"); }
     void ClearLocalDeviceList() override { Call("ClearLocalDeviceList"); }

@@ -31,8 +31,10 @@ public:
                const std::function<void(LogicTimings&)>& adjust = {})
     {
         using namespace std::chrono_literals;
-        ipc = std::make_unique<CClientIPC>(CPipe::GetInstance(), ClientIPCTimings{2000ms, 5000ms, 2000ms});
-        engine = std::make_unique<CDeviceMMEManager>(*ipc, TakeDeviceServerInitLock, commtest::EndToEndTimings());
+        ipc = std::make_unique<CClientIPC>(CPipe::GetInstance(), production ? ClientIPCTimings{}
+                                                                             : ClientIPCTimings{2000ms, 5000ms, 2000ms});
+        engine = std::make_unique<CDeviceMMEManager>(*ipc, TakeDeviceServerInitLock,
+                                                     production ? CommTimings{} : commtest::EndToEndTimings());
         zem = std::make_unique<CDeviceMMEManager_ZEM>(*engine);
         wrapper = std::make_unique<CCommModuleWrapper>(*engine, CTimerManager::GetInstance());
         wrapperZem = std::make_unique<CCommModuleWrapper_ZEM>(*zem);
@@ -41,9 +43,11 @@ public:
         interfaces = std::make_unique<CInterfaceInfo>([this] { return facade->GetNICList(); },
                                                       std::make_unique<CAddressProvider>(), std::move(ownWatcher));
         LogicTimings timings;
-        timings.dakSettleMs = 400;
-        timings.dakRetryMs = 200;
-        timings.minPollIntervalMs = 100;
+        if (!production) {
+            timings.dakSettleMs = 400;
+            timings.dakRetryMs = 200;
+            timings.minPollIntervalMs = 100;
+        }
         if (adjust) {
             adjust(timings);
         }
@@ -67,6 +71,9 @@ public:
         ipc.reset();
         watcher = nullptr;
     }
+
+    // Every wait as in the program (benchmarks); the tests shorten them.
+    bool production = false;
 
     std::unique_ptr<CClientIPC> ipc;
     std::unique_ptr<CDeviceMMEManager> engine;

@@ -1,0 +1,347 @@
+// ZEM's start to its first filled device list, and the GUI thread's longest
+// stall during scans, with the real Halvex in a test network and 16
+// simulated adapters on the peer end (the first with 16 stations).
+//
+// BM_StartToFirstList: from the moment the program is put together (the
+// QApplication already exists) to the map page listing all 16 adapters,
+// with every wait as in the program: the launcher's 1000 + 2000 ms, the
+// device logic's poll pause, the 2-s timers. Its floor, BM_FloorWaitsAndOneWindow,
+// never runs ZEM's code: the launcher's two fixed waits slept, then one
+// discovery window of the same device logic against a Halvex started
+// directly (poll, pause, list read until all 16 are there). The two run in
+// turns in one run; ratio_to_floor compares their medians.
+//
+// BM_GuiStallDuringScans: after the list is filled, the scans of the next
+// 8 s (four timer scans of 16 adapters and 16 stations, access-point polls,
+// refreshes); a 1-ms precise timer on the GUI thread measures the longest
+// gap between two of its ticks (the event loop's longest stall).
+//
+// Needs root (it makes its own network namespaces). Run the optimised build:
+//   build/release/bench/ZemStartBench   (configure with -DHALVEX_BUILD_BENCH=ON)
+
+// The device logic first: a member of it is named like a Qt keyword macro.
+#include "devicelogic/logic/LogicTestStack.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+
+#include "BenchRig.h"
+#include "SimRunner.h"
+#include "Tools/ZEM/CDefaultView.h"
+#include "Tools/ZEM/CListCtrlEx.h"
+#include "Tools/ZEM/CMainFrame.h"
+#include "Tools/ZEM/CZEMShell.h"
+#include "Tools/ZEM/core/CDeviceHistory.h"
+#include "Tools/ZEM/core/CDeviceLogicForwarder.h"
+#include "Tools/ZEM/core/CUtilities.h"
+#include "Tools/ZEM/core/CWinLog.h"
+#include "Tools/ZEM/core/CZEMApp.h"
+#include "fixtures/TempDataHome.h"
+#include "fixtures/TempRuntimeDir.h"
+#include "fixtures/netns/CTestHalvex.h"
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kAdapters = 16;
+constexpr int kStations = 16;
+constexpr int kRepetitions = 5;
+constexpr int kListWaitMs = 60000;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
+}
+
+// The test network, the adapters and the folders, shared by every case.
+struct Rig
+{
+    std::unique_ptr<netns::CTestNetwork> network;
+    plcsim::SimRunner sim;
+    TempDataHome home;
+    TempRuntimeDir runtime{TempRuntimeDir::Layout::Xdg};
+    std::string error;
+
+    bool Start()
+    {
+        network = netns::CTestNetwork::Create(error, 1);
+        if (!network) {
+            return false;
+        }
+        for (int n = 0; n < kAdapters; ++n) {
+            plcsim::SimDeviceConfig c;
+            c.port = network->Pairs()[0].peerInterface;
+            c.mac = {0x00, 0xB0, 0x52, 0x00, 0x20, static_cast<uint8_t>(n + 1)};
+            c.chipId = n % 2 == 0 ? 0x2E350F : 0x2C97FC;
+            c.version = "BENCH-" + std::to_string(n + 1);
+            for (int s = 0; n == 0 && s < kStations; ++s) {
+                plcsim::SimStation station;
+                station.mac = {0x02, 0x54, 0x00, 0x00, 0x20, static_cast<uint8_t>(s + 1)};
+                station.txRate = static_cast<uint16_t>(40 * (s + 1));
+                c.stations.push_back(station);
+            }
+            sim.AddDevice(c);
+        }
+        bool started = false;
+        network->RunInNamespace(network->PeerNamespace(), [&] { started = sim.Start(error); });
+        if (!started || !home.MakeDataFolder() || !runtime.Ok()) {
+            return false;
+        }
+        setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+        return true;
+    }
+};
+
+Rig& TheRig()
+{
+    static Rig rig;
+    return rig;
+}
+
+bool AwaitNoHalvex()
+{
+    for (auto end = Clock::now() + 20s; Clock::now() < end; std::this_thread::sleep_for(20ms)) {
+        if (netns::RunningChildren(::getpid(), "Halvex").empty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// ZEM put together as the program does, in the device namespace.
+class RunningZem
+{
+public:
+    RunningZem(Rig& rig) : m_ns(rig.network->DutNamespace())
+    {
+        m_stack.production = true;
+        m_stack.Build();
+        m_logic.emplace(m_stack.facade.get());
+        m_history = std::make_unique<CDeviceHistory>(CUtilities::GetHistoryFilePath(), m_log);
+        sShellOptions options;
+        options.programFolder = std::filesystem::path(HALVEX_PROGRAM).parent_path().string();
+        m_shell.emplace(*m_logic, *m_history, m_log, m_app, options);
+    }
+    ~RunningZem()
+    {
+        m_shell->MainFrame()->close();
+        m_shell->ExitInstance();
+        m_shell.reset();
+        m_stack.Shutdown();
+        AwaitNoHalvex();
+    }
+    void Start() { m_shell->InitInstance(CZEMDoc::LoadOEMPrefs()); }
+    // True once the map page lists every adapter.
+    bool Listed() const
+    {
+        auto* map = dynamic_cast<CDefaultView*>(m_shell->MainFrame()->Page());
+        return map != nullptr && map->LocalList()->rowCount() == kAdapters;
+    }
+    bool Entered() const { return m_ns.Entered(); }
+
+private:
+    netns::CScopedNamespace m_ns;
+    logictest::LogicTestStack m_stack;
+    std::optional<CDeviceLogicForwarder> m_logic;
+    CWinLog m_log;
+    CZEMApp m_app;
+    std::unique_ptr<CDeviceHistory> m_history;
+    std::optional<CZEMShell> m_shell;
+};
+
+// One measurement of each case.
+double MeasureZemStart(Rig& rig, double& cpuMs)
+{
+    RunningZem zem(rig);
+    if (!zem.Entered()) {
+        return -1;
+    }
+    const std::uint64_t cpuBefore = bench::ProcessCpuNs(::getpid());
+    const auto start = Clock::now();
+    zem.Start();
+    const bool listed = QTest::qWaitFor([&] { return zem.Listed(); }, kListWaitMs);
+    const double ms = Ms(Clock::now() - start);
+    cpuMs = static_cast<double>(bench::ProcessCpuNs(::getpid()) - cpuBefore) / 1e6;
+    return listed ? ms : -1;
+}
+
+double MeasureFloor(Rig& rig)
+{
+    netns::CTestHalvex halvex(*rig.network, HALVEX_PROGRAM);
+    logictest::LogicTestStack stack;
+    stack.production = true;
+    std::vector<_MacAddress> macs;
+    double ms = -1;
+    rig.network->RunInNamespace(rig.network->DutNamespace(), [&] {
+        stack.Build();
+        if (stack.facade->InitializeAllEngines() != 0) {
+            return;
+        }
+        for (const sNICInfo& nic : stack.facade->GetNICList()) {
+            macs.push_back(nic.nicMac);
+        }
+        stack.facade->ListenOnNICs(macs);
+        // The launcher's fixed waits, then one discovery window.
+        const auto start = Clock::now();
+        std::this_thread::sleep_for(1000ms + 2000ms);
+        stack.facade->SinglePoll(macs);
+        std::vector<sDeviceInfo> list;
+        while (list.size() < static_cast<size_t>(kAdapters) && Clock::now() - start < 20s) {
+            list.clear();
+            stack.facade->GetLocalDeviceList(list);
+        }
+        if (list.size() == static_cast<size_t>(kAdapters)) {
+            ms = Ms(Clock::now() - start);
+        }
+        stack.Shutdown();
+    });
+    return ms;
+}
+
+struct Samples
+{
+    std::vector<double> zem, zemCpu, floor;
+};
+
+Samples& Measured()
+{
+    static Samples samples;
+    return samples;
+}
+
+// Both cases in turns, the order alternating; once per run.
+bool MeasureInTurns()
+{
+    Samples& s = Measured();
+    if (!s.zem.empty()) {
+        return true;
+    }
+    Rig& rig = TheRig();
+    if (!rig.network && !rig.Start()) {
+        return false;
+    }
+    for (int i = 0; i < kRepetitions; ++i) {
+        double cpu = 0;
+        double zem = -1;
+        double floor = -1;
+        if (i % 2 == 0) {
+            zem = MeasureZemStart(rig, cpu);
+            floor = MeasureFloor(rig);
+        } else {
+            floor = MeasureFloor(rig);
+            zem = MeasureZemStart(rig, cpu);
+        }
+        if (zem < 0 || floor < 0) {
+            return false;
+        }
+        s.zem.push_back(zem);
+        s.zemCpu.push_back(cpu);
+        s.floor.push_back(floor);
+    }
+    return true;
+}
+
+void Report(benchmark::State& state, const std::vector<double>& times)
+{
+    for (auto _ : state) {
+        state.SetIterationTime(Median(times) / 1000.0);
+    }
+    state.counters["median_ms"] = Median(times);
+    state.counters["min_ms"] = *std::min_element(times.begin(), times.end());
+    state.counters["max_ms"] = *std::max_element(times.begin(), times.end());
+}
+
+void BM_StartToFirstList(benchmark::State& state)
+{
+    if (!MeasureInTurns()) {
+        state.SkipWithError(("no measurement: " + TheRig().error).c_str());
+        return;
+    }
+    const Samples& s = Measured();
+    Report(state, s.zem);
+    state.counters["cpu_ms"] = Median(s.zemCpu);
+    state.counters["ratio_to_floor"] = Median(s.zem) / Median(s.floor);
+}
+
+void BM_FloorWaitsAndOneWindow(benchmark::State& state)
+{
+    if (!MeasureInTurns()) {
+        state.SkipWithError(("no measurement: " + TheRig().error).c_str());
+        return;
+    }
+    Report(state, Measured().floor);
+}
+
+void BM_GuiStallDuringScans(benchmark::State& state)
+{
+    Rig& rig = TheRig();
+    if (!rig.network && !rig.Start()) {
+        state.SkipWithError(("no test network: " + rig.error).c_str());
+        return;
+    }
+    std::vector<double> stalls;
+    double cpuMs = 0;
+    for (auto _ : state) {
+        RunningZem zem(rig);
+        zem.Start();
+        if (!QTest::qWaitFor([&] { return zem.Listed(); }, kListWaitMs)) {
+            state.SkipWithError("no device list");
+            return;
+        }
+        // The scans that follow, with their refreshes of 16 adapters and 16 stations.
+        QElapsedTimer clock;
+        qint64 last = 0;
+        qint64 longest = 0;
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            longest = std::max(longest, now - last);
+            last = now;
+        });
+        const std::uint64_t guiBefore = bench::ThreadCpuNs(::getpid(), ::gettid());
+        clock.start();
+        tick.start(1);
+        QTest::qWait(8000);
+        tick.stop();
+        cpuMs = static_cast<double>(bench::ThreadCpuNs(::getpid(), ::gettid()) - guiBefore) / 1e6;
+        stalls.push_back(static_cast<double>(longest) / 1e6);
+        state.SetIterationTime(static_cast<double>(longest) / 1e9);
+    }
+    state.counters["longest_stall_ms"] = *std::max_element(stalls.begin(), stalls.end());
+    state.counters["gui_cpu_ms_per_8s"] = cpuMs;
+}
+
+} // namespace
+
+BENCHMARK(BM_StartToFirstList)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorWaitsAndOneWindow)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GuiStallDuringScans)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    QApplication::setStyle("Fusion");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
