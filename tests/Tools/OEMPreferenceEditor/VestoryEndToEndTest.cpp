@@ -77,13 +77,10 @@ private:
 
 TEST(VestoryEndToEndTest, ShowsItsWindowAndClosesWithoutSaving)
 {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || display[0] == '\0') {
-        HALVEX_SKIP_OR_FAIL("no X server: run under xvfb-run");
-    }
-    Connection x(xcb_connect(nullptr, nullptr));
-    if (xcb_connection_has_error(x.get()) != 0) {
-        HALVEX_SKIP_OR_FAIL(std::string("cannot connect to X display ") + display);
+    std::string noDisplay;
+    Connection x = ConnectDisplay(noDisplay);
+    if (!x) {
+        HALVEX_SKIP_OR_FAIL(noDisplay);
     }
     const std::string program = halvex::test::BinDir() + "/Vestory";
     ASSERT_EQ(access(program.c_str(), X_OK), 0) << program;

@@ -54,13 +54,10 @@ std::set<pid_t> HalvexesOf(pid_t parent)
 
 TEST(ZemXvfbEndToEndTest, WindowScansRelaunchAndClose)
 {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || display[0] == '\0') {
-        HALVEX_SKIP_OR_FAIL("no X server: run under xvfb-run");
-    }
-    Connection x(xcb_connect(nullptr, nullptr));
-    if (xcb_connection_has_error(x.get()) != 0) {
-        HALVEX_SKIP_OR_FAIL(std::string("cannot connect to X display ") + display);
+    std::string noDisplay;
+    Connection x = ConnectDisplay(noDisplay);
+    if (!x) {
+        HALVEX_SKIP_OR_FAIL(noDisplay);
     }
     std::string whyNot;
     auto network = netns::CTestNetwork::Create(whyNot, 1);
