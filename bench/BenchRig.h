@@ -1,10 +1,13 @@
 #pragma once
-// Helpers of the benchmarks that measure against a direct libpcap floor: a
-// capture handle opened the way Halvex opens its own, and CPU time read
-// per thread from the scheduler's nanosecond counters.
+// Helpers of the benchmarks that measure against a direct libpcap floor: the
+// Halvex to run, a capture handle opened and read the way Halvex opens and
+// reads its own, CPU time and runs read per thread from the scheduler's
+// counters, and the load average.
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -12,18 +15,32 @@
 #include <string>
 
 #include <pcap/pcap.h>
+#include <poll.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include "DeviceServerModule/CaptureFilter.h"
+#include "DeviceServerModule/protocol/PipeProtocol.h"
 #include "fixtures/netns/CTestNetwork.h"
 
 namespace bench {
 
+#ifdef HALVEX_PROGRAM
+// The device server to measure: the one built with the benchmark, or the
+// build named by HALVEX_BENCH_SERVER (another commit's, for a before/after
+// comparison under the same conditions).
+inline std::string HalvexProgram()
+{
+    const char* other = std::getenv("HALVEX_BENCH_SERVER");
+    return other != nullptr && other[0] != '\0' ? other : HALVEX_PROGRAM;
+}
+#endif
+
 // A libpcap handle on `interface` inside namespace `ns`, with Halvex's
-// settings (promiscuous, immediate, 1 ms time-out, inbound only, its filter,
-// non-blocking: the caller waits in poll on its descriptor, as Halvex does);
-// nullptr when it cannot be opened. The caller closes it.
+// settings (slots of the longest frame passed and a 4 MiB ring, promiscuous,
+// immediate, 1 ms time-out, inbound only, its filter, non-blocking: read it
+// with NextFrame, which waits in poll as Halvex does); nullptr when it cannot
+// be opened. The caller closes it.
 inline pcap_t* OpenDirectCapture(const netns::CTestNetwork& network, const std::string& ns,
                                  const std::string& interface)
 {
@@ -34,10 +51,11 @@ inline pcap_t* OpenDirectCapture(const netns::CTestNetwork& network, const std::
         if (pcap == nullptr) {
             return;
         }
-        pcap_set_snaplen(pcap, 65536);
+        pcap_set_snaplen(pcap, static_cast<int>(ipc::kFrameAreaSize));
         pcap_set_promisc(pcap, 1);
         pcap_set_timeout(pcap, 1);
         pcap_set_immediate_mode(pcap, 1);
+        pcap_set_buffer_size(pcap, 4 << 20);
         if (pcap_activate(pcap) < 0) {
             pcap_close(pcap);
             pcap = nullptr;
@@ -52,6 +70,30 @@ inline pcap_t* OpenDirectCapture(const netns::CTestNetwork& network, const std::
     return pcap;
 }
 
+// The next frame on a handle from OpenDirectCapture, waiting until `until`;
+// nullptr when none came in time or the handle failed. It waits in poll
+// first, as Halvex's capture thread does: a read of an empty non-blocking
+// ring costs a poll inside libpcap as well.
+inline const u_char* NextFrame(pcap_t* pcap, std::chrono::steady_clock::time_point until, pcap_pkthdr*& header)
+{
+    const u_char* bytes = nullptr;
+    for (;;) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+        pollfd ready{pcap_get_selectable_fd(pcap), POLLIN, 0};
+        if (::poll(&ready, 1, left > 0 ? static_cast<int>(left) : 0) < 0 && errno != EINTR) {
+            return nullptr;
+        }
+        const int rc = pcap_next_ex(pcap, &header, &bytes);
+        if (rc == 1) {
+            return bytes;
+        }
+        if (rc < 0 || left <= 0) {
+            return nullptr;
+        }
+    }
+}
+
 // The thread ids of a process now.
 inline std::set<pid_t> Threads(pid_t pid)
 {
@@ -63,25 +105,52 @@ inline std::set<pid_t> Threads(pid_t pid)
     return ids;
 }
 
+// What the scheduler counted for a thread so far: its run time, and how
+// often it was put on a CPU (each wake-up, and each return after being
+// preempted). All zero once the thread is gone.
+struct SchedCounts {
+    std::uint64_t runNs = 0;
+    std::uint64_t runs = 0;
+
+    SchedCounts& operator+=(const SchedCounts& other)
+    {
+        runNs += other.runNs;
+        runs += other.runs;
+        return *this;
+    }
+};
+
+inline SchedCounts ThreadSched(pid_t pid, pid_t tid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/schedstat");
+    SchedCounts counts;
+    std::uint64_t waitNs = 0;
+    in >> counts.runNs >> waitNs >> counts.runs;
+    return counts;
+}
+
+// The same summed over every thread of a process, less the threads in `except`.
+inline SchedCounts ProcessSched(pid_t pid, const std::set<pid_t>& except = {})
+{
+    SchedCounts sum;
+    for (pid_t tid : Threads(pid)) {
+        if (except.count(tid) == 0) {
+            sum += ThreadSched(pid, tid);
+        }
+    }
+    return sum;
+}
+
 // Run time of one thread so far, in ns (0 once it is gone).
 inline std::uint64_t ThreadCpuNs(pid_t pid, pid_t tid)
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/schedstat");
-    std::uint64_t ns = 0;
-    in >> ns;
-    return ns;
+    return ThreadSched(pid, tid).runNs;
 }
 
 // Run time of every thread of a process so far, in ns, less the threads in `except`.
 inline std::uint64_t ProcessCpuNs(pid_t pid, const std::set<pid_t>& except = {})
 {
-    std::uint64_t sum = 0;
-    for (pid_t tid : Threads(pid)) {
-        if (except.count(tid) == 0) {
-            sum += ThreadCpuNs(pid, tid);
-        }
-    }
-    return sum;
+    return ProcessSched(pid, except).runNs;
 }
 
 // Load average over the last minute, as the machine reports it.

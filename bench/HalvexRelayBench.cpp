@@ -7,16 +7,16 @@
 // time column is one turn of both sides and means little on its own.
 // Also Halvex's CPU use while idle with one client and two interfaces, and
 // what was lost over the run, by whom: the client's count, libpcap's ring
-// (pcap_stats, as Halvex logs it) and the interface counters.
+// (pcap_stats, as Halvex logs it) and the interface counters. CPU comes from
+// the scheduler's counters, with how often Halvex's threads were put on a
+// CPU per frame; each case gives the load average at its end.
 // Needs root (it makes its own network namespaces); otherwise every case skips.
 // HALVEX_BENCH_SERVER names another build of Halvex to measure (for a
 // before/after comparison under the same conditions).
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -27,9 +27,10 @@
 
 #include <benchmark/benchmark.h>
 #include <pcap/pcap.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
-#include "DeviceServerModule/CaptureFilter.h"
+#include "BenchRig.h"
 #include "DeviceServerModule/protocol/PipeProtocol.h"
 #include "DeviceServerModule/protocol/sSpoofedMAC.h"
 #include "fixtures/TempRuntimeDir.h"
@@ -44,10 +45,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kFrameLength = 60;
 constexpr std::uint16_t kEtherType = 0x88E1;
-// The floor's capture handle is set up as a relay that loses nothing must
-// be: slots of the longest frame passed, and room for a few thousand.
-constexpr int kFloorSnapLength = static_cast<int>(ipc::kFrameAreaSize);
-constexpr int kFloorBufferBytes = 8 << 20;
 
 // The payload carries a sequence number at 14..17 so answers are matched.
 Bytes MakeFrame(const netns::Mac& dst, const ipc::MacBytes& src)
@@ -77,14 +74,10 @@ double Seconds(Clock::duration d)
     return std::chrono::duration<double>(d).count();
 }
 
-// CPU time of a clock (a process's, or this thread's), in seconds.
-double CpuSeconds(clockid_t clock)
+// This thread's scheduler counts.
+bench::SchedCounts OwnSched()
 {
-    timespec now{};
-    if (::clock_gettime(clock, &now) != 0) {
-        return 0;
-    }
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+    return bench::ThreadSched(::getpid(), static_cast<pid_t>(::syscall(SYS_gettid)));
 }
 
 // Answers every HomePlug AV frame on the peer with its addresses swapped.
@@ -224,7 +217,8 @@ private:
     Bytes m_buffer = Bytes(ipc::kMaxMessageSize);
 };
 
-// The floor: a libpcap handle of this process on a veth, no relay between.
+// The floor: a libpcap handle of this process on a veth, no relay between,
+// opened and read as Halvex does its own.
 class DirectHandle {
 public:
     DirectHandle() = default;
@@ -238,27 +232,7 @@ public:
     }
     bool Open(const netns::CTestNetwork& network, const std::string& interface)
     {
-        network.RunInNamespace(network.DutNamespace(), [&] {
-            char error[PCAP_ERRBUF_SIZE];
-            m_pcap = pcap_create(interface.c_str(), error);
-            if (m_pcap == nullptr) {
-                return;
-            }
-            pcap_set_snaplen(m_pcap, kFloorSnapLength);
-            pcap_set_promisc(m_pcap, 1);
-            pcap_set_timeout(m_pcap, 1);
-            pcap_set_immediate_mode(m_pcap, 1);
-            pcap_set_buffer_size(m_pcap, kFloorBufferBytes);
-            if (pcap_activate(m_pcap) < 0) {
-                pcap_close(m_pcap);
-                m_pcap = nullptr;
-                return;
-            }
-            pcap_setdirection(m_pcap, PCAP_D_IN);
-            auto instructions = capture::kFilterProgram;
-            bpf_program program{static_cast<u_int>(instructions.size()), instructions.data()};
-            pcap_setfilter(m_pcap, &program);
-        });
+        m_pcap = bench::OpenDirectCapture(network, network.DutNamespace(), interface);
         return m_pcap != nullptr;
     }
     void Send(const Bytes& frame) const { pcap_sendpacket(m_pcap, frame.data(), static_cast<int>(frame.size())); }
@@ -268,13 +242,12 @@ public:
         const auto until = Clock::now() + timeout;
         for (;;) {
             pcap_pkthdr* header = nullptr;
-            const u_char* bytes = nullptr;
-            const int rc = pcap_next_ex(m_pcap, &header, &bytes);
-            if (rc == 1 && header->caplen >= 18) {
-                return SequenceOf({bytes, header->caplen});
-            }
-            if (rc < 0 || Clock::now() > until) {
+            const u_char* bytes = bench::NextFrame(m_pcap, until, header);
+            if (bytes == nullptr) {
                 return std::nullopt;
+            }
+            if (header->caplen >= 18) {
+                return SequenceOf({bytes, header->caplen});
             }
         }
     }
@@ -330,7 +303,6 @@ struct Rig {
     TempRuntimeDir runtime{TempRuntimeDir::Layout::Xdg};   // Halvex's XDG_RUNTIME_DIR
     std::string logPath;
     netns::CChildProcess halvex;
-    clockid_t halvexClock{};
     std::unique_ptr<Echo> echo;
     std::unique_ptr<Echo> floorEcho;
     RelayClient client;
@@ -358,20 +330,14 @@ struct Rig {
         }
         // Halvex's own reports (among them the drops of its capture rings) go to a file.
         logPath = runtime.Path() + "/halvex.log";
-        const char* other = std::getenv("HALVEX_BENCH_SERVER");
-        const std::string program = other != nullptr && other[0] != '\0' ? other : HALVEX_PROGRAM;
         halvex = network->Spawn(network->DutNamespace(),
-                                {"/bin/sh", "-c", "exec \"$0\" 2>\"$1\"", program, logPath},
+                                {"/bin/sh", "-c", "exec \"$0\" 2>\"$1\"", bench::HalvexProgram(), logPath},
                                 {"XDG_RUNTIME_DIR=" + runtime.Path()});
         echo = std::make_unique<Echo>(network->OpenRawSocket(network->PeerNamespace(), network->Pairs()[0].peerInterface));
         floorEcho = std::make_unique<Echo>(
             floorNetwork->OpenRawSocket(floorNetwork->PeerNamespace(), floorNetwork->Pairs()[0].peerInterface));
         if (!client.Connect()) {
             error = "cannot connect to Halvex";
-            return;
-        }
-        if (::clock_getcpuclockid(halvex.Pid(), &halvexClock) != 0) {
-            error = "cannot read Halvex's CPU time";
             return;
         }
         if (!direct.Open(*floorNetwork, floorNetwork->Pairs()[0].dutInterface)) {
@@ -402,7 +368,7 @@ struct Rig {
         return true;
     }
     const sSpoofedMAC& Nic() const { return client.Nics().front(); }
-    double HalvexCpu() const { return CpuSeconds(halvexClock); }
+    bench::SchedCounts HalvexSched() const { return bench::ProcessSched(halvex.Pid()); }
 
     void SetDelay(std::chrono::microseconds delay)
     {
@@ -430,33 +396,49 @@ struct Side {
     // The sequence number of the next frame that came back; nothing on time-out.
     std::function<std::optional<std::uint32_t>(std::chrono::milliseconds)> next;
     double wall = 0;
-    double cpu = 0;          // this thread (the client, or the direct handle's user)
-    double serverCpu = 0;    // Halvex
+    bench::SchedCounts own;      // this thread (the client, or the direct handle's user)
+    bench::SchedCounts server;   // Halvex
     std::uint64_t frames = 0;
     std::uint64_t lost = 0;
 
     template <class Body>
     void Run(Rig& rig, Body&& body)
     {
-        const double cpu0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-        const double server0 = rig.HalvexCpu();
+        const auto own0 = OwnSched();
+        const auto server0 = rig.HalvexSched();
         const auto start = Clock::now();
         body();
         wall += Seconds(Clock::now() - start);
-        serverCpu += rig.HalvexCpu() - server0;
-        cpu += CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu0;
+        const auto server1 = rig.HalvexSched();
+        const auto own1 = OwnSched();
+        server += {server1.runNs - server0.runNs, server1.runs - server0.runs};
+        own += {own1.runNs - own0.runNs, own1.runs - own0.runs};
     }
-    double Percent(double seconds) const { return wall > 0 ? 100.0 * seconds / wall : 0; }
+    double Percent(const bench::SchedCounts& counts) const
+    {
+        return wall > 0 ? 100.0 * static_cast<double>(counts.runNs) * 1e-9 / wall : 0;
+    }
+    // Runs per frame sent.
+    double PerFrame(const bench::SchedCounts& counts) const
+    {
+        return static_cast<double>(counts.runs) / static_cast<double>(std::max<std::uint64_t>(frames + lost, 1));
+    }
 };
 
 Side RelaySide(Rig& rig)
 {
-    return {[&rig](std::uint32_t s) { rig.SendRelay(s); }, [&rig](auto timeout) { return rig.client.NextFrame(timeout); }};
+    Side side;
+    side.send = [&rig](std::uint32_t s) { rig.SendRelay(s); };
+    side.next = [&rig](auto timeout) { return rig.client.NextFrame(timeout); };
+    return side;
 }
 
 Side DirectSide(Rig& rig)
 {
-    return {[&rig](std::uint32_t s) { rig.SendDirect(s); }, [&rig](auto timeout) { return rig.direct.NextFrame(timeout); }};
+    Side side;
+    side.send = [&rig](std::uint32_t s) { rig.SendDirect(s); };
+    side.next = [&rig](auto timeout) { return rig.direct.NextFrame(timeout); };
+    return side;
 }
 
 // Sends one frame and waits for its answer; false when it never came.
@@ -502,11 +484,13 @@ void ReportSides(benchmark::State& state, Rig& rig, const Side& relay, const Sid
 {
     rig.lostRelay += relay.lost;
     rig.lostDirect += direct.lost;
-    state.counters["halvex_cpu_pct"] = relay.Percent(relay.serverCpu);
-    state.counters["relay_client_cpu_pct"] = relay.Percent(relay.cpu);
-    state.counters["direct_cpu_pct"] = direct.Percent(direct.cpu);
+    state.counters["halvex_cpu_pct"] = relay.Percent(relay.server);
+    state.counters["halvex_runs_per_frame"] = relay.PerFrame(relay.server);
+    state.counters["relay_client_cpu_pct"] = relay.Percent(relay.own);
+    state.counters["direct_cpu_pct"] = direct.Percent(direct.own);
     state.counters["lost"] = static_cast<double>(relay.lost);
     state.counters["direct_lost"] = static_cast<double>(direct.lost);
+    state.counters["load_avg"] = bench::LoadAverage();
 }
 
 // Round trips one at a time, in blocks that take turns between the relay
@@ -595,14 +579,20 @@ void BM_HalvexIdleCpu(benchmark::State& state)
     }
     rig.client.Drain();
     double percent = 0;
+    double runsPerSecond = 0;
     for (auto _ : state) {
-        const double before = rig.HalvexCpu();
+        const auto before = rig.HalvexSched();
         const auto start = Clock::now();
         std::this_thread::sleep_for(5s);
-        percent = 100.0 * (rig.HalvexCpu() - before) / Seconds(Clock::now() - start);
+        const auto after = rig.HalvexSched();
+        const double seconds = Seconds(Clock::now() - start);
+        percent = 100.0 * static_cast<double>(after.runNs - before.runNs) * 1e-9 / seconds;
+        runsPerSecond = static_cast<double>(after.runs - before.runs) / seconds;
     }
     state.counters["cpu_percent_of_one_core"] = percent;
+    state.counters["halvex_runs_per_s"] = runsPerSecond;
     state.counters["interfaces"] = static_cast<double>(rig.client.Nics().size());
+    state.counters["load_avg"] = bench::LoadAverage();
 }
 BENCHMARK(BM_HalvexIdleCpu)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 

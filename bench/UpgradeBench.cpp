@@ -12,8 +12,6 @@
 #include <random>
 #include <thread>
 
-#include <poll.h>
-
 #include <benchmark/benchmark.h>
 
 #include "BenchRig.h"
@@ -67,25 +65,6 @@ struct Path {
 // A source MAC of the floor's own, so no confirm to it can reach the engine's waiters.
 const plcsim::Mac kFloorMac{0x02, 0x1B, 0x21, 0x0A, 0x00, 0x77};
 
-// The next frame on the non-blocking handle, waiting in poll up to `until`;
-// nullptr when none came in time or the handle failed.
-const u_char* NextFrame(pcap_t* pcap, Clock::time_point until, pcap_pkthdr*& header)
-{
-    const u_char* bytes = nullptr;
-    for (;;) {
-        const int rc = pcap_next_ex(pcap, &header, &bytes);
-        if (rc == 1) {
-            return bytes;
-        }
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
-        if (rc < 0 || left <= 0) {
-            return nullptr;
-        }
-        pollfd p{pcap_get_selectable_fd(pcap), POLLIN, 0};
-        ::poll(&p, 1, static_cast<int>(left));
-    }
-}
-
 // One request after the other over the direct handle, each waiting for its
 // confirm (the request type + 1 from the adapter to the floor's MAC). The
 // number of requests without a confirm within 1 s.
@@ -94,7 +73,7 @@ int ReplayDirect(pcap_t* pcap, const Path& path)
     // What the handle caught meanwhile (the engine's own exchanges) is read
     // away first: a full ring would drop the confirms.
     pcap_pkthdr* header = nullptr;
-    while (NextFrame(pcap, Clock::now(), header) != nullptr) {
+    while (bench::NextFrame(pcap, Clock::now(), header) != nullptr) {
     }
     int failures = 0;
     for (const plcsim::Bytes& request : path.requests) {
@@ -105,7 +84,7 @@ int ReplayDirect(pcap_t* pcap, const Path& path)
         }
         const auto until = Clock::now() + 1s;
         for (;;) {
-            const u_char* bytes = NextFrame(pcap, until, header);
+            const u_char* bytes = bench::NextFrame(pcap, until, header);
             if (bytes == nullptr) {
                 ++failures;
                 break;
@@ -170,7 +149,7 @@ void BM_UpgradeAgainstFloor(benchmark::State& state)
         state.SkipWithError(whyNot.c_str());
         return;
     }
-    netns::CTestHalvex halvex(*network, HALVEX_PROGRAM);
+    netns::CTestHalvex halvex(*network, bench::HalvexProgram());
     if (!halvex.Started()) {
         state.SkipWithError("no runtime folder");
         return;
