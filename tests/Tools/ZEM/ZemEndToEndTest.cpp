@@ -3,8 +3,9 @@
 // Halvex there and lists the simulated adapters of the peer end (two local
 // devices of different chips, stations with rates) and the fake access
 // point beside them. A killed Halvex comes back and the scans resume; once
-// the program has closed, Halvex ends. Every page and dialog is kept as a
-// screenshot for review.
+// the program has closed, Halvex ends. The diagnostics page lists the
+// stations and a joined one, and its saved report keeps no password. Every
+// page and dialog is kept as a screenshot for review.
 
 // The device logic first: a member of it is named like a Qt keyword macro.
 #include "devicelogic/logic/LogicTestStack.h"
@@ -20,21 +21,26 @@
 #include <unistd.h>
 
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTreeWidget>
 
 #include "ApSimProcess.h"
+#include "SimKeys.h"
 #include "SimRunner.h"
 #include "Tools/OEMPreferenceEditor/COEMPrefsFile.h"
 #include "Tools/ZEM/CAccessPointView.h"
 #include "Tools/ZEM/CDefaultView.h"
+#include "Tools/ZEM/CDiagView.h"
 #include "Tools/ZEM/CListCtrlEx.h"
 #include "Tools/ZEM/CMainFrame.h"
 #include "Tools/ZEM/COptionsView.h"
 #include "Tools/ZEM/CZEMShell.h"
 #include "Tools/ZEM/core/CDeviceHistory.h"
 #include "Tools/ZEM/core/CDeviceLogicForwarder.h"
+#include "Tools/ZEM/core/CDiagReport.h"
 #include "Tools/ZEM/core/CUtilities.h"
 #include "Tools/ZEM/core/CWinLog.h"
 #include "Tools/ZEM/core/CZEMApp.h"
@@ -57,6 +63,9 @@ constexpr int kWait = 60000;  // ms: generous for a sanitizer build on a loaded 
 
 plcsim::Mac Adapter(uint8_t n) { return {0x00, 0xB0, 0x52, 0x00, 0x15, n}; }
 plcsim::Mac StationMac(uint8_t n) { return {0x02, 0x54, 0x00, 0x00, 0x15, n}; }
+QString StationText(uint8_t n) { return QString("02:54:00:00:15:%1").arg(n, 2, 10, QChar('0')); }
+// The password of the station outside the network, as the add dialog passes it on.
+const std::string kJoinerPassword = "JOIN-JOIN-JOIN-JOIN";
 
 // The device servers this process started.
 std::set<pid_t> OwnHalvexes()
@@ -93,6 +102,15 @@ protected:
             station.version = "E2E-STATION-" + std::to_string(n);
             ettrin.stations.push_back(station);
         }
+        // Outside the network (never listed) until added with its password.
+        plcsim::SimStation joiner;
+        joiner.mac = StationMac(4);
+        joiner.nmk = plcsim::NmkFromName("Some other network");
+        joiner.dak = plcsim::DakFromPassword(kJoinerPassword);
+        joiner.txRate = 450;
+        joiner.rxRate = 400;
+        joiner.version = "E2E-STATION-4";
+        ettrin.stations.push_back(joiner);
         plcsim::SimDeviceConfig caldra;
         caldra.port = pair.peerInterface;
         caldra.mac = Adapter(2);
@@ -281,6 +299,102 @@ TEST_F(ZemEndToEndTest, StartsHalvexListsTheDevicesRelaunchesAndLetsHalvexEnd)
     m_shell.reset();
     m_stack.Shutdown();
     EXPECT_TRUE(QTest::qWaitFor([&] { return OwnHalvexes().empty(); }, kWait)) << "Halvex still runs";
+}
+
+// The diagnostics page's rows as "MAC tx rx firmware".
+std::set<QString> HistoryRows(const CDiagView& page)
+{
+    std::set<QString> rows;
+    const CListCtrlEx& list = *page.HistoryList();
+    for (int row = 0; row < list.rowCount(); ++row) {
+        rows.insert(list.GetItemText(row, kHistoryMacColumn) + " " + list.GetItemText(row, 3) + " " +
+                    list.GetItemText(row, 4) + " " + list.GetItemText(row, 8));
+    }
+    return rows;
+}
+
+TEST_F(ZemEndToEndTest, DetailedViewListsTheStationsAndItsSavedReportKeepsNoPassword)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AdaptersListed(); }, kWait)) << "no device list";
+    auto* map = Shown<CDefaultView>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return map->RemoteList()->rowCount() == 3; }, kWait));
+    // A second scan reads the stations again.
+    Doc().ClearRemoteDeviceList();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Doc().CopyRemoteDeviceList().stations.size() == 3; }, kWait));
+
+    // The stations with their rates and firmware, each once.
+    Choose(ePage::Detailed);
+    auto* page = Shown<CDiagView>();
+    ASSERT_NE(page, nullptr);
+    const std::set<QString> three = {StationText(1) + " 150 100 E2E-STATION-1",
+                                     StationText(2) + " 250 200 E2E-STATION-2",
+                                     StationText(3) + " 350 300 E2E-STATION-3"};
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            Frame().OnRefreshViews();
+            return HistoryRows(*page) == three && page->HistoryList()->rowCount() == 3;
+        },
+        kWait))
+        << HistoryRows(*page).size() << " rows";
+    // The host text holds the adapters the scans found behind the interface.
+    EXPECT_NE(page->HostText().find("Local device MAC: 00:B0:52:00:15:01 \r\n"), std::string::npos);
+
+    // The station outside the network added with its password.
+    Choose(ePage::Map);
+    map = Shown<CDefaultView>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return map->LocalList()->rowCount() == 2; }, kWait));
+    OnNextDialog([](QWidget& dialog) {
+        QTest::keyClicks(Child<QLineEdit>(dialog, "name"), "Garage");
+        QTest::keyClicks(Child<QLineEdit>(dialog, "password"), "JOINJOINJOINJOIN");
+        QTest::mouseClick(Child<QPushButton>(dialog, "ok"), Qt::LeftButton);
+    });
+    map->OnAddDevice();
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QMessageBox* shown : Frame().findChildren<QMessageBox*>()) {
+                if (shown->isVisible()) {
+                    box = shown;
+                }
+            }
+            return box != nullptr;
+        },
+        kWait))
+        << "no answer to Add Device";
+    EXPECT_EQ(box->text(), "Device added.");
+    box->button(QMessageBox::Ok)->click();
+
+    Choose(ePage::Detailed);
+    page = Shown<CDiagView>();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            Frame().OnRefreshViews();
+            return page->FindRowByMac(StationText(4)) >= 0;
+        },
+        kWait))
+        << "the added station is not listed";
+    const int added = page->FindRowByMac(StationText(4));
+    EXPECT_EQ(page->HistoryList()->GetItemText(added, 0), "Garage");
+    EXPECT_EQ(page->HistoryList()->GetItemText(added, kHistoryPasswordColumn), "****");
+    EXPECT_EQ(page->HistoryList()->rowCount(), 4);
+
+    // Saved through the real save dialog: every MAC, the password masked.
+    const std::string reportPath = (m_home.Path() / "Report for the bench; 1.txt").string();
+    OnNextDialog([&reportPath](QWidget& dialog) {
+        auto* chooser = qobject_cast<QFileDialog*>(&dialog);
+        ASSERT_NE(chooser, nullptr);
+        chooser->selectFile(QString::fromStdString(reportPath));
+        static_cast<QDialog*>(chooser)->accept();  // the dialog's own checks run
+    });
+    Child<QPushButton>(*page, "saveReport")->click();
+    const std::string report = ReadAll(reportPath);
+    for (uint8_t n = 1; n <= 4; ++n) {
+        EXPECT_NE(report.find(StationText(n).toStdString() + " |"), std::string::npos) << int(n);
+    }
+    EXPECT_NE(report.find("****"), std::string::npos);
+    EXPECT_EQ(report.find(kJoinerPassword), std::string::npos);
+    EXPECT_EQ(report.find("JOINJOINJOINJOIN"), std::string::npos);
+    KeepPage(ePage::Detailed, "detailed_view");
 }
 
 } // namespace
