@@ -27,7 +27,9 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr size_t kFirmwareSize = 1 << 20;
-constexpr int kIterations = 7;
+// Single runs on a shared machine spread over 1-3x of their median, so the
+// medians need more than a handful of runs to hold still.
+constexpr int kIterations = 21;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
