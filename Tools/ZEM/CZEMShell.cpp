@@ -1,6 +1,7 @@
 #include "CZEMShell.h"
 
 #include "CMainFrame.h"
+#include "DialogTexts.h"
 #include "core/CUIThread.h"
 #include "core/CUtilities.h"
 #include "core/CWinLog.h"
@@ -26,10 +27,13 @@ CZEMShell::~CZEMShell()
     m_doc.reset();
 }
 
-bool CZEMShell::IsPcapInstalled()
+bool CZEMShell::CheckPcap(const std::optional<std::string>& versionText, IPrompt& prompt)
 {
-    const auto version = ReadPcapLibVersion();
-    return version && IsPcapVersionSupported(*version);
+    if (versionText && IsPcapVersionSupported(*versionText)) {
+        return true;
+    }
+    prompt.ShowMessage(kPcapMissingText, kProgramName, QMessageBox::Critical);
+    return false;
 }
 
 void CZEMShell::InitInstance(const sOEMPrefs& prefs)

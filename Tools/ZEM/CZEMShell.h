@@ -5,6 +5,7 @@
 // poll locks come from the caller (the process-wide ones in the program).
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "CQtUiBridge.h"
@@ -47,8 +48,9 @@ public:
     CZEMShell(const CZEMShell&) = delete;
     CZEMShell& operator=(const CZEMShell&) = delete;
 
-    // libpcap 1.0 or later is installed (read without linking it).
-    static bool IsPcapInstalled();
+    // libpcap 1.0 or later is installed, from its version text (nothing:
+    // no libpcap loads); otherwise the box that says so, before any window.
+    static bool CheckPcap(const std::optional<std::string>& versionText, IPrompt& prompt);
 
     // The document, the main window with the launcher, worker, timers, tree
     // and map page, shown; then the data folder, the vendor list and the log.

@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include <QApplication>
-#include <QMessageBox>
 
 #include "CZEMShell.h"
 #include "DialogTexts.h"
@@ -13,6 +12,7 @@
 #include "core/CWinLog.h"
 #include "core/CZEMApp.h"
 #include "devicelogic/logic/CZEMLogicWrapper.h"
+#include "platform/PcapVersion.h"
 
 namespace {
 
@@ -39,9 +39,9 @@ int main(int argc, char** argv)
     QApplication qt(argc, argv);
     QApplication::setApplicationName(kProgramName);
     QApplication::setStyle("Fusion");
-    if (!CZEMShell::IsPcapInstalled()) {
-        QMessageBox box(QMessageBox::Critical, kProgramName, kPcapMissingText, QMessageBox::Ok);
-        box.exec();
+    // The capture library is read through the loader, so ZEM links none.
+    CMessageBoxPrompt noWindowYet;
+    if (!CZEMShell::CheckPcap(ReadPcapLibVersion(), noWindowYet)) {
         return 1;
     }
 

@@ -99,6 +99,58 @@ protected:
     }
 };
 
+// No access point, one, two: the combo, the fields and the reads posted
+// once the first refresh has chosen the access point.
+TEST_F(CAccessPointViewTest, StatesGiveTheComboFieldsAndReads)
+{
+    const struct {
+        const char* name;
+        std::vector<sDeviceInfoEx> aps;
+        const char* selected;
+        int entries;
+        bool fields;
+        int reads;
+    } kCases[] = {
+        {"no access point", {}, "", 0, false, 0},
+        {"one without an address", {AccessPoint(1, 0, "", "", "")}, "", 1, false, 0},
+        {"one with an address", {AccessPoint(1, 0x0A000001, "", "", "")}, "", 1, true, 1},
+        {"two, the chosen one without an address",
+         {AccessPoint(1, 0x0A000001, "", "", ""), AccessPoint(2, 0, "", "", "")}, "00:B0:52:00:03:02", 2, false, 0},
+        {"two, the chosen one with an address",
+         {AccessPoint(1, 0, "", "", ""), AccessPoint(2, 0x0A000002, "", "", "")}, "00:B0:52:00:03:02", 2, true, 1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        sOEMPrefs prefs = OEMDefaults();
+        prefs.apManagement = 1;
+        MakeDoc(prefs);
+        poster.posted.clear();
+        ReadAPs(c.aps);
+        doc->SetSelectedAPMac(c.selected);
+        const auto page = Open<CAccessPointView>();
+        page->RefreshAPView();
+        EXPECT_EQ(Child<QComboBox>(*page, "accessPoint")->count(), c.entries);
+        EXPECT_EQ(Child<QComboBox>(*page, "accessPoint")->isEnabled(), c.entries > 0);
+        for (const char* name : {"authType", "ssid", "passPhrase", "refresh", "save", "link", "readable"}) {
+            EXPECT_EQ(Child<QWidget>(*page, name)->isEnabled(), c.fields) << name;
+        }
+        EXPECT_EQ(Reads(), c.reads);
+        EXPECT_EQ(poster.posted.size(), static_cast<size_t>(c.reads)) << "nothing else is posted";
+    }
+
+    // Shown settings go once the access point loses its address.
+    ReadAPs({AccessPoint(1, 0x0A000001, "net", "WEP", "abcde")});
+    doc->SetSelectedAPMac("00:B0:52:00:03:01");
+    const auto page = Open<CAccessPointView>();
+    page->OnAPConfigReady();
+    EXPECT_EQ(Child<QLineEdit>(*page, "ssid")->text(), "net");
+    ReadAPs({AccessPoint(1, 0, "net", "WEP", "abcde")});
+    page->RefreshAPView();
+    EXPECT_EQ(Child<QLineEdit>(*page, "ssid")->text(), "");
+    EXPECT_EQ(Child<QLineEdit>(*page, "passPhrase")->text(), "");
+    EXPECT_EQ(Child<QComboBox>(*page, "authType")->currentIndex(), -1);
+}
+
 TEST_F(CAccessPointViewTest, OneAutomaticReadPerReadyPeriod)
 {
     ReadAPs({AccessPoint(1, 0, "", "", "")});

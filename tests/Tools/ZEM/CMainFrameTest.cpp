@@ -20,6 +20,7 @@
 #include "Tools/ZEM/COptionsView.h"
 #include "Tools/ZEM/CQtUiBridge.h"
 #include "Tools/ZEM/CStaticSplitter.h"
+#include "Tools/ZEM/CZEMShell.h"
 #include "ZemWidgetFixture.h"
 
 namespace {
@@ -209,6 +210,28 @@ TEST_F(CMainFrameTest, ClosingStopsTheTimersAndTheWorkOnce)
     EXPECT_EQ(stops, 1);
     frame->close();
     EXPECT_EQ(stops, 1);
+}
+
+// Before any window: libpcap too old, unreadable or missing gives the box
+// (the program then ends with 1); 1.0 and later pass without one.
+TEST(PcapCheckTest, OldOrMissingLibpcapGivesTheBox)
+{
+    const struct {
+        std::optional<std::string> version;
+        bool passes;
+    } kCases[] = {
+        {"libpcap version 1.10.3 (with TPACKET_V3)", true},
+        {"libpcap version 1.0.0", true},
+        {"libpcap version 0.9.8", false},
+        {"garbled", false},
+        {std::nullopt, false},
+    };
+    for (const auto& c : kCases) {
+        RecordingPrompt prompt;
+        EXPECT_EQ(CZEMShell::CheckPcap(c.version, prompt), c.passes) << c.version.value_or("none");
+        const std::vector<RecordingPrompt::Box> box = {{kPcapMissingText, "ZEM", QMessageBox::Critical}};
+        EXPECT_EQ(prompt.boxes, c.passes ? std::vector<RecordingPrompt::Box>{} : box);
+    }
 }
 
 } // namespace

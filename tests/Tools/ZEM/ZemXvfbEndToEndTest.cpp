@@ -112,6 +112,13 @@ TEST(ZemXvfbEndToEndTest, WindowScansRelaunchAndClose)
     EXPECT_EQ(geometry->width, 675);
     EXPECT_EQ(geometry->height, 530);
 
+    // libpcap's version was read through the loader and let go: ZEM maps none.
+    std::ifstream maps("/proc/" + std::to_string(zem.Pid()) + "/maps");
+    ASSERT_TRUE(maps.is_open());
+    for (std::string line; std::getline(maps, line);) {
+        EXPECT_EQ(line.find("libpcap"), std::string::npos) << line;
+    }
+
     // ZEM started Halvex, and its scans put the stations into the history file.
     EXPECT_TRUE(WaitFor([&] { return HalvexesOf(zem.Pid()).size() == 1; }));
     const std::string historyFile = (home.DataFolder() / "ZEMHstDB.dat").string();
