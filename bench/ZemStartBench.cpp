@@ -20,7 +20,7 @@
 //   build/release/bench/ZemStartBench   (configure with -DHALVEX_BUILD_BENCH=ON)
 
 // The device logic first: a member of it is named like a Qt keyword macro.
-#include "devicelogic/logic/LogicTestStack.h"
+#include "Tools/ZEM/ZemInNamespace.h"
 
 #include <algorithm>
 #include <chrono>
@@ -41,13 +41,6 @@
 #include "SimRunner.h"
 #include "Tools/ZEM/CDefaultView.h"
 #include "Tools/ZEM/CListCtrlEx.h"
-#include "Tools/ZEM/CMainFrame.h"
-#include "Tools/ZEM/CZEMShell.h"
-#include "Tools/ZEM/core/CDeviceHistory.h"
-#include "Tools/ZEM/core/CDeviceLogicForwarder.h"
-#include "Tools/ZEM/core/CUtilities.h"
-#include "Tools/ZEM/core/CWinLog.h"
-#include "Tools/ZEM/core/CZEMApp.h"
 #include "fixtures/TempDataHome.h"
 #include "fixtures/TempRuntimeDir.h"
 #include "fixtures/netns/CTestHalvex.h"
@@ -125,45 +118,40 @@ bool AwaitNoHalvex()
     return false;
 }
 
-// ZEM put together as the program does, in the device namespace.
+// ZEM put together as the program does, in the device namespace, with
+// every wait as in the program.
 class RunningZem
 {
 public:
-    RunningZem(Rig& rig) : m_ns(rig.network->DutNamespace())
+    explicit RunningZem(Rig& rig)
+        : m_zem(rig.network->DutNamespace(), Options(), [](logictest::LogicTestStack& stack) {
+              stack.production = true;
+              stack.Build();
+          })
     {
-        m_stack.production = true;
-        m_stack.Build();
-        m_logic.emplace(m_stack.facade.get());
-        m_history = std::make_unique<CDeviceHistory>(CUtilities::GetHistoryFilePath(), m_log);
-        sShellOptions options;
-        options.programFolder = std::filesystem::path(HALVEX_PROGRAM).parent_path().string();
-        m_shell.emplace(*m_logic, *m_history, m_log, m_app, options);
     }
     ~RunningZem()
     {
-        m_shell->MainFrame()->close();
-        m_shell->ExitInstance();
-        m_shell.reset();
-        m_stack.Shutdown();
+        m_zem.Close();
         AwaitNoHalvex();
     }
-    void Start() { m_shell->InitInstance(CZEMDoc::LoadOEMPrefs()); }
+    void Start() { m_zem.Start(); }
     // True once the map page lists every adapter.
-    bool Listed() const
+    bool Listed()
     {
-        auto* map = dynamic_cast<CDefaultView*>(m_shell->MainFrame()->Page());
+        auto* map = dynamic_cast<CDefaultView*>(m_zem.Shell().MainFrame()->Page());
         return map != nullptr && map->LocalList()->rowCount() == kAdapters;
     }
-    bool Entered() const { return m_ns.Entered(); }
+    bool Entered() const { return m_zem.Entered(); }
 
 private:
-    netns::CScopedNamespace m_ns;
-    logictest::LogicTestStack m_stack;
-    std::optional<CDeviceLogicForwarder> m_logic;
-    CWinLog m_log;
-    CZEMApp m_app;
-    std::unique_ptr<CDeviceHistory> m_history;
-    std::optional<CZEMShell> m_shell;
+    static sShellOptions Options()
+    {
+        sShellOptions options;
+        options.programFolder = std::filesystem::path(HALVEX_PROGRAM).parent_path().string();
+        return options;
+    }
+    zemtest::ZemInNamespace m_zem;
 };
 
 // One measurement of each case.

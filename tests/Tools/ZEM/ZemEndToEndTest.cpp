@@ -8,7 +8,7 @@
 // page and dialog is kept as a screenshot for review.
 
 // The device logic first: a member of it is named like a Qt keyword macro.
-#include "devicelogic/logic/LogicTestStack.h"
+#include "ZemInNamespace.h"
 
 #include <chrono>
 #include <csignal>
@@ -35,15 +35,8 @@
 #include "Tools/ZEM/CDefaultView.h"
 #include "Tools/ZEM/CDiagView.h"
 #include "Tools/ZEM/CListCtrlEx.h"
-#include "Tools/ZEM/CMainFrame.h"
 #include "Tools/ZEM/COptionsView.h"
-#include "Tools/ZEM/CZEMShell.h"
-#include "Tools/ZEM/core/CDeviceHistory.h"
-#include "Tools/ZEM/core/CDeviceLogicForwarder.h"
 #include "Tools/ZEM/core/CDiagReport.h"
-#include "Tools/ZEM/core/CUtilities.h"
-#include "Tools/ZEM/core/CWinLog.h"
-#include "Tools/ZEM/core/CZEMApp.h"
 #include "ZemWidgetFixture.h"
 #include "fixtures/TempDataHome.h"
 #include "fixtures/TempRuntimeDir.h"
@@ -135,38 +128,29 @@ protected:
         ASSERT_TRUE(m_runtime.Ok());
         setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
 
-        m_ns.emplace(m_network->DutNamespace());
-        ASSERT_TRUE(m_ns->Entered());
-        m_stack.Build({}, [](LogicTimings& t) {
-            t.apReplyWaitMs = 4000;
-            t.apSilenceS = 3;
-        });
-        m_logic.emplace(m_stack.facade.get());
-        m_history = std::make_unique<CDeviceHistory>(CUtilities::GetHistoryFilePath(), m_log);
         sShellOptions options;
         options.programFolder = fx::BinDir();  // Halvex, the logo and the notices are there
         options.launcher = {300ms, 1000ms, 4};
-        m_shell.emplace(*m_logic, *m_history, m_log, m_app, options);
-        m_shell->InitInstance(CZEMDoc::LoadOEMPrefs());
+        m_zem.emplace(m_network->DutNamespace(), options, [](logictest::LogicTestStack& stack) {
+            stack.Build({}, [](LogicTimings& t) {
+                t.apReplyWaitMs = 4000;
+                t.apSilenceS = 3;
+            });
+        });
+        ASSERT_TRUE(m_zem->Entered());
+        m_zem->Start();
     }
 
     void TearDown() override
     {
-        if (m_shell) {
-            m_shell->MainFrame()->close();
-            m_shell->ExitInstance();
-            m_shell.reset();
-        }
-        m_stack.Shutdown();
-        m_history.reset();
-        m_ns.reset();
+        m_zem.reset();
         unsetenv("XDG_RUNTIME_DIR");
         m_ap.reset();
         m_sim.Stop();
     }
 
-    CMainFrame& Frame() { return *m_shell->MainFrame(); }
-    CZEMDoc& Doc() { return *m_shell->Doc(); }
+    CMainFrame& Frame() { return *m_zem->Shell().MainFrame(); }
+    CZEMDoc& Doc() { return *m_zem->Shell().Doc(); }
     template <class Page>
     Page* Shown()
     {
@@ -206,13 +190,7 @@ protected:
     std::optional<apsim::ApSimProcess> m_ap;
     TempDataHome m_home;
     TempRuntimeDir m_runtime{TempRuntimeDir::Layout::Xdg};
-    std::optional<netns::CScopedNamespace> m_ns;
-    logictest::LogicTestStack m_stack;
-    std::optional<CDeviceLogicForwarder> m_logic;
-    CWinLog m_log;
-    CZEMApp m_app;
-    std::unique_ptr<CDeviceHistory> m_history;
-    std::optional<CZEMShell> m_shell;
+    std::optional<ZemInNamespace> m_zem;
 };
 
 TEST_F(ZemEndToEndTest, StartsHalvexListsTheDevicesRelaunchesAndLetsHalvexEnd)
@@ -286,7 +264,7 @@ TEST_F(ZemEndToEndTest, StartsHalvexListsTheDevicesRelaunchesAndLetsHalvexEnd)
         },
         kWait))
         << "no second Halvex";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_app.IsDeviceServerReady(); }, kWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_zem->App().IsDeviceServerReady(); }, kWait));
     Doc().ClearLocalDeviceList();
     Frame().OnRefreshViews();
     EXPECT_EQ(map->LocalList()->rowCount(), 0);
@@ -294,10 +272,7 @@ TEST_F(ZemEndToEndTest, StartsHalvexListsTheDevicesRelaunchesAndLetsHalvexEnd)
 
     // Closed: the work stops, and Halvex ends once its client has gone.
     const std::set<pid_t> second = OwnHalvexes();
-    Frame().close();
-    m_shell->ExitInstance();
-    m_shell.reset();
-    m_stack.Shutdown();
+    m_zem->Close();
     EXPECT_TRUE(QTest::qWaitFor([&] { return OwnHalvexes().empty(); }, kWait)) << "Halvex still runs";
 }
 
