@@ -252,6 +252,7 @@ void Report(benchmark::State& state, const std::vector<double>& times)
         state.SetIterationTime(Median(times) / 1000.0);
     }
     state.counters["median_ms"] = Median(times);
+    state.counters["load_avg"] = bench::LoadAverage();
     state.counters["min_ms"] = *std::min_element(times.begin(), times.end());
     state.counters["max_ms"] = *std::max_element(times.begin(), times.end());
 }
@@ -315,6 +316,7 @@ void BM_GuiStallDuringScans(benchmark::State& state)
     }
     state.counters["longest_stall_ms"] = *std::max_element(stalls.begin(), stalls.end());
     state.counters["gui_cpu_ms_per_8s"] = cpuMs;
+    state.counters["load_avg"] = bench::LoadAverage();
 }
 
 } // namespace
