@@ -1,5 +1,6 @@
 // The map page offscreen over the fake device logic.
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -107,6 +108,33 @@ TEST_F(CDefaultViewTest, LocalRowsByMacWithHiddenColumnsAndRowColours)
     page->RefreshView();
     EXPECT_EQ(Column(list, 2), QStringList({"FW-NEW"}));
     EXPECT_TRUE(poster.posted.empty());
+}
+
+// A locked column's divider does not move, and no width below its lock is
+// taken; unlocked, the column is the user's again.
+TEST(CListCtrlExTest, LockedColumnsKeepTheirWidth)
+{
+    CListCtrlEx list;
+    list.InsertColumn("Name", 100);
+    list.InsertColumn("Quality", 70);
+    list.InsertColumn("Hidden", 0);
+    list.SetColumnResizable(1, 70, false);
+    list.SetColumnResizable(2, 0, false);
+    QHeaderView& header = *list.horizontalHeader();
+    EXPECT_EQ(header.sectionResizeMode(0), QHeaderView::Interactive);
+    EXPECT_EQ(header.sectionResizeMode(1), QHeaderView::Fixed);
+    EXPECT_EQ(header.sectionResizeMode(2), QHeaderView::Fixed);
+    header.resizeSection(1, 20);
+    EXPECT_EQ(list.columnWidth(1), 70);
+    header.resizeSection(1, 90);
+    EXPECT_EQ(list.columnWidth(1), 90) << "wider than the lock is allowed";
+    EXPECT_TRUE(list.isColumnHidden(2));
+
+    list.SetColumnResizable(1, 70, true);
+    EXPECT_FALSE(list.IsColumnLocked(1));
+    EXPECT_EQ(header.sectionResizeMode(1), QHeaderView::Interactive);
+    header.resizeSection(1, 40);
+    EXPECT_EQ(list.columnWidth(1), 40);
 }
 
 TEST_F(CDefaultViewTest, StationRowsNamesMaskedPasswordsQualityAndRate)
