@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -21,6 +22,7 @@
 
 #include "DeviceServerModule/CaptureFilter.h"
 #include "DeviceServerModule/protocol/PipeProtocol.h"
+#include "fixtures/netns/CTestHalvex.h"
 #include "fixtures/netns/CTestNetwork.h"
 
 namespace bench {
@@ -35,6 +37,28 @@ inline std::string HalvexProgram()
     return other != nullptr && other[0] != '\0' ? other : HALVEX_PROGRAM;
 }
 #endif
+
+// A test network with the device server to measure started in its device
+// namespace. The server is stopped before the network goes.
+struct ServerNetwork {
+    std::unique_ptr<netns::CTestNetwork> network;
+    std::unique_ptr<netns::CTestHalvex> halvex;
+
+    // False, with the reason in `whyNot`, when either cannot be had.
+    bool Start(int pairs, const std::string& program, std::string& whyNot)
+    {
+        network = netns::CTestNetwork::Create(whyNot, pairs);
+        if (!network) {
+            return false;
+        }
+        halvex = std::make_unique<netns::CTestHalvex>(*network, program);
+        if (!halvex->Started()) {
+            whyNot = "no runtime folder";
+            return false;
+        }
+        return true;
+    }
+};
 
 // A libpcap handle on `interface` inside namespace `ns`, with Halvex's
 // settings (slots of the longest frame passed and a 4 MiB ring, promiscuous,

@@ -21,6 +21,7 @@
 #include <poll.h>
 
 #include "BenchRig.h"
+#include "SimInNetwork.h"
 #include "SimRunner.h"
 #include "devicelogic/comm/CClientIPC.h"
 #include "devicelogic/comm/CDeviceMMEManager.h"
@@ -156,18 +157,14 @@ std::tuple<double, double, size_t> DirectPoll(std::array<pcap_t*, 2> handles, si
 
 void BM_DiscoverLocalDevices(benchmark::State& state)
 {
-    std::string whyNot;
+    bench::ServerNetwork rig;
     // Two interfaces for each size.
-    auto network = netns::CTestNetwork::Create(whyNot, static_cast<int>(2 * kSizes.size()));
-    if (!network) {
+    if (std::string whyNot; !rig.Start(static_cast<int>(2 * kSizes.size()), HALVEX_PROGRAM, whyNot)) {
         state.SkipWithError(whyNot.c_str());
         return;
     }
-    netns::CTestHalvex halvex(*network, HALVEX_PROGRAM);
-    if (!halvex.Started()) {
-        state.SkipWithError("no runtime folder");
-        return;
-    }
+    const auto& network = rig.network;
+    netns::CTestHalvex& halvex = *rig.halvex;
     const auto& pairs = network->Pairs();
 
     plcsim::SimRunner runner;
@@ -183,8 +180,7 @@ void BM_DiscoverLocalDevices(benchmark::State& state)
         }
     }
     std::string error;
-    bool started = false;
-    network->RunInNamespace(network->PeerNamespace(), [&] { started = runner.Start(error); });
+    const bool started = plcsim::StartInPeer(runner, *network, error);
 
     std::array<std::array<pcap_t*, 2>, kSizes.size()> direct{};
     bool opened = true;

@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchRig.h"
+#include "SimInNetwork.h"
 #include "SimRunner.h"
 #include "devicelogic/comm/CClientIPC.h"
 #include "devicelogic/comm/CDeviceMMEManager.h"
@@ -145,17 +146,13 @@ void Report(benchmark::State& state, const Path& path, const char* prefix)
 
 void BM_UpgradeAgainstFloor(benchmark::State& state)
 {
-    std::string whyNot;
-    auto network = netns::CTestNetwork::Create(whyNot, 1);
-    if (!network) {
+    bench::ServerNetwork rig;
+    if (std::string whyNot; !rig.Start(1, bench::HalvexProgram(), whyNot)) {
         state.SkipWithError(whyNot.c_str());
         return;
     }
-    netns::CTestHalvex halvex(*network, bench::HalvexProgram());
-    if (!halvex.Started()) {
-        state.SkipWithError("no runtime folder");
-        return;
-    }
+    const auto& network = rig.network;
+    netns::CTestHalvex& halvex = *rig.halvex;
     const auto& pair = network->Pairs()[0];
 
     // Write-module (0x5E00) and module-operation (0x2E350F) adapters on one wire.
@@ -173,10 +170,9 @@ void BM_UpgradeAgainstFloor(benchmark::State& state)
         path.pib = runner.AddDevice(c).Pib();
     }
     std::string error;
-    bool started = false;
     const pid_t self = ::getpid();
     const std::set<pid_t> before = bench::Threads(self);
-    network->RunInNamespace(network->PeerNamespace(), [&] { started = runner.Start(error); });
+    const bool started = plcsim::StartInPeer(runner, *network, error);
     std::set<pid_t> simulator;
     std::ranges::set_difference(bench::Threads(self), before, std::inserter(simulator, simulator.end()));
 

@@ -38,6 +38,7 @@
 #include <QTimer>
 
 #include "BenchRig.h"
+#include "SimInNetwork.h"
 #include "SimRunner.h"
 #include "Tools/ZEM/CDefaultView.h"
 #include "Tools/ZEM/CListCtrlEx.h"
@@ -92,9 +93,7 @@ struct Rig
             }
             sim.AddDevice(c);
         }
-        bool started = false;
-        network->RunInNamespace(network->PeerNamespace(), [&] { started = sim.Start(error); });
-        if (!started || !home.MakeDataFolder() || !runtime.Ok()) {
+        if (!plcsim::StartInPeer(sim, *network, error) || !home.MakeDataFolder() || !runtime.Ok()) {
             return false;
         }
         setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);

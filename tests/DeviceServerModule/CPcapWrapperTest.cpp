@@ -23,6 +23,7 @@
 #include "DeviceServerModule/TestFrames.h"
 #include "fixtures/TestEnv.h"
 #include "fixtures/netns/CTestNetwork.h"
+#include "fixtures/netns/TestNetworkOrSkip.h"
 
 namespace {
 
@@ -57,11 +58,7 @@ class PcapWrapperTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string whyNot;
-        network = netns::CTestNetwork::Create(whyNot);
-        if (!network) {
-            HALVEX_SKIP_OR_FAIL(whyNot);
-        }
+        HALVEX_TEST_NETWORK_OR_SKIP(network, 1);
         network->RunInNamespace(network->DutNamespace(), [&] { handle = pcap.Open(Pair().dutInterface); });
         ASSERT_NE(handle, nullptr);
         peer = network->OpenRawSocket(network->PeerNamespace(), Pair().peerInterface);

@@ -13,6 +13,7 @@
 #include "fixtures/TempRuntimeDir.h"
 #include "fixtures/TestEnv.h"
 #include "fixtures/netns/CTestNetwork.h"
+#include "fixtures/netns/TestNetworkOrSkip.h"
 
 namespace {
 
@@ -54,11 +55,7 @@ class HalvexEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string whyNot;
-        m_network = netns::CTestNetwork::Create(whyNot);
-        if (!m_network) {
-            HALVEX_SKIP_OR_FAIL(whyNot);
-        }
+        HALVEX_TEST_NETWORK_OR_SKIP(m_network, 1);
         ASSERT_TRUE(m_runtime.Ok());
         m_halvex = StartHalvex();
         ASSERT_TRUE(WaitForServer());

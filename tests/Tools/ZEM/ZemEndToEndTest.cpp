@@ -42,6 +42,7 @@
 #include "fixtures/TempRuntimeDir.h"
 #include "fixtures/TestEnv.h"
 #include "fixtures/netns/CTestNetwork.h"
+#include "fixtures/netns/TestNetworkOrSkip.h"
 
 using namespace std::chrono_literals;
 namespace fx = halvex::test;
@@ -71,11 +72,7 @@ class ZemEndToEndTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::string whyNot;
-        m_network = netns::CTestNetwork::Create(whyNot, 1);
-        if (!m_network) {
-            HALVEX_SKIP_OR_FAIL(whyNot);
-        }
+        HALVEX_TEST_NETWORK_OR_SKIP(m_network, 1);
         const auto& pair = m_network->Pairs()[0];
         ASSERT_EQ(netns::RunCommand({netns::FindIp(), "-n", m_network->DutNamespace(), "addr", "add",
                                      "192.168.77.1/24", "dev", pair.dutInterface}),

@@ -23,6 +23,7 @@
 #include "fixtures/TestEnv.h"
 #include "fixtures/XcbWindows.h"
 #include "fixtures/netns/CTestNetwork.h"
+#include "fixtures/netns/TestNetworkOrSkip.h"
 
 using namespace std::chrono_literals;
 using namespace xcbtest;
@@ -59,11 +60,8 @@ TEST(ZemXvfbEndToEndTest, WindowScansRelaunchAndClose)
     if (!x) {
         HALVEX_SKIP_OR_FAIL(noDisplay);
     }
-    std::string whyNot;
-    auto network = netns::CTestNetwork::Create(whyNot, 1);
-    if (!network) {
-        HALVEX_SKIP_OR_FAIL(whyNot);
-    }
+    std::unique_ptr<netns::CTestNetwork> network;
+    HALVEX_TEST_NETWORK_OR_SKIP(network, 1);
     const std::string program = fx::BinDir() + "/ZEM";
     ASSERT_EQ(access(program.c_str(), X_OK), 0) << program;
 

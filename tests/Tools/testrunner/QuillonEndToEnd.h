@@ -20,6 +20,7 @@
 #include "CZEMTestCases.h"
 #include "SimKeys.h"
 #include "SimPib.h"
+#include "SimInNetwork.h"
 #include "SimRunner.h"
 #include "devicelogic/comm/ChipTraits.h"
 #include "fixtures/FileBytes.h"
@@ -29,6 +30,7 @@
 #include "fixtures/TestEnv.h"
 #include "fixtures/images/NvmImageBuilder.h"
 #include "fixtures/netns/CTestNetwork.h"
+#include "fixtures/netns/TestNetworkOrSkip.h"
 
 using namespace std::chrono_literals;
 namespace fx = halvex::test;
@@ -93,11 +95,7 @@ class QuillonEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string whyNot;
-        m_network = netns::CTestNetwork::Create(whyNot, 1);
-        if (!m_network) {
-            HALVEX_SKIP_OR_FAIL(whyNot);
-        }
+        HALVEX_TEST_NETWORK_OR_SKIP(m_network, 1);
         ASSERT_TRUE(m_runtime.Ok());
         ASSERT_TRUE(m_folder.Ok());
     }
@@ -180,9 +178,7 @@ protected:
     void StartSimulator()
     {
         std::string error;
-        bool started = false;
-        ASSERT_TRUE(m_network->RunInNamespace(m_network->PeerNamespace(), [&] { started = m_runner.Start(error); }));
-        ASSERT_TRUE(started) << error;
+        ASSERT_TRUE(plcsim::StartInPeer(m_runner, *m_network, error)) << error;
     }
 
     // Runs the installed program in the device namespace; its exit code.

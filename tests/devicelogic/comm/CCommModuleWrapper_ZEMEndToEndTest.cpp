@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "SimInNetwork.h"
 #include "SimRunner.h"
 #include "devicelogic/comm/CClientIPC.h"
 #include "devicelogic/comm/CCommModuleWrapper.h"
@@ -87,9 +88,8 @@ struct Environment {
             c.rebootTime = 0ms;
             runner.AddDevice(c);
         }
-        bool started = false;
         std::string error;
-        if (!network->RunInNamespace(network->PeerNamespace(), [&] { started = runner.Start(error); }) || !started) {
+        if (!plcsim::StartInPeer(runner, *network, error)) {
             failure = "simulator: " + error;
             return;
         }

@@ -9,12 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include "SimInNetwork.h"
 #include "SimRunner.h"
 #include "devicelogic/comm/CClientIPC.h"
 #include "devicelogic/comm/CDeviceMMEManager.h"
 #include "devicelogic/comm/FrameBytes.h"
 #include "fixtures/TestEnv.h"
 #include "fixtures/netns/CTestHalvex.h"
+#include "fixtures/netns/TestNetworkOrSkip.h"
 #include "platform/CPipe.h"
 
 using namespace std::chrono_literals;
@@ -39,11 +41,7 @@ class CommEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string whyNot;
-        m_network = netns::CTestNetwork::Create(whyNot, 2);
-        if (!m_network) {
-            HALVEX_SKIP_OR_FAIL(whyNot);
-        }
+        HALVEX_TEST_NETWORK_OR_SKIP(m_network, 2);
         m_halvex.emplace(*m_network, halvex::test::BinDir() + "/Halvex");
         ASSERT_TRUE(m_halvex->Started());
         m_ipc = std::make_unique<CClientIPC>(CPipe::GetInstance(), ClientIPCTimings{2000ms, 5000ms, 2000ms});
@@ -79,9 +77,7 @@ protected:
     void StartDevices()
     {
         std::string error;
-        bool started = false;
-        ASSERT_TRUE(m_network->RunInNamespace(m_network->PeerNamespace(), [&] { started = m_runner.Start(error); }));
-        ASSERT_TRUE(started) << error;
+        ASSERT_TRUE(plcsim::StartInPeer(m_runner, *m_network, error)) << error;
     }
 
     _MacAddress Nic(int pair) const { return M(m_network->Pairs()[pair].dutMac); }

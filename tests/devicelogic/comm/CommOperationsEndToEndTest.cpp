@@ -8,6 +8,7 @@
 
 #include "SimKeys.h"
 #include "SimPib.h"
+#include "SimInNetwork.h"
 #include "SimRunner.h"
 #include "EndToEndTimings.h"
 #include "devicelogic/comm/CClientIPC.h"
@@ -16,6 +17,7 @@
 #include "fixtures/TestEnv.h"
 #include "fixtures/images/NvmImageBuilder.h"
 #include "fixtures/netns/CTestHalvex.h"
+#include "fixtures/netns/TestNetworkOrSkip.h"
 #include "platform/CPipe.h"
 
 using namespace std::chrono_literals;
@@ -46,11 +48,7 @@ class CommOperationsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string whyNot;
-        m_network = netns::CTestNetwork::Create(whyNot, 1);
-        if (!m_network) {
-            HALVEX_SKIP_OR_FAIL(whyNot);
-        }
+        HALVEX_TEST_NETWORK_OR_SKIP(m_network, 1);
         m_halvex.emplace(*m_network, halvex::test::BinDir() + "/Halvex");
         ASSERT_TRUE(m_halvex->Started());
         m_ipc = std::make_unique<CClientIPC>(CPipe::GetInstance(), ClientIPCTimings{2000ms, 5000ms, 2000ms});
@@ -85,9 +83,7 @@ protected:
     void Start()
     {
         std::string error;
-        bool started = false;
-        ASSERT_TRUE(m_network->RunInNamespace(m_network->PeerNamespace(), [&] { started = m_runner.Start(error); }));
-        ASSERT_TRUE(started) << error;
+        ASSERT_TRUE(plcsim::StartInPeer(m_runner, *m_network, error)) << error;
         ASSERT_EQ(m_engine->InitializeDeviceServer(), MME_OK);
         ASSERT_EQ(m_engine->ListenOnNICs({Nic()}), MME_OK);
     }

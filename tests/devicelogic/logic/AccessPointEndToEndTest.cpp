@@ -14,6 +14,7 @@
 #include "LogicTestStack.h"
 #include "fixtures/TestEnv.h"
 #include "fixtures/netns/CTestHalvex.h"
+#include "fixtures/netns/TestNetworkOrSkip.h"
 
 using namespace std::chrono_literals;
 namespace fx = halvex::test;
@@ -64,11 +65,7 @@ class AccessPointEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string whyNot;
-        m_network = netns::CTestNetwork::Create(whyNot, 1);
-        if (!m_network) {
-            HALVEX_SKIP_OR_FAIL(whyNot);
-        }
+        HALVEX_TEST_NETWORK_OR_SKIP(m_network, 1);
         const auto& pair = m_network->Pairs()[0];
         Ip(m_network->DutNamespace(), {"addr", "add", "192.168.77.1/24", "dev", pair.dutInterface});
         // Two neighbours of the access point's end that answer ARP but are not it.

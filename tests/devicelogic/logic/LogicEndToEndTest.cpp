@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "SimKeys.h"
+#include "SimInNetwork.h"
 #include "SimRunner.h"
 #include "LogicTestStack.h"
 #include "devicelogic/comm/CClientIPC.h"
@@ -26,6 +27,7 @@
 #include "fixtures/TestEnv.h"
 #include "fixtures/images/NvmImageBuilder.h"
 #include "fixtures/netns/CTestHalvex.h"
+#include "fixtures/netns/TestNetworkOrSkip.h"
 #include "platform/COSCalls.h"
 #include "platform/CPipe.h"
 
@@ -69,11 +71,7 @@ class LogicEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string whyNot;
-        m_network = netns::CTestNetwork::Create(whyNot, 1);
-        if (!m_network) {
-            HALVEX_SKIP_OR_FAIL(whyNot);
-        }
+        HALVEX_TEST_NETWORK_OR_SKIP(m_network, 1);
         m_halvex.emplace(*m_network, fx::BinDir() + "/Halvex");
         ASSERT_TRUE(m_halvex->Started());
     }
@@ -106,9 +104,7 @@ protected:
     void Start(AddressWatcherSettings watcherSettings = {})
     {
         std::string error;
-        bool started = false;
-        ASSERT_TRUE(m_network->RunInNamespace(m_network->PeerNamespace(), [&] { started = m_runner.Start(error); }));
-        ASSERT_TRUE(started) << error;
+        ASSERT_TRUE(plcsim::StartInPeer(m_runner, *m_network, error)) << error;
         m_stack.Build(watcherSettings);
         m_facade = m_stack.facade.get();
         m_watcher = m_stack.watcher;

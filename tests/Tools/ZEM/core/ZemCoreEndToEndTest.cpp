@@ -21,6 +21,7 @@
 #include "fixtures/TestEnv.h"
 #include "fixtures/images/NvmImageBuilder.h"
 #include "fixtures/netns/CTestHalvex.h"
+#include "fixtures/netns/TestNetworkOrSkip.h"
 
 using namespace std::chrono_literals;
 namespace fx = halvex::test;
@@ -76,11 +77,7 @@ class ZemCoreEndToEndTest : public CoreFixture
 protected:
     void SetUp() override
     {
-        std::string whyNot;
-        m_network = netns::CTestNetwork::Create(whyNot, 1);
-        if (!m_network) {
-            HALVEX_SKIP_OR_FAIL(whyNot);
-        }
+        HALVEX_TEST_NETWORK_OR_SKIP(m_network, 1);
         m_halvex.emplace(*m_network, fx::BinDir() + "/Halvex");
         ASSERT_TRUE(m_halvex->Started());
 
