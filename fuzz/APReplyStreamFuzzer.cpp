@@ -9,22 +9,15 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
+#include "common/FuzzInput.h"
 #include "devicelogic/logic/APFakes.h"
 #include "devicelogic/logic/CAPReplyParser.h"
 #include "devicelogic/logic/CAPReplyStream.h"
 #include "devicelogic/logic/CAPSessions.h"
 
 namespace {
-
-void Check(bool condition)
-{
-    if (!condition) {
-        std::abort();
-    }
-}
 
 bool HasPromptLine(std::string_view text)
 {
@@ -63,16 +56,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     while (!rest.empty()) {
         const size_t room = stream.Room();
         const size_t take = std::min({readSize, rest.size(), room});
-        Check(stream.Append(rest.substr(0, take)) == take);
+        FUZZ_CHECK(stream.Append(rest.substr(0, take)) == take, "the stream did not take what fitted its room");
         rest.remove_prefix(take);
         while (auto block = stream.NextBlock()) {
-            Check(!HasPromptLine(block->text));
-            Check(block->logged.starts_with(block->text));
+            FUZZ_CHECK(!HasPromptLine(block->text), "a block holds a prompt line");
+            FUZZ_CHECK(block->logged.starts_with(block->text), "the logged text does not start with the block");
             parser.ProcessAPResponse(&entry->record, block->text);
             const sAPConfigInfo& c = entry->record.config;
-            Check(c.ssid[sizeof c.ssid - 1] == '\0' && c.authType[sizeof c.authType - 1] == '\0' &&
-                  c.passPhrase[sizeof c.passPhrase - 1] == '\0' &&
-                  c.authParameter[sizeof c.authParameter - 1] == '\0');
+            FUZZ_CHECK(c.ssid[sizeof c.ssid - 1] == '\0' && c.authType[sizeof c.authType - 1] == '\0' &&
+                       c.passPhrase[sizeof c.passPhrase - 1] == '\0' &&
+                       c.authParameter[sizeof c.authParameter - 1] == '\0',
+                       "a setting read is not terminated inside its field");
         }
         (void)stream.HasByeLine();
         if (stream.Full()) {

@@ -10,23 +10,12 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <set>
 #include <vector>
 
+#include "common/FuzzInput.h"
 #include "devicelogic/logic/APFakes.h"
 #include "devicelogic/logic/ArpFrame.h"
-
-namespace {
-
-void Check(bool condition)
-{
-    if (!condition) {
-        std::abort();
-    }
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -38,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     if (const auto arp = ParseArpFrame(frame)) {
         const auto again = BuildArpFrame(*arp);
-        Check(std::equal(again.begin(), again.end(), frame.begin()));
+        FUZZ_CHECK(std::equal(again.begin(), again.end(), frame.begin()),
+                   "an ARP frame does not build back to its bytes");
     }
 
     const _MacAddress ap = aptest::Mac(0x00, 0x1B, 0x21, 0x0B, 0x00, 0x10);
@@ -61,22 +51,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     world.discovery.RawFrameCallBackFn(destination, frame);
 
     std::lock_guard lock(world.interfaces.GetLock());
-    Check(nic.ipList.size() == nic.maskList.size());
+    FUZZ_CHECK(nic.ipList.size() == nic.maskList.size(), "address and mask lists differ in length");
     for (const auto& [subnet, used] : nic.usedIps) {
         for (size_t i = 1; i < used.size(); ++i) {
-            Check(used[i - 1].ip < used[i].ip);
+            FUZZ_CHECK(used[i - 1].ip < used[i].ip, "a used list is not sorted without repeats");
         }
     }
     std::set<uint32_t> given;
     for (const auto& [key, address] : nic.assignedIps) {
-        Check(given.insert(address).second);
+        FUZZ_CHECK(given.insert(address).second, "one address cached for two access points");
     }
     for (const auto& f : world.sent) {
         if (f.operation == RARP_REPLY) {
-            Check(f.destination == ap && nic.assignedIps.count(ap.ToString()) == 1 &&
-                  f.targetIp == nic.assignedIps[ap.ToString()]);
+            FUZZ_CHECK(f.destination == ap && nic.assignedIps.count(ap.ToString()) == 1 &&
+                       f.targetIp == nic.assignedIps[ap.ToString()],
+                       "a RARP reply left with other than the cached address");
         } else {
-            Check(f.operation == ARP_REQUEST && f.senderIp == 0);
+            FUZZ_CHECK(f.operation == ARP_REQUEST && f.senderIp == 0,
+                       "a frame other than a RARP reply or an address probe left");
         }
     }
     return 0;

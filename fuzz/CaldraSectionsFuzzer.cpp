@@ -6,26 +6,15 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <span>
 #include <vector>
 
 #include "devicelogic/imagecore/ByteOrder.h"
 #include "devicelogic/imagecore/caldra/CPIBAccessor_Caldra.h"
+#include "common/SectionOps.h"
 #include "fuzz/NvmImageAround.h"
 
 using namespace halvex;
-
-namespace {
-
-void Require(bool ok)
-{
-    if (!ok) {
-        std::abort();
-    }
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -45,8 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)CPIBAccessor_Caldra::CheckSection6016(block);
     (void)CPIBAccessor_Caldra::CheckSection7552(block);
     if (size >= 8836) {
-        Require(!classifiers || LoadLe32(data + 1888) <= 8);
-        Require(!ranges || data[5237] != 1 || (data[5246] >= 1 && data[5246] <= 16));
+        FUZZ_CHECK(!classifiers || LoadLe32(data + 1888) <= 8, "classifier section passed a count above 8");
+        FUZZ_CHECK(!ranges || data[5237] != 1 || (data[5246] >= 1 && data[5246] <= 16),
+                   "range section passed a count outside 1 to 16");
     }
 
     std::vector<uint8_t> image = fuzz::ImageAround(block, 8836);
@@ -60,15 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     std::array<uint8_t, 100> buf{};
     const std::array<uint8_t, 8> key{data[size > 5238 ? 5238 : 0], 0, 0, 0, 0, 0, 0, 0};
-    (void)acc.GetClassifierRule(7, std::span<uint8_t, 28>(buf.data(), 28));
-    (void)acc.GetAutoConnection(15, buf);
-    (void)acc.RemoveClassifierRule(0);
-    (void)acc.RemoveAutoConnection(3);
-    (void)acc.SelectRangeEntry(key);
-    (void)acc.RemoveRangeEntry(1);
+    fuzz::RuleAndRangeOps(acc, buf, key);
     std::span<uint8_t> address;
     if (acc.GetList7602EntryAddress(address, 2) == PIBStatus::PIB_OK) {
-        Require(address.data() + address.size() <= acc.Block().data() + acc.Block().size());
+        fuzz::CheckInside(acc, address.data(), address.size());
     }
     (void)acc.GetList7724EntryAddress(address, 2);
     sGroupEntry8 found;

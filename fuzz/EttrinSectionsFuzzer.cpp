@@ -10,7 +10,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "devicelogic/imagecore/ByteOrder.h"
 #include "devicelogic/imagecore/ettrin/CPIBAccessor_Ettrin.h"
 #include "devicelogic/imagecore/ettrin/EttrinSectionChecks.h"
+#include "common/SectionOps.h"
 #include "fuzz/NvmImageAround.h"
 
 using namespace halvex;
@@ -25,20 +25,6 @@ using namespace halvex;
 namespace {
 
 constexpr uint32_t kLength = 21384;
-
-void Require(bool ok)
-{
-    if (!ok) {
-        std::abort();
-    }
-}
-
-// A place handed out by the accessor lies inside its block.
-void Inside(const CPIBAccessor_Ettrin& a, const uint8_t* p, size_t n)
-{
-    const std::span<uint8_t> b = a.Block();
-    Require(n == 0 || (p >= b.data() && p + n <= b.data() + b.size()));
-}
 
 std::vector<uint8_t> BlockOf(std::span<const uint8_t> in)
 {
@@ -71,11 +57,16 @@ void CheckEverything(std::span<const uint8_t> block)
         return;
     }
     const uint8_t* d = block.data();
-    Require(!s1792 || (LoadLe32(d + 1888) <= 8 && LoadLe32(d + 1892) <= 16));
-    Require(!ranges || d[3848] != 1 || (d[3857] >= 1 && d[3857] <= 16));
-    Require(!s7700 || d[7700] != 0xC0 || (d[7702] <= 32 && d[7703] <= 48));
-    Require(!s9236 || LoadLe16(d + 9236) == 0 || (LoadLe16(d + 9406) <= 3 && LoadLe16(d + 9528) <= 3));
-    Require(!s9880 || uint32_t{LoadLe16(d + 10664)} + LoadLe16(d + 10666) + LoadLe16(d + 10668) <= 8192);
+    FUZZ_CHECK(!s1792 || (LoadLe32(d + 1888) <= 8 && LoadLe32(d + 1892) <= 16),
+               "section 1792 passed a count above its table");
+    FUZZ_CHECK(!ranges || d[3848] != 1 || (d[3857] >= 1 && d[3857] <= 16),
+               "range section passed a count outside 1 to 16");
+    FUZZ_CHECK(!s7700 || d[7700] != 0xC0 || (d[7702] <= 32 && d[7703] <= 48),
+               "section 7700 passed a count above its table");
+    FUZZ_CHECK(!s9236 || LoadLe16(d + 9236) == 0 || (LoadLe16(d + 9406) <= 3 && LoadLe16(d + 9528) <= 3),
+               "section 9236 passed a count above its table");
+    FUZZ_CHECK(!s9880 || uint32_t{LoadLe16(d + 10664)} + LoadLe16(d + 10666) + LoadLe16(d + 10668) <= 8192,
+               "section 9880 passed lengths above 8192");
 }
 
 } // namespace
@@ -98,18 +89,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t seed = size > 0 ? data[size - 1] : 0;
     std::array<uint8_t, 100> buf{};
     const std::array<uint8_t, 8> key{acc.Block()[3849], 0, 0, 0, 0, 0, 0, 0};
-    (void)acc.GetClassifierRule(7, std::span<uint8_t, 28>(buf.data(), 28));
-    (void)acc.GetAutoConnection(15, buf);
-    (void)acc.RemoveClassifierRule(0);
-    (void)acc.RemoveAutoConnection(3);
-    (void)acc.SelectRangeEntry(key);
-    (void)acc.RemoveRangeEntry(1);
+    fuzz::RuleAndRangeOps(acc, buf, key);
     std::span<uint8_t> place;
     if (acc.GetList9286EntryAddress(place, 2) == PIBStatus::PIB_OK) {
-        Inside(acc, place.data(), place.size());
+        fuzz::CheckInside(acc, place.data(), place.size());
     }
     if (acc.GetList9408EntryAddress(place, seed % 4) == PIBStatus::PIB_OK) {
-        Inside(acc, place.data(), place.size());
+        fuzz::CheckInside(acc, place.data(), place.size());
     }
     (void)acc.AddToList9286(std::span<const uint8_t, 40>(buf.data(), 40));
     sGroupEntry8 found;
@@ -121,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (uint32_t k = 0; k < 3; ++k) {
         uint32_t length = 0;
         if (acc.GetSegment10670(k, length, &place) == PIBStatus::PIB_OK) {
-            Inside(acc, place.data(), place.size());
+            fuzz::CheckInside(acc, place.data(), place.size());
         }
     }
     (void)acc.SetSegment10670(seed % 3, seed, std::span<const uint8_t>(buf.data(), buf.size()));
@@ -130,21 +116,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                              &CPIBAccessor_Ettrin::GetText19317, &CPIBAccessor_Ettrin::GetText19654}) {
         std::string_view text;
         if ((acc.*get)(text) == PIBStatus::PIB_OK) {
-            Inside(acc, reinterpret_cast<const uint8_t*>(text.data()), text.size() + 1);
+            fuzz::CheckInside(acc, reinterpret_cast<const uint8_t*>(text.data()), text.size() + 1);
         }
     }
     bool enable = false;
     bool isName = false;
     uint32_t value = 0;
     if (acc.GetAddress18971(enable, isName, &place) == PIBStatus::PIB_OK) {
-        Inside(acc, place.data(), place.size());
+        fuzz::CheckInside(acc, place.data(), place.size());
     }
     if (acc.GetAddress19058(seed % 3, enable, value, isName, &place) == PIBStatus::PIB_OK) {
-        Inside(acc, place.data(), place.size());
+        fuzz::CheckInside(acc, place.data(), place.size());
     }
     uint32_t length = 0;
     if (acc.GetBlock19928(length, &place) == PIBStatus::PIB_OK) {
-        Inside(acc, place.data(), place.size());
+        fuzz::CheckInside(acc, place.data(), place.size());
     }
     (void)acc.SetAddress19058(seed % 4, true, seed % 5, seed % 3, std::span<const uint8_t>(data, size));
     return 0;

@@ -9,22 +9,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
+#include "common/FuzzInput.h"
 #include "devicelogic/logic/APFakes.h"
 #include "devicelogic/logic/LldpFrame.h"
-
-namespace {
-
-void Check(bool condition)
-{
-    if (!condition) {
-        std::abort();
-    }
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -44,29 +33,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     sLldpAnnouncement ap;
     if (ParseAPAnnouncement(frame, ap) == eLldpVerdict::Accepted) {
-        Check(ap.text.size() <= kLldpTextMax);
+        FUZZ_CHECK(ap.text.size() <= kLldpTextMax, "announcement text longer than allowed");
         for (const uint32_t a : ap.addresses) {
-            Check(a != 0);
+            FUZZ_CHECK(a != 0, "announcement carries 0.0.0.0");
         }
     }
     for (uint8_t type = 0; type < 128; type += 6) {
         for (int n = 1; n <= 3; ++n) {
             if (const auto tlv = FindLLDPTLV(frame, type, n)) {
-                Check(tlv->data() >= frame.data() && tlv->data() + tlv->size() <= frame.data() + frame.size());
+                FUZZ_CHECK(tlv->data() >= frame.data() && tlv->data() + tlv->size() <= frame.data() + frame.size(),
+                           "a TLV found outside the frame");
             }
         }
     }
 
     aptest::APWorld world;
-    Check(world.discovery.RawFrameCallBackFn(destination, frame) == (frame.size() >= 14 ? 0 : 1));
+    FUZZ_CHECK(world.discovery.RawFrameCallBackFn(destination, frame) == (frame.size() >= 14 ? 0 : 1),
+               "callback result does not follow the frame's length");
 
     std::vector<sDeviceInfoEx> list;
     world.discovery.GetLocalAPDeviceList(list);
-    Check(list.size() <= 1);
+    FUZZ_CHECK(list.size() <= 1, "more than one access point listed");
     for (const auto& listed : list) {
-        Check(destination == issued);
-        Check(listed.telnet.nic == &world.nic);
-        Check(listed.textLength >= 0 && listed.textLength <= 255);
+        FUZZ_CHECK(destination == issued, "an access point listed from a frame not sent to our interface");
+        FUZZ_CHECK(listed.telnet.nic == &world.nic, "a listed access point without its interface");
+        FUZZ_CHECK(listed.textLength >= 0 && listed.textLength <= 255, "a listed text length outside 0 to 255");
     }
     return 0;
 }

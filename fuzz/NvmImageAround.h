@@ -12,7 +12,7 @@
 
 #include "devicelogic/imagecore/ByteOrder.h"
 
-namespace halvex::fuzz {
+namespace fuzz {
 
 inline std::vector<uint8_t> ImageAround(std::span<const uint8_t> pib, uint32_t statedLength)
 {
@@ -20,21 +20,21 @@ inline std::vector<uint8_t> ImageAround(std::span<const uint8_t> pib, uint32_t s
     constexpr uint32_t kManifest = 24;
     const uint32_t pibAt = 2 * kHeader + kManifest;
     std::vector<uint8_t> image(pibAt + pib.size(), 0);
-    StoreLe16(image.data(), 1);
-    StoreLe32(image.data() + 8, kHeader);
-    StoreLe32(image.data() + 16, kManifest);
-    StoreLe32(image.data() + 28, kHeader + kManifest);
+    halvex::StoreLe16(image.data(), 1);
+    halvex::StoreLe32(image.data() + 8, kHeader);
+    halvex::StoreLe32(image.data() + 16, kManifest);
+    halvex::StoreLe32(image.data() + 28, kHeader + kManifest);
     const uint32_t manifest[] = {2, 4, 1, 3, 4, 5};
     for (size_t i = 0; i < 6; ++i) {
-        StoreLe32(image.data() + kHeader + 4 * i, manifest[i]);
+        halvex::StoreLe32(image.data() + kHeader + 4 * i, manifest[i]);
     }
     uint8_t* second = image.data() + kHeader + kManifest;
-    StoreLe16(second, 1);
-    StoreLe32(second + 8, pibAt);
-    StoreLe32(second + 16, statedLength);
-    StoreLe32(second + 28, 0xFFFFFFFF);
+    halvex::StoreLe16(second, 1);
+    halvex::StoreLe32(second + 8, pibAt);
+    halvex::StoreLe32(second + 16, statedLength);
+    halvex::StoreLe32(second + 28, 0xFFFFFFFF);
     std::copy(pib.begin(), pib.end(), image.begin() + pibAt);
     return image;
 }
 
-} // namespace halvex::fuzz
+} // namespace fuzz
