@@ -144,7 +144,7 @@ constexpr auto kFragmentTimeout = 5ms;
 // One engine per profile for the whole run: a new engine per input would
 // start a thread per input, which the sanitizers make slow.
 struct Engine {
-    explicit Engine(CommProfile profile) : engine(Link(link), [](auto) { return std::make_shared<int>(0); }, Timings(profile))
+    explicit Engine(CommProfile profile) : engine(Link(link), commtest::FreeInitLock, Timings(profile))
     {
         FUZZ_CHECK(engine.InitializeDeviceServer() == MME_OK, "the fake server's handshake failed");
     }

@@ -57,27 +57,18 @@ protected:
     {
         HALVEX_TEST_NETWORK_OR_SKIP(m_network, 1);
         ASSERT_TRUE(m_runtime.Ok());
-        m_halvex = StartHalvex();
-        ASSERT_TRUE(WaitForServer());
+        m_halvex = m_network->SpawnHalvex(Program(), m_runtime.Path());
+        ASSERT_TRUE(std::filesystem::exists(m_runtime.Path() + "/halvex/DevSrvDefPipe"));
         m_peer = m_network->OpenRawSocket(m_network->PeerNamespace(), m_network->Pairs()[0].peerInterface);
         ASSERT_TRUE(m_peer.Valid());
     }
     void TearDown() override { m_halvex = {}; }
 
+    static std::string Program() { return halvex::test::BinDir() + "/Halvex"; }
+    // Another server in the same folder, not waited for (a second instance ends at once).
     netns::CChildProcess StartHalvex()
     {
-        const std::string halvex = halvex::test::BinDir() + "/Halvex";
-        return m_network->Spawn(m_network->DutNamespace(), {halvex}, {"XDG_RUNTIME_DIR=" + m_runtime.Path()});
-    }
-    bool WaitForServer()
-    {
-        for (int i = 0; i < 500; ++i) {
-            if (std::filesystem::exists(m_runtime.Path() + "/halvex/DevSrvDefPipe")) {
-                return true;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
+        return m_network->Spawn(m_network->DutNamespace(), {Program()}, {"XDG_RUNTIME_DIR=" + m_runtime.Path()});
     }
     std::unique_ptr<ProbeClient> NewClient()
     {

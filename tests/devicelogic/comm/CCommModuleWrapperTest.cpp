@@ -36,7 +36,7 @@ protected:
         t.replyWait = 300ms;
         t.initLockWait = 300ms;
         t.timerTick = 10ms;
-        engine = std::make_unique<CDeviceMMEManager>(link, [](auto) { return std::make_shared<int>(0); }, t);
+        engine = std::make_unique<CDeviceMMEManager>(link, commtest::FreeInitLock, t);
         wrapper = std::make_unique<CCommModuleWrapper>(*engine, timers, [] { return 0x1A2Bu; });
         ASSERT_EQ(wrapper->InitializeDeviceServer(), MME_OK);
     }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "EndToEndTimings.h"
 #include "SimInNetwork.h"
 #include "SimRunner.h"
 #include "devicelogic/comm/CClientIPC.h"
@@ -93,12 +94,8 @@ struct Environment {
             failure = "simulator: " + error;
             return;
         }
-        CommTimings t;
-        t.replyWait = 4000ms;
-        t.initLockWait = 4000ms;
-        t.timerTick = 20ms;
-        ipc = std::make_unique<CClientIPC>(CPipe::GetInstance(), ClientIPCTimings{2000ms, 5000ms, 2000ms});
-        engine = std::make_unique<CDeviceMMEManager>(*ipc, TakeDeviceServerInitLock, t);
+        ipc = std::make_unique<CClientIPC>(CPipe::GetInstance(), commtest::EndToEndIpcTimings());
+        engine = std::make_unique<CDeviceMMEManager>(*ipc, TakeDeviceServerInitLock, commtest::EndToEndReplyTimings());
         zem = std::make_unique<CDeviceMMEManager_ZEM>(*engine);
         timers = std::make_unique<CTimerManager>();
         wrapper = std::make_unique<CCommModuleWrapper>(*engine, *timers);

@@ -36,7 +36,7 @@ protected:
         t.timerTick = 10ms;
         t.shortWindow = 300ms;
         t.longWindow = 300ms;
-        engine = std::make_unique<CDeviceMMEManager>(link, [](auto) { return std::make_shared<int>(0); }, t);
+        engine = std::make_unique<CDeviceMMEManager>(link, commtest::FreeInitLock, t);
         ASSERT_EQ(engine->InitializeDeviceServer(), MME_OK);
     }
 

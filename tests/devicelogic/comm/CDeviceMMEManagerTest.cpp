@@ -63,8 +63,7 @@ protected:
 
     std::unique_ptr<CDeviceMMEManager> Make()
     {
-        return std::make_unique<CDeviceMMEManager>(
-            link, [](auto) { return std::make_shared<int>(0); }, FastTimings());
+        return std::make_unique<CDeviceMMEManager>(link, commtest::FreeInitLock, FastTimings());
     }
 
     FakeServerLink link;
@@ -110,7 +109,7 @@ TEST_F(CDeviceMMEManagerTest, InitFailures)
         SCOPED_TRACE(c.name);
         FakeServerLink fresh;
         c.setup(fresh);
-        CDeviceMMEManager engine(fresh, [](auto) { return std::make_shared<int>(0); }, FastTimings());
+        CDeviceMMEManager engine(fresh, commtest::FreeInitLock, FastTimings());
         EXPECT_EQ(engine.InitializeDeviceServer(), c.expected);
         _MacAddress issued;
         EXPECT_FALSE(engine.GetSpoofedMac(M(kNic0), issued));

@@ -101,7 +101,7 @@ protected:
         t.replyWait = 300ms;
         t.initLockWait = 300ms;
         t.timerTick = 10ms;
-        engine = std::make_unique<CDeviceMMEManager>(link, [](auto) { return std::make_shared<int>(0); }, t);
+        engine = std::make_unique<CDeviceMMEManager>(link, commtest::FreeInitLock, t);
         engine->SetStatusCallback([this](int, const std::string& text) { texts.push_back(text); });
         ASSERT_EQ(engine->InitializeDeviceServer(), MME_OK);
         zem = std::make_unique<CDeviceMMEManager_ZEM>(*engine);

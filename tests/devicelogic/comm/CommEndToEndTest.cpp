@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "EndToEndTimings.h"
 #include "SimInNetwork.h"
 #include "SimRunner.h"
 #include "devicelogic/comm/CClientIPC.h"
@@ -29,12 +30,7 @@ plcsim::Mac DeviceMac(uint8_t n) { return {0x00, 0xB0, 0x52, 0x00, 0x01, n}; }
 
 CommTimings Timings()
 {
-    CommTimings t;
-    t.replyWait = 4000ms;
-    t.initLockWait = 4000ms;
-    t.discoveryWindow = 1000ms;
-    t.timerTick = 20ms;
-    return t;
+    return commtest::EndToEndReplyTimings();
 }
 
 class CommEndToEndTest : public ::testing::Test {
@@ -44,7 +40,7 @@ protected:
         HALVEX_TEST_NETWORK_OR_SKIP(m_network, 2);
         m_halvex.emplace(*m_network, halvex::test::BinDir() + "/Halvex");
         ASSERT_TRUE(m_halvex->Started());
-        m_ipc = std::make_unique<CClientIPC>(CPipe::GetInstance(), ClientIPCTimings{2000ms, 5000ms, 2000ms});
+        m_ipc = std::make_unique<CClientIPC>(CPipe::GetInstance(), commtest::EndToEndIpcTimings());
         m_engine = std::make_unique<CDeviceMMEManager>(*m_ipc, TakeDeviceServerInitLock, Timings());
         m_engine->SetStatusCallback([this](int type, const std::string& text) {
             std::lock_guard lock(m_statusLock);

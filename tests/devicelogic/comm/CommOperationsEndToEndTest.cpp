@@ -8,9 +8,9 @@
 
 #include "SimKeys.h"
 #include "SimPib.h"
+#include "EndToEndTimings.h"
 #include "SimInNetwork.h"
 #include "SimRunner.h"
-#include "EndToEndTimings.h"
 #include "devicelogic/comm/CClientIPC.h"
 #include "devicelogic/comm/CDeviceMMEManager.h"
 #include "devicelogic/comm/FrameBytes.h"
@@ -51,7 +51,7 @@ protected:
         HALVEX_TEST_NETWORK_OR_SKIP(m_network, 1);
         m_halvex.emplace(*m_network, halvex::test::BinDir() + "/Halvex");
         ASSERT_TRUE(m_halvex->Started());
-        m_ipc = std::make_unique<CClientIPC>(CPipe::GetInstance(), ClientIPCTimings{2000ms, 5000ms, 2000ms});
+        m_ipc = std::make_unique<CClientIPC>(CPipe::GetInstance(), commtest::EndToEndIpcTimings());
         m_engine = std::make_unique<CDeviceMMEManager>(*m_ipc, TakeDeviceServerInitLock, Timings());
         m_engine->SetStatusCallback([this](int, const std::string& text) {
             std::lock_guard lock(m_statusLock);

@@ -37,7 +37,7 @@ TEST(CommProfileTest, SilentDeviceEndsAtTheTransactionBound)
     t.shortWindow = 600s;
     t.longWindow = 600s;
     t.transactionBound = 200ms;
-    CDeviceMMEManager engine(link, [](auto) { return std::make_shared<int>(0); }, t);
+    CDeviceMMEManager engine(link, commtest::FreeInitLock, t);
     ASSERT_EQ(engine.InitializeDeviceServer(), MME_OK);
     EXPECT_EQ(CommTimings{}.transactionBound, 20000ms); // the production bound, whatever the profile
 

@@ -3,7 +3,9 @@
 // interface-list and listen requests, records frame messages, and hands
 // them to a scripted device that may answer with confirms.
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -12,6 +14,13 @@
 #include "devicelogic/comm/CBaseClientIPC.h"
 
 namespace commtest {
+
+// The cross-process init lock as the engine takes it, always had at once
+// (no other process to wait for).
+inline std::shared_ptr<void> FreeInitLock(std::chrono::milliseconds)
+{
+    return std::make_shared<int>(0);
+}
 
 class FakeServerLink : public CBaseClientIPC {
 public:

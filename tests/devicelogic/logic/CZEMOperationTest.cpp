@@ -498,8 +498,7 @@ TEST(UpgradeProfilesTest, ImageChecksRunInBothProfiles)
     for (const CommProfile profile : {CommProfile::Main, CommProfile::TestRunner}) {
         SCOPED_TRACE(profile == CommProfile::Main ? "main program" : "test runner");
         commtest::FakeServerLink link;
-        CDeviceMMEManager engine(link, [](std::chrono::milliseconds) { return std::make_shared<int>(0); },
-                                 CommTimings{.profile = profile});
+        CDeviceMMEManager engine(link, commtest::FreeInitLock, CommTimings{.profile = profile});
         CDeviceMMEManager_ZEM zem(engine);
         CTimerManager timers;
         CCommModuleWrapper comm(engine, timers);

@@ -30,9 +30,8 @@ public:
     void Build(AddressWatcherSettings watcherSettings = {},
                const std::function<void(LogicTimings&)>& adjust = {})
     {
-        using namespace std::chrono_literals;
-        ipc = std::make_unique<CClientIPC>(CPipe::GetInstance(), production ? ClientIPCTimings{}
-                                                                             : ClientIPCTimings{2000ms, 5000ms, 2000ms});
+        ipc = std::make_unique<CClientIPC>(CPipe::GetInstance(),
+                                           production ? ClientIPCTimings{} : commtest::EndToEndIpcTimings());
         engine = std::make_unique<CDeviceMMEManager>(*ipc, TakeDeviceServerInitLock,
                                                      production ? CommTimings{} : commtest::EndToEndTimings());
         zem = std::make_unique<CDeviceMMEManager_ZEM>(*engine);
