@@ -25,11 +25,28 @@ const PlainTailLayout CPIBAccessor_Oskel::kLayout{11465,
                                                   kSecondList,
                                                   15460};
 
-// The areas up to 11463 are laid out as in Brivo.
-constinit const std::array<PlainPibArea, 20> CPIBAccessor_Oskel::kAreas = WithLeadingAreas<2>({{
+constinit const std::array<PlainPibArea, 20> CPIBAccessor_Oskel::kAreas{{
+    {12, 256, &HeaderRule},
+    {268, 128, nullptr},
+    {396, 96, nullptr},
+    {492, 32, nullptr},
+    {524, 2048, nullptr},
+    {2572, 4927, &CPIBAccessor_Oskel::Rule2572},
+    {7499, 193, nullptr},
+    {7692, 128, nullptr},
+    {7820, 44, nullptr},
+    {7864, 128, nullptr},
+    {7992, 64, nullptr},
+    {8056, 16, nullptr},
+    {8072, 64, nullptr},
+    {8136, 64, nullptr},
+    {8200, 2048, nullptr},
+    {10248, 640, nullptr},
+    {10888, 512, &CPIBAccessor_Oskel::Rule10888},
+    {11400, 64, nullptr},
     {11464, 4096, &TextArea11464Rule},
     {15560, 692, &CPIBAccessor_Oskel::ClassCountRule},
-}});
+}};
 
 CPIBAccessor_Oskel::CPIBAccessor_Oskel() : CPIBPlainAccessor(kOskelFamily, kLayout) {}
 

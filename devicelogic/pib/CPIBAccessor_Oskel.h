@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <span>
 
+#include "devicelogic/imagecore/sections/PibItemList.h"
 #include "devicelogic/pib/CPIBPlainAccessor.h"
+#include "devicelogic/pib/OskelFields.h"
 #include "devicelogic/pib/PlainTailFields.h"
 
 namespace halvex {
@@ -26,11 +28,19 @@ enum class Oskel15560Field : size_t { HALVEX_OSKEL_15560_FIELDS(HALVEX_PIB_ENUM)
 inline constexpr std::array kOskel15560Fields{HALVEX_OSKEL_15560_FIELDS(HALVEX_PIB_ROW)};
 static_assert(PibFirstBadField(kOskel15560Fields, 16252) == kOskel15560Fields.size());
 
+// The 68-byte entries of the two tables at 10938 and 11144: type 128 is
+// not a type of this family.
+inline constexpr PibItemRules kOskelItemRules{68, 20, 60, 11, PibItemKind128::Refused};
+
 class CPIBAccessor_Oskel : public CPIBPlainAccessor {
 public:
     static constexpr uint32_t kMulticastList = 15582;
     static constexpr uint32_t kSecondList = 15786;
     static constexpr uint32_t kWord10888 = 10888;
+    static constexpr uint32_t kArea2572 = 2572;
+    static constexpr uint32_t kArea2572Size = 4927;
+    static constexpr uint32_t kTable2576 = 2576;
+    static constexpr uint32_t kTable2576Bytes = 4620;
     static const PlainTailLayout kLayout;
     // The twenty areas, covering 12..16251 without a gap, in validator order.
     static const std::array<PlainPibArea, 20> kAreas;
@@ -45,8 +55,36 @@ public:
     // 16238 below 3, bytes 16239 and 16240 below 2.
     [[nodiscard]] static bool ClassCountRule(std::span<const uint8_t> block);
 
+    // Area 2572: the number at most 17, and the table on a 4-byte boundary
+    // in memory (the device reads it as aligned words), so the buffer's
+    // place is part of the rule.
+    [[nodiscard]] static bool Rule2572(std::span<const uint8_t> block);
+    // Area 10888: mode 0 passes; else the u32 at 10890 is not 0 and the
+    // u32 at 11354 below 100 times it (taken in 64 bits), the record bytes
+    // the mode reads in their limits, and both item tables valid.
+    [[nodiscard]] static bool Rule10888(std::span<const uint8_t> block);
+
+    static constexpr const PibField& F(OskelField f) { return kOskelFields[static_cast<size_t>(f)]; }
     static constexpr const PibField& F(OskelTailField f) { return kOskelTailFields[static_cast<size_t>(f)]; }
     static constexpr const PibField& F(Oskel15560Field f) { return kOskel15560Fields[static_cast<size_t>(f)]; }
+
+    // Area 2572.
+    PIBStatus SetValue2572(uint32_t v) { return SetField(F(OskelField::Value2572), v); }
+    PIBStatus GetValue2572(uint32_t& v) const { return GetField(F(OskelField::Value2572), v); }
+    // Exactly 4620 bytes (else 8, after the gate), copied as they are.
+    PIBStatus SetTable2576(std::span<const uint8_t> table);
+    // The table's place in the block and its length, 4620.
+    PIBStatus GetTable2576(std::span<const uint8_t>& table, uint32_t& length) const;
+    // Area operation: the library's default table back into the block (5
+    // without a block, 7 when the buffer does not hold the table; no other
+    // test). The u32 at 2572 stays.
+    PIBStatus ResetTable2576();
+
+    // Area 10888. The argument's low 16 bits must be 0, 256, 512, 2048,
+    // 8192 or 32768 (so 0x18000 stores 0x8000).
+    PIBStatus SetWord10888(uint32_t v);
+    PIBStatus SetBits11358Bit0(bool on) { return SetField(F(OskelField::Bits11358Bit0), on); }
+    PIBStatus IsBits11358Bit0Set() const { return IsFieldSet(F(OskelField::Bits11358Bit0)); }
 
     // Area 11464: the single fields of the shared tail table.
 #define HALVEX_OSKEL_TAIL_SETTER(nb, no, ob, oo, kind, arg) \
@@ -84,6 +122,11 @@ public:
     PIBStatus SetByte16238(uint8_t v) { return SetField(F(Oskel15560Field::Byte16238), v); }
     PIBStatus SetByte16239(uint8_t v) { return SetField(F(Oskel15560Field::Byte16239), v); }
     PIBStatus SetByte16240(uint8_t v) { return SetField(F(Oskel15560Field::Byte16240), v); }
+
+private:
+    // Area 2572 as the builder clears it: zero, then the default table.
+    void ClearArea2572();
+    void WriteDefaultTable();
 };
 
 } // namespace halvex

@@ -17,10 +17,12 @@ using test::RefusalCase;
 
 const ByteRange kKeep[] = {{0, 6}};
 
-// Bit 12 of 8084 and bytes 256, 257: the mode word then decides the cross-field rule.
+// Bit 12 of 8084 and bytes 256, 257: the mode word then decides the
+// cross-field rule (with a value at 10890 that its own area accepts).
 void armed(std::vector<uint8_t>& b)
 {
     StoreLe16(b.data() + 8084, 0x1000);
+    StoreLe32(b.data() + 10890, 10);
     b[256] = 1;
     b[257] = 1;
 }
