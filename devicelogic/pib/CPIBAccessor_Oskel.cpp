@@ -11,6 +11,16 @@ bool TextArea11464Rule(std::span<const uint8_t> block)
     return CPIBPlainAccessor::TextAreaRule(block, CPIBAccessor_Oskel::kLayout);
 }
 
+bool Oskel7992Rule(std::span<const uint8_t> block)
+{
+    return CPIBPlainAccessor::Rule7992(block, kOskel7992Rules);
+}
+
+bool Oskel8200Rule(std::span<const uint8_t> block)
+{
+    return CPIBPlainAccessor::Rule8200(block, kOskel8200Rules);
+}
+
 const PibFamily kOskelFamily{kOskelConstants, &CPIBAccessor_Oskel::ValidatePIBImage,
                              &CPIBAccessor_Oskel::CrossFieldRule};
 
@@ -27,25 +37,25 @@ const PlainTailLayout CPIBAccessor_Oskel::kLayout{11465,
 
 constinit const std::array<PlainPibArea, 20> CPIBAccessor_Oskel::kAreas{{
     {12, 256, &HeaderRule},
-    {268, 128, nullptr},
+    {268, 128, &Rule268},
     {396, 96, nullptr},
     {492, 32, nullptr},
-    {524, 2048, nullptr},
-    {2572, 4927, &CPIBAccessor_Oskel::Rule2572},
-    {7499, 193, nullptr},
-    {7692, 128, nullptr},
-    {7820, 44, nullptr},
-    {7864, 128, nullptr},
-    {7992, 64, nullptr},
+    {524, 2048, &Rule524},
+    {2572, 4927, &Rule2572},
+    {7499, 193, &Rule7499},
+    {7692, 128, &Rule7692},
+    {7820, 44, &Rule7820},
+    {7864, 128, &Rule7864},
+    {7992, 64, &Oskel7992Rule},
     {8056, 16, nullptr},
-    {8072, 64, nullptr},
-    {8136, 64, nullptr},
-    {8200, 2048, nullptr},
-    {10248, 640, nullptr},
-    {10888, 512, &CPIBAccessor_Oskel::Rule10888},
-    {11400, 64, nullptr},
+    {8072, 64, &Rule8072},
+    {8136, 64, &Rule8136},
+    {8200, 2048, &Oskel8200Rule},
+    {10248, 640, &Rule10248},
+    {10888, 512, &Rule10888},
+    {11400, 64, &Rule11400},
     {11464, 4096, &TextArea11464Rule},
-    {15560, 692, &CPIBAccessor_Oskel::ClassCountRule},
+    {15560, 692, &ClassCountRule},
 }};
 
 CPIBAccessor_Oskel::CPIBAccessor_Oskel() : CPIBPlainAccessor(kOskelFamily, kLayout) {}

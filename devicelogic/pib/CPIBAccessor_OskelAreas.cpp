@@ -1,5 +1,6 @@
-// The Oskel areas the Brivo block does not lay out alike: the table at
-// 2576 with its library default, and the mode model of area 10888.
+// CPIBAccessor_Oskel: the areas the Brivo block does not lay out alike (the
+// table at 2576 with its library default, the mode model of area 10888) and
+// the operations whose Oskel form differs from Brivo's.
 
 #include <algorithm>
 #include <cstdint>
@@ -16,8 +17,18 @@ constexpr uint32_t kMaxValue2572 = 17;
 constexpr uint32_t kRecord10890 = 10890;
 constexpr uint32_t kLimit11354 = 11354;
 constexpr uint8_t kRecordByteMax = 11;
-constexpr PibTable kOskelTable10938 = ItemListTable(10938, 11142, kOskelItemRules.entrySize);
-constexpr PibTable kOskelTable11144 = ItemListTable(11144, 11348, kOskelItemRules.entrySize);
+constexpr uint32_t kValue8013Min = 1227;
+constexpr uint32_t kValue8013Max = 5016;
+
+// The code stored with modes 1 and 3: 0..7 or an even value up to 24,
+// anything else 0.
+uint32_t AcceptedCode(uint32_t code)
+{
+    return code <= 7 || (code % 2 == 0 && code <= 24) ? code : 0;
+}
+
+#define PLAIN(Name) (&HALVEX_PLAIN_ROW(Name))
+#define OSKEL(Name) (&HALVEX_OSKEL_ROW(Name))
 
 bool IsMode10888(uint32_t v)
 {
@@ -122,8 +133,8 @@ bool CPIBAccessor_Oskel::Rule10888(std::span<const uint8_t> block)
     }
     // Other mode words (no setter stores them) get only the value and
     // table tests.
-    return record && CheckItemList(block, kOskelTable10938, kOskelItemRules, true) &&
-           CheckItemList(block, kOskelTable11144, kOskelItemRules, false);
+    return record && CheckItemList(block, kTable10938, kOskelItemRules, true) &&
+           CheckItemList(block, kTable11144, kOskelItemRules, false);
 }
 
 PIBStatus CPIBAccessor_Oskel::SetWord10888(uint32_t v)
@@ -135,7 +146,79 @@ PIBStatus CPIBAccessor_Oskel::SetWord10888(uint32_t v)
         }
         return PIBStatus::PIB_OUT_OF_RANGE;
     }
-    return SetField(F(OskelField::Word10888), low);
+    return SetField(HALVEX_PLAIN_ROW(Word10888), low);
+}
+
+// ---- area 7992 ------------------------------------------------------------------
+
+PIBStatus CPIBAccessor_Oskel::SetMode8012(uint32_t mode, uint32_t value, uint32_t code)
+{
+    if (mode != 1 && mode != 3) {
+        return SetField(HALVEX_PLAIN_ROW(Mode8012), mode);
+    }
+    return SetFields({{PLAIN(Mode8012), mode},
+                      {OSKEL(Code8017), AcceptedCode(code)},
+                      {PLAIN(Value8013), std::clamp(value, kValue8013Min, kValue8013Max)}});
+}
+
+PIBStatus CPIBAccessor_Oskel::GetMode8012(uint32_t& mode, uint32_t& value, uint32_t& code) const
+{
+    return GetFields<uint32_t, uint32_t, uint32_t>({PLAIN(Mode8012), PLAIN(Value8013), OSKEL(Code8017)}, mode, value,
+                                                   code);
+}
+
+PIBStatus CPIBAccessor_Oskel::SetParams8026(std::span<const uint8_t, 20> record)
+{
+    if (const PIBStatus s = CheckState(); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    if (!IsValidRecord8026(record, kOskel7992Rules.record8034Min)) {
+        return PIBStatus::PIB_OUT_OF_RANGE;
+    }
+    return SetField(HALVEX_OSKEL_ROW(Record8026), record);
+}
+
+PIBStatus CPIBAccessor_Oskel::SetByte8047(bool enable, uint32_t v)
+{
+    if (!enable) {
+        return SetField(HALVEX_OSKEL_ROW(Flag8046), false);
+    }
+    // The value's low byte is tested; the row sets its enable byte to 1.
+    return SetField(HALVEX_OSKEL_ROW(Byte8047), v & 0xFFu);
+}
+
+// ---- area 8200 ------------------------------------------------------------------
+
+PIBStatus CPIBAccessor_Oskel::SetBytes9981(uint8_t a, uint8_t b)
+{
+    return SetFields({{OSKEL(Byte9981), a}, {OSKEL(Byte9982), b}});
+}
+
+PIBStatus CPIBAccessor_Oskel::GetBytes9981(uint8_t& a, uint8_t& b) const
+{
+    return GetFields<uint8_t, uint8_t>({OSKEL(Byte9981), OSKEL(Byte9982)}, a, b);
+}
+
+PIBStatus CPIBAccessor_Oskel::SetGroup10023(uint16_t w10023, uint16_t w10025, uint16_t w10027, uint32_t v10031,
+                                            uint32_t v10035, uint16_t w10039, uint16_t w10041)
+{
+    return SetFields({{PLAIN(Word10023), w10023},
+                      {PLAIN(Word10025), w10025},
+                      {PLAIN(Word10027), w10027},
+                      {PLAIN(Value10031), v10031},
+                      {PLAIN(Value10035), v10035},
+                      {PLAIN(Word10039), w10039},
+                      {PLAIN(Word10041), w10041}});
+}
+
+PIBStatus CPIBAccessor_Oskel::GetGroup10023(uint16_t& w10023, uint16_t& w10025, uint16_t& w10027,
+                                            uint32_t& v10031, uint32_t& v10035, uint16_t& w10039,
+                                            uint16_t& w10041) const
+{
+    return GetFields<uint16_t, uint16_t, uint16_t, uint32_t, uint32_t, uint16_t, uint16_t>(
+        {PLAIN(Word10023), PLAIN(Word10025), PLAIN(Word10027), PLAIN(Value10031), PLAIN(Value10035),
+         PLAIN(Word10039), PLAIN(Word10041)},
+        w10023, w10025, w10027, v10031, v10035, w10039, w10041);
 }
 
 } // namespace halvex

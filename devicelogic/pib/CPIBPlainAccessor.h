@@ -437,6 +437,19 @@ protected:
     }
 
     static constexpr PIBStatus Disabled() { return PIBStatus::PIB_OUT_OF_RANGE; }
+
+    // Builder steps both families write alike (the block is attached, long
+    // enough and marked valid); each gives the first refusal of its setters.
+    // The header (the reserved MAC written directly), area 524, the record
+    // values of 7499, area 7692, the fields of 7820 behind disabled setters,
+    // and area 7864.
+    PIBStatus WriteDefaultsTo7991();
+    // Area 8136: selector 0, flags off, a zero key, the pair 15, 4 stored
+    // and then disabled.
+    PIBStatus WriteDefaults8136();
+    // Areas 10248 (one 5-byte entry) and 11400, written directly.
+    void WriteDefaults10248();
+    void WriteDefaults11400();
     static constexpr KeyModeRows kKeyMode10409{&HALVEX_PLAIN_ROW(KeyMode10409), &HALVEX_PLAIN_ROW(Key10410),
                                                &HALVEX_PLAIN_ROW(Flag10820)};
     static std::array<uint8_t, 8> Pair(uint32_t a, uint32_t b);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "devicelogic/pib/CPIBAccessor_Brivo.h"
+#include "devicelogic/pib/CPIBAccessor_Oskel.h"
 #include "fixtures/images/NvmImageBuilder.h"
 
 namespace halvex::test {
@@ -16,6 +17,17 @@ inline std::vector<uint8_t> BuiltBrivoPib()
 {
     std::vector<uint8_t> pib(kBrivoPibLength, 0);
     CPIBAccessor_Brivo builder;
+    (void)builder.Attach(pib);
+    (void)builder.BuildDefaultPIB();
+    FixPlainPibChecksum(pib);
+    return pib;
+}
+
+// The Oskel default block in a fresh (aligned) buffer, with its checksum.
+inline std::vector<uint8_t> BuiltOskelPib()
+{
+    std::vector<uint8_t> pib(kOskelPibLength, 0);
+    CPIBAccessor_Oskel builder;
     (void)builder.Attach(pib);
     (void)builder.BuildDefaultPIB();
     FixPlainPibChecksum(pib);

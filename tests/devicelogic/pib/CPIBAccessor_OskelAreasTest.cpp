@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "BuiltBlocks.h"
+
 #include "devicelogic/imagecore/ByteOrder.h"
 #include "devicelogic/pib/CPIBAccessor_Oskel.h"
 #include "devicelogic/pib/OskelDefaultTable.h"
@@ -65,7 +67,7 @@ class OskelOwnAreas : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(acc.Attach(pib), PIBStatus::PIB_OK); }
 
-    std::vector<uint8_t> pib = test::MakeOskelPib();
+    std::vector<uint8_t> pib = test::BuiltOskelPib();
     CPIBAccessor_Oskel acc;
 };
 
@@ -175,7 +177,7 @@ TEST_F(OskelOwnAreas, AreaRulesOf2572And10888)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        std::vector<uint8_t> block = test::MakeOskelPib();
+        std::vector<uint8_t> block = test::BuiltOskelPib();
         c.change(block);
         CPIBAccessor_Oskel a;
         EXPECT_EQ(a.Attach(block), c.expected);
@@ -184,7 +186,7 @@ TEST_F(OskelOwnAreas, AreaRulesOf2572And10888)
 
 TEST(OskelAreaRules, TableRuleNeedsAnAlignedBuffer)
 {
-    const std::vector<uint8_t> pib = test::MakeOskelPib();
+    const std::vector<uint8_t> pib = test::BuiltOskelPib();
     std::vector<uint8_t> storage(pib.size() + 8);
     for (size_t shift = 0; shift < 4; ++shift) {
         SCOPED_TRACE(shift);

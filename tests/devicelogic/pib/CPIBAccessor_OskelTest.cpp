@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "BuiltBlocks.h"
+
 #include "devicelogic/imagecore/ByteOrder.h"
 #include "fixtures/images/NvmImageBuilder.h"
 #include "fixtures/images/PibFieldCheck.h"
@@ -60,7 +62,7 @@ TEST(CPIBAccessor_OskelTest, AttachValidatesEachRuleInTurn)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        std::vector<uint8_t> pib = test::MakeOskelPib();
+        std::vector<uint8_t> pib = test::BuiltOskelPib();
         c.change(pib);
         CPIBAccessor_Oskel acc;
         EXPECT_EQ(acc.Attach(pib), c.expected);
@@ -71,7 +73,7 @@ class OskelBlock : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(acc.Attach(pib), PIBStatus::PIB_OK); }
 
-    std::vector<uint8_t> pib = test::MakeOskelPib();
+    std::vector<uint8_t> pib = test::BuiltOskelPib();
     CPIBAccessor_Oskel acc;
 };
 

@@ -35,7 +35,7 @@ const Family kFamilies[] = {
      [](auto p, auto k) { return CPIBMgr_Brivo::GetInstance().GetNMK(p, k); },
      [](auto p, auto a) { return CPIBMgr_Brivo::GetInstance().UpdateMulticastList(p, a); },
      [](auto p) { return CPIBMgr_Brivo::GetInstance().AttachAndChecksum(p); }, {5, 2}, {1, 8}},
-    {"Oskel", &test::MakeOskelPib, 15582,
+    {"Oskel", &test::BuiltOskelPib, 15582,
      [](auto p, auto k) { return CPIBMgr_Oskel::GetInstance().GetNMK(p, k); },
      [](auto p, auto a) { return CPIBMgr_Oskel::GetInstance().UpdateMulticastList(p, a); },
      [](auto p) { return CPIBMgr_Oskel::GetInstance().AttachAndChecksum(p); }, {4, 4}, {1, 3}},
