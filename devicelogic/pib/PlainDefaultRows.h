@@ -83,18 +83,18 @@ constexpr sPlainEntry9407Words PlainDefaultEntry9407(const sPlainDefaultRow11& r
 // The records of area 8200 both families default alike, each written as
 // one multi-field set: its switch, then its values.
 #define HALVEX_PLAIN_DEFAULT(Name) (&HALVEX_PLAIN_ROW(Name))
-inline constexpr PibWrite kPlainDefaultRecord10051[] = {
+inline constexpr auto kPlainDefaultRecord10051 = std::to_array<PibWrite>({
     {HALVEX_PLAIN_DEFAULT(Switch10055), 2}, {HALVEX_PLAIN_DEFAULT(Word10051), 10000},
-    {HALVEX_PLAIN_DEFAULT(Word10053), 10000}};
-inline constexpr PibWrite kPlainDefaultRecord10095[] = {
+    {HALVEX_PLAIN_DEFAULT(Word10053), 10000}});
+inline constexpr auto kPlainDefaultRecord10095 = std::to_array<PibWrite>({
     {HALVEX_PLAIN_DEFAULT(Switch10099), 0}, {HALVEX_PLAIN_DEFAULT(Word10095), 500},
     {HALVEX_PLAIN_DEFAULT(Word10097), 3000}, {HALVEX_PLAIN_DEFAULT(Byte10101), 0},
-    {HALVEX_PLAIN_DEFAULT(Mac10102), 0, kPlainBroadcastMac}};
-inline constexpr PibWrite kPlainDefaultRecord10124[] = {
+    {HALVEX_PLAIN_DEFAULT(Mac10102), 0, kPlainBroadcastMac}});
+inline constexpr auto kPlainDefaultRecord10124 = std::to_array<PibWrite>({
     {HALVEX_PLAIN_DEFAULT(Switch10128), 0}, {HALVEX_PLAIN_DEFAULT(Word10124), 500},
     {HALVEX_PLAIN_DEFAULT(Word10126), 3000}, {HALVEX_PLAIN_DEFAULT(Byte10130), 1},
     {HALVEX_PLAIN_DEFAULT(Mac10131), 0, kPlainBroadcastMac}, {HALVEX_PLAIN_DEFAULT(Byte10137), 0},
-    {HALVEX_PLAIN_DEFAULT(Byte10138), 2}};
+    {HALVEX_PLAIN_DEFAULT(Byte10138), 2}});
 #undef HALVEX_PLAIN_DEFAULT
 
 } // namespace halvex
