@@ -92,45 +92,6 @@ public:
     // False at the first area that fails its rule or lies outside the block.
     [[nodiscard]] static bool WalkAreas(std::span<const uint8_t> block, std::span<const PlainPibArea> areas);
 
-    // The areas from the header to 11463, laid out alike in both families,
-    // with only the header's rule: a family that has not yet named its
-    // rules for them (the RuleNNNN functions with its parameter structs)
-    // starts its table with these, and they pass.
-    static constexpr std::array<PlainPibArea, 18> kLeadingAreas{{
-        {12, 256, &HeaderRule},
-        {268, 128, nullptr},
-        {396, 96, nullptr},
-        {492, 32, nullptr},
-        {524, 2048, nullptr},
-        {2572, 4927, nullptr},
-        {7499, 193, nullptr},
-        {7692, 128, nullptr},
-        {7820, 44, nullptr},
-        {7864, 128, nullptr},
-        {7992, 64, nullptr},
-        {8056, 16, nullptr},
-        {8072, 64, nullptr},
-        {8136, 64, nullptr},
-        {8200, 2048, nullptr},
-        {10248, 640, nullptr},
-        {10888, 512, nullptr},
-        {11400, 64, nullptr},
-    }};
-    // A family's area table: the leading areas, then its own from 11464.
-    template <size_t N>
-    static constexpr std::array<PlainPibArea, kLeadingAreas.size() + N> WithLeadingAreas(
-        const std::array<PlainPibArea, N>& own)
-    {
-        std::array<PlainPibArea, kLeadingAreas.size() + N> all{};
-        for (size_t i = 0; i < kLeadingAreas.size(); ++i) {
-            all[i] = kLeadingAreas[i];
-        }
-        for (size_t i = 0; i < N; ++i) {
-            all[kLeadingAreas.size() + i] = own[i];
-        }
-        return all;
-    }
-
     // Header variants both families have.
     using CPIBAccessorBase::SetFlag247;
     using CPIBAccessorBase::IsFlag247Set;

@@ -22,6 +22,7 @@
 #include "fixtures/images/NvmImageBuilder.h"
 #include "fixtures/images/PibFieldCheck.h"
 #include "BuiltBlocks.h"
+#include "PlainHarness.h"
 
 namespace halvex {
 namespace {
@@ -42,6 +43,22 @@ constexpr PIBStatus kBad = PIBStatus::PIB_IMAGE_INVALID;
 // marker covers 268..16439.
 const ByteRange kKeep[] = {{0, 268}};
 
+using test::plain::B;
+using test::plain::Call;
+using test::plain::Cat;
+using test::plain::H;
+using test::plain::Mark;
+using test::plain::NoPlace;
+using test::plain::Out;
+using test::plain::Place;
+using test::plain::Rec;
+using test::plain::Rep;
+using test::plain::Str;
+using test::plain::U16;
+using test::plain::U32;
+using test::plain::U8;
+using GetterCase = test::plain::GetterCase<Brivo>;
+
 // A validated default block; tests then change its bytes under the
 // accessor, which the gate does not see.
 class BrivoBlock : public ::testing::Test {
@@ -51,106 +68,6 @@ protected:
     std::vector<uint8_t> pib = test::BuiltBrivoPib();
     Brivo acc;
 };
-
-// ---- the list files, walked through the named members ----------------------------
-
-using WalkRow = test::MemberWalkRow<Brivo>;
-
-#define BRIVO_FLAGREAD_BOOL true
-#define BRIVO_FLAGREAD_NONE false
-#define BRIVO_FLAGREAD_U8 false
-#define BRIVO_FLAGREAD_U16 false
-#define BRIVO_FLAGREAD_U32 false
-#define BRIVO_FLAGREAD_ISSET false
-#define BRIVO_FLAGREAD_BYTES false
-#define BRIVO_ACCESS(S, G, Name, ROW)                                                         \
-    [](Brivo& a) {                                                                            \
-        test::RowAccess r = HALVEX_TEST_ACCESS2(S, G, a, Name, ROW);                          \
-        r.readsAsFlag = BRIVO_FLAGREAD_##G && (ROW).kind == PibKind::Number;                  \
-        return r;                                                                             \
-    }
-#define BRIVO_WALK(Name, ROW, S, G)                                                           \
-    WalkRow{#Name, &(ROW), (std::string_view(#S) == "NONE" && std::string_view(#G) == "NONE") \
-                               ? nullptr                                                      \
-                               : +BRIVO_ACCESS(S, G, Name, ROW)},
-#define BRIVO_WALK_PLAIN(Name, row, S, G) BRIVO_WALK(Name, HALVEX_PLAIN_ROW(Name), S, G)
-#define BRIVO_WALK_BRIVO(Name, row, S, G) BRIVO_WALK(Name, HALVEX_BRIVO_ROW(Name), S, G)
-
-const std::vector<WalkRow> kWalkRows{HALVEX_PLAIN_FIELDS(BRIVO_WALK_PLAIN) HALVEX_BRIVO_FIELDS(BRIVO_WALK_BRIVO)};
-
-class BrivoListWalk : public BrivoBlock, public ::testing::WithParamInterface<WalkRow> {};
-
-TEST_P(BrivoListWalk, RowTakesItsRangeAndTouchesOnlyItsBytes)
-{
-    test::ExpectMemberWalk(acc, pib, kKeep, GetParam());
-}
-
-INSTANTIATE_TEST_SUITE_P(AllRows, BrivoListWalk, ::testing::ValuesIn(kWalkRows),
-                         [](const ::testing::TestParamInfo<WalkRow>& info) { return info.param.name; });
-
-TEST_F(BrivoBlock, TailTablesTouchOnlyTheirBytes)
-{
-    test::ExpectTableFields(acc, pib, kBrivoTailFields, kKeep);
-    test::ExpectTableFields(acc, pib, kBrivo11464Fields, kKeep);
-}
-
-// ---- the gate of every list row, through its named members -----------------------
-
-TEST(CPIBAccessor_BrivoGateTest, EveryNamedRowRunsTheGateFirst)
-{
-    struct State {
-        const char* name;
-        void (*change)(std::vector<uint8_t>&);
-        PIBStatus expected;
-    };
-    const State kStates[] = {
-        {"version {2, 0}", [](std::vector<uint8_t>& b) { b[0] = 2; b[1] = 0; }, PIBStatus::PIB_WRONG_VERSION},
-        {"length 16436", [](std::vector<uint8_t>& b) { StoreLe16(b.data() + 4, 16436); }, PIBStatus::PIB_WRONG_LENGTH},
-        {"not validated", [](std::vector<uint8_t>& b) { b[12] = 1; }, PIBStatus::PIB_NOT_VALIDATED},
-    };
-    for (const WalkRow& row : kWalkRows) {
-        if (row.access == nullptr) {
-            continue;
-        }
-        SCOPED_TRACE(row.name);
-        Brivo none;
-        const test::RowAccess unattached = row.access(none);
-        std::vector<uint8_t> out(row.field->width, 0xA5);
-        uint32_t v = 0;
-        if (unattached.set) {
-            EXPECT_EQ(unattached.set(row.field->min), PIBStatus::PIB_NO_IMAGE);
-        }
-        if (unattached.get) {
-            EXPECT_EQ(unattached.get(v), PIBStatus::PIB_NO_IMAGE);
-        }
-        for (const State& state : kStates) {
-            SCOPED_TRACE(state.name);
-            std::vector<uint8_t> pib = test::BuiltBrivoPib();
-            Brivo acc;
-            ASSERT_EQ(acc.Attach(pib), kOk);
-            state.change(pib);
-            if (state.expected == PIBStatus::PIB_NOT_VALIDATED) {
-                ASSERT_EQ(acc.Attach(pib), PIBStatus::PIB_IMAGE_INVALID);
-            }
-            const std::vector<uint8_t> before = pib;
-            const test::RowAccess a = row.access(acc);
-            if (a.set) {
-                EXPECT_EQ(a.set(row.field->min), state.expected);
-            }
-            if (a.setBytes) {
-                EXPECT_EQ(a.setBytes(out), state.expected);
-            }
-            if (a.get) {
-                EXPECT_EQ(a.get(v), state.expected);
-            }
-            if (a.getBytes) {
-                EXPECT_EQ(a.getBytes(out), state.expected);
-                EXPECT_EQ(out, std::vector<uint8_t>(row.field->width, 0xA5));
-            }
-            EXPECT_EQ(pib, before);
-        }
-    }
-}
 
 // ---- hand-written setters: only their bytes and declared extras ---------------------
 
@@ -546,142 +463,6 @@ TEST_F(BrivoBlock, RefusalsChangeNothing)
 
 // ---- every getter against the default block ------------------------------------
 
-// The outputs of one getter call, serialised before and after the call:
-// numbers little-endian, flags as 0/1, places as their offset in the block
-// and their size (FF FF FF FF and 0 for none).
-struct Rec {
-    const uint8_t* base = nullptr;
-    std::vector<uint8_t> before;
-    std::vector<uint8_t> after;
-};
-
-using Out = std::vector<uint8_t>;
-
-template <class T>
-void Ser(const Rec&, Out& o, T v) requires std::is_integral_v<T>
-{
-    if constexpr (std::is_same_v<T, bool>) {
-        o.push_back(v ? 1 : 0);
-    } else {
-        for (size_t i = 0; i < sizeof(T); ++i) {
-            o.push_back(static_cast<uint8_t>(static_cast<std::make_unsigned_t<T>>(v) >> (8 * i)));
-        }
-    }
-}
-
-void Ser(const Rec& r, Out& o, std::span<const uint8_t> place)
-{
-    if (place.data() == nullptr) {
-        Ser(r, o, 0xFFFFFFFFu);
-        Ser(r, o, 0u);
-        return;
-    }
-    Ser(r, o, static_cast<uint32_t>(place.data() - r.base));
-    Ser(r, o, static_cast<uint32_t>(place.size()));
-}
-
-void Ser(const Rec& r, Out& o, std::span<uint8_t> place)
-{
-    Ser(r, o, std::span<const uint8_t>(place));
-}
-
-void Ser(const Rec& r, Out& o, std::string_view text)
-{
-    Ser(r, o, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-}
-
-void Ser(const Rec& r, Out& o, const sFiveByteEntry& e)
-{
-    Ser(r, o, e.byte0);
-    Ser(r, o, e.word1);
-    Ser(r, o, e.byte3);
-    Ser(r, o, e.byte4);
-}
-
-template <class T, size_t N>
-void Ser(const Rec& r, Out& o, const std::array<T, N>& a)
-{
-    for (const T& v : a) {
-        Ser(r, o, v);
-    }
-}
-
-// Outputs start as 0xA5 bytes (flags as true, places as none).
-template <class T>
-T Mark()
-{
-    if constexpr (std::is_same_v<T, bool>) {
-        return true;
-    } else if constexpr (std::is_same_v<T, sFiveByteEntry>) {
-        return {0xA5, 0xA5A5, 0xA5, 0xA5};
-    } else if constexpr (std::is_same_v<T, std::span<const uint8_t>> || std::is_same_v<T, std::span<uint8_t>> ||
-                         std::is_same_v<T, std::string_view>) {
-        return {};
-    } else {
-        T v{};
-        std::memset(static_cast<void*>(&v), 0xA5, sizeof(T));
-        return v;
-    }
-}
-
-template <class F, class... T>
-PIBStatus Call(Rec& r, F&& f, T&... outs)
-{
-    r.before.clear();
-    (Ser(r, r.before, outs), ...);
-    const PIBStatus s = f();
-    r.after.clear();
-    (Ser(r, r.after, outs), ...);
-    return s;
-}
-
-Out Cat(std::initializer_list<Out> parts)
-{
-    Out all;
-    for (const Out& p : parts) {
-        all.insert(all.end(), p.begin(), p.end());
-    }
-    return all;
-}
-
-Out U8(uint32_t v) { return {static_cast<uint8_t>(v)}; }
-Out U16(uint32_t v) { return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)}; }
-Out U32(uint32_t v)
-{
-    return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-            static_cast<uint8_t>(v >> 24)};
-}
-Out B(bool v) { return {static_cast<uint8_t>(v ? 1 : 0)}; }
-Out Place(uint32_t offset, uint32_t size) { return Cat({U32(offset), U32(size)}); }
-Out NoPlace() { return Place(0xFFFFFFFF, 0); }
-Out Rep(uint8_t v, size_t n) { return Out(n, v); }
-Out H(const std::string& hex)
-{
-    Out bytes;
-    for (size_t i = 0; i + 1 < hex.size(); ++i) {
-        if (hex[i] != ' ') {
-            bytes.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
-            ++i;
-        }
-    }
-    return bytes;
-}
-Out Str(const std::string& text, size_t width)
-{
-    Out bytes(text.begin(), text.end());
-    bytes.resize(width, 0);
-    return bytes;
-}
-
-struct GetterCase {
-    std::string name;
-    std::function<PIBStatus(const Brivo&, Rec&)> call;
-    PIBStatus expected;    // on the default block
-    Out out;               // its outputs then; a refusal leaves them as they were
-    bool clearsOnRefusal = false; // its first output is written 0 on every refusal
-    bool disabled = false;        // 8 before any gate
-};
-
 // The list rows' getters read back the defaults of the layout tables: the
 // values below (0 when absent), the bytes below (zeros when absent).
 const std::map<std::string, uint32_t> kDefaultValues{
@@ -711,89 +492,26 @@ Out DefaultBytes(const std::string& name, size_t width)
     return it != kDefaultBytes.end() ? it->second : Out(width, 0);
 }
 
-#define GETTER_VALUE(Name, T, Enc)                                                                           \
-    GetterCase{"Get" #Name,                                                                                  \
-               [](const Brivo& a, Rec& r) {                                                                  \
-                   T v = Mark<T>();                                                                          \
-                   return Call(r, [&] { return a.Get##Name(v); }, v);                                        \
-               },                                                                                            \
-               kOk, Enc(DefaultValue(#Name))},
-#define GETTER_U8(Name, ROW) GETTER_VALUE(Name, uint8_t, U8)
-#define GETTER_U16(Name, ROW) GETTER_VALUE(Name, uint16_t, U16)
-#define GETTER_U32(Name, ROW) GETTER_VALUE(Name, uint32_t, U32)
-#define GETTER_BOOL(Name, ROW) GETTER_VALUE(Name, bool, B)
-#define GETTER_ISSET(Name, ROW)                                                                              \
-    GetterCase{"Is" #Name "Set", [](const Brivo& a, Rec& r) { return Call(r, [&] { return a.Is##Name##Set(); }); }, \
-               DefaultValue(#Name) != 0 ? kOk : kAbsent, {}},
-#define GETTER_BYTES(Name, ROW)                                                                              \
-    GetterCase{"Get" #Name,                                                                                  \
-               [](const Brivo& a, Rec& r) {                                                                  \
-                   auto v = Mark<std::array<uint8_t, (ROW).width>>();                                        \
-                   return Call(r, [&] { return a.Get##Name(v); }, v);                                        \
-               },                                                                                            \
-               kOk, DefaultBytes(#Name, (ROW).width)},
-#define GETTER_NONE(Name, ROW)
-#define GETTER_PLAIN(Name, row, S, G) GETTER_##G(Name, HALVEX_PLAIN_ROW(Name))
-#define GETTER_BRIVO(Name, row, S, G) GETTER_##G(Name, HALVEX_BRIVO_ROW(Name))
+uint32_t TextLength(uint32_t offset)
+{
+    return offset == 15477 ? 27 : offset == 15573 ? 1 : 0;
+}
 
-// The tail rows by kind: flags read false on refusal, texts and blocks as
-// their places.
-#define TAIL_GETTER_Flag(nb, ob, arg)                                                                        \
-    GetterCase{"Get" #nb,                                                                                    \
-               [](const Brivo& a, Rec& r) {                                                                  \
-                   bool v = true;                                                                            \
-                   return Call(r, [&] { return a.Get##nb(v); }, v);                                          \
-               },                                                                                            \
-               kOk, B(false), true},
-#define TAIL_GETTER_Text(nb, ob, arg)                                                                        \
-    GetterCase{"Get" #nb,                                                                                    \
-               [](const Brivo& a, Rec& r) {                                                                  \
-                   std::string_view v;                                                                       \
-                   return Call(r, [&] { return a.Get##nb(v); }, v);                                          \
-               },                                                                                            \
-               kOk, Place(ob, ob == 15477 ? 27 : ob == 15573 ? 1 : 0)},
-#define TAIL_GETTER_Word(nb, ob, arg) GETTER_VALUE(nb, uint16_t, U16)
-#define TAIL_GETTER_Value(nb, ob, arg) GETTER_VALUE(nb, uint32_t, U32)
-#define TAIL_GETTER_ValueMax(nb, ob, arg) GETTER_VALUE(nb, uint32_t, U32)
-#define TAIL_GETTER_ByteMax(nb, ob, arg) GETTER_VALUE(nb, uint8_t, U8)
-#define TAIL_GETTER_ByteMaxStrict(nb, ob, arg) GETTER_VALUE(nb, uint8_t, U8)
-#define TAIL_GETTER_BitExact1(nb, ob, arg) GETTER_VALUE(nb, bool, B)
-#define TAIL_GETTER_Bit(nb, ob, arg) GETTER_VALUE(nb, bool, B)
-#define TAIL_GETTER_Value3600(nb, ob, arg)                                                                   \
-    GetterCase{"Get" #nb,                                                                                    \
-               [](const Brivo& a, Rec& r) {                                                                  \
-                   uint32_t v = Mark<uint32_t>();                                                            \
-                   return Call(r, [&] { return a.Get##nb(v); }, v);                                          \
-               },                                                                                            \
-               kOk, U32(3600)},
-#define TAIL_GETTER_Block(nb, ob, arg)                                                                       \
-    GetterCase{"GetAddress" #ob,                                                                             \
-               [](const Brivo& a, Rec& r) {                                                                  \
-                   std::span<const uint8_t> v;                                                               \
-                   return Call(r, [&] { return a.GetAddress##ob(v); }, v);                                   \
-               },                                                                                            \
-               kOk, Place(ob, arg)},
-#define GETTER_TAIL(nb, no, ob, oo, kind, arg) TAIL_GETTER_##kind(nb, ob, arg)
+#define GETTER_PLAIN(Name, row, S, G) HALVEX_TEST_GETTER_##G(Brivo, Name, HALVEX_PLAIN_ROW(Name))
+#define GETTER_BRIVO(Name, row, S, G) HALVEX_TEST_GETTER_##G(Brivo, Name, HALVEX_BRIVO_ROW(Name))
+#define GETTER_TAIL(nb, no, ob, oo, kind, arg) HALVEX_TEST_TAIL_GETTER_##kind(Brivo, nb, ob, arg)
 
 template <class... T>
 GetterCase Hand(std::string name, PIBStatus expected, Out out,
-                std::type_identity_t<std::function<PIBStatus(const Brivo&, T&...)>> f,
-                bool clears = false)
+                std::type_identity_t<std::function<PIBStatus(const Brivo&, T&...)>> f, bool clears = false)
 {
-    return {std::move(name),
-            [f](const Brivo& a, Rec& r) {
-                std::tuple<T...> outs{Mark<T>()...};
-                return std::apply([&](T&... o) { return Call(r, [&] { return f(a, o...); }, o...); }, outs);
-            },
-            expected, std::move(out), clears};
+    return test::plain::Hand<Brivo, T...>(std::move(name), expected, std::move(out), std::move(f), clears);
 }
 
 template <class... T>
 GetterCase Disabled(std::string name, std::type_identity_t<std::function<PIBStatus(T&...)>> f)
 {
-    GetterCase c = Hand<T...>(std::move(name), kRange, {}, [f](const Brivo&, T&... o) { return f(o...); });
-    c.disabled = true;
-    return c;
+    return test::plain::Disabled<Brivo, T...>(std::move(name), std::move(f));
 }
 
 using A6 = std::array<uint8_t, 6>;
@@ -1064,66 +782,6 @@ std::vector<GetterCase> GetterCases()
     };
     cases.insert(cases.end(), hand.begin(), hand.end());
     return cases;
-}
-
-TEST_F(BrivoBlock, EveryGetterReadsTheDefaultBlockAndChangesNothing)
-{
-    std::set<std::string> defaultsUsed;
-    for (const GetterCase& c : GetterCases()) {
-        SCOPED_TRACE(c.name);
-        Rec r;
-        r.base = pib.data();
-        EXPECT_EQ(c.call(acc, r), c.expected);
-        if (c.expected == kOk || !c.out.empty()) {
-            // Outputs longer than the expected bytes: only their start is named.
-            ASSERT_GE(r.after.size(), c.out.size());
-            EXPECT_EQ(Out(r.after.begin(), r.after.begin() + c.out.size()), c.out);
-        }
-        if (c.expected != kOk && c.out.empty()) {
-            EXPECT_EQ(r.after, r.before);
-        }
-        for (const std::string& n : {c.name.substr(3), c.name.size() > 5 ? c.name.substr(2, c.name.size() - 5) : ""}) {
-            if (kDefaultValues.count(n) != 0 || kDefaultBytes.count(n) != 0) {
-                defaultsUsed.insert(n);
-            }
-        }
-    }
-    EXPECT_EQ(pib, test::BuiltBrivoPib());
-    EXPECT_EQ(defaultsUsed.size(), kDefaultValues.size() + kDefaultBytes.size()) << "a default names no getter";
-}
-
-TEST(CPIBAccessor_BrivoGateTest, RefusedGettersLeaveTheirOutputs)
-{
-    std::vector<uint8_t> other = test::BuiltBrivoPib();
-    other[0] = 2;
-    other[1] = 0;
-    for (const GetterCase& c : GetterCases()) {
-        SCOPED_TRACE(c.name);
-        Brivo none;
-        Brivo wrong;
-        (void)wrong.Attach(other);
-        const bool compat = c.name.find("Compat") != std::string::npos;
-        for (Brivo* a : {&none, &wrong}) {
-            Rec r;
-            r.base = other.data();
-            const PIBStatus s = c.call(*a, r);
-            if (c.disabled || c.name == "GetPackedValues2608") {
-                EXPECT_EQ(s, kRange);
-            } else if (a == &none) {
-                EXPECT_EQ(s, PIBStatus::PIB_NO_IMAGE);
-            } else {
-                EXPECT_EQ(s, compat ? kOk : PIBStatus::PIB_WRONG_VERSION); // {2, 0} reaches both minima
-            }
-            if (s == kOk) {
-                continue;
-            }
-            Out expected = r.before;
-            if (c.clearsOnRefusal) {
-                expected[0] = 0;
-            }
-            EXPECT_EQ(r.after, expected);
-        }
-    }
 }
 
 // ---- the text area's setters ---------------------------------------------------------
@@ -1649,20 +1307,11 @@ TEST_F(BrivoBlock, PackedArrayIsABitStringOfTenBitValues)
 
 // ---- version-gated operations and disabled ones -------------------------------------
 
-TEST(CPIBAccessor_BrivoGateTest, VersionGatedOperationsNeedOnlyTheMinimum)
+TEST(CPIBAccessor_BrivoGateTest, TextCompatNeedsOnlyTheFirstMinimumAndDisabledCallsNoBlock)
 {
-    static const std::array<uint8_t, 16> key{1};
     static const std::array<uint8_t, 65> text{'c'};
-    const std::function<PIBStatus(Brivo&)> kCompat[] = {
-        [](Brivo& a) { std::array<uint8_t, 16> k{}; return a.GetNMKCompat(k); },
-        [](Brivo& a) { std::array<uint8_t, 6> m{}; return a.GetMacAddressCompat(m); },
-        [](Brivo& a) { uint8_t m = 0; std::array<uint8_t, 16> k{}; return a.GetKeyMode10409Compat(m, k); },
-        [](Brivo& a) { return a.SetKeyMode10409Compat(1, key); },
-        [](Brivo& a) { return a.SetFlag10820Compat(true); },
-        [](Brivo& a) { return a.SetText15573Compat(text); },
-    };
     for (const auto& [major, minor, expected] :
-         {std::tuple{1, 8, PIBStatus::PIB_WRONG_VERSION}, {1, 9, kOk}, {2, 0, kOk}, {5, 7, kOk}}) {
+         {std::tuple{1, 8, PIBStatus::PIB_WRONG_VERSION}, {1, 9, kOk}, {5, 7, kOk}}) {
         SCOPED_TRACE(std::to_string(major) + "." + std::to_string(minor));
         std::vector<uint8_t> pib = test::BuiltBrivoPib();
         pib[0] = static_cast<uint8_t>(major);
@@ -1670,16 +1319,7 @@ TEST(CPIBAccessor_BrivoGateTest, VersionGatedOperationsNeedOnlyTheMinimum)
         StoreLe16(pib.data() + 4, 100); // no length test either
         Brivo acc;
         (void)acc.Attach(pib);
-        for (const auto& call : kCompat) {
-            EXPECT_EQ(call(acc), expected);
-        }
-        uint8_t mode = 0;
-        std::array<uint8_t, 16> k{};
-        EXPECT_EQ(acc.GetKeyMode10409(mode, k), major == 5 ? PIBStatus::PIB_WRONG_LENGTH : PIBStatus::PIB_WRONG_VERSION);
-    }
-    Brivo none;
-    for (const auto& call : kCompat) {
-        EXPECT_EQ(call(none), PIBStatus::PIB_NO_IMAGE);
+        EXPECT_EQ(acc.SetText15573Compat(text), expected);
     }
     // Disabled operations give 8 before any gate.
     EXPECT_EQ(Brivo::SetValue7824(120), kRange);
@@ -1782,4 +1422,25 @@ TEST(CPIBAccessor_BrivoCorruptTest, EveryTruncatedPrefixGivesAStatus)
 }
 
 } // namespace
+
+namespace test::plain {
+
+std::vector<GetterCase<CPIBAccessor_Brivo>> PlainFamily<CPIBAccessor_Brivo>::GetterCases()
+{
+    return halvex::GetterCases();
+}
+
+std::vector<std::string> PlainFamily<CPIBAccessor_Brivo>::DefaultNames()
+{
+    std::vector<std::string> names;
+    for (const auto& [name, value] : kDefaultValues) {
+        names.push_back(name);
+    }
+    for (const auto& [name, bytes] : kDefaultBytes) {
+        names.push_back(name);
+    }
+    return names;
+}
+
+} // namespace test::plain
 } // namespace halvex

@@ -1,14 +1,22 @@
-// The Oskel areas the Brivo block does not share: the table at 2576 with its
-// default, and the mode model of area 10888.
+// The Oskel areas the Brivo block does not share (the table at 2576 with its
+// default, the mode model of area 10888), the operations whose Oskel form
+// differs, every getter against the default block, the edge cases as
+// tables, and corrupt or truncated blocks.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "BuiltBlocks.h"
+#include "PlainHarness.h"
 
 #include "devicelogic/imagecore/ByteOrder.h"
 #include "devicelogic/pib/CPIBAccessor_Oskel.h"
@@ -21,6 +29,27 @@ namespace {
 
 using test::ByteRange;
 using test::RefusalCase;
+using Oskel = CPIBAccessor_Oskel;
+using test::plain::B;
+using test::plain::Cat;
+using test::plain::H;
+using test::plain::NoPlace;
+using test::plain::Out;
+using test::plain::Place;
+using test::plain::Rep;
+using test::plain::Str;
+using test::plain::U16;
+using test::plain::U32;
+using test::plain::U8;
+using GetterCase = test::plain::GetterCase<Oskel>;
+
+constexpr PIBStatus kOk = PIBStatus::PIB_OK;
+constexpr PIBStatus kAbsent = PIBStatus::PIB_FIELD_ABSENT;
+constexpr PIBStatus kRange = PIBStatus::PIB_OUT_OF_RANGE;
+constexpr PIBStatus kFull = PIBStatus::PIB_TABLE_FULL;
+constexpr PIBStatus kOff = PIBStatus::PIB_FEATURE_OFF;
+constexpr PIBStatus kIndex = PIBStatus::PIB_BAD_INDEX;
+constexpr PIBStatus kBad = PIBStatus::PIB_IMAGE_INVALID;
 
 const ByteRange kKeep[] = {{0, 6}};
 
@@ -217,5 +246,720 @@ TEST_F(OskelOwnAreas, ModeWordTakesTheLowSixteenBitsOfSixValues)
     EXPECT_EQ(none.SetWord10888(0x8001), PIBStatus::PIB_NO_IMAGE);
 }
 
+// ---- every getter against the default block ------------------------------------
+
+// The list rows' getters read back the defaults of the layout tables: the
+// values below (0 when absent), the bytes below (zeros when absent).
+const std::map<std::string, uint32_t> kDefaultValues{
+    {"Byte524", 1},      {"Byte525", 1},       {"Byte526", 3},       {"Byte527", 2},      {"Flag544", 1},
+    {"Flag7692", 1},     {"Value7720", 1440},  {"Value8080", 300000}, {"Byte8205", 12},   {"Count9406", 23},
+    {"Byte9957", 12},    {"Word9961", 6},      {"Word9963", 4080},   {"Flag9986", 1},     {"Word10029", 2},
+    {"Switch10055", 2},  {"Switch10077", 4},   {"Byte10130", 1},     {"Byte10138", 2},    {"Count10248", 1},
+    {"Byte11401", 1},    {"Word11408", 1000},  {"Word11410", 500},   {"Value7992", 6},    {"Byte9985", 150},
+};
+const std::map<std::string, Out> kDefaultBytes{
+    {"Block9958", H("01 02 0C")},
+    {"Mac10102", H("FF FF FF FF FF FF")},
+    {"Mac10131", H("FF FF FF FF FF FF")},
+    {"Record8026", H("10 01 00 00 E8 03 00 00 E8 03 00 00 88 13 00 00 00 00 00 00")},
+};
+// List rows whose getter refuses on the default block (their enable is off).
+const std::set<std::string> kAbsentByDefault{"GetByte8047"};
+
+uint32_t DefaultValue(const std::string& name)
+{
+    const auto it = kDefaultValues.find(name);
+    return it != kDefaultValues.end() ? it->second : 0;
+}
+
+Out DefaultBytes(const std::string& name, size_t width)
+{
+    const auto it = kDefaultBytes.find(name);
+    return it != kDefaultBytes.end() ? it->second : Out(width, 0);
+}
+
+uint32_t TextLength(uint32_t offset)
+{
+    return offset == 15377 ? 27 : offset == 15460 ? 1 : 0;
+}
+
+#define GETTER_PLAIN(Name, row, S, G) HALVEX_TEST_GETTER_##G(Oskel, Name, HALVEX_PLAIN_ROW(Name))
+#define GETTER_OSKEL(Name, row, S, G) HALVEX_TEST_GETTER_##G(Oskel, Name, HALVEX_OSKEL_ROW(Name))
+#define GETTER_TAIL(nb, no, ob, oo, kind, arg) HALVEX_TEST_TAIL_GETTER_##kind(Oskel, no, oo, arg)
+
+template <class... T>
+GetterCase Hand(std::string name, PIBStatus expected, Out out,
+                std::type_identity_t<std::function<PIBStatus(const Oskel&, T&...)>> f, bool clears = false)
+{
+    return test::plain::Hand<Oskel, T...>(std::move(name), expected, std::move(out), std::move(f), clears);
+}
+
+template <class... T>
+GetterCase Disabled(std::string name, std::type_identity_t<std::function<PIBStatus(T&...)>> f)
+{
+    return test::plain::Disabled<Oskel, T...>(std::move(name), std::move(f));
+}
+
+using A6 = std::array<uint8_t, 6>;
+using A7 = std::array<uint8_t, 7>;
+using A8 = std::array<uint8_t, 8>;
+using A16 = std::array<uint8_t, 16>;
+using A64 = std::array<uint8_t, 64>;
+using Place_ = std::span<const uint8_t>;
+using Bytes_ = std::span<uint8_t>;
+using Fives = std::array<sFiveByteEntry, 32>;
+using U16x2 = std::tuple<uint16_t, uint16_t>;
+
+std::vector<GetterCase> GetterCases()
+{
+    const Out nmk = H("5E 1A 93 C0 7D 2B 48 F6 A0 C3 91 5E 7B 2D 4F 86");
+    const Out dak = H("C4 F0 27 9B 13 E8 5A 6D 2F 90 B7 C1 4E 6A 3D 58");
+    const Out mac = H("00 B0 52 00 00 01");
+    std::vector<GetterCase> cases{HALVEX_PLAIN_FIELDS(GETTER_PLAIN) HALVEX_OSKEL_FIELDS(GETTER_OSKEL)
+                                      HALVEX_PLAIN_TAIL_FIELDS(GETTER_TAIL)};
+    for (GetterCase& c : cases) {
+        if (kAbsentByDefault.count(c.name) != 0) {
+            c.expected = kAbsent;
+            c.out.clear();
+        }
+    }
+    Out fives = Cat({U8(1), H("00 01 00 02 01")});
+    for (int i = 1; i < 32; ++i) {
+        const Out e = Rep(0xA5, 5);
+        fives.insert(fives.end(), e.begin(), e.end());
+    }
+    const Out list1 = Cat({H("01 01 02 03"), H("01 00 5E 00 00 00 FF FF FF 00 00 00 00 00 00 00 00 00 00 00")});
+    const Out serial = Cat({U32(115200), H("08 00 01 00")});
+    using Serial = std::function<PIBStatus(const Oskel&, uint32_t&, uint8_t&, uint8_t&, uint8_t&, uint8_t&)>;
+    const auto serialCase = [&](const char* name, Serial f) {
+        return Hand<uint32_t, uint8_t, uint8_t, uint8_t, uint8_t>(name, kOk, serial, std::move(f));
+    };
+    const std::vector<GetterCase> hand{
+        // Header.
+        Hand<A6>("GetMacAddress", kOk, mac, [](const Oskel& a, A6& v) { return a.GetMacAddress(v); }),
+        Hand<A6>("GetMacAddressCompat", kOk, mac, [](const Oskel& a, A6& v) { return a.GetMacAddressCompat(v); }),
+        Hand<A16>("GetDAK", kOk, dak, [](const Oskel& a, A16& v) { return a.GetDAK(v); }),
+        Hand<A16>("GetDAKCompat", kOk, dak, [](const Oskel& a, A16& v) { return a.GetDAKCompat(v); }),
+        Hand<A64>("GetDeviceText", kOk, Str("Selmaro HomePlug AV Device", 64),
+                  [](const Oskel& a, A64& v) { return a.GetDeviceText(v); }),
+        Hand<A64>("GetDeviceTextCompat", kOk, Str("Selmaro HomePlug AV Device", 64),
+                  [](const Oskel& a, A64& v) { return a.GetDeviceTextCompat(v); }),
+        Hand<A16>("GetNMK", kOk, nmk, [](const Oskel& a, A16& v) { return a.GetNMK(v); }),
+        Hand<A16>("GetNMKCompat", kOk, nmk, [](const Oskel& a, A16& v) { return a.GetNMKCompat(v); }),
+        Hand<A64>("GetProductText", kOk, Str("Brasvold Selmaro Enabled Product", 64),
+                  [](const Oskel& a, A64& v) { return a.GetProductText(v); }),
+        Hand<A64>("GetProductTextCompat", kOk, Str("Brasvold Selmaro Enabled Product", 64),
+                  [](const Oskel& a, A64& v) { return a.GetProductTextCompat(v); }),
+        Hand<A64>("GetNetworkText", kOk, Str("Selmaro Enabled Network", 64),
+                  [](const Oskel& a, A64& v) { return a.GetNetworkText(v); }),
+        Hand<A64>("GetNetworkTextCompat", kOk, Str("Selmaro Enabled Network", 64),
+                  [](const Oskel& a, A64& v) { return a.GetNetworkTextCompat(v); }),
+        Hand<uint32_t>("GetByte244", kOk, U32(0), [](const Oskel& a, uint32_t& v) { return a.GetByte244(v); }),
+        Hand<uint32_t>("GetByte245", kOk, U32(0), [](const Oskel& a, uint32_t& v) { return a.GetByte245(v); }),
+        Hand<uint32_t>("GetByte246", kOk, U32(0), [](const Oskel& a, uint32_t& v) { return a.GetByte246(v); }),
+        Hand<>("IsFlag247Set", kAbsent, {}, [](const Oskel& a) { return a.IsFlag247Set(); }),
+        Hand<A7>("GetNID", kOk, H("AD 41 7E 4C D8 C9 03"), [](const Oskel& a, A7& v) { return a.GetNID(v); }),
+        Hand<>("IsFlag256Set", kAbsent, {}, [](const Oskel& a) { return a.IsFlag256Set(); }),
+        Hand<uint32_t>("GetByte257", kOk, U32(0), [](const Oskel& a, uint32_t& v) { return a.GetByte257(v); }),
+        Hand<A6>("GetOptionalMac", kAbsent, Rep(0xA5, 6), [](const Oskel& a, A6& v) { return a.GetOptionalMac(v); }),
+        Hand<bool>("GetFlag265", kOk, B(false), [](const Oskel& a, bool& v) { return a.GetFlag265(v); }, true),
+        // Group 268 (off in the default block).
+        Hand<uint8_t>("GetByte269", kOff, U8(0xA5), [](const Oskel& a, uint8_t& v) { return a.GetByte269(v); }),
+        Hand<A6>("GetMac270", kOff, Rep(0xA5, 6), [](const Oskel& a, A6& v) { return a.GetMac270(v); }),
+        Hand<uint8_t>("GetByte276", kOff, U8(0xA5), [](const Oskel& a, uint8_t& v) { return a.GetByte276(v); }),
+        Hand<uint8_t>("GetCount277", kOff, U8(0xA5), [](const Oskel& a, uint8_t& v) { return a.GetCount277(v); }),
+        Hand<A7>("GetEntry278", kOff, Rep(0xA5, 7), [](const Oskel& a, A7& v) { return a.GetEntry278(0, v); }),
+        // Area 396.
+        Hand<uint8_t, uint8_t>("GetBytes409", kOk, Cat({U8(0), U8(0)}),
+                               [](const Oskel& a, uint8_t& x, uint8_t& y) { return a.GetBytes409(x, y); }),
+        Hand<uint16_t>("GetWord416", kOk, U16(24576), [](const Oskel& a, uint16_t& v) { return a.GetWord416(v); }),
+        Hand<uint16_t>("GetWord418", kOk, U16(5861), [](const Oskel& a, uint16_t& v) { return a.GetWord418(v); }),
+        Hand<uint8_t>("GetByte421", kOk, U8(2), [](const Oskel& a, uint8_t& v) { return a.GetByte421(v); }),
+        Hand<uint16_t>("GetByte422", kOk, U16(128), [](const Oskel& a, uint16_t& v) { return a.GetByte422(v); }),
+        Hand<uint16_t>("GetByte423", kOk, U16(0), [](const Oskel& a, uint16_t& v) { return a.GetByte423(v); }),
+        Hand<uint16_t>("GetWord424", kOk, U16(0), [](const Oskel& a, uint16_t& v) { return a.GetWord424(v); }),
+        Hand<uint16_t>("GetWord426", kOk, U16(0), [](const Oskel& a, uint16_t& v) { return a.GetWord426(v); }),
+        // Area 524.
+        Hand<uint32_t>("GetValue528(0)", kOk, U32(2000000), [](const Oskel& a, uint32_t& v) { return a.GetValue528(0, v); }),
+        Hand<uint32_t>("GetValue528(3)", kOk, U32(300000), [](const Oskel& a, uint32_t& v) { return a.GetValue528(3, v); }),
+        Hand<uint32_t>("GetValue528(4)", kRange, U32(0xA5A5A5A5), [](const Oskel& a, uint32_t& v) { return a.GetValue528(4, v); }),
+        Hand<uint8_t>("GetPairLow548(3)", kOk, U8(1), [](const Oskel& a, uint8_t& v) { return a.GetPairLow548(3, v); }),
+        Hand<uint8_t>("GetPairHigh548(7)", kOk, U8(3), [](const Oskel& a, uint8_t& v) { return a.GetPairHigh548(7, v); }),
+        Hand<uint8_t>("GetPairHigh548(8)", kRange, U8(0xA5), [](const Oskel& a, uint8_t& v) { return a.GetPairHigh548(8, v); }),
+        Hand<std::array<uint8_t, 28>>("GetEntry560", kIndex, Rep(0xA5, 28),
+                                      [](const Oskel& a, std::array<uint8_t, 28>& v) { return a.GetEntry560(0, v); }),
+        Hand<std::array<uint8_t, 100>>("GetEntry784", kIndex, Rep(0xA5, 100),
+                                       [](const Oskel& a, std::array<uint8_t, 100>& v) { return a.GetEntry784(0, v); }),
+        Hand<uint8_t>("GetCapacity2384", kOk, U8(8), [](const Oskel& a, uint8_t& v) { return a.GetCapacity2384(v); }),
+        Hand<uint16_t>("GetEntry2385", kIndex, U16(0xA5A5), [](const Oskel& a, uint16_t& v) { return a.GetEntry2385(0, v); }),
+        // Area 2572.
+        Hand<Place_, uint32_t>("GetTable2576", kOk, Cat({Place(2576, 4620), U32(4620)}),
+                               [](const Oskel& a, Place_& p, uint32_t& n) { return a.GetTable2576(p, n); }),
+        // Areas 7499 to 8135.
+        Hand<Place_>("GetArea7499BlockAddress", kOk, Place(7500, 192),
+                     [](const Oskel& a, Place_& p) { return a.GetArea7499BlockAddress(p); }),
+        Hand<uint32_t, std::array<uint16_t, 32>>("GetWords7556", kOk, Cat({U32(0), Rep(0xA5, 64)}),
+                                                 [](const Oskel& a, uint32_t& n, std::array<uint16_t, 32>& v) {
+                                                     return a.GetWords7556(n, v);
+                                                 }),
+        Hand<uint32_t, std::array<uint8_t, 32>>("GetBytes7624", kOk, Cat({U32(0), Rep(0xA5, 32)}),
+                                                [](const Oskel& a, uint32_t& n, std::array<uint8_t, 32>& v) {
+                                                    return a.GetBytes7624(n, v);
+                                                }),
+        Hand<A16>("GetKey7700", kRange, Rep(0xA5, 16), [](const Oskel& a, A16& v) { return a.GetKey7700(v); }),
+        Disabled<uint32_t>("GetValue7824", [](uint32_t& v) { return Oskel::GetValue7824(v); }),
+        Disabled<uint8_t, uint8_t>("GetPair7829", [](uint8_t& x, uint8_t& y) { return Oskel::GetPair7829(x, y); }),
+        Disabled<uint8_t, uint8_t>("GetPairUnchecked7829",
+                                   [](uint8_t& x, uint8_t& y) { return Oskel::GetPairUnchecked7829(x, y); }),
+        Disabled<uint8_t>("GetEntry7844", [](uint8_t& v) { return Oskel::GetEntry7844(0, v); }),
+        Disabled<uint8_t>("GetByte7929", [](uint8_t& v) { return Oskel::GetByte7929(v); }),
+        Disabled<uint8_t>("GetDefault7930", [](uint8_t& v) { return Oskel::GetDefault7930(0, v); }),
+        Disabled<uint8_t, uint8_t>("GetEntryPair7930", [](uint8_t& x, uint8_t& y) { return Oskel::GetEntryPair7930(0, x, y); }),
+        Disabled<uint8_t>("GetEntry7930", [](uint8_t& v) { return Oskel::GetEntry7930(0, v); }),
+        Disabled<>("IsFlag8072Set", [] { return Oskel::IsFlag8072Set(); }),
+        Disabled<>("IsFlag8076Set", [] { return Oskel::IsFlag8076Set(); }),
+        Disabled<uint32_t>("GetValue8126", [](uint32_t& v) { return Oskel::GetValue8126(v); }),
+        Disabled<bool>("GetOption8084Bit9", [](bool& v) { return Oskel::GetOption8084Bit9(v); }),
+        Hand<uint8_t>("GetPair7865(0x21)", kOk, U8(0), [](const Oskel& a, uint8_t& v) { return a.GetPair7865(0x21, v); }),
+        Hand<uint8_t>("GetPair7865(0x7F)", kOk, U8(1), [](const Oskel& a, uint8_t& v) { return a.GetPair7865(0x7F, v); }),
+        Hand<uint8_t>("GetPair7865(0xFF)", kOk, U8(3), [](const Oskel& a, uint8_t& v) { return a.GetPair7865(0xFF, v); }),
+        Hand<uint32_t>("GetValue7974", kAbsent, U32(0xA5A5A5A5), [](const Oskel& a, uint32_t& v) { return a.GetValue7974(v); }),
+        Hand<uint32_t, uint32_t, uint32_t>("GetMode8012", kOk, Cat({U32(0), U32(0), U32(0)}),
+                                           [](const Oskel& a, uint32_t& m, uint32_t& v, uint32_t& c) {
+                                               return a.GetMode8012(m, v, c);
+                                           }),
+        Hand<uint32_t>("GetByte8022(2)", kOk, U32(45), [](const Oskel& a, uint32_t& v) { return a.GetByte8022(2, v); }),
+        Hand<uint32_t>("GetByte8022(4)", kRange, U32(0xA5A5A5A5), [](const Oskel& a, uint32_t& v) { return a.GetByte8022(4, v); }),
+        Hand<uint32_t>("GetValue8060Or8064", kOk, U32(0), [](const Oskel& a, uint32_t& v) { return a.GetValue8060Or8064(1, v); }),
+        Hand<bool, uint32_t, uint32_t>("GetOption8084Bit3", kOk, Cat({B(false), U32(0), U32(0)}),
+                                       [](const Oskel& a, bool& on, uint32_t& x, uint32_t& y) {
+                                           return a.GetOption8084Bit3(on, x, y);
+                                       }),
+        Hand<bool, uint32_t>("GetOption8084Bit4", kOk, Cat({B(false), U32(0)}),
+                             [](const Oskel& a, bool& on, uint32_t& x) { return a.GetOption8084Bit4(on, x); }),
+        Hand<bool, uint32_t, uint32_t>("GetOption8084Bit5", kOk, Cat({B(false), U32(0), U32(0)}),
+                                       [](const Oskel& a, bool& on, uint32_t& x, uint32_t& y) {
+                                           return a.GetOption8084Bit5(on, x, y);
+                                       }),
+        Hand<uint32_t>("GetMask8106", kOk, U32(1), [](const Oskel& a, uint32_t& v) { return a.GetMask8106(3, 3, v); }),
+        Hand<uint32_t>("GetByte8114", kOk, U32(0), [](const Oskel& a, uint32_t& v) { return a.GetByte8114(3, v); }),
+        Hand<uint8_t, uint8_t, uint8_t>("GetTriple8118", kRange, Rep(0xA5, 3),
+                                        [](const Oskel& a, uint8_t& x, uint8_t& y, uint8_t& z) {
+                                            return a.GetTriple8118(x, y, z);
+                                        }),
+        Hand<uint32_t, uint32_t>("GetPercentages8123", kOk, Cat({U32(0), U32(0)}),
+                                 [](const Oskel& a, uint32_t& x, uint32_t& y) { return a.GetPercentages8123(x, y); }),
+        // Areas 8136 and 8200.
+        Hand<uint16_t, uint16_t>("GetOptionalPair8159", kAbsent, Cat({U16(15), U16(4)}),
+                                 [](const Oskel& a, uint16_t& x, uint16_t& y) { return a.GetOptionalPair8159(x, y); }),
+        Hand<std::array<uint8_t, 26>>("GetEntry8206(4)", kOk,
+                                      H("04 04 58 02 58 02 58 02 08 07 00 00 00 00 F0 0F 00 00 F0 0F 00 00 00 10 00 10"),
+                                      [](const Oskel& a, std::array<uint8_t, 26>& v) { return a.GetEntry8206(4, v); }),
+        Hand<std::array<uint8_t, 26>>("GetEntry8206(40)", kRange, Rep(0xA5, 26),
+                                      [](const Oskel& a, std::array<uint8_t, 26>& v) { return a.GetEntry8206(40, v); }),
+        Hand<A8>("FindEntry9407(0)", kOk, H("00 00 02 28 28 F0 0F 00"), [](const Oskel& a, A8& v) { return a.FindEntry9407(0, v); }),
+        Hand<A8>("FindEntry9407(31)", kOk, H("05 1F 04 28 28 00 08 00"), [](const Oskel& a, A8& v) { return a.FindEntry9407(31, v); }),
+        Hand<A8>("FindEntry9407(20)", kOk, H("16 14 07 07 07 20 01 00"), [](const Oskel& a, A8& v) { return a.FindEntry9407(20, v); }),
+        Hand<A8>("FindEntry9407(33)", kRange, Rep(0xA5, 8), [](const Oskel& a, A8& v) { return a.FindEntry9407(33, v); }),
+        Hand<A8>("FindEntry9407(34)", kRange, Rep(0xA5, 8), [](const Oskel& a, A8& v) { return a.FindEntry9407(34, v); }),
+        Hand<uint8_t, uint8_t>("GetBytes9981", kOk, H("50 78"),
+                               [](const Oskel& a, uint8_t& x, uint8_t& y) { return a.GetBytes9981(x, y); }),
+        Hand<uint8_t, uint8_t, uint8_t, uint8_t>("GetGroup9987", kOk, H("14 05 05 01"),
+                                                 [](const Oskel& a, uint8_t& x, uint8_t& y, uint8_t& z, uint8_t& f) {
+                                                     return a.GetGroup9987(x, y, z, f);
+                                                 }),
+        Hand<uint32_t, uint32_t>("GetPair9992", kOk, Cat({U32(10240), U32(1024000)}),
+                                 [](const Oskel& a, uint32_t& x, uint32_t& y) { return a.GetPair9992(x, y); }),
+        Hand<uint16_t, uint16_t, uint16_t, uint32_t, uint32_t, uint16_t, uint16_t>(
+            "GetGroup10023", kOk,
+            Cat({U16(500), U16(3000), U16(30000), U32(120000), U32(120000), U16(30000), U16(30000)}),
+            [](const Oskel& a, uint16_t& w1, uint16_t& w2, uint16_t& w3, uint32_t& v1, uint32_t& v2, uint16_t& w4,
+               uint16_t& w5) { return a.GetGroup10023(w1, w2, w3, v1, v2, w4, w5); }),
+        Hand<uint16_t, uint16_t>("GetPair10051", kOk, Cat({U16(10000), U16(10000)}),
+                                 [](const Oskel& a, uint16_t& x, uint16_t& y) { return a.GetPair10051(x, y); }),
+        Hand<uint16_t, uint16_t>("GetPair10073", kOk, Cat({U16(300), U16(3000)}),
+                                 [](const Oskel& a, uint16_t& x, uint16_t& y) { return a.GetPair10073(x, y); }),
+        Hand<uint16_t, uint16_t>("GetPair10095", kOk, Cat({U16(500), U16(3000)}),
+                                 [](const Oskel& a, uint16_t& x, uint16_t& y) { return a.GetPair10095(x, y); }),
+        Hand<uint16_t, uint16_t>("GetPair10124", kOk, Cat({U16(500), U16(3000)}),
+                                 [](const Oskel& a, uint16_t& x, uint16_t& y) { return a.GetPair10124(x, y); }),
+        // Areas 10248 to 11400.
+        Hand<uint8_t, Fives>("GetEntries10249", kOk, fives,
+                             [](const Oskel& a, uint8_t& n, Fives& e) { return a.GetEntries10249(n, e); }),
+        Hand<uint8_t, uint16_t, uint8_t, uint8_t>("GetEntry10249(1)", kOk, H("00 01 00 02 01"),
+                                                  [](const Oskel& a, uint8_t& b0, uint16_t& w, uint8_t& b3, uint8_t& b4) {
+                                                      return a.GetEntry10249(1, b0, w, b3, b4);
+                                                  }),
+        Hand<uint8_t, uint16_t, uint8_t, uint8_t>("GetEntry10249(33)", kRange, Rep(0xA5, 5),
+                                                  [](const Oskel& a, uint8_t& b0, uint16_t& w, uint8_t& b3, uint8_t& b4) {
+                                                      return a.GetEntry10249(33, b0, w, b3, b4);
+                                                  }),
+        Hand<uint8_t, A16>("GetKeyMode10409", kOk, Cat({U8(0), Rep(0, 16)}),
+                           [](const Oskel& a, uint8_t& m, A16& k) { return a.GetKeyMode10409(m, k); }),
+        Hand<uint8_t, A16>("GetKeyMode10409Compat", kOk, Cat({U8(0), Rep(0, 16)}),
+                           [](const Oskel& a, uint8_t& m, A16& k) { return a.GetKeyMode10409Compat(m, k); }),
+        Hand<std::array<uint8_t, 24>>("GetEntry10436", kIndex, Rep(0xA5, 24),
+                                      [](const Oskel& a, std::array<uint8_t, 24>& v) { return a.GetEntry10436(0, v); }),
+        Hand<A8>("GetPair10427", kIndex, Rep(0xA5, 8), [](const Oskel& a, A8& v) { return a.GetPair10427(v); }),
+        Hand<>("IsWord10888Zero", kOk, {}, [](const Oskel& a) { return a.IsWord10888Zero(); }),
+        Hand<>("IsWord10888Equal(2048)", kAbsent, {}, [](const Oskel& a) { return a.IsWord10888Equal(2048); }),
+        Hand<std::array<uint8_t, 68>>("GetEntry10938", kRange, Rep(0xA5, 68),
+                                      [](const Oskel& a, std::array<uint8_t, 68>& v) { return a.GetEntry10938(v, 0); }),
+        Hand<std::array<uint8_t, 68>>("GetEntry11144", kRange, Rep(0xA5, 68),
+                                      [](const Oskel& a, std::array<uint8_t, 68>& v) { return a.GetEntry11144(v, 0); }),
+        Hand<Bytes_>("GetEntryAddress11144", kRange, NoPlace(),
+                     [](const Oskel& a, Bytes_& p) { return a.GetEntryAddress11144(0, p); }),
+        serialCase("GetSerial11420", [](const Oskel& a, uint32_t& s, uint8_t& d, uint8_t& p, uint8_t& b, uint8_t& f) {
+            return a.GetSerial11420(s, d, p, b, f);
+        }),
+        serialCase("GetSerial11432", [](const Oskel& a, uint32_t& s, uint8_t& d, uint8_t& p, uint8_t& b, uint8_t& f) {
+            return a.GetSerial11432(s, d, p, b, f);
+        }),
+        serialCase("GetSerial11444", [](const Oskel& a, uint32_t& s, uint8_t& d, uint8_t& p, uint8_t& b, uint8_t& f) {
+            return a.GetSerial11444(s, d, p, b, f);
+        }),
+        Hand<uint16_t, uint16_t>("GetPair11412", kOk, Cat({U16(0), U16(0)}),
+                                 [](const Oskel& a, uint16_t& x, uint16_t& y) { return a.GetPair11412(x, y); }),
+        // Areas 11464 and 15560.
+        Hand<uint32_t, Bytes_>("GetBlock12254(0)", kOk, Cat({U32(0), NoPlace()}),
+                               [](const Oskel& a, uint32_t& n, Bytes_& p) { return a.GetBlock12254(0, n, &p); }),
+        Hand<uint32_t, Bytes_>("GetBlock12254(3)", kRange, Cat({U32(0xA5A5A5A5), NoPlace()}),
+                               [](const Oskel& a, uint32_t& n, Bytes_& p) { return a.GetBlock12254(3, n, &p); }),
+        Hand<bool, bool, Bytes_>("GetTextMode15092", kOk, Cat({B(false), B(false), Place(15093, 65)}),
+                                 [](const Oskel& a, bool& f, bool& t, Bytes_& p) { return a.GetTextMode15092(f, t, &p); }),
+        Hand<bool, Bytes_>("GetEntry15163(2)", kOk, Cat({B(false), Place(15174, 4)}),
+                           [](const Oskel& a, bool& f, Bytes_& p) { return a.GetEntry15163(2, f, &p); }, true),
+        Hand<bool, Bytes_>("GetEntry15163(3)", kRange, Cat({B(false), NoPlace()}),
+                           [](const Oskel& a, bool& f, Bytes_& p) { return a.GetEntry15163(3, f, &p); }, true),
+        Hand<bool, uint32_t, bool, Bytes_>("GetEntry15179(2)", kOk, Cat({B(false), U32(0), B(false), Place(15312, 65)}),
+                                           [](const Oskel& a, bool& f, uint32_t& m, bool& t, Bytes_& p) {
+                                               return a.GetEntry15179(2, f, m, t, &p);
+                                           }),
+        Hand<Place_>("GetAddress11464", kOk, Place(11464, 4096), [](const Oskel& a, Place_& p) { return a.GetAddress11464(p); }),
+        Hand<Place_>("GetAddress15017", kOk, Place(15017, 543), [](const Oskel& a, Place_& p) { return a.GetAddress15017(p); }),
+        Hand<Place_>("GetAddress15178", kOk, Place(15178, 382), [](const Oskel& a, Place_& p) { return a.GetAddress15178(p); }),
+        Hand<std::array<uint8_t, 4>, std::array<uint8_t, 200>>(
+            "GetList15582", kOk, Cat({list1, H("00 00 00 00 00 00 00 00 00 00 00 00 E0 00 00 01 FF FF FF FF")}),
+            [](const Oskel& a, std::array<uint8_t, 4>& c, std::array<uint8_t, 200>& e) { return a.GetList15582(c, e); }),
+        Hand<std::array<uint8_t, 4>, std::array<uint8_t, 440>>(
+            "GetList15786", kOk, H("01 02 02 00 33 33 00 00 00 00 FF FF 00 00 00 00"),
+            [](const Oskel& a, std::array<uint8_t, 4>& c, std::array<uint8_t, 440>& e) { return a.GetList15786(c, e); }),
+        Hand<uint8_t>("GetByte16238", kOk, U8(0), [](const Oskel& a, uint8_t& v) { return a.GetByte16238(v); }),
+        Hand<uint8_t>("GetByte16239", kOk, U8(0), [](const Oskel& a, uint8_t& v) { return a.GetByte16239(v); }),
+        Hand<uint8_t>("GetByte16240", kOk, U8(0), [](const Oskel& a, uint8_t& v) { return a.GetByte16240(v); }),
+    };
+    cases.insert(cases.end(), hand.begin(), hand.end());
+    return cases;
+}
+
+// ---- Oskel's own setters: only their bytes and declared extras ----------------------
+
+// A validated default block; tests then change its bytes under the
+// accessor, which the gate does not see.
+class OskelAreasBlock : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(acc.Attach(pib), kOk); }
+
+    std::vector<uint8_t> pib = test::BuiltOskelPib();
+    Oskel acc;
+};
+
+const ByteRange kMarkerKeep[] = {{0, 268}};
+
+// Fills the marker, runs `prepare`, then `call`, which must give `expected`
+// and change only `owned` (nothing for a refusal).
+struct HandCase {
+    std::string name;
+    std::function<void(std::vector<uint8_t>&)> prepare;
+    std::function<PIBStatus(Oskel&)> call;
+    PIBStatus expected;
+    std::vector<ByteRange> owned;
+};
+
+void ExpectHandCase(Oskel& acc, std::vector<uint8_t>& pib, const HandCase& c)
+{
+    SCOPED_TRACE(c.name);
+    test::FillMarker(pib, kMarkerKeep);
+    if (c.prepare) {
+        c.prepare(pib);
+    }
+    const std::vector<uint8_t> before = pib;
+    EXPECT_EQ(c.call(acc), c.expected);
+    int reported = 0;
+    for (size_t i = 0; i < pib.size() && reported < 4; ++i) {
+        const bool mine = std::any_of(c.owned.begin(), c.owned.end(), [i](const ByteRange& r) {
+            return i >= r.offset && i < r.offset + r.width;
+        });
+        if (before[i] != pib[i] && !mine) {
+            ADD_FAILURE() << "byte " << i << " changed";
+            ++reported;
+        }
+    }
+}
+
+auto Byte(uint32_t at, uint8_t v)
+{
+    return [at, v](std::vector<uint8_t>& b) { b[at] = v; };
+}
+
+TEST_F(OskelAreasBlock, OwnSettersTouchOnlyTheirBytes)
+{
+    static const std::array<uint8_t, 20> record{0x11, 1, 0, 0, 0xE8, 3, 0, 0, 100, 0, 0, 0, 0xE8, 3, 0, 0};
+    static const std::array<uint8_t, 20> badRecord{0x11, 1, 0, 0, 0xE8, 3, 0, 0, 99, 0, 0, 0, 0xE8, 3, 0, 0};
+    static const std::array<uint8_t, 26> entry26{33, 2, 1, 0, 2};
+    static const std::vector<uint8_t> table(4620, 0x3C);
+    const HandCase kCases[] = {
+        {"SetMode8012(1, ..)", nullptr, [](Oskel& a) { return a.SetMode8012(1, 3000, 8); }, kOk, {{8012, 9}}},
+        {"SetMode8012(2, ..) only the mode", nullptr, [](Oskel& a) { return a.SetMode8012(2, 3000, 8); }, kOk, {{8012, 1}}},
+        {"SetMode8012(4, ..)", nullptr, [](Oskel& a) { return a.SetMode8012(4, 3000, 8); }, kRange, {}},
+        {"SetParams8026", nullptr, [](Oskel& a) { return a.SetParams8026(record); }, kOk, {{8026, 20}}},
+        {"SetParams8026 second value 99", nullptr, [](Oskel& a) { return a.SetParams8026(badRecord); }, kRange, {}},
+        {"SetByte8047(true, 6)", nullptr, [](Oskel& a) { return a.SetByte8047(true, 6); }, kOk, {{8046, 2}}},
+        {"SetByte8047(true, 7)", nullptr, [](Oskel& a) { return a.SetByte8047(true, 7); }, kRange, {}},
+        {"SetByte8047(false, 7) keeps 8047", nullptr, [](Oskel& a) { return a.SetByte8047(false, 7); }, kOk, {{8046, 1}}},
+        {"SetFlag8056", nullptr, [](Oskel& a) { return a.SetFlag8056(true); }, kOk, {{8056, 4}}},
+        {"SetEntry8206(33, ..) 26 bytes", nullptr, [](Oskel& a) { return a.SetEntry8206(33, entry26); }, kOk, {{8206 + 990, 26}}},
+        {"SetEntry8206(40, ..)", nullptr, [](Oskel& a) { return a.SetEntry8206(40, entry26); }, kFull, {}},
+        {"SetEntry9407 index 33", nullptr, [](Oskel& a) { return a.SetEntry9407(0x01020321, 0x05060708); }, kOk, {{9770, 8}}},
+        {"SetEntry9407 index 34", nullptr, [](Oskel& a) { return a.SetEntry9407(0x01020322, 0x05060708); }, kFull, {}},
+        {"SetBytes9981", nullptr, [](Oskel& a) { return a.SetBytes9981(1, 2); }, kOk, {{9981, 2}}},
+        {"SetGroup10023", nullptr, [](Oskel& a) { return a.SetGroup10023(1, 2, 3, 4, 5, 6, 7); }, kOk,
+         {{10023, 6}, {10031, 12}}},
+        {"SetPair10073", nullptr, [](Oskel& a) { return a.SetPair10073(1, 2); }, kOk, {{10073, 4}}},
+        {"SetTable2576", nullptr, [](Oskel& a) { return a.SetTable2576(table); }, kOk, {{2576, 4620}}},
+        {"SetValue2572(17)", nullptr, [](Oskel& a) { return a.SetValue2572(17); }, kOk, {{2572, 4}}},
+        {"SetWord10888(0x18000)", nullptr, [](Oskel& a) { return a.SetWord10888(0x18000); }, kOk, {{10888, 2}}},
+        {"SetWord10888(0x8001)", nullptr, [](Oskel& a) { return a.SetWord10888(0x8001); }, kRange, {}},
+        {"SetBits11358Bit0", nullptr, [](Oskel& a) { return a.SetBits11358Bit0(true); }, kOk, {{11358, 1}}},
+        {"AddPair10436 sets the switch", Byte(10435, 0), [](Oskel& a) { return a.AddPair10436(1, 5); }, kOk,
+         {{10426, 1}, {10435, 1}, {10436, 24}}},
+        {"SetPair10436 out of the count", Byte(10435, 0), [](Oskel& a) { return a.SetPair10436(0, 1, 5); }, kIndex, {}},
+        {"SetByte16238(2)", nullptr, [](Oskel& a) { return a.SetByte16238(2); }, kOk, {{16238, 1}}},
+        {"SetByte16239(2)", nullptr, [](Oskel& a) { return a.SetByte16239(2); }, kRange, {}},
+        {"SetFlag8072 refused always", nullptr, [](Oskel&) { return Oskel::SetFlag8072(false); }, kRange, {}},
+        {"SetValue8126 refused always", nullptr, [](Oskel&) { return Oskel::SetValue8126(0); }, kRange, {}},
+        {"SetPairUnchecked7829 refused always", nullptr, [](Oskel&) { return Oskel::SetPairUnchecked7829(1, 2); }, kRange, {}},
+    };
+    for (const HandCase& c : kCases) {
+        ExpectHandCase(acc, pib, c);
+    }
+}
+
+// ---- edge cases as tables ------------------------------------------------------------
+
+// One call on the default block (after `prepare`), its status, and the
+// bytes it leaves from `offset`.
+struct EdgeCase {
+    const char* name;
+    std::function<void(std::vector<uint8_t>&)> prepare;
+    std::function<PIBStatus(Oskel&)> call;
+    PIBStatus expected;
+    uint32_t offset;
+    Out bytes;
+};
+
+TEST_F(OskelAreasBlock, SetterEdgeCases)
+{
+    const EdgeCase kCases[] = {
+        // The mode at 8012, its value clamped to 1227..5016, its code 0..7 or even to 24.
+        {"SetMode8012(1, 9000, 9)", nullptr, [](Oskel& a) { return a.SetMode8012(1, 9000, 9); }, kOk, 8012,
+         H("01 98 13 00 00 00 00 00 00")},
+        {"SetMode8012(3, 100, 24)", nullptr, [](Oskel& a) { return a.SetMode8012(3, 100, 24); }, kOk, 8012,
+         H("03 CB 04 00 00 18 00 00 00")},
+        {"SetMode8012(1, 1228, 7)", nullptr, [](Oskel& a) { return a.SetMode8012(1, 1228, 7); }, kOk, 8012,
+         H("01 CC 04 00 00 07 00 00 00")},
+        {"SetMode8012(1, 5016, 8)", nullptr, [](Oskel& a) { return a.SetMode8012(1, 5016, 8); }, kOk, 8012,
+         H("01 98 13 00 00 08 00 00 00")},
+        {"SetMode8012(1, 2000, 25)", nullptr, [](Oskel& a) { return a.SetMode8012(1, 2000, 25); }, kOk, 8012,
+         H("01 D0 07 00 00 00 00 00 00")},
+        {"SetMode8012(1, 2000, 26)", nullptr, [](Oskel& a) { return a.SetMode8012(1, 2000, 26); }, kOk, 8012,
+         H("01 D0 07 00 00 00 00 00 00")},
+        {"SetMode8012(2, 9000, 9)", Byte(8013, 0x77), [](Oskel& a) { return a.SetMode8012(2, 9000, 9); }, kOk, 8012,
+         H("02 77 00 00 00 00 00 00 00")},
+        {"SetMode8012(4, 2000, 8)", nullptr, [](Oskel& a) { return a.SetMode8012(4, 2000, 8); }, kRange, 8012,
+         H("00 00 00 00 00 00 00 00 00")},
+        // The mode word: the low 16 bits of six values.
+        {"SetWord10888(0x8001)", nullptr, [](Oskel& a) { return a.SetWord10888(0x8001); }, kRange, 10888, H("00 00")},
+        {"SetWord10888(0x18000) stores 0x8000", nullptr, [](Oskel& a) { return a.SetWord10888(0x18000); }, kOk, 10888,
+         H("00 80")},
+        {"SetWord10888(0x2000)", nullptr, [](Oskel& a) { return a.SetWord10888(0x2000); }, kOk, 10888, H("00 20")},
+        {"SetWord10888(4096)", nullptr, [](Oskel& a) { return a.SetWord10888(4096); }, kRange, 10888, H("00 00")},
+        // The low 16 bits of 11408, 11410 and 8159 are tested the same way.
+        {"SetWord11408 of 0x10000 + 1000", nullptr, [](Oskel& a) { return a.SetWord11408(static_cast<uint16_t>(0x10000 + 999)); },
+         kOk, 11408, H("E7 03")},
+        {"SetOptionalPair8159(true, 3, 100)", nullptr, [](Oskel& a) { return a.SetOptionalPair8159(true, 3, 100); }, kRange,
+         8158, H("00 0F 00 04 00")},
+        {"SetOptionalPair8159(false, 3, 100)", nullptr, [](Oskel& a) { return a.SetOptionalPair8159(false, 3, 100); }, kOk,
+         8158, H("00 0F 00 04 00")},
+        // The enable of 8047.
+        {"SetByte8047(true, 0x106) tests the low byte", nullptr, [](Oskel& a) { return a.SetByte8047(true, 0x106); }, kOk,
+         8046, H("01 06")},
+        {"SetByte8047(false, 3) keeps 8047", Byte(8047, 5), [](Oskel& a) { return a.SetByte8047(false, 3); }, kOk, 8046,
+         H("00 05")},
+        // Kept as asked: 98304 is refused though the rule lets it pass.
+        {"SetValue8000(98304)", nullptr, [](Oskel& a) { return a.SetValue8000(98304); }, kRange, 8000, H("00 00 00 00")},
+        {"SetValue8000(131072)", nullptr, [](Oskel& a) { return a.SetValue8000(131072); }, kOk, 8000, H("00 00 02 00")},
+        {"SetValue7992(13)", nullptr, [](Oskel& a) { return a.SetValue7992(13); }, kOk, 7992, H("0D 00 00 00")},
+        {"SetValue7992(14)", nullptr, [](Oskel& a) { return a.SetValue7992(14); }, kRange, 7992, H("06 00 00 00")},
+        {"SetByte405(2)", nullptr, [](Oskel& a) { return a.SetByte405(2); }, kRange, 405, H("00")},
+        {"SetByte493 stores the whole byte", nullptr, [](Oskel& a) { return a.SetByte493(0xFF); }, kOk, 493, H("FF")},
+        {"SetBits493Bit1(false) of 0xFF", Byte(493, 0xFF), [](Oskel& a) { return a.SetBits493Bit1(false); }, kOk, 493,
+         H("FD")},
+        // The 11-byte table holds 34 entries.
+        {"SetEntry9407 index 33", nullptr, [](Oskel& a) { return a.SetEntry9407(0x28280021, 0x00080002); }, kOk, 9770,
+         H("21 00 28 28 02 00 08 00 00")},
+        // The 5-byte list: all or nothing.
+        {"SetEntries10249 valid then invalid", nullptr,
+         [](Oskel& a) {
+             const sFiveByteEntry e[] = {{0, 1, 2, 1}, {0, 1, 2, 5}, {0, 1, 2, 1}};
+             return a.SetEntries10249(3, e);
+         },
+         kRange, 10248, H("01 00 01 00 02 01 00 00 00 00 00")},
+        {"SetEntries10249(33)", nullptr, [](Oskel& a) { return a.SetEntries10249(33, {}); }, kRange, 10248, H("01")},
+        // Serial lines: 8 for any refusal, also of the gate.
+        {"SetSerial11420 of 921601", nullptr, [](Oskel& a) { return a.SetSerial11420(921601, 8, 0, 1, 0); }, kRange, 11420,
+         H("00 C2 01 00 08 00 01 00")},
+        {"SetSerial11420 of 300, 7, 2, 2, 1", nullptr, [](Oskel& a) { return a.SetSerial11420(300, 7, 2, 2, 1); }, kOk,
+         11420, H("2C 01 00 00 07 02 02 01")},
+        {"CheckSerialLine stop bits 3", nullptr, [](Oskel& a) { return a.CheckSerialLine(9600, 8, 0, 3, 0); }, kRange, 11420,
+         H("00 C2 01 00")},
+        {"SetText14984 of 33", nullptr, [](Oskel& a) { return a.SetText14984(std::string(33, 'z').c_str()); }, kRange, 14984,
+         H("00")},
+        {"SetText14984 of 32", nullptr, [](Oskel& a) { return a.SetText14984(std::string(32, 'z').c_str()); }, kOk, 15015,
+         H("7A 00")},
+    };
+    const std::vector<uint8_t> built = pib;
+    for (const EdgeCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        pib = built;
+        if (c.prepare) {
+            c.prepare(pib);
+        }
+        EXPECT_EQ(c.call(acc), c.expected);
+        EXPECT_EQ(Out(pib.begin() + c.offset, pib.begin() + c.offset + static_cast<std::ptrdiff_t>(c.bytes.size())), c.bytes);
+    }
+}
+
+// Arguments the layout gives as signed 32-bit numbers: negative ones are
+// refused as above the bound (a byte of 255 was stored for -1).
+TEST_F(OskelAreasBlock, NegativeArgumentsAreRefused)
+{
+    const int32_t kNegatives[] = {-1, -2, -255, -256, INT32_MIN};
+    const std::function<PIBStatus(Oskel&, int32_t)> kSetters[] = {
+        [](Oskel& a, int32_t v) { return a.SetByte405(static_cast<uint32_t>(v)); },
+        [](Oskel& a, int32_t v) { return a.SetByte406(static_cast<uint32_t>(v)); },
+        [](Oskel& a, int32_t v) { return a.SetValue7992(static_cast<uint32_t>(v)); },
+    };
+    for (const auto& set : kSetters) {
+        for (const int32_t v : kNegatives) {
+            SCOPED_TRACE(v);
+            const std::vector<uint8_t> before = pib;
+            EXPECT_EQ(set(acc, v), kRange);
+            EXPECT_EQ(pib, before);
+        }
+        EXPECT_EQ(set(acc, 1), kOk);
+    }
+}
+
+TEST_F(OskelAreasBlock, RestoreDefaults8200WritesTheDefaultsThroughTheSetters)
+{
+    const std::vector<uint8_t> built = pib;
+    // Thirty 30-byte entries and scribbled values: entries 12 to 29 stay
+    // behind a count of 12; every default of the area comes back.
+    pib[8205] = 30;
+    for (uint32_t i = 0; i < 30; ++i) {
+        std::fill_n(pib.begin() + 8206 + 30 * i, 30, static_cast<uint8_t>(0x40 + i));
+    }
+    std::fill_n(pib.begin() + 9406, 10248 - 9406, uint8_t{0x77});
+    pib[8200] = 0xC0;
+    ASSERT_EQ(acc.RestoreDefaults8200(), kOk);
+    EXPECT_EQ(pib[8200], 0x80);
+    EXPECT_EQ(pib[8205], 12);
+    for (uint32_t i = 12; i < 30; ++i) {
+        EXPECT_EQ(pib[8206 + 30 * i], 0x40 + i) << "entry " << i;
+    }
+    // Bytes 26..29 of the first twelve entries are not written either.
+    EXPECT_EQ(pib[8206 + 26], 0x40);
+    EXPECT_EQ(pib[9991], 0x76) << "only bit 0 of 9991 is written";
+    for (const uint32_t at : {9406u, 9407u, 9957u, 9961u, 9981u, 9992u, 10023u, 10051u, 10073u, 10095u, 10124u,
+                              10138u}) {
+        EXPECT_EQ(pib[at], built[at]) << at;
+    }
+    // Fields without a default step keep what they held.
+    EXPECT_EQ(pib[9407 + 11 * 23], 0x77);
+    EXPECT_EQ(pib[10139], 0x77);
+
+    // The gate first: an unvalidated block, nothing written.
+    std::vector<uint8_t> other = test::BuiltOskelPib();
+    other[12] = 1;
+    other[8205] = 0;
+    Oskel a;
+    ASSERT_EQ(a.Attach(other), kBad);
+    const std::vector<uint8_t> before = other;
+    EXPECT_EQ(a.RestoreDefaults8200(), PIBStatus::PIB_NOT_VALIDATED);
+    EXPECT_EQ(other, before);
+}
+
+TEST_F(OskelAreasBlock, GetterEdgeCases)
+{
+    uint8_t v = 0xA5;
+    pib[8046] = 2;
+    pib[8047] = 5;
+    EXPECT_EQ(acc.GetByte8047(v), kAbsent);
+    EXPECT_EQ(v, 0xA5);
+    pib[8046] = 1;
+    EXPECT_EQ(acc.GetByte8047(v), kOk);
+    EXPECT_EQ(v, 5);
+
+    // FindEntry9407 looks at no more than 34 entries, whatever the count.
+    std::array<uint8_t, 8> entry{};
+    pib[9406] = 50;
+    pib[9407 + 11 * 33 + 1] = 25;
+    pib[9407 + 11 * 34 + 1] = 26;
+    EXPECT_EQ(acc.FindEntry9407(25, entry), kOk);
+    EXPECT_EQ(acc.FindEntry9407(26, entry), kRange);
+
+    // Bit 0 of 11358 is a status-only read, bit 1 a flag.
+    EXPECT_EQ(acc.IsBits11358Bit0Set(), kAbsent);
+    pib[11358] = 0x03;
+    EXPECT_EQ(acc.IsBits11358Bit0Set(), kOk);
+    bool bit1 = false;
+    EXPECT_EQ(acc.GetBits11358Bit1(bit1), kOk);
+    EXPECT_TRUE(bit1);
+
+    // A text of exactly its limit is handed out; one more is 12.
+    std::string_view text;
+    std::fill_n(pib.begin() + 11465, 256, 't');
+    pib[11465 + 256] = 0;
+    ASSERT_EQ(acc.GetText11465(text), kOk);
+    EXPECT_EQ(text.size(), 256u);
+    pib[11465 + 256] = 't';
+    pib[11465 + 257] = 0;
+    EXPECT_EQ(acc.GetText11465(text), kIndex);
+
+    // Mode 0x2000 of the cross-field rule reads as a mode like any other.
+    StoreLe16(pib.data() + 10888, 0x2000);
+    EXPECT_EQ(acc.IsWord10888Equal(0x2000), kOk);
+}
+
+// ---- corrupt and truncated blocks under the sanitizers -----------------------------
+
+// An exactly sized heap copy: any read or write past it is caught.
+std::unique_ptr<uint8_t[]> Exact(const std::vector<uint8_t>& bytes, size_t n)
+{
+    auto copy = std::make_unique<uint8_t[]>(n);
+    std::copy_n(bytes.begin(), n, copy.get());
+    return copy;
+}
+
+TEST(CPIBAccessor_OskelCorruptTest, CorruptCountsStayInsideTheBlock)
+{
+    const std::vector<uint8_t> built = test::BuiltOskelPib();
+    struct Corrupt {
+        const char* name;
+        std::function<void(uint8_t*)> change;
+        PIBStatus attach;
+    };
+    const Corrupt kCorrupt[] = {
+        {"552 = 0x80000000", [](uint8_t* b) { StoreLe32(b + 552, 0x80000000); StoreLe32(b + 556, 0xFFFFFFFF); }, kBad},
+        {"7552 = 0x80000000 with 7511 = 1", [](uint8_t* b) { StoreLe32(b + 7552, 0x80000000); StoreLe32(b + 7620, 0xFFFFFFFF); b[7511] = 1; }, kBad},
+        {"10435 = 255 with 10426 = 0", [](uint8_t* b) { b[10435] = 255; b[10248] = 255; }, kBad},
+        {"11142 = 0xFFFF with mode 0", [](uint8_t* b) { StoreLe16(b + 11142, 0xFFFF); StoreLe16(b + 11348, 0xFFFF); }, kOk},
+        {"segment lengths 0xFFFF, 0xFFFF, 1", [](uint8_t* b) { StoreLe16(b + 12248, 0xFFFF); StoreLe16(b + 12250, 0xFFFF); StoreLe16(b + 12252, 1); }, kBad},
+        {"group on at count 255", [](uint8_t* b) { b[268] = 1; b[269] = 2; b[277] = 255; b[2384] = 255; b[9406] = 255; b[8205] = 255; }, kBad},
+        {"list counts 255", [](uint8_t* b) { std::fill_n(b + 15582, 4, uint8_t{255}); std::fill_n(b + 15786, 4, uint8_t{255}); }, kBad},
+        {"8200 on, counts 255", [](uint8_t* b) { b[8200] = 0xC0; b[9406] = 255; b[8205] = 255; }, kBad},
+    };
+    for (const Corrupt& c : kCorrupt) {
+        SCOPED_TRACE(c.name);
+        auto block = Exact(built, built.size());
+        c.change(block.get());
+        Oskel acc;
+        EXPECT_EQ(acc.Attach({block.get(), built.size()}), c.attach);
+        // Then under an accessor that validated the block before it changed.
+        auto valid = Exact(built, built.size());
+        Oskel a;
+        ASSERT_EQ(a.Attach({valid.get(), built.size()}), kOk);
+        c.change(valid.get());
+        std::array<uint8_t, 100> big{};
+        std::array<uint16_t, 32> words{};
+        std::array<uint8_t, 32> bytes{};
+        std::array<sFiveByteEntry, 32> fives{};
+        std::array<uint8_t, 200> list1{};
+        std::array<uint8_t, 4> counts{};
+        uint32_t n = 0;
+        uint8_t n8 = 0;
+        std::span<uint8_t> place;
+        std::span<uint8_t> text;
+        (void)a.GetEntry560(7, std::span(big).first<28>());
+        (void)a.RemoveEntry560(7);
+        (void)a.RemoveEntry784(15);
+        (void)a.GetWords7556(n, words);
+        (void)a.GetBytes7624(n, bytes);
+        (void)a.GetEntries10249(n8, fives);
+        (void)a.GetEntry10436(15, std::span(big).first<24>());
+        (void)a.RemoveEntry10436(15);
+        (void)a.SetPair10436(15, 1, 2);
+        (void)a.AddPair10436(1, 2);
+        (void)a.GetEntryAddress11144(2, place);
+        (void)a.GetEntry10938(std::span(big).first<68>(), 2);
+        (void)a.AddEntry11144(std::span(big).first<68>());
+        (void)a.GetBlock12254(2, n, &text);
+        (void)a.SetBlock12254(2, 1, big);
+        (void)a.GetEntry278(7, std::span(big).first<7>());
+        (void)a.AddEntry278(std::span(big).first<7>());
+        (void)a.GetEntry2385(7, words[0]);
+        (void)a.FindEntry9407(1, std::span(big).first<8>());
+        (void)a.RestoreDefaults8200();
+        (void)a.GetList15582(counts, list1);
+        (void)a.IsArea7499BlockValid();
+        EXPECT_TRUE(place.empty() || (place.data() >= valid.get() && place.data() + place.size() <= valid.get() + built.size()));
+        EXPECT_TRUE(text.empty() || (text.data() >= valid.get() && text.data() + text.size() <= valid.get() + built.size()));
+    }
+}
+
+TEST(CPIBAccessor_OskelCorruptTest, EveryTruncatedPrefixGivesAStatus)
+{
+    const std::vector<uint8_t> built = test::BuiltOskelPib();
+    for (size_t n = 0; n < built.size(); ++n) {
+        auto block = Exact(built, n);
+        Oskel acc;
+        const PIBStatus s = acc.Attach({block.get(), n});
+        ASSERT_TRUE(s == PIBStatus::PIB_WRONG_LENGTH || s == PIBStatus::PIB_VERSION_MISMATCH) << n;
+        std::array<uint8_t, 16> key{};
+        const PIBStatus nmk = acc.GetNMKCompat(key);
+        ASSERT_TRUE(nmk == kOk ? n >= 116 : true) << n;
+        ASSERT_NE(acc.BuildDefaultPIB(), kOk) << n;
+        EXPECT_EQ(acc.ResetTable2576() == kOk, n >= 7196) << n; // it needs only the table
+        (void)acc.RestoreDefaults8200();
+        (void)acc.SetText15460Compat(std::array<uint8_t, 65>{});
+        (void)acc.SetKeyMode10409Compat(1, key);
+        uint8_t mode = 0;
+        (void)acc.GetKeyMode10409Compat(mode, key);
+        (void)acc.SetFlag10820Compat(true);
+    }
+}
+
 } // namespace
+
+namespace test::plain {
+
+std::vector<GetterCase<CPIBAccessor_Oskel>> PlainFamily<CPIBAccessor_Oskel>::GetterCases()
+{
+    return halvex::GetterCases();
+}
+
+std::vector<std::string> PlainFamily<CPIBAccessor_Oskel>::DefaultNames()
+{
+    std::vector<std::string> names;
+    for (const auto& [name, value] : kDefaultValues) {
+        names.push_back(name);
+    }
+    for (const auto& [name, bytes] : kDefaultBytes) {
+        names.push_back(name);
+    }
+    return names;
+}
+
+} // namespace test::plain
 } // namespace halvex

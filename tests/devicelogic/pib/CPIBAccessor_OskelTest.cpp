@@ -1,5 +1,6 @@
 #include "devicelogic/pib/CPIBAccessor_Oskel.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,8 +9,13 @@
 #include "BuiltBlocks.h"
 
 #include "devicelogic/imagecore/ByteOrder.h"
+#include "devicelogic/imagecore/ImageChecksum.h"
+#include "devicelogic/pib/CPIBMgr_Oskel.h"
+#include "devicelogic/pib/OskelDefaultTable.h"
+#include "devicelogic/pib/PlainDefaultKeys.h"
 #include "fixtures/images/NvmImageBuilder.h"
 #include "fixtures/images/PibFieldCheck.h"
+#include "fixtures/images/TestSha256.h"
 
 namespace halvex {
 namespace {
@@ -29,6 +35,221 @@ void armed(std::vector<uint8_t>& b)
     b[257] = 1;
 }
 
+constexpr PIBStatus kOk = PIBStatus::PIB_OK;
+constexpr PIBStatus kBad = PIBStatus::PIB_IMAGE_INVALID;
+
+std::vector<uint8_t> Hex(const std::string& text)
+{
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] == ' ') {
+            continue;
+        }
+        bytes.push_back(static_cast<uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
+        ++i;
+    }
+    return bytes;
+}
+
+std::vector<uint8_t> Text(const std::string& text)
+{
+    std::vector<uint8_t> bytes(text.begin(), text.end());
+    bytes.push_back(0);
+    return bytes;
+}
+
+std::vector<uint8_t> Zeros(size_t n)
+{
+    return std::vector<uint8_t>(n, 0);
+}
+
+// ---- the default block -------------------------------------------------------------
+
+TEST(CPIBAccessor_OskelTest, DefaultBlockValidatesAndIsTheSameWhateverTheBufferHeld)
+{
+    const std::vector<uint8_t> built = test::BuiltOskelPib();
+    std::vector<uint8_t> pib = built;
+    CPIBAccessor_Oskel acc;
+    EXPECT_EQ(acc.Attach(pib), kOk);
+
+    std::vector<uint8_t> dirty(test::kOskelPibLength, 0xA5);
+    ASSERT_EQ(acc.Attach(dirty), PIBStatus::PIB_VERSION_MISMATCH);
+    ASSERT_EQ(acc.BuildDefaultPIB(), kOk);
+    EXPECT_EQ(LoadLe32(dirty.data() + 8), 0u) << "the builder leaves the checksum to its caller";
+    ASSERT_EQ(acc.BuildDefaultPIB(), kOk); // twice
+    test::FixPlainPibChecksum(dirty);
+    EXPECT_EQ(dirty, built);
+    EXPECT_EQ(acc.Attach(dirty), kOk);
+
+    // The table at 2576 must sit on a 4-byte boundary in memory.
+    auto raw = std::make_unique<uint8_t[]>(test::kOskelPibLength + 8);
+    uint8_t* odd = raw.get() + (4 - reinterpret_cast<std::uintptr_t>(raw.get()) % 4) + 2;
+    std::copy(built.begin(), built.end(), odd);
+    EXPECT_EQ(acc.Attach({odd, test::kOskelPibLength}), kBad);
+
+    CPIBAccessor_Oskel none;
+    EXPECT_EQ(none.BuildDefaultPIB(), PIBStatus::PIB_NO_IMAGE);
+    std::vector<uint8_t> shorter(test::kOskelPibLength - 1, 0xA5);
+    const std::vector<uint8_t> before = shorter;
+    (void)none.Attach(shorter);
+    EXPECT_EQ(none.BuildDefaultPIB(), PIBStatus::PIB_WRONG_LENGTH);
+    EXPECT_EQ(shorter, before);
+}
+
+// Bytes of the default block written by hand from the layout tables.
+struct Golden {
+    uint32_t offset;
+    std::vector<uint8_t> bytes;
+};
+
+std::vector<Golden> DefaultBytes()
+{
+    const std::array<uint8_t, 16> nmk{0x5E, 0x1A, 0x93, 0xC0, 0x7D, 0x2B, 0x48, 0xF6,
+                                      0xA0, 0xC3, 0x91, 0x5E, 0x7B, 0x2D, 0x4F, 0x86};
+    const std::array<uint8_t, 7> nid = test::NidOf(nmk, 0);
+    return {
+        {0, Hex("04 05 00 00 7C 3F 00 00")},
+        {12, Hex("00 B0 52 00 00 01")},
+        {18, Hex("C4 F0 27 9B 13 E8 5A 6D 2F 90 B7 C1 4E 6A 3D 58")},
+        {36, Text("Selmaro HomePlug AV Device")},
+        {100, {nmk.begin(), nmk.end()}},
+        {116, Text("Brasvold Selmaro Enabled Product")},
+        {180, Text("Selmaro Enabled Network")},
+        {244, Zeros(4)},
+        {248, {nid.begin(), nid.end()}},
+        {248, Hex("AD 41 7E 4C D8 C9 03")},
+        {255, Zeros(13)},
+        {268, Zeros(256)},
+        {524, Hex("01 01 03 02 80 84 1E 00 80 84 1E 00 E0 93 04 00 E0 93 04 00 01 00 00 00 41 FA 41 FA")},
+        {552, Zeros(8)},
+        {2384, Hex("00")},
+        {2572, Zeros(4 + 48)},
+        {2576 + 48, Hex("C7 00 00 00")},
+        {7196, Zeros(303)},
+        {7499, Hex("00 00 00 00 00 90 01 00 00 08 01 02 00")},
+        {7692, Hex("01 00 00 00 00 00 00 00")},
+        {7716, Hex("00 00 00 00 A0 05 00 00")},
+        {7820, Hex("00 00 00 00 78 00 00 00 00 50 64")},
+        {7844, Hex("00 01 02 03 04 05 06 07 08 09 0A 0B")},
+        {7864, Hex("00 55 55 55 55 55 55 55 55 00 00 00 00")},
+        {7889, Hex("55 55 55 55 55 55 55 55 AA AA AA AA")},
+        {7913, Hex("FF FF FF FF")},
+        {7925, Hex("FF FF FF FF 00 00 0B 00 09 00 08 00 05")},
+        {7947, Hex("FF 00 FF 00 09 00 08")},
+        {7970, Zeros(8)},
+        {7992, Hex("06 00 00 00")},
+        {8000, Zeros(22)},
+        {8022, Hex("14 19 2D 0A")},
+        {8026, Hex("10 01 00 00 E8 03 00 00 E8 03 00 00 88 13 00 00 00 00 00 00 00 00 00 00")},
+        {8056, Zeros(16)},
+        {8072, Hex("00 00 00 00 00 00 00 00 E0 93 04 00 00 00")},
+        {8136, Hex("00 00 00 00 00")},
+        {8157, Hex("00 00 0F 00 04 00 00 00 00 00")},
+        {8200, Hex("80 00 00 00 00 0C")},
+        {8206, Hex("00 00 00 00 00 00 00 00 00 00 00 00 00 00 F0 0F 00 10 00 10 00 10 00 10 00 10")},
+        {8206 + 30 * 4, Hex("04 04 58 02 58 02 58 02 08 07 00 00 00 00 F0 0F 00 00 F0 0F 00 00 00 10 00 10")},
+        {8206 + 30 * 11, Hex("0B 02 3C 00 3C 00 00 00 00 00 00 00 00 00 00 01 00 00 00 10 00 10 00 10 00 10")},
+        {8206 + 30 * 12, Zeros(30)},
+        {9406, Hex("17 00 00 02 28 28 F0 0F 00")},
+        {9407 + 11 * 19, Hex("13 11 08 00 09 20 01 00")},
+        {9407 + 11 * 22, Hex("16 14 07 07 07 20 01 00")},
+        {9407 + 11 * 23, Zeros(11)},
+        {9957, Hex("0C 01 02 0C 06 00 F0 0F 00 00")},
+        {9981, Hex("50 78 00 00 96 01 14 05 05 01 00 00 28 00 00 00 A0 0F 00")},
+        {10023, Hex("F4 01 B8 0B 30 75 02 00 C0 D4 01 00 C0 D4 01 00 30 75 30 75 00 00 00 00 00 00 00 00")},
+        {10051, Hex("10 27 10 27 02 00")},
+        {10073, Hex("2C 01 B8 0B 04 00 00 00")},
+        {10095, Hex("F4 01 B8 0B 00 00 00 FF FF FF FF FF FF")},
+        {10124, Hex("F4 01 B8 0B 00 00 01 FF FF FF FF FF FF 00 02")},
+        {10153, Zeros(9)},
+        {10248, Hex("01 00 01 00 02 01 00")},
+        {10409, Zeros(28)},
+        {10888, Hex("00 00")},
+        {11142, Hex("00 00")},
+        {11348, Zeros(14)},
+        {11400, Hex("00 01 00 00 00 00 00 00 E8 03 F4 01 00 00 00 00")},
+        {11420, Hex("00 C2 01 00 08 00 01 00 00 00 00 00 00 C2 01 00 08 00 01 00 00 00 00 00 00 C2 01 00 08 00 01 00")},
+        {11464, Zeros(4)},
+        {15377, Text("EST5EDT4,M4.1.0/2,M10.5.0/2")},
+        {15426, Zeros(6)},
+        {15446, Zeros(4)},
+        {15460, Hex("0D 00")},
+        {15560, Zeros(22)},
+        {15582, Hex("01 01 02 03 01 00 5E 00 00 00 FF FF FF 00 00 00 00 00 00 00 00 00 00 00")},
+        {15606, Hex("00 00 00 00 00 00 00 00 00 00 00 00 E0 00 00 01 FF FF FF FF")},
+        {15646, Hex("00 00 00 00 00 00 00 00 00 00 00 00 EF FF 00 00 FF FF 00 00")},
+        {15706, Hex("00 00 00 00 00 00 00 00 00 00 00 00 E0 00 00 FB FF FF FF FF 00")},
+        {15726, Zeros(60)},
+        {15786, Hex("01 02 02 00 33 33 00 00 00 00 FF FF 00 00 00 00")},
+        {15790 + 44, Hex("00 00 00 00 00 00 00 00 00 00 00 00 FF 01 00 00")},
+        {15790 + 44 + 24, Hex("00 00 00 01 FF FF FF FF")},
+        {15790 + 132, Hex("33 33 80 00 00 00 FF FF 80 00 00 00")},
+        {15790 + 176 + 12, Hex("FF 00 00 00")},
+        {15790 + 176 + 28, Hex("FF F0 00 00")},
+        {15790 + 220, Zeros(220)},
+        {16230, Zeros(22)},
+    };
+}
+
+TEST(CPIBAccessor_OskelTest, DefaultBlockHoldsTheLayoutsValues)
+{
+    std::vector<uint8_t> pib(test::kOskelPibLength, 0x5A);
+    CPIBAccessor_Oskel acc;
+    (void)acc.Attach(pib);
+    ASSERT_EQ(acc.BuildDefaultPIB(), kOk);
+    for (const Golden& g : DefaultBytes()) {
+        SCOPED_TRACE(g.offset);
+        ASSERT_LE(g.offset + g.bytes.size(), pib.size());
+        EXPECT_EQ(std::vector<uint8_t>(pib.begin() + g.offset, pib.begin() + g.offset + g.bytes.size()), g.bytes);
+    }
+    EXPECT_EQ(LoadLe32(pib.data() + 8), 0u);
+    // The library's table copied unchanged (its known runs: OskelDefaultTable).
+    for (uint32_t i = 0; i < kOskelTableValues; ++i) {
+        ASSERT_EQ(LoadLe32(pib.data() + 2576 + 4 * i), kOskelDefaultTable2576[i]) << "table index " << i;
+    }
+    EXPECT_EQ(std::vector<uint8_t>(kDefaultPibNMK.begin(), kDefaultPibNMK.end()),
+              std::vector<uint8_t>(pib.begin() + 100, pib.begin() + 116));
+    EXPECT_EQ(std::vector<uint8_t>(kDefaultPibDAK.begin(), kDefaultPibDAK.end()),
+              std::vector<uint8_t>(pib.begin() + 18, pib.begin() + 34));
+}
+
+TEST(CPIBAccessor_OskelTest, DefaultBlockThroughTheManager)
+{
+    std::vector<uint8_t> pib = test::BuiltOskelPib();
+    std::array<uint8_t, 16> nmk{};
+    ASSERT_EQ(CPIBMgr_Oskel::GetInstance().GetNMK(pib, nmk), kOk);
+    EXPECT_EQ(nmk, kDefaultPibNMK);
+    const std::array<std::array<uint8_t, 4>, 1> address{{{239, 1, 2, 3}}};
+    std::vector<uint8_t> old = pib;
+    old[1] = 4; // version {4, 4}: too old for the update
+    const std::vector<uint8_t> oldBefore = old;
+    EXPECT_EQ(CPIBMgr_Oskel::GetInstance().UpdateMulticastList(old, address), PIBStatus::PIB_VERSION_TOO_OLD);
+    EXPECT_EQ(old, oldBefore);
+    ASSERT_EQ(CPIBMgr_Oskel::GetInstance().UpdateMulticastList(pib, address), kOk);
+    EXPECT_EQ(pib[15582], 2); // group 0 now holds two entries
+    EXPECT_EQ(std::vector<uint8_t>(pib.begin() + 15606, pib.begin() + 15626),
+              Hex("00 00 00 00 00 00 00 00 00 00 00 00 EF 01 02 03 FF FF FF FF"));
+    EXPECT_TRUE(VerifyImageChecksumInRecord(std::span<const uint8_t>(pib), 8));
+    CPIBAccessor_Oskel acc;
+    EXPECT_EQ(acc.Attach(pib), kOk);
+}
+
+// ---- validation ---------------------------------------------------------------------
+
+TEST(CPIBAccessor_OskelTest, AreasCoverTheBlockInTheirOrder)
+{
+    const uint32_t kOrder[] = {12,   268,  396,  492,  524,   2572,  7499,  7692,  7820,  7864,
+                               7992, 8056, 8072, 8136, 8200, 10248, 10888, 11400, 11464, 15560};
+    ASSERT_EQ(CPIBAccessor_Oskel::kAreas.size(), std::size(kOrder));
+    uint32_t next = 12;
+    for (size_t i = 0; i < std::size(kOrder); ++i) {
+        EXPECT_EQ(CPIBAccessor_Oskel::kAreas[i].offset, kOrder[i]);
+        EXPECT_EQ(CPIBAccessor_Oskel::kAreas[i].offset, next);
+        next = CPIBAccessor_Oskel::kAreas[i].offset + CPIBAccessor_Oskel::kAreas[i].size;
+    }
+    EXPECT_EQ(next, 16252u);
+}
+
 TEST(CPIBAccessor_OskelTest, AttachValidatesEachRuleInTurn)
 {
     struct Case {
@@ -38,6 +259,61 @@ TEST(CPIBAccessor_OskelTest, AttachValidatesEachRuleInTurn)
     };
     const Case kCases[] = {
         {"as built", [](std::vector<uint8_t>&) {}, PIBStatus::PIB_OK},
+        {"length 16248", [](std::vector<uint8_t>& b) { StoreLe16(b.data() + 4, 16248); }, PIBStatus::PIB_WRONG_LENGTH},
+        // One failing value per area, in the validator's order.
+        {"header: byte 254 is 0x40", [](std::vector<uint8_t>& b) { b[254] = 0x40; }, kBad},
+        {"268: group on, byte 269 is 0", [](std::vector<uint8_t>& b) { b[268] = 1; b[270] = 2; }, kBad},
+        {"396 and 492 pass anything", [](std::vector<uint8_t>& b) { std::fill_n(b.begin() + 396, 128, 0xEE); }, kOk},
+        {"524: rate 9999", [](std::vector<uint8_t>& b) { StoreLe32(b.data() + 532, 9999); }, kBad},
+        {"524: rule count 9", [](std::vector<uint8_t>& b) { StoreLe32(b.data() + 552, 9); }, kBad},
+        {"2572: 18", [](std::vector<uint8_t>& b) { StoreLe32(b.data() + 2572, 18); }, kBad},
+        {"7499: on, 7508 is 4", [](std::vector<uint8_t>& b) { b[7511] = 1; b[7508] = 4; }, kBad},
+        {"7692: on, period 1441", [](std::vector<uint8_t>& b) { b[7716] = 1; StoreLe32(b.data() + 7720, 1441); }, kBad},
+        {"7820: 7824 is 181", [](std::vector<uint8_t>& b) { StoreLe32(b.data() + 7824, 181); }, kBad},
+        {"7864: on, 7974 is 99", [](std::vector<uint8_t>& b) { b[7970] = 1; StoreLe32(b.data() + 7974, 99); }, kBad},
+        {"7992: 7992 is 13", [](std::vector<uint8_t>& b) { StoreLe32(b.data() + 7992, 13); }, kOk},
+        {"7992: 7992 is 14", [](std::vector<uint8_t>& b) { StoreLe32(b.data() + 7992, 14); }, kBad},
+        {"7992: 8000 is 98304 (no multiple test)", [](std::vector<uint8_t>& b) { StoreLe32(b.data() + 8000, 98304); }, kOk},
+        {"7992: mode 1, value 1226", [](std::vector<uint8_t>& b) { b[8012] = 1; StoreLe32(b.data() + 8013, 1226); }, kBad},
+        {"7992: mode 1, value 5016, code 24",
+         [](std::vector<uint8_t>& b) { b[8012] = 1; StoreLe32(b.data() + 8013, 5016); StoreLe32(b.data() + 8017, 24); }, kOk},
+        {"7992: mode 1, code 9",
+         [](std::vector<uint8_t>& b) { b[8012] = 1; StoreLe32(b.data() + 8013, 2000); StoreLe32(b.data() + 8017, 9); }, kBad},
+        {"7992: mode 3 is not tested", [](std::vector<uint8_t>& b) { b[8012] = 3; StoreLe32(b.data() + 8017, 9); }, kOk},
+        {"7992: 8046 is 1, 8047 is 7", [](std::vector<uint8_t>& b) { b[8046] = 1; b[8047] = 7; }, kBad},
+        {"7992: 8046 is 5, 8047 is 7", [](std::vector<uint8_t>& b) { b[8046] = 5; b[8047] = 7; }, kOk},
+        {"7992: sum test on, 101", [](std::vector<uint8_t>& b) { b[8021] = 1; b[8022] = 21; }, kBad},
+        {"7992: sum test on, 100", [](std::vector<uint8_t>& b) { b[8021] = 1; }, kOk},
+        {"7992: record on, second value 100", [](std::vector<uint8_t>& b) { b[8026] = 0x11; StoreLe32(b.data() + 8034, 100); }, kOk},
+        {"7992: record on, second value 99", [](std::vector<uint8_t>& b) { b[8026] = 0x11; StoreLe32(b.data() + 8034, 99); }, kBad},
+        {"7992: record off, second value 99", [](std::vector<uint8_t>& b) { StoreLe32(b.data() + 8034, 99); }, kOk},
+        {"8056 passes anything", [](std::vector<uint8_t>& b) { std::fill_n(b.begin() + 8056, 16, 0xEE); }, kOk},
+        {"8072: rate 2000001", [](std::vector<uint8_t>& b) { StoreLe32(b.data() + 8080, 2000001); }, kBad},
+        {"8136: selector 0 with 8139 set", [](std::vector<uint8_t>& b) { b[8139] = 1; }, kBad},
+        {"8136: selector 1 with 8139 clear", [](std::vector<uint8_t>& b) { b[8136] = 1; b[8137] = 1; b[8138] = 1; }, kBad},
+        {"8200: on as built", [](std::vector<uint8_t>& b) { b[8200] = 0xC0; }, kOk},
+        {"8200: on, 9406 is 34", [](std::vector<uint8_t>& b) { b[8200] = 0xC0; b[9406] = 34; }, kOk},
+        {"8200: on, 9406 is 35", [](std::vector<uint8_t>& b) { b[8200] = 0xC0; b[9406] = 35; }, kBad},
+        {"8200: on, 11-byte entry byte 1 is 34", [](std::vector<uint8_t>& b) { b[8200] = 0xC0; b[9408] = 34; }, kBad},
+        {"8200: on, 11-byte entry byte 0 is 34",
+         [](std::vector<uint8_t>& b) { b[8200] = 0xC0; b[9407 + 11 * 22] = 34; }, kBad},
+        {"8200: on, 11-byte entry byte 2 is 40", [](std::vector<uint8_t>& b) { b[8200] = 0xC0; b[9409] = 40; }, kBad},
+        {"8200: on, 8205 is 41", [](std::vector<uint8_t>& b) { b[8200] = 0xC0; b[8205] = 41; }, kBad},
+        {"8200: on, 9982 is 151", [](std::vector<uint8_t>& b) { b[8200] = 0xC0; b[9982] = 151; }, kBad},
+        {"8200: on, 9985 is 151", [](std::vector<uint8_t>& b) { b[8200] = 0xC0; b[9985] = 151; }, kBad},
+        {"8200: on, 9985 is 150", [](std::vector<uint8_t>& b) { b[8200] = 0xC0; b[9985] = 150; }, kOk},
+        {"8200: on, 10027 is 19999", [](std::vector<uint8_t>& b) { b[8200] = 0xC0; StoreLe16(b.data() + 10027, 19999); }, kBad},
+        {"8200: on, 10039 is 19999", [](std::vector<uint8_t>& b) { b[8200] = 0xC0; StoreLe16(b.data() + 10039, 19999); }, kBad},
+        {"8200: on, 10041 is 0", [](std::vector<uint8_t>& b) { b[8200] = 0xC0; StoreLe16(b.data() + 10041, 0); }, kOk},
+        {"8200: on, switch 10029 is 256", [](std::vector<uint8_t>& b) { b[8200] = 0xC0; StoreLe16(b.data() + 10029, 256); }, kBad},
+        {"8200: on, 8201 holds anything", [](std::vector<uint8_t>& b) { b[8200] = 0xC0; b[8201] = 0xFF; b[10044] = 9; }, kOk},
+        {"10248: count 0", [](std::vector<uint8_t>& b) { b[10248] = 0; }, kBad},
+        {"10248: key mode 0 with a key", [](std::vector<uint8_t>& b) { b[10410] = 1; }, kBad},
+        {"10888: mode 256, 1000, 100000",
+         [](std::vector<uint8_t>& b) { StoreLe16(b.data() + 10888, 256); StoreLe32(b.data() + 10890, 1000); StoreLe32(b.data() + 11354, 100000); }, kBad},
+        {"11400: 11410 is 45", [](std::vector<uint8_t>& b) { StoreLe16(b.data() + 11410, 45); }, kBad},
+        {"11400: serial 11432 speed 921601", [](std::vector<uint8_t>& b) { StoreLe32(b.data() + 11432, 921601); }, kBad},
+
         {"version 1.4", [](std::vector<uint8_t>& b) { b[0] = 1; b[1] = 4; }, PIBStatus::PIB_VERSION_MISMATCH},
         {"byte 245 is 3", [](std::vector<uint8_t>& b) { b[245] = 3; }, PIBStatus::PIB_IMAGE_INVALID},
         {"text at 11981 without a zero", [](std::vector<uint8_t>& b) { std::fill_n(b.begin() + 11981, 257, 'a'); },
