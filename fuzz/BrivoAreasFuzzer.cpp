@@ -13,20 +13,15 @@ using Brivo = CPIBAccessor_Brivo;
 using fuzz::ArrayFrom;
 using fuzz::FuzzInput;
 using fuzz::plain::LoadLe16;
-using fuzz::plain::LoadLe32;
 using fuzz::plain::PIBStatus;
 
 constexpr size_t kLength = 16440;
 
 void CheckCounts(std::span<const uint8_t> b)
 {
-    fuzz::plain::CheckSharedCounts<Brivo>(b);
     const uint32_t mode = LoadLe16(b.data() + 10888);
     const bool tablesTested = mode == 2048 || (mode == 0 && (b[11364] & 1) != 0);
-    FUZZ_CHECK(!Brivo::Rule10888(b) || !tablesTested || (LoadLe16(b.data() + 11142) <= 3 && LoadLe16(b.data() + 11348) <= 3),
-               "area 10888 passed a table count above 3");
-    FUZZ_CHECK(!Brivo::Rule8200(b, halvex::kBrivo8200Rules) || b[8200] != 0xC0 || (b[8205] <= 40 && b[9406] <= 50),
-               "area 8200 passed a count above its table");
+    fuzz::plain::CheckSharedCounts<Brivo>(b, halvex::kBrivo8200Rules, tablesTested);
 }
 
 const std::vector<fuzz::plain::Call<Brivo>>& Calls()

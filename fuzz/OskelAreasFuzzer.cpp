@@ -19,12 +19,7 @@ constexpr size_t kLength = 16252;
 
 void CheckCounts(std::span<const uint8_t> b)
 {
-    fuzz::plain::CheckSharedCounts<Oskel>(b);
-    FUZZ_CHECK(!Oskel::Rule10888(b) || LoadLe16(b.data() + 10888) == 0 ||
-                   (LoadLe16(b.data() + 11142) <= 3 && LoadLe16(b.data() + 11348) <= 3),
-               "area 10888 passed a table count above 3");
-    FUZZ_CHECK(!Oskel::Rule8200(b, halvex::kOskel8200Rules) || b[8200] != 0xC0 || (b[8205] <= 40 && b[9406] <= 34),
-               "area 8200 passed a count above its table");
+    fuzz::plain::CheckSharedCounts<Oskel>(b, halvex::kOskel8200Rules, LoadLe16(b.data() + 10888) != 0);
     const auto sum = [&b](size_t at) { return b[at] + b[at + 1] + b[at + 2] + b[at + 3]; };
     FUZZ_CHECK(!Oskel::ClassCountRule(b) || (sum(15582) <= 10 && sum(15786) <= 10),
                "area 15560 passed more than ten list entries");

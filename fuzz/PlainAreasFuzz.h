@@ -23,6 +23,7 @@
 #include "devicelogic/imagecore/ByteOrder.h"
 #include "devicelogic/imagecore/PIBStatus.h"
 #include "devicelogic/imagecore/sections/PibFiveByteList.h"
+#include "devicelogic/pib/CPIBPlainAccessor.h"
 
 namespace fuzz::plain {
 
@@ -50,9 +51,10 @@ const std::vector<uint8_t>& DefaultBlock(size_t length)
     return block;
 }
 
-// The counts both families' shared rules must refuse above capacity.
+// The counts both families' rules must refuse above capacity; the item
+// tables of area 10888 are counted only while `tablesTested`.
 template <class A>
-void CheckSharedCounts(std::span<const uint8_t> b)
+void CheckSharedCounts(std::span<const uint8_t> b, const halvex::PlainArea8200Rules& rules8200, bool tablesTested)
 {
     FUZZ_CHECK(!A::Rule524(b) || (LoadLe32(b.data() + 552) <= 8 && LoadLe32(b.data() + 556) <= 16 && b[2384] <= 8),
                "area 524 passed a count above its table");
@@ -60,6 +62,10 @@ void CheckSharedCounts(std::span<const uint8_t> b)
                "area 7499 passed a list count above 32");
     FUZZ_CHECK(!A::Rule10248(b) || (b[10248] >= 1 && b[10248] <= 32 && (b[10426] != 1 || b[10435] <= 16)),
                "area 10248 passed a count above its list");
+    FUZZ_CHECK(!A::Rule10888(b) || !tablesTested || (LoadLe16(b.data() + 11142) <= 3 && LoadLe16(b.data() + 11348) <= 3),
+               "area 10888 passed a table count above 3");
+    FUZZ_CHECK(!A::Rule8200(b, rules8200) || b[8200] != 0xC0 || (b[8205] <= 40 && b[9406] <= rules8200.entries11),
+               "area 8200 passed a count above its table");
 }
 
 // The calls both families have under the same names.

@@ -99,29 +99,12 @@ const PlainTailLayout CPIBAccessor_Brivo::kLayout{11565,
                                                   kSecondList,
                                                   15573};
 
-constinit const std::array<PlainPibArea, 21> CPIBAccessor_Brivo::kAreas{{
-    {12, 256, &HeaderRule},
-    {268, 128, &Rule268},
-    {396, 96, nullptr},
-    {492, 32, nullptr},
-    {524, 2048, &Rule524},
-    {2572, 4927, &Rule2572},
-    {7499, 193, &Rule7499},
-    {7692, 128, &Rule7692},
-    {7820, 44, &Rule7820},
-    {7864, 128, &Rule7864},
-    {7992, 64, &Brivo7992Rule},
-    {8056, 16, nullptr},
-    {8072, 64, &Rule8072},
-    {8136, 64, &Rule8136},
-    {8200, 2048, &Brivo8200Rule},
-    {10248, 640, &Rule10248},
-    {10888, 512, &Rule10888},
-    {11400, 64, &Rule11400},
-    {11464, 100, nullptr},
-    {11564, 4096, &TextArea11564Rule},
-    {15660, 692, nullptr},
-}};
+constinit const std::array<PlainPibArea, 21> CPIBAccessor_Brivo::kAreas =
+    AreaTable({&Rule2572, &Brivo7992Rule, &Brivo8200Rule, &Rule10888}, std::array<PlainPibArea, 3>{{
+                                                                           {11464, 100, nullptr},
+                                                                           {11564, 4096, &TextArea11564Rule},
+                                                                           {15660, 692, nullptr},
+                                                                       }});
 
 CPIBAccessor_Brivo::CPIBAccessor_Brivo() : CPIBPlainAccessor(kBrivoFamily, kLayout) {}
 
@@ -296,13 +279,7 @@ PIBStatus CPIBAccessor_Brivo::ResetPackedValues2608()
 
 PIBStatus CPIBAccessor_Brivo::GetPackedArea2608(std::span<const uint8_t>& area, uint32_t& length) const
 {
-    std::span<uint8_t> packed;
-    if (const PIBStatus s = GatedBytes(kPackedValues, kPackedBytes, packed); s != PIBStatus::PIB_OK) {
-        return s;
-    }
-    area = packed;
-    length = kPackedBytes;
-    return PIBStatus::PIB_OK;
+    return GetTablePlace(kPackedValues, kPackedBytes, area, length);
 }
 
 // ---- areas 396 and 7992 ----------------------------------------------------------

@@ -13,7 +13,6 @@ namespace halvex {
 
 namespace {
 
-constexpr uint32_t kVersionWord = 1797; // bytes 5, 7, 0, 0
 
 #define PLAIN(Name) (&HALVEX_PLAIN_ROW(Name))
 #define BRIVO(Name) (&HALVEX_BRIVO_ROW(Name))
@@ -193,18 +192,12 @@ PIBStatus CPIBAccessor_Brivo::ResetArea8200()
 
 PIBStatus CPIBAccessor_Brivo::BuildDefaultPIB()
 {
-    if (!IsAttached()) {
-        return PIBStatus::PIB_NO_IMAGE;
-    }
-    if (!Fits(0, kBrivoConstants.length)) {
-        return PIBStatus::PIB_WRONG_LENGTH;
+    if (const PIBStatus s = CanBuild(); s != PIBStatus::PIB_OK) {
+        return s;
     }
     const std::span<uint8_t> b = Block();
     (void)ClearAllAreas();
-    std::fill_n(b.begin(), 12, uint8_t{0});
-    StoreLe32(b.data(), kVersionWord);
-    StoreLe16(b.data() + 4, static_cast<uint16_t>(kBrivoConstants.length));
-    MarkValid();
+    WriteFamilyConstants();
 
     sFirstFailure failed;
     failed(WriteDefaultsTo7991());

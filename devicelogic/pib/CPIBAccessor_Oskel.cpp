@@ -35,28 +35,11 @@ const PlainTailLayout CPIBAccessor_Oskel::kLayout{11465,
                                                   kSecondList,
                                                   15460};
 
-constinit const std::array<PlainPibArea, 20> CPIBAccessor_Oskel::kAreas{{
-    {12, 256, &HeaderRule},
-    {268, 128, &Rule268},
-    {396, 96, nullptr},
-    {492, 32, nullptr},
-    {524, 2048, &Rule524},
-    {2572, 4927, &Rule2572},
-    {7499, 193, &Rule7499},
-    {7692, 128, &Rule7692},
-    {7820, 44, &Rule7820},
-    {7864, 128, &Rule7864},
-    {7992, 64, &Oskel7992Rule},
-    {8056, 16, nullptr},
-    {8072, 64, &Rule8072},
-    {8136, 64, &Rule8136},
-    {8200, 2048, &Oskel8200Rule},
-    {10248, 640, &Rule10248},
-    {10888, 512, &Rule10888},
-    {11400, 64, &Rule11400},
-    {11464, 4096, &TextArea11464Rule},
-    {15560, 692, &ClassCountRule},
-}};
+constinit const std::array<PlainPibArea, 20> CPIBAccessor_Oskel::kAreas =
+    AreaTable({&Rule2572, &Oskel7992Rule, &Oskel8200Rule, &Rule10888}, std::array<PlainPibArea, 2>{{
+                                                                           {11464, 4096, &TextArea11464Rule},
+                                                                           {15560, 692, &ClassCountRule},
+                                                                       }});
 
 CPIBAccessor_Oskel::CPIBAccessor_Oskel() : CPIBPlainAccessor(kOskelFamily, kLayout) {}
 

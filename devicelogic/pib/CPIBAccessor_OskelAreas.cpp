@@ -87,13 +87,7 @@ PIBStatus CPIBAccessor_Oskel::SetTable2576(std::span<const uint8_t> table)
 
 PIBStatus CPIBAccessor_Oskel::GetTable2576(std::span<const uint8_t>& table, uint32_t& length) const
 {
-    std::span<uint8_t> place;
-    if (const PIBStatus s = GatedBytes(kTable2576, kTable2576Bytes, place); s != PIBStatus::PIB_OK) {
-        return s;
-    }
-    table = place;
-    length = kTable2576Bytes;
-    return PIBStatus::PIB_OK;
+    return GetTablePlace(kTable2576, kTable2576Bytes, table, length);
 }
 
 PIBStatus CPIBAccessor_Oskel::ResetTable2576()

@@ -11,7 +11,6 @@ namespace halvex {
 
 namespace {
 
-constexpr uint32_t kVersionWord = 1284; // bytes 4, 5, 0, 0
 // Oskel's rows are Brivo's 30-byte rows 0..11 and its 11-byte rows 2..24,
 // numbered from 0.
 constexpr uint32_t kRows8206 = 12;
@@ -83,18 +82,12 @@ void CPIBAccessor_Oskel::ClearAllAreas()
 
 PIBStatus CPIBAccessor_Oskel::BuildDefaultPIB()
 {
-    if (!IsAttached()) {
-        return PIBStatus::PIB_NO_IMAGE;
-    }
-    if (!Fits(0, kOskelConstants.length)) {
-        return PIBStatus::PIB_WRONG_LENGTH;
+    if (const PIBStatus s = CanBuild(); s != PIBStatus::PIB_OK) {
+        return s;
     }
     const std::span<uint8_t> b = Block();
     ClearAllAreas();
-    std::fill_n(b.begin(), 12, uint8_t{0});
-    StoreLe32(b.data(), kVersionWord);
-    StoreLe16(b.data() + 4, static_cast<uint16_t>(kOskelConstants.length));
-    MarkValid();
+    WriteFamilyConstants();
 
     // The setters' statuses are not looked at: the defaults meet their rules.
     (void)WriteDefaultsTo7991();

@@ -140,4 +140,16 @@ PIBStatus CPIBPlainAccessor::GetList(uint32_t offset, std::span<uint8_t, 4> coun
     return PIBStatus::PIB_OK;
 }
 
+PIBStatus CPIBPlainAccessor::GetTablePlace(uint32_t offset, uint32_t width, std::span<const uint8_t>& place,
+                                           uint32_t& length) const
+{
+    std::span<uint8_t> table;
+    if (const PIBStatus s = GatedBytes(offset, width, table); s != PIBStatus::PIB_OK) {
+        return s;
+    }
+    place = table;
+    length = width;
+    return PIBStatus::PIB_OK;
+}
+
 } // namespace halvex

@@ -92,6 +92,46 @@ public:
     // False at the first area that fails its rule or lies outside the block.
     [[nodiscard]] static bool WalkAreas(std::span<const uint8_t> block, std::span<const PlainPibArea> areas);
 
+    // The rules of the four areas up to 11463 that the families lay out
+    // differently.
+    struct OwnRules {
+        bool (*rule2572)(std::span<const uint8_t>);
+        bool (*rule7992)(std::span<const uint8_t>);
+        bool (*rule8200)(std::span<const uint8_t>);
+        bool (*rule10888)(std::span<const uint8_t>);
+    };
+    // A family's areas in the validator's order: from the header to 11463
+    // (the shared rules and the family's four), then its own from 11464.
+    template <size_t N>
+    static constexpr std::array<PlainPibArea, 18 + N> AreaTable(const OwnRules& own,
+                                                                const std::array<PlainPibArea, N>& tail)
+    {
+        std::array<PlainPibArea, 18 + N> all{{
+            {12, 256, &HeaderRule},
+            {268, 128, &Rule268},
+            {396, 96, nullptr},
+            {492, 32, nullptr},
+            {524, 2048, &Rule524},
+            {2572, 4927, own.rule2572},
+            {7499, 193, &Rule7499},
+            {7692, 128, &Rule7692},
+            {7820, 44, &Rule7820},
+            {7864, 128, &Rule7864},
+            {7992, 64, own.rule7992},
+            {8056, 16, nullptr},
+            {8072, 64, &Rule8072},
+            {8136, 64, &Rule8136},
+            {8200, 2048, own.rule8200},
+            {10248, 640, &Rule10248},
+            {10888, 512, own.rule10888},
+            {11400, 64, &Rule11400},
+        }};
+        for (size_t i = 0; i < N; ++i) {
+            all[18 + i] = tail[i];
+        }
+        return all;
+    }
+
     // Header variants both families have.
     using CPIBAccessorBase::SetFlag247;
     using CPIBAccessorBase::IsFlag247Set;
@@ -399,6 +439,15 @@ protected:
 
     static constexpr PIBStatus Disabled() { return PIBStatus::PIB_OUT_OF_RANGE; }
 
+    // The builders' first test: 5 without a block, 7 when the buffer is
+    // shorter than the family's length (nothing is written then), else 0.
+    PIBStatus CanBuild() const;
+    // The builders' step after the clear: bytes 0..11 zero but the version
+    // (bytes 0, 1) and the family's length, and the block marked valid
+    // without a validation, so that the setters' gate passes.
+    void WriteFamilyConstants();
+    // A whole table's place in the block and its length, behind the gate.
+    PIBStatus GetTablePlace(uint32_t offset, uint32_t width, std::span<const uint8_t>& place, uint32_t& length) const;
     // Builder steps both families write alike (the block is attached, long
     // enough and marked valid); each gives the first refusal of its setters.
     // The header (the reserved MAC written directly), area 524, the record

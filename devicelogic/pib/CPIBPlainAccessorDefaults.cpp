@@ -10,6 +10,24 @@
 
 namespace halvex {
 
+PIBStatus CPIBPlainAccessor::CanBuild() const
+{
+    if (!IsAttached()) {
+        return PIBStatus::PIB_NO_IMAGE;
+    }
+    return Fits(0, Constants().length) ? PIBStatus::PIB_OK : PIBStatus::PIB_WRONG_LENGTH;
+}
+
+void CPIBPlainAccessor::WriteFamilyConstants()
+{
+    const std::span<uint8_t> b = Block();
+    std::fill_n(b.begin(), 12, uint8_t{0});
+    b[0] = Constants().version.major;
+    b[1] = Constants().version.minor;
+    StoreLe16(b.data() + 4, static_cast<uint16_t>(Constants().length));
+    MarkValid();
+}
+
 PIBStatus CPIBPlainAccessor::WriteDefaultsTo7991()
 {
     const std::span<uint8_t> b = Block();

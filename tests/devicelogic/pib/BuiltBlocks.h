@@ -12,26 +12,26 @@
 
 namespace halvex::test {
 
-// The Brivo default block in a fresh (aligned) buffer, with its checksum.
-inline std::vector<uint8_t> BuiltBrivoPib()
+// A family's default block in a fresh (aligned) buffer, with its checksum.
+template <class Accessor>
+std::vector<uint8_t> BuiltPlainPib(uint32_t length)
 {
-    std::vector<uint8_t> pib(kBrivoPibLength, 0);
-    CPIBAccessor_Brivo builder;
+    std::vector<uint8_t> pib(length, 0);
+    Accessor builder;
     (void)builder.Attach(pib);
     (void)builder.BuildDefaultPIB();
     FixPlainPibChecksum(pib);
     return pib;
 }
 
-// The Oskel default block in a fresh (aligned) buffer, with its checksum.
+inline std::vector<uint8_t> BuiltBrivoPib()
+{
+    return BuiltPlainPib<CPIBAccessor_Brivo>(kBrivoPibLength);
+}
+
 inline std::vector<uint8_t> BuiltOskelPib()
 {
-    std::vector<uint8_t> pib(kOskelPibLength, 0);
-    CPIBAccessor_Oskel builder;
-    (void)builder.Attach(pib);
-    (void)builder.BuildDefaultPIB();
-    FixPlainPibChecksum(pib);
-    return pib;
+    return BuiltPlainPib<CPIBAccessor_Oskel>(kOskelPibLength);
 }
 
 } // namespace halvex::test

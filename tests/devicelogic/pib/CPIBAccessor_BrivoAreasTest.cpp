@@ -97,40 +97,12 @@ std::array<uint8_t, 24> RangeEntry(uint8_t key)
     return e;
 }
 
-// Fills the marker, runs `prepare` (its writes count as the starting state),
-// then `call`, which must give `expected` and change only `owned`.
-struct HandCase {
-    std::string name;
-    std::function<void(std::vector<uint8_t>&)> prepare;
-    std::function<PIBStatus(Brivo&)> call;
-    PIBStatus expected;
-    std::vector<ByteRange> owned; // empty for a refusal: nothing may change
-};
+using HandCase = test::plain::SetterCase<Brivo>;
+using test::plain::Byte;
 
 void ExpectHandCase(Brivo& acc, std::vector<uint8_t>& pib, const HandCase& c)
 {
-    SCOPED_TRACE(c.name);
-    test::FillMarker(pib, kKeep);
-    if (c.prepare) {
-        c.prepare(pib);
-    }
-    const std::vector<uint8_t> before = pib;
-    EXPECT_EQ(c.call(acc), c.expected);
-    int reported = 0;
-    for (size_t i = 0; i < pib.size() && reported < 4; ++i) {
-        const bool mine = std::any_of(c.owned.begin(), c.owned.end(), [i](const ByteRange& r) {
-            return i >= r.offset && i < r.offset + r.width;
-        });
-        if (before[i] != pib[i] && !mine) {
-            ADD_FAILURE() << "byte " << i << " changed";
-            ++reported;
-        }
-    }
-}
-
-auto Byte(uint32_t at, uint8_t v)
-{
-    return [at, v](std::vector<uint8_t>& b) { b[at] = v; };
+    test::plain::ExpectSetterCase(acc, pib, kKeep, c);
 }
 
 auto Word(uint32_t at, uint16_t v)
@@ -480,39 +452,11 @@ const std::map<std::string, Out> kDefaultBytes{
     {"Record8026", H("10 01 00 00 E8 03 00 00 E8 03 00 00 88 13 00 00 00 00 00 00")},
 };
 
-uint32_t DefaultValue(const std::string& name)
-{
-    const auto it = kDefaultValues.find(name);
-    return it != kDefaultValues.end() ? it->second : 0;
-}
-
-Out DefaultBytes(const std::string& name, size_t width)
-{
-    const auto it = kDefaultBytes.find(name);
-    return it != kDefaultBytes.end() ? it->second : Out(width, 0);
-}
-
-uint32_t TextLength(uint32_t offset)
-{
-    return offset == 15477 ? 27 : offset == 15573 ? 1 : 0;
-}
-
 #define GETTER_PLAIN(Name, row, S, G) HALVEX_TEST_GETTER_##G(Brivo, Name, HALVEX_PLAIN_ROW(Name))
 #define GETTER_BRIVO(Name, row, S, G) HALVEX_TEST_GETTER_##G(Brivo, Name, HALVEX_BRIVO_ROW(Name))
 #define GETTER_TAIL(nb, no, ob, oo, kind, arg) HALVEX_TEST_TAIL_GETTER_##kind(Brivo, nb, ob, arg)
 
-template <class... T>
-GetterCase Hand(std::string name, PIBStatus expected, Out out,
-                std::type_identity_t<std::function<PIBStatus(const Brivo&, T&...)>> f, bool clears = false)
-{
-    return test::plain::Hand<Brivo, T...>(std::move(name), expected, std::move(out), std::move(f), clears);
-}
-
-template <class... T>
-GetterCase Disabled(std::string name, std::type_identity_t<std::function<PIBStatus(T&...)>> f)
-{
-    return test::plain::Disabled<Brivo, T...>(std::move(name), std::move(f));
-}
+using Cases = test::plain::CasesOf<Brivo>;
 
 using A6 = std::array<uint8_t, 6>;
 using A7 = std::array<uint8_t, 7>;
@@ -525,22 +469,14 @@ using Fives = std::array<sFiveByteEntry, 32>;
 
 std::vector<GetterCase> GetterCases()
 {
-    const std::array<uint8_t, 16> nmk{0x5E, 0x1A, 0x93, 0xC0, 0x7D, 0x2B, 0x48, 0xF6,
-                                      0xA0, 0xC3, 0x91, 0x5E, 0x7B, 0x2D, 0x4F, 0x86};
-    const Out nmkBytes(nmk.begin(), nmk.end());
-    const Out dak = H("C4 F0 27 9B 13 E8 5A 6D 2F 90 B7 C1 4E 6A 3D 58");
-    const Out mac = H("00 B0 52 00 00 01");
     std::vector<GetterCase> cases{HALVEX_PLAIN_FIELDS(GETTER_PLAIN) HALVEX_BRIVO_FIELDS(GETTER_BRIVO)
                                       HALVEX_PLAIN_TAIL_FIELDS(GETTER_TAIL)};
+    const std::vector<GetterCase> shared = test::plain::SharedGetterCases<Brivo>();
+    cases.insert(cases.end(), shared.begin(), shared.end());
     Out packed;
     for (int i = 0; i < 2880; ++i) {
         const Out v = U32(512);
         packed.insert(packed.end(), v.begin(), v.end());
-    }
-    Out fives = Cat({U8(1), H("00 01 00 02 01")});
-    for (int i = 1; i < 32; ++i) {
-        const Out e = Rep(0xA5, 5);
-        fives.insert(fives.end(), e.begin(), e.end());
     }
     Out record11464 = Rep(0xA5, 100);
     const std::pair<uint32_t, uint32_t> kValues11464[] = {{4, 0}, {16, 20}, {20, 10}, {32, 45000}, {40, 60000},
@@ -554,231 +490,79 @@ std::vector<GetterCase> GetterCases()
     }
     const Out list1 = Cat({H("01 01 02 03"), H("01 00 5E 00 00 00 FF FF FF 00 00 00 00 00 00 00 00 00 00 00")});
     const std::vector<GetterCase> hand{
-        // Header (the common header's getters in this family).
-        Hand<A6>("GetMacAddress", kOk, mac, [](const Brivo& a, A6& v) { return a.GetMacAddress(v); }),
-        Hand<A6>("GetMacAddressCompat", kOk, mac, [](const Brivo& a, A6& v) { return a.GetMacAddressCompat(v); }),
-        Hand<A16>("GetDAK", kOk, dak, [](const Brivo& a, A16& v) { return a.GetDAK(v); }),
-        Hand<A16>("GetDAKCompat", kOk, dak, [](const Brivo& a, A16& v) { return a.GetDAKCompat(v); }),
-        Hand<A64>("GetDeviceText", kOk, Str("Selmaro HomePlug AV Device", 64),
-                  [](const Brivo& a, A64& v) { return a.GetDeviceText(v); }),
-        Hand<A64>("GetDeviceTextCompat", kOk, Str("Selmaro HomePlug AV Device", 64),
-                  [](const Brivo& a, A64& v) { return a.GetDeviceTextCompat(v); }),
-        Hand<A16>("GetNMK", kOk, nmkBytes, [](const Brivo& a, A16& v) { return a.GetNMK(v); }),
-        Hand<A16>("GetNMKCompat", kOk, nmkBytes, [](const Brivo& a, A16& v) { return a.GetNMKCompat(v); }),
-        Hand<A64>("GetProductText", kOk, Str("Brasvold Selmaro Enabled Product", 64),
-                  [](const Brivo& a, A64& v) { return a.GetProductText(v); }),
-        Hand<A64>("GetProductTextCompat", kOk, Str("Brasvold Selmaro Enabled Product", 64),
-                  [](const Brivo& a, A64& v) { return a.GetProductTextCompat(v); }),
-        Hand<A64>("GetNetworkText", kOk, Str("Selmaro Enabled Network", 64),
-                  [](const Brivo& a, A64& v) { return a.GetNetworkText(v); }),
-        Hand<A64>("GetNetworkTextCompat", kOk, Str("Selmaro Enabled Network", 64),
-                  [](const Brivo& a, A64& v) { return a.GetNetworkTextCompat(v); }),
-        Hand<uint32_t>("GetByte244", kOk, U32(0), [](const Brivo& a, uint32_t& v) { return a.GetByte244(v); }),
-        Hand<uint32_t>("GetByte245", kOk, U32(0), [](const Brivo& a, uint32_t& v) { return a.GetByte245(v); }),
-        Hand<uint32_t>("GetByte246", kOk, U32(0), [](const Brivo& a, uint32_t& v) { return a.GetByte246(v); }),
-        Hand<>("IsFlag247Set", kAbsent, {}, [](const Brivo& a) { return a.IsFlag247Set(); }),
-        Hand<A7>("GetNID", kOk, H("AD 41 7E 4C D8 C9 03"), [](const Brivo& a, A7& v) { return a.GetNID(v); }),
-        Hand<>("IsFlag256Set", kAbsent, {}, [](const Brivo& a) { return a.IsFlag256Set(); }),
-        Hand<uint32_t>("GetByte257", kOk, U32(0), [](const Brivo& a, uint32_t& v) { return a.GetByte257(v); }),
-        Hand<A6>("GetOptionalMac", kAbsent, Rep(0xA5, 6), [](const Brivo& a, A6& v) { return a.GetOptionalMac(v); }),
-        Hand<bool>("GetFlag265", kOk, B(false), [](const Brivo& a, bool& v) { return a.GetFlag265(v); }, true),
-        // Group 268 (off in the default block).
-        Hand<uint8_t>("GetByte269", kOff, U8(0xA5), [](const Brivo& a, uint8_t& v) { return a.GetByte269(v); }),
-        Hand<A6>("GetMac270", kOff, Rep(0xA5, 6), [](const Brivo& a, A6& v) { return a.GetMac270(v); }),
-        Hand<uint8_t>("GetByte276", kOff, U8(0xA5), [](const Brivo& a, uint8_t& v) { return a.GetByte276(v); }),
-        Hand<uint8_t>("GetCount277", kOff, U8(0xA5), [](const Brivo& a, uint8_t& v) { return a.GetCount277(v); }),
-        Hand<A7>("GetEntry278", kOff, Rep(0xA5, 7), [](const Brivo& a, A7& v) { return a.GetEntry278(0, v); }),
         // Area 396.
-        Hand<uint8_t, uint8_t>("GetBytes409", kOk, Cat({U8(0), U8(0)}),
-                               [](const Brivo& a, uint8_t& x, uint8_t& y) { return a.GetBytes409(x, y); }),
-        Hand<uint16_t>("GetWord416", kOk, U16(24576), [](const Brivo& a, uint16_t& v) { return a.GetWord416(v); }),
-        Hand<uint16_t>("GetWord418", kOk, U16(5861), [](const Brivo& a, uint16_t& v) { return a.GetWord418(v); }),
-        Hand<uint8_t>("GetByte421", kOk, U8(2), [](const Brivo& a, uint8_t& v) { return a.GetByte421(v); }),
-        Hand<uint16_t>("GetByte422", kOk, U16(128), [](const Brivo& a, uint16_t& v) { return a.GetByte422(v); }),
-        Hand<uint16_t>("GetByte423", kOk, U16(0), [](const Brivo& a, uint16_t& v) { return a.GetByte423(v); }),
-        Hand<uint16_t>("GetWord424", kOk, U16(0), [](const Brivo& a, uint16_t& v) { return a.GetWord424(v); }),
-        Hand<uint16_t>("GetWord426", kOk, U16(0), [](const Brivo& a, uint16_t& v) { return a.GetWord426(v); }),
-        Hand<int32_t>("GetByte435", kOk, U32(0), [](const Brivo& a, int32_t& v) { return a.GetByte435(v); }),
-        // Area 524.
-        Hand<uint32_t>("GetValue528(0)", kOk, U32(2000000), [](const Brivo& a, uint32_t& v) { return a.GetValue528(0, v); }),
-        Hand<uint32_t>("GetValue528(3)", kOk, U32(300000), [](const Brivo& a, uint32_t& v) { return a.GetValue528(3, v); }),
-        Hand<uint32_t>("GetValue528(4)", kRange, U32(0xA5A5A5A5), [](const Brivo& a, uint32_t& v) { return a.GetValue528(4, v); }),
-        Hand<uint8_t>("GetPairLow548(3)", kOk, U8(1), [](const Brivo& a, uint8_t& v) { return a.GetPairLow548(3, v); }),
-        Hand<uint8_t>("GetPairHigh548(7)", kOk, U8(3), [](const Brivo& a, uint8_t& v) { return a.GetPairHigh548(7, v); }),
-        Hand<uint8_t>("GetPairHigh548(8)", kRange, U8(0xA5), [](const Brivo& a, uint8_t& v) { return a.GetPairHigh548(8, v); }),
-        Hand<std::array<uint8_t, 28>>("GetEntry560", kIndex, Rep(0xA5, 28),
-                                      [](const Brivo& a, std::array<uint8_t, 28>& v) { return a.GetEntry560(0, v); }),
-        Hand<std::array<uint8_t, 100>>("GetEntry784", kIndex, Rep(0xA5, 100),
-                                       [](const Brivo& a, std::array<uint8_t, 100>& v) { return a.GetEntry784(0, v); }),
-        Hand<uint8_t>("GetCapacity2384", kOk, U8(8), [](const Brivo& a, uint8_t& v) { return a.GetCapacity2384(v); }),
-        Hand<uint16_t>("GetEntry2385", kIndex, U16(0xA5A5), [](const Brivo& a, uint16_t& v) { return a.GetEntry2385(0, v); }),
+        Cases::Hand<int32_t>("GetByte435", kOk, U32(0), [](const Brivo& a, int32_t& v) { return a.GetByte435(v); }),
         // Area 2572.
-        Hand<std::array<uint32_t, 2880>>("GetPackedValues2608", kOk, packed,
+        Cases::Hand<std::array<uint32_t, 2880>>("GetPackedValues2608", kOk, packed,
                                          [](const Brivo& a, std::array<uint32_t, 2880>& v) { return a.GetPackedValues2608(v); }),
-        Hand<Place_, uint32_t>("GetPackedArea2608", kOk, Cat({Place(2608, 3600), U32(3600)}),
+        Cases::Hand<Place_, uint32_t>("GetPackedArea2608", kOk, Cat({Place(2608, 3600), U32(3600)}),
                                [](const Brivo& a, Place_& p, uint32_t& n) { return a.GetPackedArea2608(p, n); }),
         // Areas 7499 to 7864.
-        Hand<Place_>("GetArea7499BlockAddress", kOk, Place(7500, 192),
-                     [](const Brivo& a, Place_& p) { return a.GetArea7499BlockAddress(p); }),
-        Hand<>("IsArea7499BlockValid", kOk, {}, [](const Brivo& a) { return a.IsArea7499BlockValid(); }),
-        Hand<uint32_t, std::array<uint16_t, 32>>("GetWords7556", kOk, Cat({U32(0), Rep(0xA5, 64)}),
-                                                 [](const Brivo& a, uint32_t& n, std::array<uint16_t, 32>& v) {
-                                                     return a.GetWords7556(n, v);
-                                                 }),
-        Hand<uint32_t, std::array<uint8_t, 32>>("GetBytes7624", kOk, Cat({U32(0), Rep(0xA5, 32)}),
-                                                [](const Brivo& a, uint32_t& n, std::array<uint8_t, 32>& v) {
-                                                    return a.GetBytes7624(n, v);
-                                                }),
-        Hand<A16>("GetKey7700", kRange, Rep(0xA5, 16), [](const Brivo& a, A16& v) { return a.GetKey7700(v); }),
-        Disabled<uint32_t>("GetValue7824", [](uint32_t& v) { return Brivo::GetValue7824(v); }),
-        Disabled<uint8_t, uint8_t>("GetPair7829", [](uint8_t& x, uint8_t& y) { return Brivo::GetPair7829(x, y); }),
-        Disabled<uint8_t>("GetEntry7844", [](uint8_t& v) { return Brivo::GetEntry7844(0, v); }),
-        Disabled<uint8_t>("GetByte7929", [](uint8_t& v) { return Brivo::GetByte7929(v); }),
-        Disabled<uint8_t>("GetDefault7930", [](uint8_t& v) { return Brivo::GetDefault7930(0, v); }),
-        Disabled<uint8_t, uint8_t>("GetEntryPair7930", [](uint8_t& x, uint8_t& y) { return Brivo::GetEntryPair7930(0, x, y); }),
-        Disabled<uint8_t>("GetEntry7930", [](uint8_t& v) { return Brivo::GetEntry7930(0, v); }),
-        Disabled<>("GetRange7930", [] { return Brivo::GetRange7930(0, 1); }),
-        Disabled<bool>("GetOption8084Bit9", [](bool& v) { return Brivo::GetOption8084Bit9(v); }),
-        Hand<uint8_t>("GetPair7865(0x21)", kOk, U8(0), [](const Brivo& a, uint8_t& v) { return a.GetPair7865(0x21, v); }),
-        Hand<uint8_t>("GetPair7865(0x7F)", kOk, U8(1), [](const Brivo& a, uint8_t& v) { return a.GetPair7865(0x7F, v); }),
-        Hand<uint8_t>("GetPair7865(0xFF)", kOk, U8(3), [](const Brivo& a, uint8_t& v) { return a.GetPair7865(0xFF, v); }),
-        Hand<uint32_t>("GetValue7974", kAbsent, U32(0xA5A5A5A5), [](const Brivo& a, uint32_t& v) { return a.GetValue7974(v); }),
+        Cases::Hand<>("IsArea7499BlockValid", kOk, {}, [](const Brivo& a) { return a.IsArea7499BlockValid(); }),
+        Cases::Disabled<>("GetRange7930", [] { return Brivo::GetRange7930(0, 1); }),
         // Areas 7992 to 8136.
-        Hand<uint32_t, uint32_t>("GetMode8012", kOk, Cat({U32(0), U32(0)}),
+        Cases::Hand<uint32_t, uint32_t>("GetMode8012", kOk, Cat({U32(0), U32(0)}),
                                  [](const Brivo& a, uint32_t& m, uint32_t& v) { return a.GetMode8012(m, v); }),
-        Hand<uint32_t>("GetByte8022(2)", kOk, U32(45), [](const Brivo& a, uint32_t& v) { return a.GetByte8022(2, v); }),
-        Hand<uint32_t>("GetByte8022(4)", kRange, U32(0xA5A5A5A5), [](const Brivo& a, uint32_t& v) { return a.GetByte8022(4, v); }),
-        Hand<uint32_t>("GetValue8060Or8064", kOk, U32(0), [](const Brivo& a, uint32_t& v) { return a.GetValue8060Or8064(1, v); }),
-        Hand<bool, uint32_t, uint32_t>("GetOption8084Bit3", kOk, Cat({B(false), U32(0), U32(0)}),
-                                       [](const Brivo& a, bool& on, uint32_t& x, uint32_t& y) {
-                                           return a.GetOption8084Bit3(on, x, y);
-                                       }),
-        Hand<bool, uint32_t>("GetOption8084Bit4", kOk, Cat({B(false), U32(0)}),
-                             [](const Brivo& a, bool& on, uint32_t& x) { return a.GetOption8084Bit4(on, x); }),
-        Hand<bool, uint32_t, uint32_t>("GetOption8084Bit5", kOk, Cat({B(false), U32(0), U32(0)}),
-                                       [](const Brivo& a, bool& on, uint32_t& x, uint32_t& y) {
-                                           return a.GetOption8084Bit5(on, x, y);
-                                       }),
-        Hand<uint32_t>("GetMask8106", kOk, U32(1), [](const Brivo& a, uint32_t& v) { return a.GetMask8106(3, 3, v); }),
-        Hand<uint32_t>("GetByte8114", kOk, U32(0), [](const Brivo& a, uint32_t& v) { return a.GetByte8114(3, v); }),
-        Hand<uint8_t, uint8_t, uint8_t>("GetTriple8118", kRange, Rep(0xA5, 3),
-                                        [](const Brivo& a, uint8_t& x, uint8_t& y, uint8_t& z) {
-                                            return a.GetTriple8118(x, y, z);
-                                        }),
-        Hand<uint32_t, uint32_t>("GetPercentages8123", kOk, Cat({U32(0), U32(0)}),
-                                 [](const Brivo& a, uint32_t& x, uint32_t& y) { return a.GetPercentages8123(x, y); }),
-        Hand<uint16_t, uint16_t>("GetOptionalPair8159", kAbsent, Cat({U16(15), U16(4)}),
-                                 [](const Brivo& a, uint16_t& x, uint16_t& y) { return a.GetOptionalPair8159(x, y); }),
         // Area 8200.
-        Hand<uint8_t, uint8_t, uint8_t, uint8_t>("GetBits8201", kOk, H("00 00 00 06"),
+        Cases::Hand<uint8_t, uint8_t, uint8_t, uint8_t>("GetBits8201", kOk, H("00 00 00 06"),
                                                  [](const Brivo& a, uint8_t& b7, uint8_t& b6, uint8_t& b5, uint8_t& n) {
                                                      return a.GetBits8201(b7, b6, b5, n);
                                                  }),
-        Hand<std::array<uint8_t, 26>>("GetEntry8206(4)", kOk,
-                                      H("04 04 58 02 58 02 58 02 08 07 00 00 00 00 F0 0F 00 00 F0 0F 00 00 00 10 00 10"),
-                                      [](const Brivo& a, std::array<uint8_t, 26>& v) { return a.GetEntry8206(4, v); }),
-        Hand<std::array<uint8_t, 26>>("GetEntry8206(40)", kRange, Rep(0xA5, 26),
-                                      [](const Brivo& a, std::array<uint8_t, 26>& v) { return a.GetEntry8206(40, v); }),
-        Hand<A8>("FindEntry9407(35)", kOk, H("00 23 0D 28 28 F0 0F 00"), [](const Brivo& a, A8& v) { return a.FindEntry9407(35, v); }),
-        Hand<A8>("FindEntry9407(0)", kOk, H("02 00 02 28 28 F0 0F 00"), [](const Brivo& a, A8& v) { return a.FindEntry9407(0, v); }),
-        Hand<A8>("FindEntry9407(20)", kOk, H("18 14 07 07 07 20 01 00"), [](const Brivo& a, A8& v) { return a.FindEntry9407(20, v); }),
-        Hand<A8>("FindEntry9407(38)", kRange, Rep(0xA5, 8), [](const Brivo& a, A8& v) { return a.FindEntry9407(38, v); }),
-        Hand<A8>("FindEntry9407(39)", kRange, Rep(0xA5, 8), [](const Brivo& a, A8& v) { return a.FindEntry9407(39, v); }),
-        Hand<std::array<uint8_t, 5>>("GetRecord9981", kOk, H("50 78 A5 A5 98"),
+        Cases::Hand<A8>("FindEntry9407(35)", kOk, H("00 23 0D 28 28 F0 0F 00"), [](const Brivo& a, A8& v) { return a.FindEntry9407(35, v); }),
+        Cases::Hand<A8>("FindEntry9407(0)", kOk, H("02 00 02 28 28 F0 0F 00"), [](const Brivo& a, A8& v) { return a.FindEntry9407(0, v); }),
+        Cases::Hand<A8>("FindEntry9407(20)", kOk, H("18 14 07 07 07 20 01 00"), [](const Brivo& a, A8& v) { return a.FindEntry9407(20, v); }),
+        Cases::Hand<A8>("FindEntry9407(38)", kRange, Rep(0xA5, 8), [](const Brivo& a, A8& v) { return a.FindEntry9407(38, v); }),
+        Cases::Hand<A8>("FindEntry9407(39)", kRange, Rep(0xA5, 8), [](const Brivo& a, A8& v) { return a.FindEntry9407(39, v); }),
+        Cases::Hand<std::array<uint8_t, 5>>("GetRecord9981", kOk, H("50 78 A5 A5 98"),
                                      [](const Brivo& a, std::array<uint8_t, 5>& v) { return a.GetRecord9981(v); }),
-        Hand<uint32_t, uint32_t>("GetScaled9981", kOk, Cat({U32(320), U32(480)}),
+        Cases::Hand<uint32_t, uint32_t>("GetScaled9981", kOk, Cat({U32(320), U32(480)}),
                                  [](const Brivo& a, uint32_t& x, uint32_t& y) { return a.GetScaled9981(x, y); }),
-        Hand<uint32_t>("GetScaled9985", kOk, U32(608), [](const Brivo& a, uint32_t& v) { return a.GetScaled9985(v); }),
-        Hand<uint8_t, uint8_t, uint8_t, uint8_t>("GetGroup9987", kOk, H("14 05 05 01"),
-                                                 [](const Brivo& a, uint8_t& x, uint8_t& y, uint8_t& z, uint8_t& f) {
-                                                     return a.GetGroup9987(x, y, z, f);
-                                                 }),
-        Hand<uint32_t, uint32_t>("GetPair9992", kOk, Cat({U32(10240), U32(1024000)}),
-                                 [](const Brivo& a, uint32_t& x, uint32_t& y) { return a.GetPair9992(x, y); }),
-        Hand<uint16_t, uint16_t, uint16_t, uint32_t, uint32_t, uint16_t, uint16_t, uint8_t, uint32_t>(
+        Cases::Hand<uint32_t>("GetScaled9985", kOk, U32(608), [](const Brivo& a, uint32_t& v) { return a.GetScaled9985(v); }),
+        Cases::Hand<uint16_t, uint16_t, uint16_t, uint32_t, uint32_t, uint16_t, uint16_t, uint8_t, uint32_t>(
             "GetGroup10023", kOk,
             Cat({U16(500), U16(3000), U16(30000), U32(120000), U32(120000), U16(30000), U16(30000), U8(0), U32(1800000)}),
             [](const Brivo& a, uint16_t& w1, uint16_t& w2, uint16_t& w3, uint32_t& v1, uint32_t& v2, uint16_t& w4,
                uint16_t& w5, uint8_t& b, uint32_t& v3) { return a.GetGroup10023(w1, w2, w3, v1, v2, w4, w5, b, v3); }),
-        Hand<uint16_t, uint16_t>("GetPair10051", kOk, Cat({U16(10000), U16(10000)}),
-                                 [](const Brivo& a, uint16_t& x, uint16_t& y) { return a.GetPair10051(x, y); }),
-        Hand<uint16_t, uint16_t, uint16_t>("GetGroup10073", kOk, Cat({U16(300), U16(3000), U16(0)}),
+        Cases::Hand<uint16_t, uint16_t, uint16_t>("GetGroup10073", kOk, Cat({U16(300), U16(3000), U16(0)}),
                                            [](const Brivo& a, uint16_t& x, uint16_t& y, uint16_t& z) {
                                                return a.GetGroup10073(x, y, z);
                                            }),
-        Hand<uint16_t, uint16_t>("GetPair10095", kOk, Cat({U16(500), U16(3000)}),
-                                 [](const Brivo& a, uint16_t& x, uint16_t& y) { return a.GetPair10095(x, y); }),
-        Hand<uint16_t, uint16_t>("GetPair10124", kOk, Cat({U16(500), U16(3000)}),
-                                 [](const Brivo& a, uint16_t& x, uint16_t& y) { return a.GetPair10124(x, y); }),
-        Hand<uint16_t, uint16_t, uint16_t, uint16_t>("GetGroup10153", kOk, Cat({U16(100), U16(1000), U16(1000), U16(15000)}),
+        Cases::Hand<uint16_t, uint16_t, uint16_t, uint16_t>("GetGroup10153", kOk, Cat({U16(100), U16(1000), U16(1000), U16(15000)}),
                                                      [](const Brivo& a, uint16_t& w, uint16_t& x, uint16_t& y, uint16_t& z) {
                                                          return a.GetGroup10153(w, x, y, z);
                                                      }),
         // Areas 10248 to 11400.
-        Hand<uint8_t, Fives>("GetEntries10249", kOk, fives,
-                             [](const Brivo& a, uint8_t& n, Fives& e) { return a.GetEntries10249(n, e); }),
-        Hand<uint8_t, uint16_t, uint8_t, uint8_t>("GetEntry10249(1)", kOk, H("00 01 00 02 01"),
-                                                  [](const Brivo& a, uint8_t& b0, uint16_t& w, uint8_t& b3, uint8_t& b4) {
-                                                      return a.GetEntry10249(1, b0, w, b3, b4);
-                                                  }),
-        Hand<uint8_t, uint16_t, uint8_t, uint8_t>("GetEntry10249(33)", kRange, Rep(0xA5, 5),
-                                                  [](const Brivo& a, uint8_t& b0, uint16_t& w, uint8_t& b3, uint8_t& b4) {
-                                                      return a.GetEntry10249(33, b0, w, b3, b4);
-                                                  }),
-        Hand<uint8_t, A16>("GetKeyMode10409", kOk, Cat({U8(0), Rep(0, 16)}),
-                           [](const Brivo& a, uint8_t& m, A16& k) { return a.GetKeyMode10409(m, k); }),
-        Hand<uint8_t, A16>("GetKeyMode10409Compat", kOk, Cat({U8(0), Rep(0, 16)}),
-                           [](const Brivo& a, uint8_t& m, A16& k) { return a.GetKeyMode10409Compat(m, k); }),
-        Hand<std::array<uint8_t, 24>>("GetEntry10436", kIndex, Rep(0xA5, 24),
-                                      [](const Brivo& a, std::array<uint8_t, 24>& v) { return a.GetEntry10436(0, v); }),
-        Hand<A8>("GetPair10427", kIndex, Rep(0xA5, 8), [](const Brivo& a, A8& v) { return a.GetPair10427(v); }),
-        Hand<>("IsWord10888Zero", kOk, {}, [](const Brivo& a) { return a.IsWord10888Zero(); }),
-        Hand<>("IsWord10888Equal(2048)", kAbsent, {}, [](const Brivo& a) { return a.IsWord10888Equal(2048); }),
-        Hand<std::array<uint8_t, 68>>("GetEntry10938", kRange, Rep(0xA5, 68),
-                                      [](const Brivo& a, std::array<uint8_t, 68>& v) { return a.GetEntry10938(v, 0); }),
-        Hand<std::array<uint8_t, 68>>("GetEntry11144", kRange, Rep(0xA5, 68),
-                                      [](const Brivo& a, std::array<uint8_t, 68>& v) { return a.GetEntry11144(v, 0); }),
-        Hand<std::span<uint8_t>>("GetEntryAddress10938", kRange, NoPlace(),
+        Cases::Hand<std::span<uint8_t>>("GetEntryAddress10938", kRange, NoPlace(),
                                  [](const Brivo& a, std::span<uint8_t>& p) { return a.GetEntryAddress10938(0, p); }),
-        Hand<uint32_t>("GetValue11354Alt", kOk, U32(0), [](const Brivo& a, uint32_t& v) { return a.GetValue11354Alt(v); }),
-        Hand<uint32_t, uint8_t, uint8_t, uint8_t, uint8_t>(
-            "GetSerial11420", kOk, Cat({U32(115200), H("08 00 01 00")}),
-            [](const Brivo& a, uint32_t& s, uint8_t& d, uint8_t& p, uint8_t& b, uint8_t& f) { return a.GetSerial11420(s, d, p, b, f); }),
-        Hand<uint32_t, uint8_t, uint8_t, uint8_t, uint8_t>(
-            "GetSerial11432", kOk, Cat({U32(115200), H("08 00 01 00")}),
-            [](const Brivo& a, uint32_t& s, uint8_t& d, uint8_t& p, uint8_t& b, uint8_t& f) { return a.GetSerial11432(s, d, p, b, f); }),
-        Hand<uint32_t, uint8_t, uint8_t, uint8_t, uint8_t>(
-            "GetSerial11444", kOk, Cat({U32(115200), H("08 00 01 00")}),
-            [](const Brivo& a, uint32_t& s, uint8_t& d, uint8_t& p, uint8_t& b, uint8_t& f) { return a.GetSerial11444(s, d, p, b, f); }),
-        Hand<uint16_t, uint16_t>("GetPair11412", kOk, Cat({U16(0), U16(0)}),
-                                 [](const Brivo& a, uint16_t& x, uint16_t& y) { return a.GetPair11412(x, y); }),
+        Cases::Hand<uint32_t>("GetValue11354Alt", kOk, U32(0), [](const Brivo& a, uint32_t& v) { return a.GetValue11354Alt(v); }),
         // Areas 11464 to 15660.
-        Hand<std::array<uint8_t, 100>>("GetRecord11464", kOk, record11464,
+        Cases::Hand<std::array<uint8_t, 100>>("GetRecord11464", kOk, record11464,
                                        [](const Brivo& a, std::array<uint8_t, 100>& v) { return a.GetRecord11464(v); }),
-        Hand<uint32_t, Bytes_>("GetBlock12354(0)", kOk, Cat({U32(0), NoPlace()}), [](const Brivo& a, uint32_t& n, Bytes_& p) {
+        Cases::Hand<uint32_t, Bytes_>("GetBlock12354(0)", kOk, Cat({U32(0), NoPlace()}), [](const Brivo& a, uint32_t& n, Bytes_& p) {
             return a.GetBlock12354(0, n, &p);
         }),
-        Hand<uint32_t, Bytes_>("GetBlock12354(3)", kRange, Cat({U32(0xA5A5A5A5), NoPlace()}),
+        Cases::Hand<uint32_t, Bytes_>("GetBlock12354(3)", kRange, Cat({U32(0xA5A5A5A5), NoPlace()}),
                                [](const Brivo& a, uint32_t& n, Bytes_& p) { return a.GetBlock12354(3, n, &p); }),
-        Hand<bool, bool, Bytes_>("GetTextMode15192", kOk, Cat({B(false), B(false), Place(15193, 65)}),
+        Cases::Hand<bool, bool, Bytes_>("GetTextMode15192", kOk, Cat({B(false), B(false), Place(15193, 65)}),
                                  [](const Brivo& a, bool& f, bool& t, Bytes_& p) { return a.GetTextMode15192(f, t, &p); }),
-        Hand<bool, Bytes_>("GetEntry15263(2)", kOk, Cat({B(false), Place(15274, 4)}),
+        Cases::Hand<bool, Bytes_>("GetEntry15263(2)", kOk, Cat({B(false), Place(15274, 4)}),
                            [](const Brivo& a, bool& f, Bytes_& p) { return a.GetEntry15263(2, f, &p); }, true),
-        Hand<bool, Bytes_>("GetEntry15263(3)", kRange, Cat({B(false), NoPlace()}),
+        Cases::Hand<bool, Bytes_>("GetEntry15263(3)", kRange, Cat({B(false), NoPlace()}),
                            [](const Brivo& a, bool& f, Bytes_& p) { return a.GetEntry15263(3, f, &p); }, true),
-        Hand<bool, uint32_t, bool, Bytes_>("GetEntry15279(2)", kOk, Cat({B(false), U32(0), B(false), Place(15412, 65)}),
+        Cases::Hand<bool, uint32_t, bool, Bytes_>("GetEntry15279(2)", kOk, Cat({B(false), U32(0), B(false), Place(15412, 65)}),
                                            [](const Brivo& a, bool& f, uint32_t& m, bool& t, Bytes_& p) {
                                                return a.GetEntry15279(2, f, m, t, &p);
                                            }),
-        Hand<Place_>("GetAddress11564", kOk, Place(11564, 4096), [](const Brivo& a, Place_& p) { return a.GetAddress11564(p); }),
-        Hand<Place_>("GetAddress15117", kOk, Place(15117, 543), [](const Brivo& a, Place_& p) { return a.GetAddress15117(p); }),
-        Hand<Place_>("GetAddress15278", kOk, Place(15278, 382), [](const Brivo& a, Place_& p) { return a.GetAddress15278(p); }),
-        Hand<std::array<uint8_t, 4>, std::array<uint8_t, 200>>(
+        Cases::Hand<Place_>("GetAddress11564", kOk, Place(11564, 4096), [](const Brivo& a, Place_& p) { return a.GetAddress11564(p); }),
+        Cases::Hand<Place_>("GetAddress15117", kOk, Place(15117, 543), [](const Brivo& a, Place_& p) { return a.GetAddress15117(p); }),
+        Cases::Hand<Place_>("GetAddress15278", kOk, Place(15278, 382), [](const Brivo& a, Place_& p) { return a.GetAddress15278(p); }),
+        Cases::Hand<std::array<uint8_t, 4>, std::array<uint8_t, 200>>(
             "GetList15682", kOk, Cat({list1, H("00 00 00 00 00 00 00 00 00 00 00 00 E0 00 00 01 FF FF FF FF")}),
             [](const Brivo& a, std::array<uint8_t, 4>& c, std::array<uint8_t, 200>& e) { return a.GetList15682(c, e); }),
-        Hand<std::array<uint8_t, 4>, std::array<uint8_t, 440>>(
+        Cases::Hand<std::array<uint8_t, 4>, std::array<uint8_t, 440>>(
             "GetList15886", kOk, H("01 02 02 00 33 33 00 00 00 00 FF FF 00 00 00 00"),
             [](const Brivo& a, std::array<uint8_t, 4>& c, std::array<uint8_t, 440>& e) { return a.GetList15886(c, e); }),
+
     };
     cases.insert(cases.end(), hand.begin(), hand.end());
     return cases;
@@ -1331,23 +1115,12 @@ TEST(CPIBAccessor_BrivoGateTest, TextCompatNeedsOnlyTheFirstMinimumAndDisabledCa
 
 // ---- corrupt and truncated blocks under the sanitizers -----------------------------
 
-// An exactly sized heap copy: any read or write past it is caught.
-std::unique_ptr<uint8_t[]> Exact(const std::vector<uint8_t>& bytes, size_t n)
-{
-    auto copy = std::make_unique<uint8_t[]>(n);
-    std::copy_n(bytes.begin(), n, copy.get());
-    return copy;
-}
+using test::plain::Exact;
 
 TEST(CPIBAccessor_BrivoCorruptTest, CorruptCountsStayInsideTheBlock)
 {
     const std::vector<uint8_t> built = test::BuiltBrivoPib();
-    struct Corrupt {
-        const char* name;
-        std::function<void(uint8_t*)> change;
-        PIBStatus attach;
-    };
-    const Corrupt kCorrupt[] = {
+    const test::plain::CorruptCase kCorrupt[] = {
         {"552 = 0x80000000", [](uint8_t* b) { StoreLe32(b + 552, 0x80000000); StoreLe32(b + 556, 0xFFFFFFFF); }, kBad},
         {"7552 = 0x80000000 with 7511 = 1", [](uint8_t* b) { StoreLe32(b + 7552, 0x80000000); StoreLe32(b + 7620, 0xFFFFFFFF); b[7511] = 1; }, kBad},
         {"10435 = 255 with 10426 = 0", [](uint8_t* b) { b[10435] = 255; b[10248] = 255; }, kBad},
@@ -1355,25 +1128,13 @@ TEST(CPIBAccessor_BrivoCorruptTest, CorruptCountsStayInsideTheBlock)
         {"segment lengths 0xFFFF, 0xFFFF, 1", [](uint8_t* b) { StoreLe16(b + 12348, 0xFFFF); StoreLe16(b + 12350, 0xFFFF); StoreLe16(b + 12352, 1); }, kBad},
         {"group on at count 255", [](uint8_t* b) { b[268] = 1; b[269] = 2; b[277] = 255; b[2384] = 255; b[9406] = 255; b[8205] = 255; }, kBad},
     };
-    for (const Corrupt& c : kCorrupt) {
-        SCOPED_TRACE(c.name);
-        auto block = Exact(built, built.size());
-        c.change(block.get());
-        Brivo acc;
-        EXPECT_EQ(acc.Attach({block.get(), built.size()}), c.attach);
-        // Then under an accessor that validated the block before it changed.
-        auto valid = Exact(built, built.size());
-        Brivo a;
-        ASSERT_EQ(a.Attach({valid.get(), built.size()}), kOk);
-        c.change(valid.get());
+    test::plain::ExpectCorruptCountsStayInside<Brivo>(built, kCorrupt, [](Brivo& a, std::span<uint8_t>& place) {
         std::array<uint8_t, 100> big{};
         std::array<uint16_t, 32> words{};
         std::array<uint8_t, 32> bytes{};
         std::array<sFiveByteEntry, 32> fives{};
         uint32_t n = 0;
         uint8_t n8 = 0;
-        std::span<uint8_t> place;
-        std::span<uint8_t> text;
         (void)a.GetEntry560(7, std::span(big).first<28>());
         (void)a.RemoveEntry560(7);
         (void)a.RemoveEntry784(15);
@@ -1387,7 +1148,7 @@ TEST(CPIBAccessor_BrivoCorruptTest, CorruptCountsStayInsideTheBlock)
         (void)a.GetEntryAddress10938(2, place);
         (void)a.GetEntry11144(std::span(big).first<68>(), 2);
         (void)a.AddEntry10938(std::span(big).first<68>());
-        (void)a.GetBlock12354(2, n, &text);
+        (void)a.GetBlock12354(2, n, &place);
         (void)a.SetBlock12354(2, 1, big);
         (void)a.GetEntry278(7, std::span(big).first<7>());
         (void)a.AddEntry278(std::span(big).first<7>());
@@ -1395,8 +1156,7 @@ TEST(CPIBAccessor_BrivoCorruptTest, CorruptCountsStayInsideTheBlock)
         (void)a.AddEntry2385(1);
         (void)a.FindEntry9407(1, std::span(big).first<8>());
         (void)a.IsArea7499BlockValid();
-        EXPECT_TRUE(place.empty() || (place.data() >= valid.get() && place.data() + place.size() <= valid.get() + built.size()));
-    }
+    });
 }
 
 TEST(CPIBAccessor_BrivoCorruptTest, EveryTruncatedPrefixGivesAStatus)
@@ -1425,21 +1185,28 @@ TEST(CPIBAccessor_BrivoCorruptTest, EveryTruncatedPrefixGivesAStatus)
 
 namespace test::plain {
 
+template <>
 std::vector<GetterCase<CPIBAccessor_Brivo>> PlainFamily<CPIBAccessor_Brivo>::GetterCases()
 {
     return halvex::GetterCases();
 }
 
-std::vector<std::string> PlainFamily<CPIBAccessor_Brivo>::DefaultNames()
+template <>
+const std::map<std::string, uint32_t>& PlainFamily<CPIBAccessor_Brivo>::DefaultValues()
 {
-    std::vector<std::string> names;
-    for (const auto& [name, value] : kDefaultValues) {
-        names.push_back(name);
-    }
-    for (const auto& [name, bytes] : kDefaultBytes) {
-        names.push_back(name);
-    }
-    return names;
+    return kDefaultValues;
+}
+
+template <>
+const std::map<std::string, Out>& PlainFamily<CPIBAccessor_Brivo>::DefaultBytes()
+{
+    return kDefaultBytes;
+}
+
+template <>
+uint32_t PlainFamily<CPIBAccessor_Brivo>::TextLength(uint32_t offset)
+{
+    return offset == 15477 ? 27 : offset == 15573 ? 1 : 0;
 }
 
 } // namespace test::plain

@@ -17,6 +17,7 @@
 #include "fixtures/images/PibFieldCheck.h"
 #include "fixtures/images/TestSha256.h"
 #include "BuiltBlocks.h"
+#include "PlainHarness.h"
 
 namespace halvex {
 namespace {
@@ -26,146 +27,63 @@ using test::RefusalCase;
 
 const ByteRange kKeep[] = {{0, 268}}; // the header and the constants the gate reads
 
-std::vector<uint8_t> Hex(const std::string& text)
-{
-    std::vector<uint8_t> bytes;
-    for (size_t i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] == ' ') {
-            continue;
-        }
-        bytes.push_back(static_cast<uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
-        ++i;
-    }
-    return bytes;
-}
-
-std::vector<uint8_t> Text(const std::string& text)
-{
-    std::vector<uint8_t> bytes(text.begin(), text.end());
-    bytes.push_back(0);
-    return bytes;
-}
+using test::plain::H;
+using test::plain::Terminated;
 
 // ---- the default block -------------------------------------------------------------
 
-TEST(CPIBAccessor_BrivoTest, DefaultBlockValidatesAndIsTheSameWhateverTheBufferHeld)
-{
-    const std::vector<uint8_t> built = test::BuiltBrivoPib();
-    std::vector<uint8_t> pib = built;
-    CPIBAccessor_Brivo acc;
-    EXPECT_EQ(acc.Attach(pib), PIBStatus::PIB_OK);
-
-    std::vector<uint8_t> dirty(test::kBrivoPibLength, 0xA5);
-    ASSERT_EQ(acc.Attach(dirty), PIBStatus::PIB_VERSION_MISMATCH);
-    ASSERT_EQ(acc.BuildDefaultPIB(), PIBStatus::PIB_OK);
-    ASSERT_EQ(acc.BuildDefaultPIB(), PIBStatus::PIB_OK); // twice
-    test::FixPlainPibChecksum(dirty);
-    EXPECT_EQ(dirty, built);
-    EXPECT_EQ(acc.Attach(dirty), PIBStatus::PIB_OK);
-
-    // The packed array must sit on a 4-byte boundary in memory.
-    auto raw = std::make_unique<uint8_t[]>(test::kBrivoPibLength + 8);
-    uint8_t* odd = raw.get() + (4 - reinterpret_cast<std::uintptr_t>(raw.get()) % 4) + 2;
-    std::copy(built.begin(), built.end(), odd);
-    EXPECT_EQ(acc.Attach({odd, test::kBrivoPibLength}), PIBStatus::PIB_IMAGE_INVALID);
-
-    CPIBAccessor_Brivo none;
-    EXPECT_EQ(none.BuildDefaultPIB(), PIBStatus::PIB_NO_IMAGE);
-    std::vector<uint8_t> shorter(test::kBrivoPibLength - 1, 0xA5);
-    const std::vector<uint8_t> before = shorter;
-    (void)none.Attach(shorter);
-    EXPECT_EQ(none.BuildDefaultPIB(), PIBStatus::PIB_WRONG_LENGTH);
-    EXPECT_EQ(shorter, before);
-}
-
-// Bytes of the default block written by hand from the layout tables.
-struct Golden {
-    uint32_t offset;
-    std::vector<uint8_t> bytes;
-};
+using test::plain::Golden;
 
 std::vector<Golden> DefaultBytes()
 {
     const std::array<uint8_t, 16> nmk{0x5E, 0x1A, 0x93, 0xC0, 0x7D, 0x2B, 0x48, 0xF6,
                                       0xA0, 0xC3, 0x91, 0x5E, 0x7B, 0x2D, 0x4F, 0x86};
     const std::array<uint8_t, 7> nid = test::NidOf(nmk, 0);
-    return {
-        {0, Hex("05 07 00 00 38 40 00 00")},
-        {12, Hex("00 B0 52 00 00 01")},
-        {18, Hex("C4 F0 27 9B 13 E8 5A 6D 2F 90 B7 C1 4E 6A 3D 58")},
-        {36, Text("Selmaro HomePlug AV Device")},
-        {100, {nmk.begin(), nmk.end()}},
-        {116, Text("Brasvold Selmaro Enabled Product")},
-        {180, Text("Selmaro Enabled Network")},
-        {248, {nid.begin(), nid.end()}},
-        {248, Hex("AD 41 7E 4C D8 C9 03")},
+    std::vector<Golden> golden = test::plain::SharedGoldenBytes(nmk, nid);
+    const std::vector<Golden> own{
+        {0, H("05 07 00 00 38 40 00 00")},
         {268, std::vector<uint8_t>(256, 0)},
-        {524, Hex("01 01 03 02 80 84 1E 00 80 84 1E 00 E0 93 04 00 E0 93 04 00 01 00 00 00 41 FA 41 FA")},
         {552, std::vector<uint8_t>(8, 0)},
-        {2384, Hex("00")},
         {2572, std::vector<uint8_t>(36, 0)},
-        {2608, Hex("00 02 08 20 80 00 02 08 20 80 00 02 08 20 80 00 02 08 20 80")},
-        {6204, Hex("02 08 20 80 00")},
-        {7499, Hex("00 00 00 00 00 90 01 00 00 08 01 02 00")},
-        {7692, Hex("01 00 00 00 00 00 00 00")},
-        {7716, Hex("00 00 00 00 A0 05 00 00")},
-        {7820, Hex("00 00 00 00 78 00 00 00 00 50 64")},
-        {7844, Hex("00 01 02 03 04 05 06 07 08 09 0A 0B")},
-        {7864, Hex("00 55 55 55 55 55 55 55 55 00 00 00 00")},
-        {7889, Hex("55 55 55 55 55 55 55 55 AA AA AA AA")},
-        {7913, Hex("FF FF FF FF")},
-        {7925, Hex("FF FF FF FF 00 00 0B 00 09 00 08 00 05")},
-        {7947, Hex("FF 00 FF 00 09 00 08")},
-        {7992, Hex("06 00 00 00")},
-        {8012, Hex("00 00 00 00 00 00 00 00 00 00 14 19 2D 0A")},
-        {8026, Hex("10 01 00 00 E8 03 00 00 E8 03 00 00 88 13 00 00 00 00 00 00 02 01 00 00")},
-        {8078, Hex("00 01 E0 93 04 00 00 00")},
-        {8136, Hex("00 00 00 00 00")},
-        {8157, Hex("00 00 0F 00 04 00 00 00 00 00")},
-        {8200, Hex("80 06 00 00 00 0E")},
-        {8206, Hex("00 00 00 00 00 00 00 00 00 00 00 00 00 00 F0 0F 00 10 00 10 00 10 00 10 00 10")},
-        {8206 + 30 * 4, Hex("04 04 58 02 58 02 58 02 08 07 00 00 00 00 F0 0F 00 00 F0 0F 00 00 00 10 00 10")},
-        {8206 + 30 * 13, Hex("0D 00 00 00 00 00 00 00 00 00 00 00 00 00 00 08 00 10 00 10 00 10 00 10 00 10")},
+        {2608, H("00 02 08 20 80 00 02 08 20 80 00 02 08 20 80 00 02 08 20 80")},
+        {6204, H("02 08 20 80 00")},
+        {8012, H("00 00 00 00 00 00 00 00 00 00 14 19 2D 0A")},
+        {8026, H("10 01 00 00 E8 03 00 00 E8 03 00 00 88 13 00 00 00 00 00 00 02 01 00 00")},
+        {8078, H("00 01 E0 93 04 00 00 00")},
+        {8200, H("80 06 00 00 00 0E")},
+        {8206 + 30 * 13, H("0D 00 00 00 00 00 00 00 00 00 00 00 00 00 00 08 00 10 00 10 00 10 00 10 00 10")},
         {8206 + 30 * 14, std::vector<uint8_t>(30, 0)},
-        {9406, Hex("19 00 23 0D 28 28 F0 0F 00")},
-        {9407 + 11 * 21, Hex("15 11 08 00 09 20 01 00")},
-        {9407 + 11 * 24, Hex("18 14 07 07 07 20 01 00")},
+        {9406, H("19 00 23 0D 28 28 F0 0F 00")},
+        {9407 + 11 * 21, H("15 11 08 00 09 20 01 00")},
+        {9407 + 11 * 24, H("18 14 07 07 07 20 01 00")},
         {9407 + 11 * 25, std::vector<uint8_t>(11, 0)},
-        {9957, Hex("0C 01 02 0C 06 00 F0 0F 00 00")},
-        {9981, Hex("50 78 00 00 98 01 14 05 05 01 00 00 28 00 00 00 A0 0F 00")},
-        {10023, Hex("F4 01 B8 0B 30 75 02 00 C0 D4 01 00 C0 D4 01 00 30 75 30 75 00 00 00 00 40 77 1B 00")},
-        {10051, Hex("10 27 10 27 02 00")},
-        {10073, Hex("2C 01 B8 0B 04 00 00 00")},
-        {10095, Hex("F4 01 B8 0B 00 00 00 FF FF FF FF FF FF")},
-        {10124, Hex("F4 01 B8 0B 00 00 01 FF FF FF FF FF FF 00 02")},
-        {10153, Hex("64 00 E8 03 E8 03 98 3A 0C")},
-        {10248, Hex("01 00 01 00 02 01 00")},
+        {9981, H("50 78 00 00 98 01 14 05 05 01 00 00 28 00 00 00 A0 0F 00")},
+        {10023, H("F4 01 B8 0B 30 75 02 00 C0 D4 01 00 C0 D4 01 00 30 75 30 75 00 00 00 00 40 77 1B 00")},
+        {10153, H("64 00 E8 03 E8 03 98 3A 0C")},
         {10409, std::vector<uint8_t>(28, 0)},
-        {10888, Hex("00 00")},
-        {11142, Hex("00 00")},
-        {11364, Hex("00")},
-        {11400, Hex("00 01 00 00 00 00 00 00 E8 03 F4 01 00 00 00 00")},
-        {11420, Hex("00 C2 01 00 08 00 01 00 00 00 00 00 00 C2 01 00 08 00 01 00 00 00 00 00 00 C2 01 00 08 00 01 00")},
-        {11464, Hex("00 01 01 00 00 00 00 00")},
-        {11480, Hex("14 00 00 00 0A 00 00 00")},
-        {11496, Hex("C8 AF 00 00 00 00 00 00 60 EA 00 00 00 00 00 00 5F 00 00 00 00 00 00 00 B8 0B 00 00 00 00 00 00 1E 00 00 00 0F 00 00 00")},
-        {11564, Hex("00 00")},
-        {15477, Text("EST5EDT4,M4.1.0/2,M10.5.0/2")},
-        {15573, Hex("0D 00")},
-        {15682, Hex("01 01 02 03 01 00 5E 00 00 00 FF FF FF 00 00 00 00 00 00 00 00 00 00 00")},
-        {15706, Hex("00 00 00 00 00 00 00 00 00 00 00 00 E0 00 00 01 FF FF FF FF")},
-        {15746, Hex("00 00 00 00 00 00 00 00 00 00 00 00 EF FF 00 00 FF FF 00 00")},
-        {15806, Hex("00 00 00 00 00 00 00 00 00 00 00 00 E0 00 00 FB FF FF FF FF 00")},
-        {15886, Hex("01 02 02 00 33 33 00 00 00 00 FF FF 00 00 00 00")},
-        {15890 + 44, Hex("00 00 00 00 00 00 00 00 00 00 00 00 FF 01 00 00")},
-        {15890 + 44 + 24, Hex("00 00 00 01 FF FF FF FF")},
-        {15890 + 132, Hex("33 33 00 00 00 00 FF FF 80 00 00 00")},
-        {15890 + 176 + 12, Hex("FF 00 00 00")},
-        {15890 + 176 + 28, Hex("FF F0 00 00")},
-        {16352, Hex("00 00 00 00 74 00 00 00")},
-        {16376, Hex("01 00 00 00 01 00 00 00 01 00 00 00 02 00 00 00 02 00 00 00 02 00 00 00")},
-        {16408, Hex("00 64 50 0A E8 03 00 00 80 01 00 00 98 3A 00 00 00 00 00 00")},
+        {11364, H("00")},
+        {11464, H("00 01 01 00 00 00 00 00")},
+        {11480, H("14 00 00 00 0A 00 00 00")},
+        {11496, H("C8 AF 00 00 00 00 00 00 60 EA 00 00 00 00 00 00 5F 00 00 00 00 00 00 00 B8 0B 00 00 00 00 00 00 1E 00 00 00 0F 00 00 00")},
+        {11564, H("00 00")},
+        {15477, Terminated("EST5EDT4,M4.1.0/2,M10.5.0/2")},
+        {15573, H("0D 00")},
+        {15682, H("01 01 02 03 01 00 5E 00 00 00 FF FF FF 00 00 00 00 00 00 00 00 00 00 00")},
+        {15706, H("00 00 00 00 00 00 00 00 00 00 00 00 E0 00 00 01 FF FF FF FF")},
+        {15746, H("00 00 00 00 00 00 00 00 00 00 00 00 EF FF 00 00 FF FF 00 00")},
+        {15806, H("00 00 00 00 00 00 00 00 00 00 00 00 E0 00 00 FB FF FF FF FF 00")},
+        {15886, H("01 02 02 00 33 33 00 00 00 00 FF FF 00 00 00 00")},
+        {15890 + 44, H("00 00 00 00 00 00 00 00 00 00 00 00 FF 01 00 00")},
+        {15890 + 44 + 24, H("00 00 00 01 FF FF FF FF")},
+        {15890 + 132, H("33 33 00 00 00 00 FF FF 80 00 00 00")},
+        {15890 + 176 + 12, H("FF 00 00 00")},
+        {15890 + 176 + 28, H("FF F0 00 00")},
+        {16352, H("00 00 00 00 74 00 00 00")},
+        {16376, H("01 00 00 00 01 00 00 00 01 00 00 00 02 00 00 00 02 00 00 00 02 00 00 00")},
+        {16408, H("00 64 50 0A E8 03 00 00 80 01 00 00 98 3A 00 00 00 00 00 00")},
     };
+    golden.insert(golden.end(), own.begin(), own.end());
+    return golden;
 }
 
 TEST(CPIBAccessor_BrivoTest, DefaultBlockHoldsTheLayoutsValues)

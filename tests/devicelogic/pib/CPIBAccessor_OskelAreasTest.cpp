@@ -266,39 +266,11 @@ const std::map<std::string, Out> kDefaultBytes{
 // List rows whose getter refuses on the default block (their enable is off).
 const std::set<std::string> kAbsentByDefault{"GetByte8047"};
 
-uint32_t DefaultValue(const std::string& name)
-{
-    const auto it = kDefaultValues.find(name);
-    return it != kDefaultValues.end() ? it->second : 0;
-}
-
-Out DefaultBytes(const std::string& name, size_t width)
-{
-    const auto it = kDefaultBytes.find(name);
-    return it != kDefaultBytes.end() ? it->second : Out(width, 0);
-}
-
-uint32_t TextLength(uint32_t offset)
-{
-    return offset == 15377 ? 27 : offset == 15460 ? 1 : 0;
-}
-
 #define GETTER_PLAIN(Name, row, S, G) HALVEX_TEST_GETTER_##G(Oskel, Name, HALVEX_PLAIN_ROW(Name))
 #define GETTER_OSKEL(Name, row, S, G) HALVEX_TEST_GETTER_##G(Oskel, Name, HALVEX_OSKEL_ROW(Name))
 #define GETTER_TAIL(nb, no, ob, oo, kind, arg) HALVEX_TEST_TAIL_GETTER_##kind(Oskel, no, oo, arg)
 
-template <class... T>
-GetterCase Hand(std::string name, PIBStatus expected, Out out,
-                std::type_identity_t<std::function<PIBStatus(const Oskel&, T&...)>> f, bool clears = false)
-{
-    return test::plain::Hand<Oskel, T...>(std::move(name), expected, std::move(out), std::move(f), clears);
-}
-
-template <class... T>
-GetterCase Disabled(std::string name, std::type_identity_t<std::function<PIBStatus(T&...)>> f)
-{
-    return test::plain::Disabled<Oskel, T...>(std::move(name), std::move(f));
-}
+using Cases = test::plain::CasesOf<Oskel>;
 
 using A6 = std::array<uint8_t, 6>;
 using A7 = std::array<uint8_t, 7>;
@@ -312,9 +284,6 @@ using U16x2 = std::tuple<uint16_t, uint16_t>;
 
 std::vector<GetterCase> GetterCases()
 {
-    const Out nmk = H("5E 1A 93 C0 7D 2B 48 F6 A0 C3 91 5E 7B 2D 4F 86");
-    const Out dak = H("C4 F0 27 9B 13 E8 5A 6D 2F 90 B7 C1 4E 6A 3D 58");
-    const Out mac = H("00 B0 52 00 00 01");
     std::vector<GetterCase> cases{HALVEX_PLAIN_FIELDS(GETTER_PLAIN) HALVEX_OSKEL_FIELDS(GETTER_OSKEL)
                                       HALVEX_PLAIN_TAIL_FIELDS(GETTER_TAIL)};
     for (GetterCase& c : cases) {
@@ -323,230 +292,69 @@ std::vector<GetterCase> GetterCases()
             c.out.clear();
         }
     }
-    Out fives = Cat({U8(1), H("00 01 00 02 01")});
-    for (int i = 1; i < 32; ++i) {
-        const Out e = Rep(0xA5, 5);
-        fives.insert(fives.end(), e.begin(), e.end());
-    }
+    const std::vector<GetterCase> shared = test::plain::SharedGetterCases<Oskel>();
+    cases.insert(cases.end(), shared.begin(), shared.end());
     const Out list1 = Cat({H("01 01 02 03"), H("01 00 5E 00 00 00 FF FF FF 00 00 00 00 00 00 00 00 00 00 00")});
-    const Out serial = Cat({U32(115200), H("08 00 01 00")});
-    using Serial = std::function<PIBStatus(const Oskel&, uint32_t&, uint8_t&, uint8_t&, uint8_t&, uint8_t&)>;
-    const auto serialCase = [&](const char* name, Serial f) {
-        return Hand<uint32_t, uint8_t, uint8_t, uint8_t, uint8_t>(name, kOk, serial, std::move(f));
-    };
     const std::vector<GetterCase> hand{
-        // Header.
-        Hand<A6>("GetMacAddress", kOk, mac, [](const Oskel& a, A6& v) { return a.GetMacAddress(v); }),
-        Hand<A6>("GetMacAddressCompat", kOk, mac, [](const Oskel& a, A6& v) { return a.GetMacAddressCompat(v); }),
-        Hand<A16>("GetDAK", kOk, dak, [](const Oskel& a, A16& v) { return a.GetDAK(v); }),
-        Hand<A16>("GetDAKCompat", kOk, dak, [](const Oskel& a, A16& v) { return a.GetDAKCompat(v); }),
-        Hand<A64>("GetDeviceText", kOk, Str("Selmaro HomePlug AV Device", 64),
-                  [](const Oskel& a, A64& v) { return a.GetDeviceText(v); }),
-        Hand<A64>("GetDeviceTextCompat", kOk, Str("Selmaro HomePlug AV Device", 64),
-                  [](const Oskel& a, A64& v) { return a.GetDeviceTextCompat(v); }),
-        Hand<A16>("GetNMK", kOk, nmk, [](const Oskel& a, A16& v) { return a.GetNMK(v); }),
-        Hand<A16>("GetNMKCompat", kOk, nmk, [](const Oskel& a, A16& v) { return a.GetNMKCompat(v); }),
-        Hand<A64>("GetProductText", kOk, Str("Brasvold Selmaro Enabled Product", 64),
-                  [](const Oskel& a, A64& v) { return a.GetProductText(v); }),
-        Hand<A64>("GetProductTextCompat", kOk, Str("Brasvold Selmaro Enabled Product", 64),
-                  [](const Oskel& a, A64& v) { return a.GetProductTextCompat(v); }),
-        Hand<A64>("GetNetworkText", kOk, Str("Selmaro Enabled Network", 64),
-                  [](const Oskel& a, A64& v) { return a.GetNetworkText(v); }),
-        Hand<A64>("GetNetworkTextCompat", kOk, Str("Selmaro Enabled Network", 64),
-                  [](const Oskel& a, A64& v) { return a.GetNetworkTextCompat(v); }),
-        Hand<uint32_t>("GetByte244", kOk, U32(0), [](const Oskel& a, uint32_t& v) { return a.GetByte244(v); }),
-        Hand<uint32_t>("GetByte245", kOk, U32(0), [](const Oskel& a, uint32_t& v) { return a.GetByte245(v); }),
-        Hand<uint32_t>("GetByte246", kOk, U32(0), [](const Oskel& a, uint32_t& v) { return a.GetByte246(v); }),
-        Hand<>("IsFlag247Set", kAbsent, {}, [](const Oskel& a) { return a.IsFlag247Set(); }),
-        Hand<A7>("GetNID", kOk, H("AD 41 7E 4C D8 C9 03"), [](const Oskel& a, A7& v) { return a.GetNID(v); }),
-        Hand<>("IsFlag256Set", kAbsent, {}, [](const Oskel& a) { return a.IsFlag256Set(); }),
-        Hand<uint32_t>("GetByte257", kOk, U32(0), [](const Oskel& a, uint32_t& v) { return a.GetByte257(v); }),
-        Hand<A6>("GetOptionalMac", kAbsent, Rep(0xA5, 6), [](const Oskel& a, A6& v) { return a.GetOptionalMac(v); }),
-        Hand<bool>("GetFlag265", kOk, B(false), [](const Oskel& a, bool& v) { return a.GetFlag265(v); }, true),
-        // Group 268 (off in the default block).
-        Hand<uint8_t>("GetByte269", kOff, U8(0xA5), [](const Oskel& a, uint8_t& v) { return a.GetByte269(v); }),
-        Hand<A6>("GetMac270", kOff, Rep(0xA5, 6), [](const Oskel& a, A6& v) { return a.GetMac270(v); }),
-        Hand<uint8_t>("GetByte276", kOff, U8(0xA5), [](const Oskel& a, uint8_t& v) { return a.GetByte276(v); }),
-        Hand<uint8_t>("GetCount277", kOff, U8(0xA5), [](const Oskel& a, uint8_t& v) { return a.GetCount277(v); }),
-        Hand<A7>("GetEntry278", kOff, Rep(0xA5, 7), [](const Oskel& a, A7& v) { return a.GetEntry278(0, v); }),
-        // Area 396.
-        Hand<uint8_t, uint8_t>("GetBytes409", kOk, Cat({U8(0), U8(0)}),
-                               [](const Oskel& a, uint8_t& x, uint8_t& y) { return a.GetBytes409(x, y); }),
-        Hand<uint16_t>("GetWord416", kOk, U16(24576), [](const Oskel& a, uint16_t& v) { return a.GetWord416(v); }),
-        Hand<uint16_t>("GetWord418", kOk, U16(5861), [](const Oskel& a, uint16_t& v) { return a.GetWord418(v); }),
-        Hand<uint8_t>("GetByte421", kOk, U8(2), [](const Oskel& a, uint8_t& v) { return a.GetByte421(v); }),
-        Hand<uint16_t>("GetByte422", kOk, U16(128), [](const Oskel& a, uint16_t& v) { return a.GetByte422(v); }),
-        Hand<uint16_t>("GetByte423", kOk, U16(0), [](const Oskel& a, uint16_t& v) { return a.GetByte423(v); }),
-        Hand<uint16_t>("GetWord424", kOk, U16(0), [](const Oskel& a, uint16_t& v) { return a.GetWord424(v); }),
-        Hand<uint16_t>("GetWord426", kOk, U16(0), [](const Oskel& a, uint16_t& v) { return a.GetWord426(v); }),
-        // Area 524.
-        Hand<uint32_t>("GetValue528(0)", kOk, U32(2000000), [](const Oskel& a, uint32_t& v) { return a.GetValue528(0, v); }),
-        Hand<uint32_t>("GetValue528(3)", kOk, U32(300000), [](const Oskel& a, uint32_t& v) { return a.GetValue528(3, v); }),
-        Hand<uint32_t>("GetValue528(4)", kRange, U32(0xA5A5A5A5), [](const Oskel& a, uint32_t& v) { return a.GetValue528(4, v); }),
-        Hand<uint8_t>("GetPairLow548(3)", kOk, U8(1), [](const Oskel& a, uint8_t& v) { return a.GetPairLow548(3, v); }),
-        Hand<uint8_t>("GetPairHigh548(7)", kOk, U8(3), [](const Oskel& a, uint8_t& v) { return a.GetPairHigh548(7, v); }),
-        Hand<uint8_t>("GetPairHigh548(8)", kRange, U8(0xA5), [](const Oskel& a, uint8_t& v) { return a.GetPairHigh548(8, v); }),
-        Hand<std::array<uint8_t, 28>>("GetEntry560", kIndex, Rep(0xA5, 28),
-                                      [](const Oskel& a, std::array<uint8_t, 28>& v) { return a.GetEntry560(0, v); }),
-        Hand<std::array<uint8_t, 100>>("GetEntry784", kIndex, Rep(0xA5, 100),
-                                       [](const Oskel& a, std::array<uint8_t, 100>& v) { return a.GetEntry784(0, v); }),
-        Hand<uint8_t>("GetCapacity2384", kOk, U8(8), [](const Oskel& a, uint8_t& v) { return a.GetCapacity2384(v); }),
-        Hand<uint16_t>("GetEntry2385", kIndex, U16(0xA5A5), [](const Oskel& a, uint16_t& v) { return a.GetEntry2385(0, v); }),
         // Area 2572.
-        Hand<Place_, uint32_t>("GetTable2576", kOk, Cat({Place(2576, 4620), U32(4620)}),
+        Cases::Hand<Place_, uint32_t>("GetTable2576", kOk, Cat({Place(2576, 4620), U32(4620)}),
                                [](const Oskel& a, Place_& p, uint32_t& n) { return a.GetTable2576(p, n); }),
         // Areas 7499 to 8135.
-        Hand<Place_>("GetArea7499BlockAddress", kOk, Place(7500, 192),
-                     [](const Oskel& a, Place_& p) { return a.GetArea7499BlockAddress(p); }),
-        Hand<uint32_t, std::array<uint16_t, 32>>("GetWords7556", kOk, Cat({U32(0), Rep(0xA5, 64)}),
-                                                 [](const Oskel& a, uint32_t& n, std::array<uint16_t, 32>& v) {
-                                                     return a.GetWords7556(n, v);
-                                                 }),
-        Hand<uint32_t, std::array<uint8_t, 32>>("GetBytes7624", kOk, Cat({U32(0), Rep(0xA5, 32)}),
-                                                [](const Oskel& a, uint32_t& n, std::array<uint8_t, 32>& v) {
-                                                    return a.GetBytes7624(n, v);
-                                                }),
-        Hand<A16>("GetKey7700", kRange, Rep(0xA5, 16), [](const Oskel& a, A16& v) { return a.GetKey7700(v); }),
-        Disabled<uint32_t>("GetValue7824", [](uint32_t& v) { return Oskel::GetValue7824(v); }),
-        Disabled<uint8_t, uint8_t>("GetPair7829", [](uint8_t& x, uint8_t& y) { return Oskel::GetPair7829(x, y); }),
-        Disabled<uint8_t, uint8_t>("GetPairUnchecked7829",
+        Cases::Disabled<uint8_t, uint8_t>("GetPairUnchecked7829",
                                    [](uint8_t& x, uint8_t& y) { return Oskel::GetPairUnchecked7829(x, y); }),
-        Disabled<uint8_t>("GetEntry7844", [](uint8_t& v) { return Oskel::GetEntry7844(0, v); }),
-        Disabled<uint8_t>("GetByte7929", [](uint8_t& v) { return Oskel::GetByte7929(v); }),
-        Disabled<uint8_t>("GetDefault7930", [](uint8_t& v) { return Oskel::GetDefault7930(0, v); }),
-        Disabled<uint8_t, uint8_t>("GetEntryPair7930", [](uint8_t& x, uint8_t& y) { return Oskel::GetEntryPair7930(0, x, y); }),
-        Disabled<uint8_t>("GetEntry7930", [](uint8_t& v) { return Oskel::GetEntry7930(0, v); }),
-        Disabled<>("IsFlag8072Set", [] { return Oskel::IsFlag8072Set(); }),
-        Disabled<>("IsFlag8076Set", [] { return Oskel::IsFlag8076Set(); }),
-        Disabled<uint32_t>("GetValue8126", [](uint32_t& v) { return Oskel::GetValue8126(v); }),
-        Disabled<bool>("GetOption8084Bit9", [](bool& v) { return Oskel::GetOption8084Bit9(v); }),
-        Hand<uint8_t>("GetPair7865(0x21)", kOk, U8(0), [](const Oskel& a, uint8_t& v) { return a.GetPair7865(0x21, v); }),
-        Hand<uint8_t>("GetPair7865(0x7F)", kOk, U8(1), [](const Oskel& a, uint8_t& v) { return a.GetPair7865(0x7F, v); }),
-        Hand<uint8_t>("GetPair7865(0xFF)", kOk, U8(3), [](const Oskel& a, uint8_t& v) { return a.GetPair7865(0xFF, v); }),
-        Hand<uint32_t>("GetValue7974", kAbsent, U32(0xA5A5A5A5), [](const Oskel& a, uint32_t& v) { return a.GetValue7974(v); }),
-        Hand<uint32_t, uint32_t, uint32_t>("GetMode8012", kOk, Cat({U32(0), U32(0), U32(0)}),
+        Cases::Disabled<>("IsFlag8072Set", [] { return Oskel::IsFlag8072Set(); }),
+        Cases::Disabled<>("IsFlag8076Set", [] { return Oskel::IsFlag8076Set(); }),
+        Cases::Disabled<uint32_t>("GetValue8126", [](uint32_t& v) { return Oskel::GetValue8126(v); }),
+        Cases::Hand<uint32_t, uint32_t, uint32_t>("GetMode8012", kOk, Cat({U32(0), U32(0), U32(0)}),
                                            [](const Oskel& a, uint32_t& m, uint32_t& v, uint32_t& c) {
                                                return a.GetMode8012(m, v, c);
                                            }),
-        Hand<uint32_t>("GetByte8022(2)", kOk, U32(45), [](const Oskel& a, uint32_t& v) { return a.GetByte8022(2, v); }),
-        Hand<uint32_t>("GetByte8022(4)", kRange, U32(0xA5A5A5A5), [](const Oskel& a, uint32_t& v) { return a.GetByte8022(4, v); }),
-        Hand<uint32_t>("GetValue8060Or8064", kOk, U32(0), [](const Oskel& a, uint32_t& v) { return a.GetValue8060Or8064(1, v); }),
-        Hand<bool, uint32_t, uint32_t>("GetOption8084Bit3", kOk, Cat({B(false), U32(0), U32(0)}),
-                                       [](const Oskel& a, bool& on, uint32_t& x, uint32_t& y) {
-                                           return a.GetOption8084Bit3(on, x, y);
-                                       }),
-        Hand<bool, uint32_t>("GetOption8084Bit4", kOk, Cat({B(false), U32(0)}),
-                             [](const Oskel& a, bool& on, uint32_t& x) { return a.GetOption8084Bit4(on, x); }),
-        Hand<bool, uint32_t, uint32_t>("GetOption8084Bit5", kOk, Cat({B(false), U32(0), U32(0)}),
-                                       [](const Oskel& a, bool& on, uint32_t& x, uint32_t& y) {
-                                           return a.GetOption8084Bit5(on, x, y);
-                                       }),
-        Hand<uint32_t>("GetMask8106", kOk, U32(1), [](const Oskel& a, uint32_t& v) { return a.GetMask8106(3, 3, v); }),
-        Hand<uint32_t>("GetByte8114", kOk, U32(0), [](const Oskel& a, uint32_t& v) { return a.GetByte8114(3, v); }),
-        Hand<uint8_t, uint8_t, uint8_t>("GetTriple8118", kRange, Rep(0xA5, 3),
-                                        [](const Oskel& a, uint8_t& x, uint8_t& y, uint8_t& z) {
-                                            return a.GetTriple8118(x, y, z);
-                                        }),
-        Hand<uint32_t, uint32_t>("GetPercentages8123", kOk, Cat({U32(0), U32(0)}),
-                                 [](const Oskel& a, uint32_t& x, uint32_t& y) { return a.GetPercentages8123(x, y); }),
         // Areas 8136 and 8200.
-        Hand<uint16_t, uint16_t>("GetOptionalPair8159", kAbsent, Cat({U16(15), U16(4)}),
-                                 [](const Oskel& a, uint16_t& x, uint16_t& y) { return a.GetOptionalPair8159(x, y); }),
-        Hand<std::array<uint8_t, 26>>("GetEntry8206(4)", kOk,
-                                      H("04 04 58 02 58 02 58 02 08 07 00 00 00 00 F0 0F 00 00 F0 0F 00 00 00 10 00 10"),
-                                      [](const Oskel& a, std::array<uint8_t, 26>& v) { return a.GetEntry8206(4, v); }),
-        Hand<std::array<uint8_t, 26>>("GetEntry8206(40)", kRange, Rep(0xA5, 26),
-                                      [](const Oskel& a, std::array<uint8_t, 26>& v) { return a.GetEntry8206(40, v); }),
-        Hand<A8>("FindEntry9407(0)", kOk, H("00 00 02 28 28 F0 0F 00"), [](const Oskel& a, A8& v) { return a.FindEntry9407(0, v); }),
-        Hand<A8>("FindEntry9407(31)", kOk, H("05 1F 04 28 28 00 08 00"), [](const Oskel& a, A8& v) { return a.FindEntry9407(31, v); }),
-        Hand<A8>("FindEntry9407(20)", kOk, H("16 14 07 07 07 20 01 00"), [](const Oskel& a, A8& v) { return a.FindEntry9407(20, v); }),
-        Hand<A8>("FindEntry9407(33)", kRange, Rep(0xA5, 8), [](const Oskel& a, A8& v) { return a.FindEntry9407(33, v); }),
-        Hand<A8>("FindEntry9407(34)", kRange, Rep(0xA5, 8), [](const Oskel& a, A8& v) { return a.FindEntry9407(34, v); }),
-        Hand<uint8_t, uint8_t>("GetBytes9981", kOk, H("50 78"),
+        Cases::Hand<A8>("FindEntry9407(0)", kOk, H("00 00 02 28 28 F0 0F 00"), [](const Oskel& a, A8& v) { return a.FindEntry9407(0, v); }),
+        Cases::Hand<A8>("FindEntry9407(31)", kOk, H("05 1F 04 28 28 00 08 00"), [](const Oskel& a, A8& v) { return a.FindEntry9407(31, v); }),
+        Cases::Hand<A8>("FindEntry9407(20)", kOk, H("16 14 07 07 07 20 01 00"), [](const Oskel& a, A8& v) { return a.FindEntry9407(20, v); }),
+        Cases::Hand<A8>("FindEntry9407(33)", kRange, Rep(0xA5, 8), [](const Oskel& a, A8& v) { return a.FindEntry9407(33, v); }),
+        Cases::Hand<A8>("FindEntry9407(34)", kRange, Rep(0xA5, 8), [](const Oskel& a, A8& v) { return a.FindEntry9407(34, v); }),
+        Cases::Hand<uint8_t, uint8_t>("GetBytes9981", kOk, H("50 78"),
                                [](const Oskel& a, uint8_t& x, uint8_t& y) { return a.GetBytes9981(x, y); }),
-        Hand<uint8_t, uint8_t, uint8_t, uint8_t>("GetGroup9987", kOk, H("14 05 05 01"),
-                                                 [](const Oskel& a, uint8_t& x, uint8_t& y, uint8_t& z, uint8_t& f) {
-                                                     return a.GetGroup9987(x, y, z, f);
-                                                 }),
-        Hand<uint32_t, uint32_t>("GetPair9992", kOk, Cat({U32(10240), U32(1024000)}),
-                                 [](const Oskel& a, uint32_t& x, uint32_t& y) { return a.GetPair9992(x, y); }),
-        Hand<uint16_t, uint16_t, uint16_t, uint32_t, uint32_t, uint16_t, uint16_t>(
+        Cases::Hand<uint16_t, uint16_t, uint16_t, uint32_t, uint32_t, uint16_t, uint16_t>(
             "GetGroup10023", kOk,
             Cat({U16(500), U16(3000), U16(30000), U32(120000), U32(120000), U16(30000), U16(30000)}),
             [](const Oskel& a, uint16_t& w1, uint16_t& w2, uint16_t& w3, uint32_t& v1, uint32_t& v2, uint16_t& w4,
                uint16_t& w5) { return a.GetGroup10023(w1, w2, w3, v1, v2, w4, w5); }),
-        Hand<uint16_t, uint16_t>("GetPair10051", kOk, Cat({U16(10000), U16(10000)}),
-                                 [](const Oskel& a, uint16_t& x, uint16_t& y) { return a.GetPair10051(x, y); }),
-        Hand<uint16_t, uint16_t>("GetPair10073", kOk, Cat({U16(300), U16(3000)}),
+        Cases::Hand<uint16_t, uint16_t>("GetPair10073", kOk, Cat({U16(300), U16(3000)}),
                                  [](const Oskel& a, uint16_t& x, uint16_t& y) { return a.GetPair10073(x, y); }),
-        Hand<uint16_t, uint16_t>("GetPair10095", kOk, Cat({U16(500), U16(3000)}),
-                                 [](const Oskel& a, uint16_t& x, uint16_t& y) { return a.GetPair10095(x, y); }),
-        Hand<uint16_t, uint16_t>("GetPair10124", kOk, Cat({U16(500), U16(3000)}),
-                                 [](const Oskel& a, uint16_t& x, uint16_t& y) { return a.GetPair10124(x, y); }),
         // Areas 10248 to 11400.
-        Hand<uint8_t, Fives>("GetEntries10249", kOk, fives,
-                             [](const Oskel& a, uint8_t& n, Fives& e) { return a.GetEntries10249(n, e); }),
-        Hand<uint8_t, uint16_t, uint8_t, uint8_t>("GetEntry10249(1)", kOk, H("00 01 00 02 01"),
-                                                  [](const Oskel& a, uint8_t& b0, uint16_t& w, uint8_t& b3, uint8_t& b4) {
-                                                      return a.GetEntry10249(1, b0, w, b3, b4);
-                                                  }),
-        Hand<uint8_t, uint16_t, uint8_t, uint8_t>("GetEntry10249(33)", kRange, Rep(0xA5, 5),
-                                                  [](const Oskel& a, uint8_t& b0, uint16_t& w, uint8_t& b3, uint8_t& b4) {
-                                                      return a.GetEntry10249(33, b0, w, b3, b4);
-                                                  }),
-        Hand<uint8_t, A16>("GetKeyMode10409", kOk, Cat({U8(0), Rep(0, 16)}),
-                           [](const Oskel& a, uint8_t& m, A16& k) { return a.GetKeyMode10409(m, k); }),
-        Hand<uint8_t, A16>("GetKeyMode10409Compat", kOk, Cat({U8(0), Rep(0, 16)}),
-                           [](const Oskel& a, uint8_t& m, A16& k) { return a.GetKeyMode10409Compat(m, k); }),
-        Hand<std::array<uint8_t, 24>>("GetEntry10436", kIndex, Rep(0xA5, 24),
-                                      [](const Oskel& a, std::array<uint8_t, 24>& v) { return a.GetEntry10436(0, v); }),
-        Hand<A8>("GetPair10427", kIndex, Rep(0xA5, 8), [](const Oskel& a, A8& v) { return a.GetPair10427(v); }),
-        Hand<>("IsWord10888Zero", kOk, {}, [](const Oskel& a) { return a.IsWord10888Zero(); }),
-        Hand<>("IsWord10888Equal(2048)", kAbsent, {}, [](const Oskel& a) { return a.IsWord10888Equal(2048); }),
-        Hand<std::array<uint8_t, 68>>("GetEntry10938", kRange, Rep(0xA5, 68),
-                                      [](const Oskel& a, std::array<uint8_t, 68>& v) { return a.GetEntry10938(v, 0); }),
-        Hand<std::array<uint8_t, 68>>("GetEntry11144", kRange, Rep(0xA5, 68),
-                                      [](const Oskel& a, std::array<uint8_t, 68>& v) { return a.GetEntry11144(v, 0); }),
-        Hand<Bytes_>("GetEntryAddress11144", kRange, NoPlace(),
+        Cases::Hand<Bytes_>("GetEntryAddress11144", kRange, NoPlace(),
                      [](const Oskel& a, Bytes_& p) { return a.GetEntryAddress11144(0, p); }),
-        serialCase("GetSerial11420", [](const Oskel& a, uint32_t& s, uint8_t& d, uint8_t& p, uint8_t& b, uint8_t& f) {
-            return a.GetSerial11420(s, d, p, b, f);
-        }),
-        serialCase("GetSerial11432", [](const Oskel& a, uint32_t& s, uint8_t& d, uint8_t& p, uint8_t& b, uint8_t& f) {
-            return a.GetSerial11432(s, d, p, b, f);
-        }),
-        serialCase("GetSerial11444", [](const Oskel& a, uint32_t& s, uint8_t& d, uint8_t& p, uint8_t& b, uint8_t& f) {
-            return a.GetSerial11444(s, d, p, b, f);
-        }),
-        Hand<uint16_t, uint16_t>("GetPair11412", kOk, Cat({U16(0), U16(0)}),
-                                 [](const Oskel& a, uint16_t& x, uint16_t& y) { return a.GetPair11412(x, y); }),
         // Areas 11464 and 15560.
-        Hand<uint32_t, Bytes_>("GetBlock12254(0)", kOk, Cat({U32(0), NoPlace()}),
+        Cases::Hand<uint32_t, Bytes_>("GetBlock12254(0)", kOk, Cat({U32(0), NoPlace()}),
                                [](const Oskel& a, uint32_t& n, Bytes_& p) { return a.GetBlock12254(0, n, &p); }),
-        Hand<uint32_t, Bytes_>("GetBlock12254(3)", kRange, Cat({U32(0xA5A5A5A5), NoPlace()}),
+        Cases::Hand<uint32_t, Bytes_>("GetBlock12254(3)", kRange, Cat({U32(0xA5A5A5A5), NoPlace()}),
                                [](const Oskel& a, uint32_t& n, Bytes_& p) { return a.GetBlock12254(3, n, &p); }),
-        Hand<bool, bool, Bytes_>("GetTextMode15092", kOk, Cat({B(false), B(false), Place(15093, 65)}),
+        Cases::Hand<bool, bool, Bytes_>("GetTextMode15092", kOk, Cat({B(false), B(false), Place(15093, 65)}),
                                  [](const Oskel& a, bool& f, bool& t, Bytes_& p) { return a.GetTextMode15092(f, t, &p); }),
-        Hand<bool, Bytes_>("GetEntry15163(2)", kOk, Cat({B(false), Place(15174, 4)}),
+        Cases::Hand<bool, Bytes_>("GetEntry15163(2)", kOk, Cat({B(false), Place(15174, 4)}),
                            [](const Oskel& a, bool& f, Bytes_& p) { return a.GetEntry15163(2, f, &p); }, true),
-        Hand<bool, Bytes_>("GetEntry15163(3)", kRange, Cat({B(false), NoPlace()}),
+        Cases::Hand<bool, Bytes_>("GetEntry15163(3)", kRange, Cat({B(false), NoPlace()}),
                            [](const Oskel& a, bool& f, Bytes_& p) { return a.GetEntry15163(3, f, &p); }, true),
-        Hand<bool, uint32_t, bool, Bytes_>("GetEntry15179(2)", kOk, Cat({B(false), U32(0), B(false), Place(15312, 65)}),
+        Cases::Hand<bool, uint32_t, bool, Bytes_>("GetEntry15179(2)", kOk, Cat({B(false), U32(0), B(false), Place(15312, 65)}),
                                            [](const Oskel& a, bool& f, uint32_t& m, bool& t, Bytes_& p) {
                                                return a.GetEntry15179(2, f, m, t, &p);
                                            }),
-        Hand<Place_>("GetAddress11464", kOk, Place(11464, 4096), [](const Oskel& a, Place_& p) { return a.GetAddress11464(p); }),
-        Hand<Place_>("GetAddress15017", kOk, Place(15017, 543), [](const Oskel& a, Place_& p) { return a.GetAddress15017(p); }),
-        Hand<Place_>("GetAddress15178", kOk, Place(15178, 382), [](const Oskel& a, Place_& p) { return a.GetAddress15178(p); }),
-        Hand<std::array<uint8_t, 4>, std::array<uint8_t, 200>>(
+        Cases::Hand<Place_>("GetAddress11464", kOk, Place(11464, 4096), [](const Oskel& a, Place_& p) { return a.GetAddress11464(p); }),
+        Cases::Hand<Place_>("GetAddress15017", kOk, Place(15017, 543), [](const Oskel& a, Place_& p) { return a.GetAddress15017(p); }),
+        Cases::Hand<Place_>("GetAddress15178", kOk, Place(15178, 382), [](const Oskel& a, Place_& p) { return a.GetAddress15178(p); }),
+        Cases::Hand<std::array<uint8_t, 4>, std::array<uint8_t, 200>>(
             "GetList15582", kOk, Cat({list1, H("00 00 00 00 00 00 00 00 00 00 00 00 E0 00 00 01 FF FF FF FF")}),
             [](const Oskel& a, std::array<uint8_t, 4>& c, std::array<uint8_t, 200>& e) { return a.GetList15582(c, e); }),
-        Hand<std::array<uint8_t, 4>, std::array<uint8_t, 440>>(
+        Cases::Hand<std::array<uint8_t, 4>, std::array<uint8_t, 440>>(
             "GetList15786", kOk, H("01 02 02 00 33 33 00 00 00 00 FF FF 00 00 00 00"),
             [](const Oskel& a, std::array<uint8_t, 4>& c, std::array<uint8_t, 440>& e) { return a.GetList15786(c, e); }),
-        Hand<uint8_t>("GetByte16238", kOk, U8(0), [](const Oskel& a, uint8_t& v) { return a.GetByte16238(v); }),
-        Hand<uint8_t>("GetByte16239", kOk, U8(0), [](const Oskel& a, uint8_t& v) { return a.GetByte16239(v); }),
-        Hand<uint8_t>("GetByte16240", kOk, U8(0), [](const Oskel& a, uint8_t& v) { return a.GetByte16240(v); }),
+        Cases::Hand<uint8_t>("GetByte16238", kOk, U8(0), [](const Oskel& a, uint8_t& v) { return a.GetByte16238(v); }),
+        Cases::Hand<uint8_t>("GetByte16239", kOk, U8(0), [](const Oskel& a, uint8_t& v) { return a.GetByte16239(v); }),
+        Cases::Hand<uint8_t>("GetByte16240", kOk, U8(0), [](const Oskel& a, uint8_t& v) { return a.GetByte16240(v); }),
+
     };
     cases.insert(cases.end(), hand.begin(), hand.end());
     return cases;
@@ -566,40 +374,12 @@ protected:
 
 const ByteRange kMarkerKeep[] = {{0, 268}};
 
-// Fills the marker, runs `prepare`, then `call`, which must give `expected`
-// and change only `owned` (nothing for a refusal).
-struct HandCase {
-    std::string name;
-    std::function<void(std::vector<uint8_t>&)> prepare;
-    std::function<PIBStatus(Oskel&)> call;
-    PIBStatus expected;
-    std::vector<ByteRange> owned;
-};
+using HandCase = test::plain::SetterCase<Oskel>;
+using test::plain::Byte;
 
 void ExpectHandCase(Oskel& acc, std::vector<uint8_t>& pib, const HandCase& c)
 {
-    SCOPED_TRACE(c.name);
-    test::FillMarker(pib, kMarkerKeep);
-    if (c.prepare) {
-        c.prepare(pib);
-    }
-    const std::vector<uint8_t> before = pib;
-    EXPECT_EQ(c.call(acc), c.expected);
-    int reported = 0;
-    for (size_t i = 0; i < pib.size() && reported < 4; ++i) {
-        const bool mine = std::any_of(c.owned.begin(), c.owned.end(), [i](const ByteRange& r) {
-            return i >= r.offset && i < r.offset + r.width;
-        });
-        if (before[i] != pib[i] && !mine) {
-            ADD_FAILURE() << "byte " << i << " changed";
-            ++reported;
-        }
-    }
-}
-
-auto Byte(uint32_t at, uint8_t v)
-{
-    return [at, v](std::vector<uint8_t>& b) { b[at] = v; };
+    test::plain::ExpectSetterCase(acc, pib, kMarkerKeep, c);
 }
 
 TEST_F(OskelAreasBlock, OwnSettersTouchOnlyTheirBytes)
@@ -844,23 +624,12 @@ TEST_F(OskelAreasBlock, GetterEdgeCases)
 
 // ---- corrupt and truncated blocks under the sanitizers -----------------------------
 
-// An exactly sized heap copy: any read or write past it is caught.
-std::unique_ptr<uint8_t[]> Exact(const std::vector<uint8_t>& bytes, size_t n)
-{
-    auto copy = std::make_unique<uint8_t[]>(n);
-    std::copy_n(bytes.begin(), n, copy.get());
-    return copy;
-}
+using test::plain::Exact;
 
 TEST(CPIBAccessor_OskelCorruptTest, CorruptCountsStayInsideTheBlock)
 {
     const std::vector<uint8_t> built = test::BuiltOskelPib();
-    struct Corrupt {
-        const char* name;
-        std::function<void(uint8_t*)> change;
-        PIBStatus attach;
-    };
-    const Corrupt kCorrupt[] = {
+    const test::plain::CorruptCase kCorrupt[] = {
         {"552 = 0x80000000", [](uint8_t* b) { StoreLe32(b + 552, 0x80000000); StoreLe32(b + 556, 0xFFFFFFFF); }, kBad},
         {"7552 = 0x80000000 with 7511 = 1", [](uint8_t* b) { StoreLe32(b + 7552, 0x80000000); StoreLe32(b + 7620, 0xFFFFFFFF); b[7511] = 1; }, kBad},
         {"10435 = 255 with 10426 = 0", [](uint8_t* b) { b[10435] = 255; b[10248] = 255; }, kBad},
@@ -870,17 +639,7 @@ TEST(CPIBAccessor_OskelCorruptTest, CorruptCountsStayInsideTheBlock)
         {"list counts 255", [](uint8_t* b) { std::fill_n(b + 15582, 4, uint8_t{255}); std::fill_n(b + 15786, 4, uint8_t{255}); }, kBad},
         {"8200 on, counts 255", [](uint8_t* b) { b[8200] = 0xC0; b[9406] = 255; b[8205] = 255; }, kBad},
     };
-    for (const Corrupt& c : kCorrupt) {
-        SCOPED_TRACE(c.name);
-        auto block = Exact(built, built.size());
-        c.change(block.get());
-        Oskel acc;
-        EXPECT_EQ(acc.Attach({block.get(), built.size()}), c.attach);
-        // Then under an accessor that validated the block before it changed.
-        auto valid = Exact(built, built.size());
-        Oskel a;
-        ASSERT_EQ(a.Attach({valid.get(), built.size()}), kOk);
-        c.change(valid.get());
+    test::plain::ExpectCorruptCountsStayInside<Oskel>(built, kCorrupt, [](Oskel& a, std::span<uint8_t>& place) {
         std::array<uint8_t, 100> big{};
         std::array<uint16_t, 32> words{};
         std::array<uint8_t, 32> bytes{};
@@ -889,8 +648,6 @@ TEST(CPIBAccessor_OskelCorruptTest, CorruptCountsStayInsideTheBlock)
         std::array<uint8_t, 4> counts{};
         uint32_t n = 0;
         uint8_t n8 = 0;
-        std::span<uint8_t> place;
-        std::span<uint8_t> text;
         (void)a.GetEntry560(7, std::span(big).first<28>());
         (void)a.RemoveEntry560(7);
         (void)a.RemoveEntry784(15);
@@ -904,7 +661,7 @@ TEST(CPIBAccessor_OskelCorruptTest, CorruptCountsStayInsideTheBlock)
         (void)a.GetEntryAddress11144(2, place);
         (void)a.GetEntry10938(std::span(big).first<68>(), 2);
         (void)a.AddEntry11144(std::span(big).first<68>());
-        (void)a.GetBlock12254(2, n, &text);
+        (void)a.GetBlock12254(2, n, &place);
         (void)a.SetBlock12254(2, 1, big);
         (void)a.GetEntry278(7, std::span(big).first<7>());
         (void)a.AddEntry278(std::span(big).first<7>());
@@ -913,9 +670,7 @@ TEST(CPIBAccessor_OskelCorruptTest, CorruptCountsStayInsideTheBlock)
         (void)a.RestoreDefaults8200();
         (void)a.GetList15582(counts, list1);
         (void)a.IsArea7499BlockValid();
-        EXPECT_TRUE(place.empty() || (place.data() >= valid.get() && place.data() + place.size() <= valid.get() + built.size()));
-        EXPECT_TRUE(text.empty() || (text.data() >= valid.get() && text.data() + text.size() <= valid.get() + built.size()));
-    }
+    });
 }
 
 TEST(CPIBAccessor_OskelCorruptTest, EveryTruncatedPrefixGivesAStatus)
@@ -944,21 +699,28 @@ TEST(CPIBAccessor_OskelCorruptTest, EveryTruncatedPrefixGivesAStatus)
 
 namespace test::plain {
 
+template <>
 std::vector<GetterCase<CPIBAccessor_Oskel>> PlainFamily<CPIBAccessor_Oskel>::GetterCases()
 {
     return halvex::GetterCases();
 }
 
-std::vector<std::string> PlainFamily<CPIBAccessor_Oskel>::DefaultNames()
+template <>
+const std::map<std::string, uint32_t>& PlainFamily<CPIBAccessor_Oskel>::DefaultValues()
 {
-    std::vector<std::string> names;
-    for (const auto& [name, value] : kDefaultValues) {
-        names.push_back(name);
-    }
-    for (const auto& [name, bytes] : kDefaultBytes) {
-        names.push_back(name);
-    }
-    return names;
+    return kDefaultValues;
+}
+
+template <>
+const std::map<std::string, Out>& PlainFamily<CPIBAccessor_Oskel>::DefaultBytes()
+{
+    return kDefaultBytes;
+}
+
+template <>
+uint32_t PlainFamily<CPIBAccessor_Oskel>::TextLength(uint32_t offset)
+{
+    return offset == 15377 ? 27 : offset == 15460 ? 1 : 0;
 }
 
 } // namespace test::plain

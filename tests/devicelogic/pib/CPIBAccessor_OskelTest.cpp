@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "BuiltBlocks.h"
+#include "PlainHarness.h"
 
 #include "devicelogic/imagecore/ByteOrder.h"
 #include "devicelogic/imagecore/ImageChecksum.h"
@@ -38,25 +39,8 @@ void armed(std::vector<uint8_t>& b)
 constexpr PIBStatus kOk = PIBStatus::PIB_OK;
 constexpr PIBStatus kBad = PIBStatus::PIB_IMAGE_INVALID;
 
-std::vector<uint8_t> Hex(const std::string& text)
-{
-    std::vector<uint8_t> bytes;
-    for (size_t i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] == ' ') {
-            continue;
-        }
-        bytes.push_back(static_cast<uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
-        ++i;
-    }
-    return bytes;
-}
-
-std::vector<uint8_t> Text(const std::string& text)
-{
-    std::vector<uint8_t> bytes(text.begin(), text.end());
-    bytes.push_back(0);
-    return bytes;
-}
+using test::plain::H;
+using test::plain::Terminated;
 
 std::vector<uint8_t> Zeros(size_t n)
 {
@@ -65,130 +49,63 @@ std::vector<uint8_t> Zeros(size_t n)
 
 // ---- the default block -------------------------------------------------------------
 
-TEST(CPIBAccessor_OskelTest, DefaultBlockValidatesAndIsTheSameWhateverTheBufferHeld)
-{
-    const std::vector<uint8_t> built = test::BuiltOskelPib();
-    std::vector<uint8_t> pib = built;
-    CPIBAccessor_Oskel acc;
-    EXPECT_EQ(acc.Attach(pib), kOk);
-
-    std::vector<uint8_t> dirty(test::kOskelPibLength, 0xA5);
-    ASSERT_EQ(acc.Attach(dirty), PIBStatus::PIB_VERSION_MISMATCH);
-    ASSERT_EQ(acc.BuildDefaultPIB(), kOk);
-    EXPECT_EQ(LoadLe32(dirty.data() + 8), 0u) << "the builder leaves the checksum to its caller";
-    ASSERT_EQ(acc.BuildDefaultPIB(), kOk); // twice
-    test::FixPlainPibChecksum(dirty);
-    EXPECT_EQ(dirty, built);
-    EXPECT_EQ(acc.Attach(dirty), kOk);
-
-    // The table at 2576 must sit on a 4-byte boundary in memory.
-    auto raw = std::make_unique<uint8_t[]>(test::kOskelPibLength + 8);
-    uint8_t* odd = raw.get() + (4 - reinterpret_cast<std::uintptr_t>(raw.get()) % 4) + 2;
-    std::copy(built.begin(), built.end(), odd);
-    EXPECT_EQ(acc.Attach({odd, test::kOskelPibLength}), kBad);
-
-    CPIBAccessor_Oskel none;
-    EXPECT_EQ(none.BuildDefaultPIB(), PIBStatus::PIB_NO_IMAGE);
-    std::vector<uint8_t> shorter(test::kOskelPibLength - 1, 0xA5);
-    const std::vector<uint8_t> before = shorter;
-    (void)none.Attach(shorter);
-    EXPECT_EQ(none.BuildDefaultPIB(), PIBStatus::PIB_WRONG_LENGTH);
-    EXPECT_EQ(shorter, before);
-}
-
-// Bytes of the default block written by hand from the layout tables.
-struct Golden {
-    uint32_t offset;
-    std::vector<uint8_t> bytes;
-};
+using test::plain::Golden;
 
 std::vector<Golden> DefaultBytes()
 {
     const std::array<uint8_t, 16> nmk{0x5E, 0x1A, 0x93, 0xC0, 0x7D, 0x2B, 0x48, 0xF6,
                                       0xA0, 0xC3, 0x91, 0x5E, 0x7B, 0x2D, 0x4F, 0x86};
     const std::array<uint8_t, 7> nid = test::NidOf(nmk, 0);
-    return {
-        {0, Hex("04 05 00 00 7C 3F 00 00")},
-        {12, Hex("00 B0 52 00 00 01")},
-        {18, Hex("C4 F0 27 9B 13 E8 5A 6D 2F 90 B7 C1 4E 6A 3D 58")},
-        {36, Text("Selmaro HomePlug AV Device")},
-        {100, {nmk.begin(), nmk.end()}},
-        {116, Text("Brasvold Selmaro Enabled Product")},
-        {180, Text("Selmaro Enabled Network")},
+    std::vector<Golden> golden = test::plain::SharedGoldenBytes(nmk, nid);
+    const std::vector<Golden> own{
+        {0, H("04 05 00 00 7C 3F 00 00")},
         {244, Zeros(4)},
-        {248, {nid.begin(), nid.end()}},
-        {248, Hex("AD 41 7E 4C D8 C9 03")},
         {255, Zeros(13)},
         {268, Zeros(256)},
-        {524, Hex("01 01 03 02 80 84 1E 00 80 84 1E 00 E0 93 04 00 E0 93 04 00 01 00 00 00 41 FA 41 FA")},
         {552, Zeros(8)},
-        {2384, Hex("00")},
         {2572, Zeros(4 + 48)},
-        {2576 + 48, Hex("C7 00 00 00")},
+        {2576 + 48, H("C7 00 00 00")},
         {7196, Zeros(303)},
-        {7499, Hex("00 00 00 00 00 90 01 00 00 08 01 02 00")},
-        {7692, Hex("01 00 00 00 00 00 00 00")},
-        {7716, Hex("00 00 00 00 A0 05 00 00")},
-        {7820, Hex("00 00 00 00 78 00 00 00 00 50 64")},
-        {7844, Hex("00 01 02 03 04 05 06 07 08 09 0A 0B")},
-        {7864, Hex("00 55 55 55 55 55 55 55 55 00 00 00 00")},
-        {7889, Hex("55 55 55 55 55 55 55 55 AA AA AA AA")},
-        {7913, Hex("FF FF FF FF")},
-        {7925, Hex("FF FF FF FF 00 00 0B 00 09 00 08 00 05")},
-        {7947, Hex("FF 00 FF 00 09 00 08")},
         {7970, Zeros(8)},
-        {7992, Hex("06 00 00 00")},
         {8000, Zeros(22)},
-        {8022, Hex("14 19 2D 0A")},
-        {8026, Hex("10 01 00 00 E8 03 00 00 E8 03 00 00 88 13 00 00 00 00 00 00 00 00 00 00")},
+        {8022, H("14 19 2D 0A")},
+        {8026, H("10 01 00 00 E8 03 00 00 E8 03 00 00 88 13 00 00 00 00 00 00 00 00 00 00")},
         {8056, Zeros(16)},
-        {8072, Hex("00 00 00 00 00 00 00 00 E0 93 04 00 00 00")},
-        {8136, Hex("00 00 00 00 00")},
-        {8157, Hex("00 00 0F 00 04 00 00 00 00 00")},
-        {8200, Hex("80 00 00 00 00 0C")},
-        {8206, Hex("00 00 00 00 00 00 00 00 00 00 00 00 00 00 F0 0F 00 10 00 10 00 10 00 10 00 10")},
-        {8206 + 30 * 4, Hex("04 04 58 02 58 02 58 02 08 07 00 00 00 00 F0 0F 00 00 F0 0F 00 00 00 10 00 10")},
-        {8206 + 30 * 11, Hex("0B 02 3C 00 3C 00 00 00 00 00 00 00 00 00 00 01 00 00 00 10 00 10 00 10 00 10")},
+        {8072, H("00 00 00 00 00 00 00 00 E0 93 04 00 00 00")},
+        {8200, H("80 00 00 00 00 0C")},
+        {8206 + 30 * 11, H("0B 02 3C 00 3C 00 00 00 00 00 00 00 00 00 00 01 00 00 00 10 00 10 00 10 00 10")},
         {8206 + 30 * 12, Zeros(30)},
-        {9406, Hex("17 00 00 02 28 28 F0 0F 00")},
-        {9407 + 11 * 19, Hex("13 11 08 00 09 20 01 00")},
-        {9407 + 11 * 22, Hex("16 14 07 07 07 20 01 00")},
+        {9406, H("17 00 00 02 28 28 F0 0F 00")},
+        {9407 + 11 * 19, H("13 11 08 00 09 20 01 00")},
+        {9407 + 11 * 22, H("16 14 07 07 07 20 01 00")},
         {9407 + 11 * 23, Zeros(11)},
-        {9957, Hex("0C 01 02 0C 06 00 F0 0F 00 00")},
-        {9981, Hex("50 78 00 00 96 01 14 05 05 01 00 00 28 00 00 00 A0 0F 00")},
-        {10023, Hex("F4 01 B8 0B 30 75 02 00 C0 D4 01 00 C0 D4 01 00 30 75 30 75 00 00 00 00 00 00 00 00")},
-        {10051, Hex("10 27 10 27 02 00")},
-        {10073, Hex("2C 01 B8 0B 04 00 00 00")},
-        {10095, Hex("F4 01 B8 0B 00 00 00 FF FF FF FF FF FF")},
-        {10124, Hex("F4 01 B8 0B 00 00 01 FF FF FF FF FF FF 00 02")},
+        {9981, H("50 78 00 00 96 01 14 05 05 01 00 00 28 00 00 00 A0 0F 00")},
+        {10023, H("F4 01 B8 0B 30 75 02 00 C0 D4 01 00 C0 D4 01 00 30 75 30 75 00 00 00 00 00 00 00 00")},
         {10153, Zeros(9)},
-        {10248, Hex("01 00 01 00 02 01 00")},
         {10409, Zeros(28)},
-        {10888, Hex("00 00")},
-        {11142, Hex("00 00")},
         {11348, Zeros(14)},
-        {11400, Hex("00 01 00 00 00 00 00 00 E8 03 F4 01 00 00 00 00")},
-        {11420, Hex("00 C2 01 00 08 00 01 00 00 00 00 00 00 C2 01 00 08 00 01 00 00 00 00 00 00 C2 01 00 08 00 01 00")},
         {11464, Zeros(4)},
-        {15377, Text("EST5EDT4,M4.1.0/2,M10.5.0/2")},
+        {15377, Terminated("EST5EDT4,M4.1.0/2,M10.5.0/2")},
         {15426, Zeros(6)},
         {15446, Zeros(4)},
-        {15460, Hex("0D 00")},
+        {15460, H("0D 00")},
         {15560, Zeros(22)},
-        {15582, Hex("01 01 02 03 01 00 5E 00 00 00 FF FF FF 00 00 00 00 00 00 00 00 00 00 00")},
-        {15606, Hex("00 00 00 00 00 00 00 00 00 00 00 00 E0 00 00 01 FF FF FF FF")},
-        {15646, Hex("00 00 00 00 00 00 00 00 00 00 00 00 EF FF 00 00 FF FF 00 00")},
-        {15706, Hex("00 00 00 00 00 00 00 00 00 00 00 00 E0 00 00 FB FF FF FF FF 00")},
+        {15582, H("01 01 02 03 01 00 5E 00 00 00 FF FF FF 00 00 00 00 00 00 00 00 00 00 00")},
+        {15606, H("00 00 00 00 00 00 00 00 00 00 00 00 E0 00 00 01 FF FF FF FF")},
+        {15646, H("00 00 00 00 00 00 00 00 00 00 00 00 EF FF 00 00 FF FF 00 00")},
+        {15706, H("00 00 00 00 00 00 00 00 00 00 00 00 E0 00 00 FB FF FF FF FF 00")},
         {15726, Zeros(60)},
-        {15786, Hex("01 02 02 00 33 33 00 00 00 00 FF FF 00 00 00 00")},
-        {15790 + 44, Hex("00 00 00 00 00 00 00 00 00 00 00 00 FF 01 00 00")},
-        {15790 + 44 + 24, Hex("00 00 00 01 FF FF FF FF")},
-        {15790 + 132, Hex("33 33 80 00 00 00 FF FF 80 00 00 00")},
-        {15790 + 176 + 12, Hex("FF 00 00 00")},
-        {15790 + 176 + 28, Hex("FF F0 00 00")},
+        {15786, H("01 02 02 00 33 33 00 00 00 00 FF FF 00 00 00 00")},
+        {15790 + 44, H("00 00 00 00 00 00 00 00 00 00 00 00 FF 01 00 00")},
+        {15790 + 44 + 24, H("00 00 00 01 FF FF FF FF")},
+        {15790 + 132, H("33 33 80 00 00 00 FF FF 80 00 00 00")},
+        {15790 + 176 + 12, H("FF 00 00 00")},
+        {15790 + 176 + 28, H("FF F0 00 00")},
         {15790 + 220, Zeros(220)},
         {16230, Zeros(22)},
     };
+    golden.insert(golden.end(), own.begin(), own.end());
+    return golden;
 }
 
 TEST(CPIBAccessor_OskelTest, DefaultBlockHoldsTheLayoutsValues)
@@ -228,7 +145,7 @@ TEST(CPIBAccessor_OskelTest, DefaultBlockThroughTheManager)
     ASSERT_EQ(CPIBMgr_Oskel::GetInstance().UpdateMulticastList(pib, address), kOk);
     EXPECT_EQ(pib[15582], 2); // group 0 now holds two entries
     EXPECT_EQ(std::vector<uint8_t>(pib.begin() + 15606, pib.begin() + 15626),
-              Hex("00 00 00 00 00 00 00 00 00 00 00 00 EF 01 02 03 FF FF FF FF"));
+              H("00 00 00 00 00 00 00 00 00 00 00 00 EF 01 02 03 FF FF FF FF"));
     EXPECT_TRUE(VerifyImageChecksumInRecord(std::span<const uint8_t>(pib), 8));
     CPIBAccessor_Oskel acc;
     EXPECT_EQ(acc.Attach(pib), kOk);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <tuple>
@@ -25,37 +26,31 @@ namespace test::plain {
 using Brivo = CPIBAccessor_Brivo;
 using Oskel = CPIBAccessor_Oskel;
 
-std::vector<uint8_t> PlainFamily<Brivo>::Built()
-{
-    return BuiltBrivoPib();
-}
-
-std::vector<uint8_t> PlainFamily<Oskel>::Built()
-{
-    return BuiltOskelPib();
-}
-
 #define WALK_PLAIN_B(Name, row, S, G) HALVEX_TEST_PLAIN_WALK(Brivo, Name, HALVEX_PLAIN_ROW(Name), S, G)
 #define WALK_BRIVO(Name, row, S, G) HALVEX_TEST_PLAIN_WALK(Brivo, Name, HALVEX_BRIVO_ROW(Name), S, G)
 #define WALK_PLAIN_O(Name, row, S, G) HALVEX_TEST_PLAIN_WALK(Oskel, Name, HALVEX_PLAIN_ROW(Name), S, G)
 #define WALK_OSKEL(Name, row, S, G) HALVEX_TEST_PLAIN_WALK(Oskel, Name, HALVEX_OSKEL_ROW(Name), S, G)
 
+template <>
 std::vector<MemberWalkRow<Brivo>> PlainFamily<Brivo>::WalkRows()
 {
     return {HALVEX_PLAIN_FIELDS(WALK_PLAIN_B) HALVEX_BRIVO_FIELDS(WALK_BRIVO)};
 }
 
+template <>
 std::vector<MemberWalkRow<Oskel>> PlainFamily<Oskel>::WalkRows()
 {
     return {HALVEX_PLAIN_FIELDS(WALK_PLAIN_O) HALVEX_OSKEL_FIELDS(WALK_OSKEL)};
 }
 
+template <>
 void PlainFamily<Brivo>::WalkTailTables(Brivo& acc, std::vector<uint8_t>& block, std::span<const ByteRange> keep)
 {
     ExpectTableFields(acc, block, kBrivoTailFields, keep);
     ExpectTableFields(acc, block, kBrivo11464Fields, keep);
 }
 
+template <>
 void PlainFamily<Oskel>::WalkTailTables(Oskel& acc, std::vector<uint8_t>& block, std::span<const ByteRange> keep)
 {
     ExpectTableFields(acc, block, kOskelTailFields, keep);
@@ -96,6 +91,37 @@ public:
     }
 };
 TYPED_TEST_SUITE(PlainFamilies, Families, FamilyNames);
+
+TYPED_TEST(PlainFamilies, DefaultBlockValidatesAndIsTheSameWhateverTheBufferHeld)
+{
+    using A = TypeParam;
+    using Family = typename TestFixture::Family;
+    const std::vector<uint8_t> built = Family::Built();
+
+    std::vector<uint8_t> dirty(Family::kLength, 0xA5);
+    A acc;
+    ASSERT_EQ(acc.Attach(dirty), PIBStatus::PIB_VERSION_MISMATCH);
+    ASSERT_EQ(acc.BuildDefaultPIB(), kOk);
+    EXPECT_EQ(LoadLe32(dirty.data() + 8), 0u) << "the builder leaves the checksum to its caller";
+    ASSERT_EQ(acc.BuildDefaultPIB(), kOk); // twice
+    test::FixPlainPibChecksum(dirty);
+    EXPECT_EQ(dirty, built);
+    EXPECT_EQ(acc.Attach(dirty), kOk);
+
+    // The table of area 2572 must sit on a 4-byte boundary in memory.
+    auto raw = std::make_unique<uint8_t[]>(Family::kLength + 8);
+    uint8_t* odd = raw.get() + (4 - reinterpret_cast<std::uintptr_t>(raw.get()) % 4) + 2;
+    std::copy(built.begin(), built.end(), odd);
+    EXPECT_EQ(acc.Attach({odd, Family::kLength}), PIBStatus::PIB_IMAGE_INVALID);
+
+    A none;
+    EXPECT_EQ(none.BuildDefaultPIB(), PIBStatus::PIB_NO_IMAGE);
+    std::vector<uint8_t> shorter(Family::kLength - 1, 0xA5);
+    const std::vector<uint8_t> before = shorter;
+    (void)none.Attach(shorter);
+    EXPECT_EQ(none.BuildDefaultPIB(), PIBStatus::PIB_WRONG_LENGTH);
+    EXPECT_EQ(shorter, before);
+}
 
 TYPED_TEST(PlainFamilies, ListRowsTakeTheirRangesAndTouchOnlyTheirBytes)
 {
