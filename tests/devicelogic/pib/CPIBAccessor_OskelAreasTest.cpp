@@ -21,6 +21,7 @@
 #include "devicelogic/imagecore/ByteOrder.h"
 #include "devicelogic/pib/CPIBAccessor_Oskel.h"
 #include "devicelogic/pib/OskelDefaultTable.h"
+#include "devicelogic/pib/PlainDefaultKeys.h"
 #include "fixtures/images/NvmImageBuilder.h"
 #include "fixtures/images/PibFieldCheck.h"
 
@@ -529,6 +530,11 @@ TEST_F(OskelAreasBlock, NegativeArgumentsAreRefused)
         [](Oskel& a, int32_t v) { return a.SetByte405(static_cast<uint32_t>(v)); },
         [](Oskel& a, int32_t v) { return a.SetByte406(static_cast<uint32_t>(v)); },
         [](Oskel& a, int32_t v) { return a.SetValue7992(static_cast<uint32_t>(v)); },
+        // The header's signed arguments share the form.
+        [](Oskel& a, int32_t v) { return a.SetByte244(static_cast<uint32_t>(v)); },
+        [](Oskel& a, int32_t v) { return a.SetByte245(static_cast<uint32_t>(v)); },
+        [](Oskel& a, int32_t v) { return a.SetByte246(static_cast<uint32_t>(v)); },
+        [](Oskel& a, int32_t v) { return a.SetNMK(kDefaultPibNMK, static_cast<uint32_t>(v)); },
     };
     for (const auto& set : kSetters) {
         for (const int32_t v : kNegatives) {
@@ -577,6 +583,8 @@ TEST_F(OskelAreasBlock, RestoreDefaults8200WritesTheDefaultsThroughTheSetters)
     ASSERT_EQ(a.Attach(other), kBad);
     const std::vector<uint8_t> before = other;
     EXPECT_EQ(a.RestoreDefaults8200(), PIBStatus::PIB_NOT_VALIDATED);
+    // Kept as the layout has it: the serial setters give 8 for any refusal.
+    EXPECT_EQ(a.SetSerial11420(115200, 8, 0, 1, 0), kRange);
     EXPECT_EQ(other, before);
 }
 
