@@ -85,6 +85,11 @@ public:
     // unsigned, so a negative one (405, 406, 7992) is refused as too large.
     HALVEX_OSKEL_FIELDS(HALVEX_OSKEL_MEMBER)
 
+    // Group 268: the list's second add form, the entry built from a byte
+    // and a MAC.
+    using CPIBPlainAccessor::AddEntry278;
+    PIBStatus AddEntry278(uint8_t byte0, std::span<const uint8_t, 6> mac) { return AddMacEntry278(byte0, mac); }
+
     // Area 7820: a second form of the disabled pair setter.
     static PIBStatus SetPairUnchecked7829(uint8_t, uint8_t) { return Disabled(); }
     static PIBStatus GetPairUnchecked7829(uint8_t&, uint8_t&) { return Disabled(); }

@@ -389,7 +389,14 @@ TEST_F(OskelAreasBlock, OwnSettersTouchOnlyTheirBytes)
     static const std::array<uint8_t, 20> badRecord{0x11, 1, 0, 0, 0xE8, 3, 0, 0, 99, 0, 0, 0, 0xE8, 3, 0, 0};
     static const std::array<uint8_t, 26> entry26{33, 2, 1, 0, 2};
     static const std::vector<uint8_t> table(4620, 0x3C);
+    static const std::array<uint8_t, 6> mac{0x02, 1, 2, 3, 4, 5};
+    const auto groupOn = [](std::vector<uint8_t>& b) {
+        b[268] = 1;
+        b[277] = 0;
+    };
     const HandCase kCases[] = {
+        {"AddEntry278(byte, MAC)", groupOn, [](Oskel& a) { return a.AddEntry278(7, mac); }, kOk, {{277, 1}, {278, 7}}},
+        {"AddEntry278(255, MAC)", groupOn, [](Oskel& a) { return a.AddEntry278(255, mac); }, kRange, {}},
         {"SetMode8012(1, ..)", nullptr, [](Oskel& a) { return a.SetMode8012(1, 3000, 8); }, kOk, {{8012, 9}}},
         {"SetMode8012(2, ..) only the mode", nullptr, [](Oskel& a) { return a.SetMode8012(2, 3000, 8); }, kOk, {{8012, 1}}},
         {"SetMode8012(4, ..)", nullptr, [](Oskel& a) { return a.SetMode8012(4, 3000, 8); }, kRange, {}},
