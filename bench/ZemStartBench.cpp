@@ -5,19 +5,25 @@
 // BM_StartToFirstList: from the moment the program is put together (the
 // QApplication already exists) to the map page listing all 16 adapters,
 // with every wait as in the program: the launcher's 1000 + 2000 ms, the
-// device logic's poll pause, the 2-s timers. Its floor, BM_FloorWaitsAndOneWindow,
-// never runs ZEM's code: the launcher's two fixed waits slept, then one
-// discovery window of the same device logic against a Halvex started
-// directly (poll, pause, list read until all 16 are there). The two run in
-// turns in one run; ratio_to_floor compares their medians.
+// device server's 2000-ms pause after each registration, the device
+// logic's poll pause, the 2-s timers. Its floors never run ZEM's code; both
+// use the same device logic against a Halvex started directly:
+// BM_FloorWaitsAndOneWindow sleeps the launcher's two fixed waits, then one
+// discovery window (poll, pause, list read until all 16 are there), its
+// connection made before the clock starts; BM_FloorWithConnection connects
+// after the two waits inside the clock, so it holds the device server's
+// registration pause too. The three run in turns in one run;
+// ratio_to_floor and ratio_to_connected_floor compare the medians.
 //
 // BM_GuiStallDuringScans: after the list is filled, the scans of the next
 // 8 s (four timer scans of 16 adapters and 16 stations, access-point polls,
 // refreshes); a 1-ms precise timer on the GUI thread measures the longest
 // gap between two of its ticks (the event loop's longest stall).
 //
-// Needs root (it makes its own network namespaces). Run the optimised build:
-//   build/release/bench/ZemStartBench   (configure with -DHALVEX_BUILD_BENCH=ON)
+// Needs root (it makes its own network namespaces). Run it optimised
+// (a Release build with the tests on, whose fixtures it uses):
+//   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release
+//   ninja -C build/bench ZemStartBench && build/bench/bench/ZemStartBench
 
 // The device logic first: a member of it is named like a Qt keyword macro.
 #include "Tools/ZEM/ZemInNamespace.h"
@@ -25,6 +31,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -44,7 +51,7 @@
 #include "Tools/ZEM/CListCtrlEx.h"
 #include "fixtures/TempDataHome.h"
 #include "fixtures/TempRuntimeDir.h"
-#include "fixtures/netns/CTestHalvex.h"
+#include "fixtures/netns/CTestNetwork.h"
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -169,25 +176,41 @@ double MeasureZemStart(Rig& rig, double& cpuMs)
     return listed ? ms : -1;
 }
 
-double MeasureFloor(Rig& rig)
+// `connectInClock`: the connection (with the server's registration pause)
+// comes after the fixed waits, inside the measured time.
+double MeasureFloor(Rig& rig, bool connectInClock)
 {
-    netns::CTestHalvex halvex(*rig.network, HALVEX_PROGRAM);
+    // In the rig's runtime folder, where ZEM's client looks: a Halvex with a
+    // folder of its own would move this process's runtime folder away.
+    netns::CChildProcess halvex = rig.network->SpawnHalvex(HALVEX_PROGRAM, rig.runtime.Path());
+    if (halvex.Pid() <= 0) {
+        return -1;
+    }
     logictest::LogicTestStack stack;
     stack.production = true;
     std::vector<_MacAddress> macs;
     double ms = -1;
     rig.network->RunInNamespace(rig.network->DutNamespace(), [&] {
         stack.Build();
-        if (stack.facade->InitializeAllEngines() != 0) {
+        auto connect = [&] {
+            if (stack.facade->InitializeAllEngines() != 0) {
+                return false;
+            }
+            for (const sNICInfo& nic : stack.facade->GetNICList()) {
+                macs.push_back(nic.nicMac);
+            }
+            stack.facade->ListenOnNICs(macs);
+            return true;
+        };
+        if (!connectInClock && !connect()) {
             return;
         }
-        for (const sNICInfo& nic : stack.facade->GetNICList()) {
-            macs.push_back(nic.nicMac);
-        }
-        stack.facade->ListenOnNICs(macs);
         // The launcher's fixed waits, then one discovery window.
         const auto start = Clock::now();
         std::this_thread::sleep_for(1000ms + 2000ms);
+        if (connectInClock && !connect()) {
+            return;
+        }
         stack.facade->SinglePoll(macs);
         std::vector<sDeviceInfo> list;
         while (list.size() < static_cast<size_t>(kAdapters) && Clock::now() - start < 20s) {
@@ -204,7 +227,7 @@ double MeasureFloor(Rig& rig)
 
 struct Samples
 {
-    std::vector<double> zem, zemCpu, floor;
+    std::vector<double> zem, zemCpu, floor, connectedFloor;
 };
 
 Samples& Measured()
@@ -213,7 +236,7 @@ Samples& Measured()
     return samples;
 }
 
-// Both cases in turns, the order alternating; once per run.
+// The three cases in turns, the order rotating; once per run.
 bool MeasureInTurns()
 {
     Samples& s = Measured();
@@ -228,19 +251,22 @@ bool MeasureInTurns()
         double cpu = 0;
         double zem = -1;
         double floor = -1;
-        if (i % 2 == 0) {
-            zem = MeasureZemStart(rig, cpu);
-            floor = MeasureFloor(rig);
-        } else {
-            floor = MeasureFloor(rig);
-            zem = MeasureZemStart(rig, cpu);
+        double connected = -1;
+        const std::function<void()> cases[] = {
+            [&] { zem = MeasureZemStart(rig, cpu); },
+            [&] { floor = MeasureFloor(rig, false); },
+            [&] { connected = MeasureFloor(rig, true); },
+        };
+        for (int c = 0; c < 3; ++c) {
+            cases[(i + c) % 3]();
         }
-        if (zem < 0 || floor < 0) {
+        if (zem < 0 || floor < 0 || connected < 0) {
             return false;
         }
         s.zem.push_back(zem);
         s.zemCpu.push_back(cpu);
         s.floor.push_back(floor);
+        s.connectedFloor.push_back(connected);
     }
     return true;
 }
@@ -266,6 +292,7 @@ void BM_StartToFirstList(benchmark::State& state)
     Report(state, s.zem);
     state.counters["cpu_ms"] = Median(s.zemCpu);
     state.counters["ratio_to_floor"] = Median(s.zem) / Median(s.floor);
+    state.counters["ratio_to_connected_floor"] = Median(s.zem) / Median(s.connectedFloor);
 }
 
 void BM_FloorWaitsAndOneWindow(benchmark::State& state)
@@ -275,6 +302,15 @@ void BM_FloorWaitsAndOneWindow(benchmark::State& state)
         return;
     }
     Report(state, Measured().floor);
+}
+
+void BM_FloorWithConnection(benchmark::State& state)
+{
+    if (!MeasureInTurns()) {
+        state.SkipWithError(("no measurement: " + TheRig().error).c_str());
+        return;
+    }
+    Report(state, Measured().connectedFloor);
 }
 
 void BM_GuiStallDuringScans(benchmark::State& state)
@@ -322,6 +358,7 @@ void BM_GuiStallDuringScans(benchmark::State& state)
 
 BENCHMARK(BM_StartToFirstList)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorWaitsAndOneWindow)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorWithConnection)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GuiStallDuringScans)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
