@@ -244,6 +244,10 @@ TEST_F(CAPDiscoveryTest, AnAccessPointDroppedWhileItsThreadsRun)
         request.apMac = kAp;
         request.mode = AP_MODE_GET;
         EXPECT_EQ(m_sessions.GetTelnetSocketDataFrmDevice(request, "get x\n", std::make_shared<CEvent>()), 0);
+        // Taken by the access point before it is dropped: connections its
+        // accept thread has not reached yet fill the listen queue, and a
+        // later connect then waits out the SYN retransmission.
+        ASSERT_TRUE(aptest::Eventually([&] { return m_server.Accepted() == round + 1; }));
         // Silent for 7 s: dropped at the next copy-out.
         m_seconds += 7;
         EXPECT_TRUE(Listed().empty());
