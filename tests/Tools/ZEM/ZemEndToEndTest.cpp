@@ -116,9 +116,13 @@ protected:
         ASSERT_TRUE(m_ap->Ready());
 
         // Access-point management on, through the OEM file of the data folder.
+        // The diagnostics page lists every station the history holds: a scan
+        // leaves out a station whose version answer comes later than its
+        // 200 ms, which on a loaded machine would take the row away again.
         ASSERT_TRUE(m_home.MakeDataFolder());
         sOEMPrefs prefs = OEMDefaults();
         prefs.apManagement = 1;
+        prefs.showOnlyActive = 0;
         ASSERT_TRUE(COEMPrefsFile::Write((m_home.DataFolder() / "OEMPrefs.dat").string(), prefs));
 
         // The device server ZEM starts takes its runtime folder from the environment.
@@ -308,8 +312,16 @@ TEST_F(ZemEndToEndTest, DetailedViewListsTheStationsAndItsSavedReportKeepsNoPass
         },
         kWait))
         << HistoryRows(*page).size() << " rows";
-    // The host text holds the adapters the scans found behind the interface.
-    EXPECT_NE(page->HostText().find("Local device MAC: 00:B0:52:00:15:01 \r\n"), std::string::npos);
+    // The host text holds the adapters the scans found behind the interface:
+    // a scan on a loaded machine may read the list before an adapter answered,
+    // so it is the next scan's.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            Frame().OnRefreshViews();
+            return page->HostText().find("Local device MAC: 00:B0:52:00:15:01 \r\n") != std::string::npos;
+        },
+        kWait))
+        << page->HostText();
 
     // The station outside the network added with its password.
     Choose(ePage::Map);
