@@ -23,7 +23,9 @@ void CListCtrlEx::InsertColumn(const QString& heading, int width, Qt::Alignment 
 {
     const int column = columnCount();
     setColumnCount(column + 1);
-    setHorizontalHeaderItem(column, new QTableWidgetItem(heading));
+    auto* header = new QTableWidgetItem(heading);
+    header->setToolTip(heading); // the fixed widths cut longer headings
+    setHorizontalHeaderItem(column, header);
     m_alignments[column] = align | Qt::AlignVCenter;
     if (width <= 0) {
         setColumnHidden(column, true);
@@ -101,6 +103,8 @@ void CListCtrlEx::SetItemText(int row, int column, const QString& text)
 {
     if (QTableWidgetItem* cell = item(row, column)) {
         cell->setText(text);
+        // The columns keep their fixed widths, so a cut text shows whole on hover.
+        cell->setToolTip(text);
     }
 }
 

@@ -147,6 +147,10 @@ TEST_F(CDefaultViewTest, StationRowsNamesMaskedPasswordsQualityAndRate)
     ASSERT_EQ(list.rowCount(), 2);
     EXPECT_EQ(Column(list, 4), QStringList({"00:B0:52:00:02:01", "00:B0:52:00:02:02"}));
     EXPECT_EQ(Column(list, 1), QStringList({"****", "--No Password Entered--"}));
+    // The column is too narrow for the text: hovering shows it whole, and the
+    // password stays masked there too.
+    EXPECT_EQ(list.item(0, 1)->toolTip(), "****");
+    EXPECT_EQ(list.item(1, 1)->toolTip(), "--No Password Entered--");
     EXPECT_EQ(Column(list, 2), QStringList({QString(8, '|'), "-"}));  // 400 of 1000 in 21 bars
     EXPECT_EQ(Column(list, 3), QStringList({"400", "0"}));
     EXPECT_FALSE(Column(list, 0)[0].isEmpty());
