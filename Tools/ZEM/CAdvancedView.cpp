@@ -8,12 +8,11 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "CDropDownCombo.h"
+#include "CLocalDeviceCombo.h"
 #include "IFileChooser.h"
 #include "IPrompt.h"
 #include "IRequestPoster.h"
 #include "PageWidgets.h"
-#include "core/CUtilities.h"
 #include "core/CZEMDoc.h"
 
 namespace {
@@ -32,7 +31,7 @@ QGroupBox* ActionBox(const char* title, const char* text, QPushButton* button)
 
 CAdvancedView::CAdvancedView(const sPageContext& context, QWidget* parent)
     : CPageView(ePage::Advanced, context, parent),
-      m_combo(new CDropDownCombo),
+      m_combo(new CLocalDeviceCombo(context.doc)),
       m_upgrade(PageButton("Upgrade", "upgrade")),
       m_reset(PageButton("Reset", "reset")),
       m_factory(PageButton("Reset", "factoryDefaults")),
@@ -42,7 +41,6 @@ CAdvancedView::CAdvancedView(const sPageContext& context, QWidget* parent)
       m_sir(new QLineEdit),
       m_setSir(PageButton("Set", "setSir"))
 {
-    m_combo->setObjectName("device");
     m_isolation->setObjectName("targetIsolation");
     m_sir->setObjectName("sir");
 
@@ -74,8 +72,6 @@ CAdvancedView::CAdvancedView(const sPageContext& context, QWidget* parent)
     layout->addWidget(MakeStatusLabel());
 
     m_sir->installEventFilter(this);
-    connect(m_combo, &CDropDownCombo::PopupShown, this, [this] { m_refillCombo = false; });
-    connect(m_combo, &CDropDownCombo::PopupHidden, this, [this] { m_refillCombo = true; });
     connect(m_combo, &QComboBox::currentIndexChanged, this, &CAdvancedView::OnSelectDevice);
     connect(m_upgrade, &QPushButton::clicked, this, &CAdvancedView::OnUpgrade);
     // No confirmation: the worker reports what the device answered.
@@ -109,14 +105,7 @@ void CAdvancedView::OnInitialUpdate()
 
 void CAdvancedView::RefreshAdvancedView()
 {
-    const std::vector<sDeviceInfo> devices = m_ctx.doc.CopyLocalDeviceList();
-    if (m_refillCombo) {
-        const sComboFill fill = CUtilities::FillLocalCombo(devices, m_ctx.doc.GetSelectedLocalMac());
-        m_combo->Refill(fill.lines, fill.selected);
-        if (fill.newSelection) {
-            m_ctx.doc.SetSelectedLocalMac(*fill.newSelection);
-        }
-    }
+    m_combo->RefillFromDoc();
     UpdateControls();
 }
 
@@ -145,11 +134,8 @@ void CAdvancedView::UpdateControls()
     m_combo->update();
 }
 
-void CAdvancedView::OnSelectDevice(int index)
+void CAdvancedView::OnSelectDevice()
 {
-    if (const auto mac = CUtilities::MacOfComboLine(m_combo->itemText(index).toStdString())) {
-        m_ctx.doc.SetSelectedLocalMac(*mac);
-    }
     m_ctx.doc.SetNNIUpdated();
 }
 

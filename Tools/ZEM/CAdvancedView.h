@@ -4,7 +4,7 @@
 
 #include "CPageView.h"
 
-class CDropDownCombo;
+class CLocalDeviceCombo;
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
@@ -30,9 +30,9 @@ protected:
 
 private:
     void UpdateControls();
-    void OnSelectDevice(int index);
+    void OnSelectDevice();
 
-    CDropDownCombo* m_combo;         // 1057
+    CLocalDeviceCombo* m_combo;      // 1057
     QPushButton* m_upgrade;          // 1055
     QPushButton* m_reset;            // 1053
     QPushButton* m_factory;          // 1054
@@ -41,5 +41,4 @@ private:
     QCheckBox* m_isolation;          // 1083
     QLineEdit* m_sir;                // 1036
     QPushButton* m_setSir;           // 1018
-    bool m_refillCombo = true;
 };

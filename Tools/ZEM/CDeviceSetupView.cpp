@@ -6,22 +6,20 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "CDropDownCombo.h"
+#include "CLocalDeviceCombo.h"
 #include "IRequestPoster.h"
 #include "PageWidgets.h"
-#include "core/CUtilities.h"
 #include "core/CZEMDoc.h"
 
 CDeviceSetupView::CDeviceSetupView(const sPageContext& context, QWidget* parent)
     : CPageView(ePage::DeviceSetup, context, parent),
-      m_combo(new CDropDownCombo),
+      m_combo(new CLocalDeviceCombo(context.doc)),
       m_name(new QLineEdit),
       m_useDefault(PageButton("Use Default (Public Network)", "useDefault")),
       m_setLocal(PageButton("Set Local Device", "setLocal")),
       m_setRemote(PageButton("Set Remote Device(s)", "setRemote")),
       m_setMulticast(PageButton("Set", "setMulticast"))
 {
-    m_combo->setObjectName("device");
     m_name->setObjectName("networkName");
 
     auto* deviceBox = new QGroupBox("Selected Local Device");
@@ -65,8 +63,6 @@ CDeviceSetupView::CDeviceSetupView(const sPageContext& context, QWidget* parent)
     layout->addWidget(MakeStatusLabel());
 
     m_name->installEventFilter(this);
-    connect(m_combo, &CDropDownCombo::PopupShown, this, [this] { m_refillCombo = false; });
-    connect(m_combo, &CDropDownCombo::PopupHidden, this, [this] { m_refillCombo = true; });
     connect(m_combo, &QComboBox::currentIndexChanged, this, &CDeviceSetupView::OnSelectDevice);
     connect(m_useDefault, &QPushButton::clicked, this, &CDeviceSetupView::OnUseDefault);
     connect(m_setLocal, &QPushButton::clicked, this, &CDeviceSetupView::OnSetLocalDevice);
@@ -96,14 +92,7 @@ void CDeviceSetupView::OnInitialUpdate()
 
 void CDeviceSetupView::RefreshSetupView()
 {
-    const std::vector<sDeviceInfo> devices = m_ctx.doc.CopyLocalDeviceList();
-    if (m_refillCombo) {
-        const sComboFill fill = CUtilities::FillLocalCombo(devices, m_ctx.doc.GetSelectedLocalMac());
-        m_combo->Refill(fill.lines, fill.selected);
-        if (fill.newSelection) {
-            m_ctx.doc.SetSelectedLocalMac(*fill.newSelection);
-        }
-    }
+    m_combo->RefillFromDoc();
     if (m_refreshName) {
         m_name->setText(m_combo->count() > 0 ? QString::fromStdString(m_ctx.doc.GetNetworkName()) : QString());
     }
@@ -121,12 +110,9 @@ void CDeviceSetupView::UpdateControls()
     m_combo->update();
 }
 
-void CDeviceSetupView::OnSelectDevice(int index)
+void CDeviceSetupView::OnSelectDevice()
 {
     m_name->clear();
-    if (const auto mac = CUtilities::MacOfComboLine(m_combo->itemText(index).toStdString())) {
-        m_ctx.doc.SetSelectedLocalMac(*mac);
-    }
     m_refreshName = true;
 }
 

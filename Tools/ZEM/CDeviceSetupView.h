@@ -5,7 +5,7 @@
 
 #include "CPageView.h"
 
-class CDropDownCombo;
+class CLocalDeviceCombo;
 class QLineEdit;
 class QPushButton;
 
@@ -31,14 +31,13 @@ protected:
 
 private:
     void UpdateControls();
-    void OnSelectDevice(int index);
+    void OnSelectDevice();
 
-    CDropDownCombo* m_combo;       // 1057
+    CLocalDeviceCombo* m_combo;    // 1057
     QLineEdit* m_name;             // 1036
     QPushButton* m_useDefault;     // 1049
     QPushButton* m_setLocal;       // 1050
     QPushButton* m_setRemote;      // 1051
     QPushButton* m_setMulticast;   // 1052
-    bool m_refillCombo = true;     // clear while the combo's list is open
     bool m_refreshName = true;     // clear once the name edit had the focus
 };
