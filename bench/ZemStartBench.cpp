@@ -178,7 +178,7 @@ double MeasureZemStart(Rig& rig, double& cpuMs)
 
 // `connectInClock`: the connection (with the server's registration pause)
 // comes after the fixed waits, inside the measured time.
-double MeasureFloor(Rig& rig, bool connectInClock)
+double MeasureFloor(Rig& rig, bool connectInClock, double& cpuMs)
 {
     // In the rig's runtime folder, where ZEM's client looks: a Halvex with a
     // folder of its own would move this process's runtime folder away.
@@ -206,6 +206,7 @@ double MeasureFloor(Rig& rig, bool connectInClock)
             return;
         }
         // The launcher's fixed waits, then one discovery window.
+        const std::uint64_t cpuBefore = bench::ProcessCpuNs(::getpid());
         const auto start = Clock::now();
         std::this_thread::sleep_for(1000ms + 2000ms);
         if (connectInClock && !connect()) {
@@ -220,6 +221,7 @@ double MeasureFloor(Rig& rig, bool connectInClock)
         if (list.size() == static_cast<size_t>(kAdapters)) {
             ms = Ms(Clock::now() - start);
         }
+        cpuMs = static_cast<double>(bench::ProcessCpuNs(::getpid()) - cpuBefore) / 1e6;
         stack.Shutdown();
     });
     return ms;
@@ -227,7 +229,7 @@ double MeasureFloor(Rig& rig, bool connectInClock)
 
 struct Samples
 {
-    std::vector<double> zem, zemCpu, floor, connectedFloor;
+    std::vector<double> zem, zemCpu, floor, floorCpu, connectedFloor, connectedFloorCpu;
 };
 
 Samples& Measured()
@@ -249,13 +251,15 @@ bool MeasureInTurns()
     }
     for (int i = 0; i < kRepetitions; ++i) {
         double cpu = 0;
+        double floorCpu = 0;
+        double connectedCpu = 0;
         double zem = -1;
         double floor = -1;
         double connected = -1;
         const std::function<void()> cases[] = {
             [&] { zem = MeasureZemStart(rig, cpu); },
-            [&] { floor = MeasureFloor(rig, false); },
-            [&] { connected = MeasureFloor(rig, true); },
+            [&] { floor = MeasureFloor(rig, false, floorCpu); },
+            [&] { connected = MeasureFloor(rig, true, connectedCpu); },
         };
         for (int c = 0; c < 3; ++c) {
             cases[(i + c) % 3]();
@@ -266,7 +270,9 @@ bool MeasureInTurns()
         s.zem.push_back(zem);
         s.zemCpu.push_back(cpu);
         s.floor.push_back(floor);
+        s.floorCpu.push_back(floorCpu);
         s.connectedFloor.push_back(connected);
+        s.connectedFloorCpu.push_back(connectedCpu);
     }
     return true;
 }
@@ -302,6 +308,7 @@ void BM_FloorWaitsAndOneWindow(benchmark::State& state)
         return;
     }
     Report(state, Measured().floor);
+    state.counters["cpu_ms"] = Median(Measured().floorCpu);
 }
 
 void BM_FloorWithConnection(benchmark::State& state)
@@ -311,6 +318,7 @@ void BM_FloorWithConnection(benchmark::State& state)
         return;
     }
     Report(state, Measured().connectedFloor);
+    state.counters["cpu_ms"] = Median(Measured().connectedFloorCpu);
 }
 
 void BM_GuiStallDuringScans(benchmark::State& state)
