@@ -1,8 +1,9 @@
 #pragma once
-// Access-point frames that arrive on a thread holding the operation lock (a
-// device transaction reads the link itself while it waits for its confirm)
-// are handed to a thread of their own here: the access-point code takes the
-// access-point lock, and the two locks are never held together.
+// Access-point frames are handed to a thread of their own here. The thread
+// that reads them from the link holds its read turn for every transaction
+// waiting on a confirm, while the access-point code waits for the
+// access-point and interface locks: handled in place, a frame that waits for
+// those locks would hold up every confirm behind it.
 
 #include <condition_variable>
 #include <cstdint>

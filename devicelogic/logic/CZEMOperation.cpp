@@ -517,20 +517,18 @@ void CZEMOperation::RegisterRawFrameCallback()
             if (!gate->open) {
                 return 1;
             }
-            // A device transaction that reads the link for its confirm holds
-            // the operation lock: the access-point frames it reads are handled
-            // on the relay's thread, which may take the access-point lock.
+            // Access-point frames are handled on the relay's thread, never on
+            // the thread that delivers them: that thread holds the link's read
+            // turn, and the access-point code waits for the access-point and
+            // interface locks. Were it to wait here, every transaction waiting
+            // for its confirm would wait with it, and time out with the
+            // confirm unread in the pipe.
             const uint16_t type = FrameEtherType(frame);
-            if ((type == kEtherTypeLLDP || type == kEtherTypeARP || type == kEtherTypeRARP) &&
-                m_operationLock.HeldByThisThread()) {
-                m_apFrameRelay.Push(destination, frame);
-                return 0;
+            if (type != kEtherTypeLLDP && type != kEtherTypeARP && type != kEtherTypeRARP) {
+                return 1; // a device's frame: the engine takes it
             }
-            try {
-                return m_apDiscovery.RawFrameCallBackFn(destination, frame);
-            } catch (...) {
-                return 0; // one of ours, lost; the reader thread goes on
-            }
+            m_apFrameRelay.Push(destination, frame);
+            return 0;
         });
 }
 

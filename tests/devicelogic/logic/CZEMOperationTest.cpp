@@ -2,6 +2,8 @@
 // and a fake interface table: codes, waits, containment and the poll thread.
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -451,10 +453,12 @@ TEST_F(CZEMOperationTest, AccessPointOperationsAnswerAsForAnEmptyList)
     EXPECT_TRUE(m_operation->APLock().IsFree());
 }
 
-// A device transaction that reads the link for its confirm holds the
-// operation lock; an access point's frame it reads meanwhile is handled on
-// another thread, so the access-point lock is never taken under it.
-TEST_F(CZEMOperationTest, AccessPointFramesReadUnderTheOperationLockAreHandledElsewhere)
+// The thread that delivers a frame from the link holds the link's read turn
+// for every transaction waiting on a confirm. An access point's frame is
+// therefore handed to another thread, whether that thread holds the operation
+// lock (a transaction reading for its confirm) or another thread holds the
+// access-point lock (an access-point session at work).
+TEST_F(CZEMOperationTest, AccessPointFramesAreHandledOffTheLinksReadingThread)
 {
     std::mutex lock;
     std::vector<std::string> traces;
@@ -469,23 +473,40 @@ TEST_F(CZEMOperationTest, AccessPointFramesReadUnderTheOperationLockAreHandledEl
     std::vector<uint8_t> mme(60, 0);
     mme[12] = 0x88;
     mme[13] = 0xE1;
+    auto handledCount = [&] {
+        std::lock_guard guard(lock);
+        return std::count(traces.begin(), traces.end(), "CZEMOperation::AddAPDevice - Entering");
+    };
+    auto awaitHandled = [&](long count) {
+        for (int i = 0; i < 500 && handledCount() < count; ++i) {
+            std::this_thread::sleep_for(10ms);
+        }
+        return handledCount() == count;
+    };
     {
         std::lock_guard held(m_operation->OperationLock());
-        EXPECT_EQ(m_comm.rawFrameCallback(to, announcement), 0);  // taken, handled later
-        EXPECT_EQ(m_comm.rawFrameCallback(to, mme), 1);           // a device's frame passes by
+        EXPECT_EQ(m_comm.rawFrameCallback(to, announcement), 0); // taken, handled later
+        EXPECT_EQ(m_comm.rawFrameCallback(to, mme), 1);          // a device's frame passes by
     }
-    auto handled = [&] {
-        std::lock_guard guard(lock);
-        return std::count(traces.begin(), traces.end(), "CZEMOperation::AddAPDevice - Entering") == 1;
-    };
-    for (int i = 0; i < 500 && !handled(); ++i) {
-        std::this_thread::sleep_for(10ms);
-    }
-    EXPECT_TRUE(handled());
-    // Without the operation lock, on the reading thread as before.
-    EXPECT_EQ(m_comm.rawFrameCallback(to, announcement), 0);
-    std::lock_guard guard(lock);
-    EXPECT_EQ(std::count(traces.begin(), traces.end(), "CZEMOperation::AddAPDevice - Entering"), 2);
+    EXPECT_TRUE(awaitHandled(1));
+
+    // Another thread holds the access-point lock: the delivery returns at
+    // once, and the frame is handled once the lock is free.
+    std::promise<void> taken;
+    std::promise<void> release;
+    std::thread session([&] {
+        std::lock_guard held(m_operation->APLock());
+        taken.set_value();
+        release.get_future().wait();
+    });
+    taken.get_future().wait();
+    auto delivered = std::async(std::launch::async, [&] { return m_comm.rawFrameCallback(to, announcement); });
+    const bool returned = delivered.wait_for(5s) == std::future_status::ready;
+    release.set_value();
+    session.join();
+    EXPECT_TRUE(returned) << "the delivering thread waited for the access-point lock";
+    EXPECT_EQ(delivered.get(), 0);
+    EXPECT_TRUE(awaitHandled(2));
 }
 
 // Over the real comm module: the family's checks refuse bad images in the
