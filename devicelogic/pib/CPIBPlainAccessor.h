@@ -467,6 +467,8 @@ protected:
     // The gate, then 11 while byte 268 is not 1.
     PIBStatus GroupGate() const;
     PIBStatus SetGroupField(const PibField& f, uint32_t v);
+    // After the gate: a group address is out of range, any other is written.
+    PIBStatus SetUnicastMac(PIBStatus gate, const PibField& f, std::span<const uint8_t, 6> mac);
     PIBStatus GetGroupField(const PibField& f, uint8_t& v) const;
     template <class T>
     PIBStatus GetSwitched(const PibField& f, uint32_t switchOffset, uint32_t fallback, T& out) const

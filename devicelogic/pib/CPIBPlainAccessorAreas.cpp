@@ -111,15 +111,20 @@ PIBStatus CPIBPlainAccessor::DisableGroup268()
     return PIBStatus::PIB_OK;
 }
 
-PIBStatus CPIBPlainAccessor::SetMac270(std::span<const uint8_t, 6> mac)
+PIBStatus CPIBPlainAccessor::SetUnicastMac(PIBStatus gate, const PibField& f, std::span<const uint8_t, 6> mac)
 {
-    if (const PIBStatus s = GroupGate(); s != PIBStatus::PIB_OK) {
-        return s;
+    if (gate != PIBStatus::PIB_OK) {
+        return gate;
     }
     if (IsMulticastMac(mac)) {
         return PIBStatus::PIB_OUT_OF_RANGE;
     }
-    return SetField(Row(PlainField::Mac270), mac);
+    return SetField(f, mac);
+}
+
+PIBStatus CPIBPlainAccessor::SetMac270(std::span<const uint8_t, 6> mac)
+{
+    return SetUnicastMac(GroupGate(), Row(PlainField::Mac270), mac);
 }
 
 PIBStatus CPIBPlainAccessor::GetMac270(std::span<uint8_t, 6> mac) const
@@ -657,13 +662,7 @@ PIBStatus CPIBPlainAccessor::GetKeyModeNarrow(uint8_t& mode, std::span<uint8_t, 
 
 PIBStatus CPIBPlainAccessor::SetMac11402(std::span<const uint8_t, 6> mac)
 {
-    if (const PIBStatus s = CheckState(); s != PIBStatus::PIB_OK) {
-        return s;
-    }
-    if (IsMulticastMac(mac)) {
-        return PIBStatus::PIB_OUT_OF_RANGE;
-    }
-    return SetField(Row(PlainField::Mac11402), mac);
+    return SetUnicastMac(CheckState(), Row(PlainField::Mac11402), mac);
 }
 
 PIBStatus CPIBPlainAccessor::SetPair11412(uint16_t a, uint16_t b, uint32_t n)

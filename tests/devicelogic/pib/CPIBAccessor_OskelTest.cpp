@@ -53,10 +53,7 @@ using test::plain::Golden;
 
 std::vector<Golden> DefaultBytes()
 {
-    const std::array<uint8_t, 16> nmk{0x5E, 0x1A, 0x93, 0xC0, 0x7D, 0x2B, 0x48, 0xF6,
-                                      0xA0, 0xC3, 0x91, 0x5E, 0x7B, 0x2D, 0x4F, 0x86};
-    const std::array<uint8_t, 7> nid = test::NidOf(nmk, 0);
-    std::vector<Golden> golden = test::plain::SharedGoldenBytes(nmk, nid);
+    std::vector<Golden> golden = test::plain::SharedGoldenBytes();
     const std::vector<Golden> own{
         {0, H("04 05 00 00 7C 3F 00 00")},
         {244, Zeros(4)},

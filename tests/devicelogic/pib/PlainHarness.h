@@ -24,6 +24,7 @@
 #include "devicelogic/pib/CPIBAccessor_Brivo.h"
 #include "devicelogic/pib/CPIBAccessor_Oskel.h"
 #include "fixtures/images/PibFieldCheck.h"
+#include "fixtures/images/TestSha256.h"
 #include "BuiltBlocks.h"
 
 namespace halvex::test::plain {
@@ -219,8 +220,11 @@ struct Golden {
 
 // The bytes both families' default blocks hold alike: the header (its NID
 // from the test's own SHA-256), the areas up to 11463 they lay out alike.
-inline std::vector<Golden> SharedGoldenBytes(std::span<const uint8_t, 16> nmk, std::span<const uint8_t, 7> nid)
+inline std::vector<Golden> SharedGoldenBytes()
 {
+    const std::array<uint8_t, 16> nmk{0x5E, 0x1A, 0x93, 0xC0, 0x7D, 0x2B, 0x48, 0xF6,
+                                      0xA0, 0xC3, 0x91, 0x5E, 0x7B, 0x2D, 0x4F, 0x86};
+    const std::array<uint8_t, 7> nid = test::NidOf(nmk, 0);
     return {
         {12, H("00 B0 52 00 00 01")},
         {18, H("C4 F0 27 9B 13 E8 5A 6D 2F 90 B7 C1 4E 6A 3D 58")},
