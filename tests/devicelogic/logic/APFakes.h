@@ -167,9 +167,11 @@ private:
     std::vector<std::string> m_lines;
 };
 
-// Polls `condition` until it holds or `timeout` passes.
+// Polls `condition` until it holds or `timeout` passes. The bound only ends
+// the wait for something that never comes: what takes milliseconds on an idle
+// machine took up to 9 s with two cores twelve times oversubscribed.
 template <class Condition>
-bool Eventually(Condition condition, std::chrono::milliseconds timeout = std::chrono::milliseconds(3000))
+bool Eventually(Condition condition, std::chrono::milliseconds timeout = std::chrono::seconds(60))
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!condition()) {

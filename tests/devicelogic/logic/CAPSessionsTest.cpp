@@ -38,7 +38,9 @@ protected:
         m_log.SetPath(m_dir + "/APConfigCmdLog.log");
         m_sessions.emplace(m_apLock, m_interfaces, m_status, m_log,
                            sAPSessionSettings{m_server.Port(), 500, 500, 500});
-        m_client.emplace(*m_sessions, 1500);
+        // The program's reply window: a reply that comes counts however busy
+        // the machine is. The silence cases wait with a short one of their own.
+        m_client.emplace(*m_sessions);
         m_client->RegisterAPRxCallback();
         AddAccessPoint(IP(127, 0, 0, 1));
     }
@@ -229,9 +231,10 @@ TEST_F(CAPSessionsTest, FailureRepliesGiveMinusOne)
 
 TEST_F(CAPSessionsTest, SilenceTimesOutAndEndsTheSession)
 {
+    CAPConfigClient quick(*m_sessions, 1500);
     Switch("silent 1");
     sAPConfigInfo config;
-    EXPECT_EQ(m_client->GetTelnetSocketDataFrmDevice(Request(), config), 38);
+    EXPECT_EQ(quick.GetTelnetSocketDataFrmDevice(Request(), config), 38);
     // Not left busy: the session is closed, idle, mode none.
     EXPECT_TRUE(aptest::Eventually([&] { return Idle(); }));
     Switch("silent 0");
@@ -239,7 +242,7 @@ TEST_F(CAPSessionsTest, SilenceTimesOutAndEndsTheSession)
     EXPECT_STREQ(config.ssid, "Net1");
     EXPECT_TRUE(aptest::Eventually([&] { return Idle(); }));
     Switch("silent 1");
-    EXPECT_EQ(m_client->SetAPConfigData(Request(), {"", "", "Open"}), 38);
+    EXPECT_EQ(quick.SetAPConfigData(Request(), {"", "", "Open"}), 38);
     EXPECT_TRUE(aptest::Eventually([&] { return Idle(); }));
 }
 
