@@ -38,6 +38,7 @@
 #include "Tools/ZEM/COptionsView.h"
 #include "Tools/ZEM/core/CDiagReport.h"
 #include "ZemWidgetFixture.h"
+#include "devicelogic/comm/EndToEndTimings.h"
 #include "fixtures/TempDataHome.h"
 #include "fixtures/TempRuntimeDir.h"
 #include "fixtures/TestEnv.h"
@@ -131,7 +132,12 @@ protected:
 
         sShellOptions options;
         options.programFolder = fx::BinDir();  // Halvex, the logo and the notices are there
-        options.launcher = {300ms, 1000ms, 4};
+        // A try waits 300 + 1000 ms, then up to the pipe wait for the new
+        // server's pipe. A busy machine may take longer than four tries to
+        // start Halvex, so the launcher tries for as long as the test waits
+        // on anything else; tries cost nothing once one has connected.
+        const auto perTry = 300ms + 1000ms + commtest::EndToEndIpcTimings().serverPipeWait;
+        options.launcher = {300ms, 1000ms, static_cast<int>(std::chrono::milliseconds(kWait) / perTry) + 1};
         m_zem.emplace(m_network->DutNamespace(), options, [](logictest::LogicTestStack& stack) {
             stack.Build({}, [](LogicTimings& t) {
                 t.apReplyWaitMs = 4000;
