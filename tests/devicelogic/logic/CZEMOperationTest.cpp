@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include <fcntl.h>
@@ -460,11 +462,17 @@ TEST_F(CZEMOperationTest, AccessPointOperationsAnswerAsForAnEmptyList)
 // access-point lock (an access-point session at work).
 TEST_F(CZEMOperationTest, AccessPointFramesAreHandledOffTheLinksReadingThread)
 {
-    std::mutex lock;
-    std::vector<std::string> traces;
-    m_operation->RegisterLogCallback([&](int, std::string text) {
-        std::lock_guard guard(lock);
-        traces.push_back(std::move(text));
+    // Shared with the callback: the relay's thread goes on logging the rest
+    // of a frame's handling after the line counted below, up to when the
+    // fixture stops it, past the end of this body.
+    struct sTraces {
+        std::mutex lock;
+        std::vector<std::string> lines;
+    };
+    const auto sink = std::make_shared<sTraces>();
+    m_operation->RegisterLogCallback([sink](int, std::string text) {
+        std::lock_guard guard(sink->lock);
+        sink->lines.push_back(std::move(text));
     });
     m_operation->RegisterRawFrameCallback();
     ASSERT_TRUE(m_comm.rawFrameCallback);
@@ -474,8 +482,8 @@ TEST_F(CZEMOperationTest, AccessPointFramesAreHandledOffTheLinksReadingThread)
     mme[12] = 0x88;
     mme[13] = 0xE1;
     auto handledCount = [&] {
-        std::lock_guard guard(lock);
-        return std::count(traces.begin(), traces.end(), "CZEMOperation::AddAPDevice - Entering");
+        std::lock_guard guard(sink->lock);
+        return std::count(sink->lines.begin(), sink->lines.end(), "CZEMOperation::AddAPDevice - Entering");
     };
     auto awaitHandled = [&](long count) {
         for (int i = 0; i < 500 && handledCount() < count; ++i) {
