@@ -139,6 +139,10 @@ protected:
         const auto perTry = 300ms + 1000ms + commtest::EndToEndIpcTimings().serverPipeWait;
         options.launcher = {300ms, 1000ms, static_cast<int>(std::chrono::milliseconds(kWait) / perTry) + 1};
         m_zem.emplace(m_network->DutNamespace(), options, [](logictest::LogicTestStack& stack) {
+            // Every operation these tests run gets its answer: on a busy
+            // machine a station list took up to 2.2 s to come back, past the
+            // shortened 1-s window, and the scans then listed no stations.
+            stack.programWindows = true;
             stack.Build({}, [](LogicTimings& t) {
                 t.apReplyWaitMs = 4000;
                 t.apSilenceS = 3;

@@ -32,8 +32,11 @@ public:
     {
         ipc = std::make_unique<CClientIPC>(CPipe::GetInstance(),
                                            production ? ClientIPCTimings{} : commtest::EndToEndIpcTimings());
-        engine = std::make_unique<CDeviceMMEManager>(*ipc, TakeDeviceServerInitLock,
-                                                     production ? CommTimings{} : commtest::EndToEndTimings());
+        engine = std::make_unique<CDeviceMMEManager>(
+            *ipc, TakeDeviceServerInitLock,
+            production       ? CommTimings{}
+            : programWindows ? commtest::EndToEndReplyTimings()
+                             : commtest::EndToEndTimings());
         zem = std::make_unique<CDeviceMMEManager_ZEM>(*engine);
         wrapper = std::make_unique<CCommModuleWrapper>(*engine, CTimerManager::GetInstance());
         wrapperZem = std::make_unique<CCommModuleWrapper_ZEM>(*zem);
@@ -73,6 +76,10 @@ public:
 
     // Every wait as in the program (benchmarks); the tests shorten them.
     bool production = false;
+    // The operations' windows as in the program, the other waits shortened:
+    // for runs whose devices answer every request, where a short window only
+    // turns a reply that a busy machine delays into a failure.
+    bool programWindows = false;
 
     std::unique_ptr<CClientIPC> ipc;
     std::unique_ptr<CDeviceMMEManager> engine;
