@@ -208,7 +208,9 @@ TEST_F(ZemEndToEndTest, StartsHalvexListsTheDevicesRelaunchesAndLetsHalvexEnd)
 {
     // Started, connected and scanned: both adapters, the first one's stations.
     ASSERT_TRUE(QTest::qWaitFor([&] { return AdaptersListed(); }, kWait)) << "no device list";
-    EXPECT_EQ(OwnHalvexes().size(), 1u);
+    // A try that timed out has started a second Halvex, which ends once it
+    // finds the first one running.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return OwnHalvexes().size() == 1; }, kWait)) << OwnHalvexes().size();
     auto* map = Shown<CDefaultView>();
     ASSERT_TRUE(QTest::qWaitFor([&] { return map->RemoteList()->rowCount() == 3; }, kWait));
     const CListCtrlEx& local = *map->LocalList();
@@ -265,8 +267,8 @@ TEST_F(ZemEndToEndTest, StartsHalvexListsTheDevicesRelaunchesAndLetsHalvexEnd)
     }
 
     // Halvex killed: the launcher starts another, and the scans find the devices again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return OwnHalvexes().size() == 1; }, kWait)) << OwnHalvexes().size();
     const std::set<pid_t> first = OwnHalvexes();
-    ASSERT_EQ(first.size(), 1u);
     ::kill(*first.begin(), SIGKILL);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
