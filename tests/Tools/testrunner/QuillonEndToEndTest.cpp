@@ -126,8 +126,14 @@ TEST_F(QuillonEndToEndTest, LostKeyReadWritesNoKey)
 
     ASSERT_EQ(RunShortened(), 0);
     const auto entries = Entries(Text("ZEMAutomationResult.html"));
-    auto find = [&](const std::string& title) {
-        return *std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.title == title; });
+    // A report without the entry fails the test, never reads past the list.
+    auto find = [&](const std::string& title) -> Entry {
+        const auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.title == title; });
+        if (it == entries.end()) {
+            ADD_FAILURE() << "the report has no entry \"" << title << "\"";
+            return {};
+        }
+        return *it;
     };
     EXPECT_FALSE(find("Get Local NMK").green);
     const Entry set = find("Set Local NMK");
