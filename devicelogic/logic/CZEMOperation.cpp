@@ -527,7 +527,11 @@ void CZEMOperation::RegisterRawFrameCallback()
             if (type != kEtherTypeLLDP && type != kEtherTypeARP && type != kEtherTypeRARP) {
                 return 1; // a device's frame: the engine takes it
             }
-            m_apFrameRelay.Push(destination, frame);
+            try {
+                m_apFrameRelay.Push(destination, frame);
+            } catch (...) {
+                // One frame lost (no memory for its copy); the link's reader goes on.
+            }
             return 0;
         });
 }
