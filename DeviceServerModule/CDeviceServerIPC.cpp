@@ -370,7 +370,7 @@ void CDeviceServerIPC::HandleSendFrame(std::span<const std::uint8_t> payload)
 
 int CDeviceServerIPC::FrameReceivedCBFn(_MacAddress nicMac, std::span<const std::uint8_t> frame)
 {
-    if (frame.size() < ipc::kMinCapturedFrame || frame.size() > ipc::kFrameAreaSize) {
+    if (frame.size() < ipc::kEthernetHeaderSize || frame.size() > ipc::kFrameAreaSize) {
         return -1;
     }
     ipc::MacBytes nic;
@@ -381,6 +381,14 @@ int CDeviceServerIPC::FrameReceivedCBFn(_MacAddress nicMac, std::span<const std:
     GetListeners(nic, listeners);
     if (listeners.empty()) {
         return 0;
+    }
+    // Wired Ethernet pads short frames on the wire; Wi-Fi, tap and veth hand
+    // them over as sent (an ARP reply is 42 bytes). Clients get them as a
+    // wired interface delivers them.
+    std::array<std::uint8_t, ipc::kMinCapturedFrame> padded{};
+    if (frame.size() < padded.size()) {
+        std::copy(frame.begin(), frame.end(), padded.begin());
+        frame = padded;
     }
     ipc::MacBytes destination;
     std::copy_n(frame.begin(), 6, destination.begin());

@@ -62,7 +62,8 @@ public:
     void ReportLosses();
 
     // The receive callback that IPC_INIT_REQ installs: -1 for a frame outside
-    // 60..1520 bytes, else 0 after queueing it to every listener.
+    // 14..1520 bytes, else 0 after queueing it to every listener, zero-filled
+    // to 60 bytes when shorter.
     int FrameReceivedCBFn(_MacAddress nicMac, std::span<const std::uint8_t> frame);
 
 private:

@@ -47,7 +47,10 @@ inline constexpr std::size_t kFrameHeaderSize = 14;
 inline constexpr std::size_t kFrameAreaSize = 1520;
 inline constexpr std::size_t kFrameBodySize = kFrameHeaderSize + kFrameAreaSize;   // 1534
 inline constexpr std::size_t kFrameMessageSize = kFrameBodySize + kOverhead;       // 1540
+// A captured frame shorter than this is handed to clients zero-filled to it,
+// as a wired interface delivers it; one shorter than an Ethernet header is not.
 inline constexpr std::size_t kMinCapturedFrame = 60;
+inline constexpr std::size_t kEthernetHeaderSize = 14;
 
 // One `_tlv` message as read: a view into bytes that the caller keeps alive.
 struct _tlv {

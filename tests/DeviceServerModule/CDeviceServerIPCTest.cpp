@@ -160,7 +160,8 @@ TEST_F(DeviceServerIPCTest, CapturedFramesReachListenersOnly)
     ASSERT_EQ(other->Ask("listen 00:11:22:33:44:56"), "listen ok");
 
     const Bytes frame60 = Frame(60, 2);
-    pcap.Capture("eth0", Frame(59, 3));   // too short
+    pcap.Capture("eth0", Bytes(13, 0xA0));   // shorter than an Ethernet header
+    pcap.Capture("eth0", Frame(1521, 3));    // longer than the frame area
     pcap.Capture("eth0", frame60);
     const Bytes frame1514 = Frame(1514, 4);
     pcap.Capture("eth0", frame1514);
@@ -179,6 +180,27 @@ TEST_F(DeviceServerIPCTest, CapturedFramesReachListenersOnly)
     pcap.Capture("eth1", frame60);
     EXPECT_EQ(a->Ask("count 200"), "count 0");
     EXPECT_TRUE(b->Ask("frame 5000").starts_with("frame 00:11:22:33:44:56 "));
+}
+
+// Interfaces that do not pad (veth, tap, Wi-Fi) deliver short frames as
+// sent; clients get them as a wired interface delivers them.
+TEST_F(DeviceServerIPCTest, ShortCapturedFramesReachClientsZeroFilledTo60)
+{
+    Start();
+    auto client = NewClient();
+    ASSERT_EQ(client->Ask("listen 00:11:22:33:44:55"), "listen ok");
+    for (const std::size_t length : {14u, 42u, 59u, 60u}) {
+        SCOPED_TRACE(length);
+        // Filled with 0x3C, so the zero filling shows.
+        Bytes frame = devservertest::Frame({0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5}, {}, 0x0806, std::max<std::size_t>(length, 15),
+                                           0x3C, 0x3C);
+        frame.resize(length);
+        pcap.Capture("eth0", frame);
+        Bytes expected = frame;
+        expected.resize(60, 0);
+        EXPECT_EQ(client->Ask("frame 5000"), "frame 00:11:22:33:44:55 A0:A1:A2:A3:A4:A5 60 " + Hex(expected));
+    }
+    EXPECT_EQ(client->Ask("count 200"), "count 0");
 }
 
 TEST_F(DeviceServerIPCTest, SendsOnlyWellFormedFramesByIssuedMac)

@@ -126,6 +126,13 @@ TEST_F(HalvexEndToEndTest, RelaysFramesBothWays)
     const Bytes in = Frame(issued, Pair().peerMac, 0x88E1, 60, 5);
     ASSERT_TRUE(m_peer.Send(in));
     EXPECT_EQ(client->Ask("frame 3000"), "frame " + kNic + " " + kIssued + " 60 " + Hex(in));
+    // A veth pads nothing: an ARP reply comes in as 42 bytes and reaches the
+    // client zero-filled to 60, as a wired interface delivers it.
+    const Bytes arpReply = Frame(issued, Pair().peerMac, 0x0806, 42, 6);
+    ASSERT_TRUE(m_peer.Send(arpReply));
+    Bytes filled = arpReply;
+    filled.resize(60, 0);
+    EXPECT_EQ(client->Ask("frame 3000"), "frame " + kNic + " " + kIssued + " 60 " + Hex(filled));
     EXPECT_EQ(client->Ask("count 300"), "count 0");
 }
 

@@ -340,3 +340,17 @@ TEST_F(BroadcastRarpEndToEndTest, ABroadcastRarpIsNotAnswered)
     ASSERT_TRUE(m_ap->Switch("rarp-broadcast 0"));
     EXPECT_TRUE(AwaitAddress(IP(192, 168, 77, 3)));
 }
+
+// Only the kernel answers ARP on the access point's end, and a veth does not
+// pad its replies: the device server hands them over as 60-byte frames, so the
+// neighbours' addresses are still taken as used.
+class KernelArpEndToEndTest : public AccessPointEndToEndTest {
+protected:
+    std::vector<std::string> ApOptions() const override { return {"--switch", "arp-reply 0"}; }
+};
+
+TEST_F(KernelArpEndToEndTest, AddressesAnsweredUnpaddedAreSkipped)
+{
+    ASSERT_TRUE(AwaitAddress(IP(192, 168, 77, 3))) << "apsim: " << m_ap->Address();
+    EXPECT_EQ(m_ap->Address(), "192.168.77.3");
+}
