@@ -80,74 +80,89 @@ int CDeviceServerIPC::AcceptClients()
     if (m_wrapper.Initialize() != 0) {
         return -1;
     }
-    int previous = 0;
-    while (!m_stop) {
-        ReapWorkers(false);
-        // The next instance comes before the old one closes, so the name stays bound.
-        const int instance = m_pipe.CreateServerPipe(ipc::kDefaultPipeName, ipc::kPipeBufferSize);
+    int instance = m_pipe.CreateServerPipe(ipc::kDefaultPipeName, ipc::kPipeBufferSize);
+    while (instance != 0) {
         {
             std::lock_guard guard(m_defaultLock);
             m_defaultPipe = instance;
         }
-        if (previous != 0) {
-            m_pipe.DisconnectPipe(previous);
-            m_pipe.ClosePipe(previous);
-            previous = 0;
-        }
-        if (instance == 0 || m_stop || !m_pipe.WaitForClient(instance)) {
+        ReapWorkers(false);
+        if (m_stop || !m_pipe.WaitForClient(instance)) {
             break;
         }
-        previous = instance;
-        const pid_t peerPid = m_pipe.GetPeerPid(instance);
-
-        std::vector<std::uint8_t> message(ipc::kPipeBufferSize, 0);
-        std::uint32_t bytesRead = 0;
-        const auto result = m_pipe.ReadPipeFor(instance, message.data(), ipc::kPipeBufferSize, &bytesRead,
-                                               static_cast<std::uint32_t>(m_options.handshakeTimeout.count()));
-        message.resize(result == PipeReadResult::Failed || result == PipeReadResult::Pending ? 0 : bytesRead);
-
         // Counted from here, so no idle exit happens while it registers.
         IncrementClientCount();
-        if (!Pause(m_options.registrationPause)) {
-            DecrementClientCount(false);
-            break;
+        const pid_t peerPid = m_pipe.GetPeerPid(instance);
+        // The next instance comes before this one is handed on, so the name stays bound.
+        const int next = m_pipe.CreateServerPipe(ipc::kDefaultPipeName, ipc::kPipeBufferSize);
+        // The registration is read on a thread of its own: a connection that
+        // sends nothing, or garbage, holds up no other client.
+        if (!StartWorker([this, instance, peerPid] { RegisterClientThreadFn(instance, peerPid); })) {
+            m_pipe.ClosePipe(instance);
         }
-        StartWorker([this, message = std::move(message), peerPid]() mutable {
-            RegisterClientThreadFn(std::move(message), peerPid);
-        });
+        instance = next;
     }
-    int last = 0;
     {
         std::lock_guard guard(m_defaultLock);
-        last = std::exchange(m_defaultPipe, 0);
+        m_defaultPipe = 0;
     }
-    std::set<int> open{last, previous};
-    open.erase(0);
-    for (const int pipe : open) {
-        m_pipe.DisconnectPipe(pipe);
-        m_pipe.ClosePipe(pipe);
+    if (instance != 0) {
+        m_pipe.DisconnectPipe(instance);
+        m_pipe.ClosePipe(instance);
     }
     return 0;
 }
 
-void CDeviceServerIPC::RegisterClientThreadFn(std::vector<std::uint8_t> message, pid_t peerPid)
+void CDeviceServerIPC::RegisterClientThreadFn(int instance, pid_t peerPid)
 {
     int clientPipe = 0;
     int serverPipe = 0;
-    auto fail = [&](const char* why) {
-        Log(why, peerPid);
+    auto drop = [&] {
         {
             std::lock_guard guard(m_clientLock);
+            m_handshakePipes.erase(instance);
             m_handshakePipes.erase(clientPipe);
             m_handshakePipes.erase(serverPipe);
         }
-        for (const int pipe : {serverPipe, clientPipe}) {
-            if (pipe != 0) {
-                m_pipe.ClosePipe(pipe);
+        for (int* pipe : {&instance, &serverPipe, &clientPipe}) {
+            if (*pipe != 0) {
+                m_pipe.ClosePipe(*pipe);
+                *pipe = 0;
             }
         }
         DecrementClientCount(false);
     };
+    auto fail = [&](const char* why) {
+        Log(why, peerPid);
+        drop();
+    };
+    // Tracked while this thread may wait on it, so that StopAll breaks the wait.
+    auto track = [&](int pipe) {
+        std::lock_guard guard(m_clientLock);
+        m_handshakePipes.insert(pipe);
+        return !m_stop.load();
+    };
+    if (!track(instance)) {
+        return drop();
+    }
+
+    std::vector<std::uint8_t> message(ipc::kPipeBufferSize, 0);
+    std::uint32_t bytesRead = 0;
+    const auto result = m_pipe.ReadPipeFor(instance, message.data(), ipc::kPipeBufferSize, &bytesRead,
+                                           static_cast<std::uint32_t>(m_options.registrationWait.count()));
+    {
+        std::lock_guard guard(m_clientLock);
+        m_handshakePipes.erase(instance);
+    }
+    m_pipe.ClosePipe(instance);
+    instance = 0;
+    if (m_stop) {
+        return drop();
+    }
+    if (result == PipeReadResult::Pending) {
+        return fail("registration dropped: no registration message in time");
+    }
+    message.resize(result == PipeReadResult::Failed ? 0 : bytesRead);
 
     const auto tlv = ipc::ParseMessage(message);
     if (!tlv || tlv->type != IPC_REGISTER_CLIENT) {
@@ -158,11 +173,10 @@ void CDeviceServerIPC::RegisterClientThreadFn(std::vector<std::uint8_t> message,
     if (!name || !ipc::IsClientPipeNameOf(*name, peerPid)) {
         return fail("registration dropped: the name is not ClientReadPipe with the sender's process id");
     }
-    auto track = [&](int pipe) {
-        std::lock_guard guard(m_clientLock);
-        m_handshakePipes.insert(pipe);
-        return !m_stop.load();
-    };
+    // Only a registration that can be served waits out the pause.
+    if (!Pause(m_options.registrationPause)) {
+        return drop();
+    }
     clientPipe = m_pipe.OpenPipe(name->c_str());
     if (clientPipe == 0 || m_pipe.GetPeerPid(clientPipe) != peerPid || !track(clientPipe)) {
         return fail("registration dropped: the client pipe cannot be opened");
@@ -481,13 +495,13 @@ void CDeviceServerIPC::StopAll()
     ReapWorkers(true);
 }
 
-void CDeviceServerIPC::StartWorker(std::function<void()> body)
+bool CDeviceServerIPC::StartWorker(std::function<void()> body)
 {
     auto done = std::make_shared<std::atomic<bool>>(false);
     std::lock_guard guard(m_workerLock);
     if (m_stop) {
         DecrementClientCount(false);
-        return;
+        return false;
     }
     try {
         m_workers.push_back({std::thread([body = std::move(body), done] {
@@ -499,7 +513,9 @@ void CDeviceServerIPC::StartWorker(std::function<void()> body)
         // The registration is lost; its count must not keep the server up.
         Log("registration dropped: no thread", 0);
         DecrementClientCount(false);
+        return false;
     }
+    return true;
 }
 
 void CDeviceServerIPC::ReapWorkers(bool all)

@@ -26,11 +26,13 @@
 class CDeviceServerIPC {
 public:
     struct Options {
-        // Pause after reading a registration, before the next one is taken.
+        // Pause after a well-formed registration, before it is served.
         std::chrono::milliseconds registrationPause{2000};
-        // Longest wait for a client's next handshake step (its registration
-        // message, opening its server pipe). A dying client never holds the
-        // server longer than this.
+        // Longest wait for the registration message of a connection on
+        // "DevSrvDefPipe"; a client writes it as soon as it has connected.
+        std::chrono::milliseconds registrationWait{2000};
+        // Longest wait for a registered client to open its server pipe. A
+        // dying client never holds its registration longer than this.
         std::chrono::milliseconds handshakeTimeout{10000};
         // Captured frames queued for one client before more are dropped.
         std::size_t clientQueueFrames = 1024;
@@ -74,7 +76,8 @@ private:
         std::shared_ptr<std::atomic<bool>> done;
     };
 
-    void RegisterClientThreadFn(std::vector<std::uint8_t> message, pid_t peerPid);
+    // Reads one connection's registration and serves it; owns the instance.
+    void RegisterClientThreadFn(int instance, pid_t peerPid);
     void ClientReaderThreadFn(std::shared_ptr<Client> client);
     void ClientWriterThreadFn(Client& client);
     void ProcessBuffer(std::span<const std::uint8_t> message, const std::shared_ptr<Client>& client);
@@ -92,7 +95,8 @@ private:
     // Takes one from the count; the last one out ends the accept loop.
     void DecrementClientCount(bool endWhenNone);
 
-    void StartWorker(std::function<void()> body);
+    // False when no thread was started (the count taken for it is given back).
+    bool StartWorker(std::function<void()> body);
     void ReapWorkers(bool all);
     bool Pause(std::chrono::milliseconds duration);
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "DeviceServerModule/protocol/PipeProtocol.h"
 #include "EndToEndTimings.h"
 #include "SimInNetwork.h"
 #include "SimRunner.h"
@@ -245,4 +246,46 @@ TEST_F(CommEndToEndTest, ServerLossIsReportedAndReconnectWorks)
     auto list = Discover();
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].deviceId, 0x2C97FC);
+}
+
+// Local processes that connect to the registration pipe and send nothing, or
+// garbage, keep no real client out: its Init succeeds within the client's own
+// wait, and the server closes the silent connections on its own.
+TEST_F(CommEndToEndTest, SilentAndGarbageConnectionsKeepNoClientOut)
+{
+    StartDevices();
+    // The client with the program's own handshake wait.
+    m_engine.reset();
+    m_ipc = std::make_unique<CClientIPC>(CPipe::GetInstance());
+    m_engine = std::make_unique<CDeviceMMEManager>(*m_ipc, TakeDeviceServerInitLock, Timings());
+
+    auto& pipes = CPipe::GetInstance();
+    const std::vector<uint8_t> kGarbage[] = {
+        {0xDE, 0xAD, 0xBE, 0xEF},
+        *ipc::BuildMessage(IPC_GET_NIC_LIST_REQ),
+        *ipc::BuildRegisterClient("ClientReadPipe1"), // another process's name
+    };
+    std::vector<int> silent;
+    std::vector<int> garbage;
+    // Taken by the server in the order they connect, all before the client.
+    for (int round = 0; round < 3; ++round) {
+        silent.push_back(pipes.OpenPipe(ipc::kDefaultPipeName));
+        const int g = pipes.OpenPipe(ipc::kDefaultPipeName);
+        const auto& bytes = kGarbage[round];
+        ASSERT_EQ(pipes.WritePipe(g, bytes.data(), static_cast<uint32_t>(bytes.size())), 0);
+        garbage.push_back(g);
+    }
+    for (const int handle : silent) ASSERT_NE(handle, 0);
+
+    EXPECT_EQ(m_engine->InitializeDeviceServer(), MME_OK);
+    EXPECT_EQ(m_engine->ListenOnNICs({Nic(0), Nic(1)}), MME_OK);
+    // A silent connection is closed well within a client's wait (the server never writes on it).
+    for (const int handle : silent) {
+        EXPECT_EQ(pipes.WaitReadable(handle, 10000), 1);
+    }
+    for (const int handle : garbage) {
+        EXPECT_EQ(pipes.WaitReadable(handle, 10000), 1);
+    }
+    for (const int handle : silent) pipes.ClosePipe(handle);
+    for (const int handle : garbage) pipes.ClosePipe(handle);
 }
