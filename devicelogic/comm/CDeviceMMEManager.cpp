@@ -200,6 +200,20 @@ void CDeviceMMEManager::RemoveResponseWaiter(const CResponseWaiter* waiter)
     }
 }
 
+void CDeviceMMEManager::EndWaitsOnLostLink()
+{
+    std::vector<std::shared_ptr<CResponseWaiter>> waiting;
+    {
+        std::lock_guard lock(m_waiterLock);
+        for (const auto& [type, waiter] : m_waiters) {
+            waiting.push_back(waiter);
+        }
+    }
+    for (const auto& waiter : waiting) {
+        waiter->OnLinkLost();
+    }
+}
+
 size_t CDeviceMMEManager::WaiterCount() const
 {
     std::lock_guard lock(m_waiterLock);
@@ -328,9 +342,14 @@ int CDeviceMMEManager::Transact(const _MacAddress& nicMac, const _MacAddress& de
         // this thread reads the link itself where it can, so its confirm is not
         // handed over from the link's reader thread.
         const auto deadline = Clock::now() + std::min(window, m_timings.transactionBound);
-        m_link.DeliverUntil(deadline, [&] { return waiter->Fired(); });
-        if (!waiter->WaitUntil(deadline)) {
+        m_link.DeliverUntil(deadline, [&] { return waiter->Ended(); });
+        switch (waiter->WaitUntil(deadline)) {
+        case CTransactionWaiter::Outcome::TimedOut:
             return MME_TIMEOUT;
+        case CTransactionWaiter::Outcome::LinkLost:
+            return IPC_NOT_CONNECTED; // as a send after the loss gives
+        case CTransactionWaiter::Outcome::Fired:
+            break;
         }
         responses = waiter->TakeFired();
     }
@@ -438,6 +457,10 @@ int CDeviceMMEManager::ServerMessageCBFn(std::span<const uint8_t> message)
         m_nicChangePending = true;
         return 0;
     case IPC_SERVER_CLOSED:
+        // No confirm comes over a lost link: waiting transactions end now,
+        // not when their windows close, and before the report, from which the
+        // main program may relaunch the server and connect again.
+        EndWaitsOnLostLink();
         // Once per loss: a second notice while the first report runs is not reported again.
         if (!m_reportingLoss.exchange(true)) {
             ReportStatus(3, "DeviceServer got closed. Restarting...");

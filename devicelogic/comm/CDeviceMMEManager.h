@@ -94,9 +94,10 @@ public:
     using ParseFn = std::function<int(const CDeviceOskel&, std::span<const uint8_t> confirm)>;
 
     // One request and its confirm: 27 without an issued MAC, a builder's
-    // error, 24 for a request that does not parse, a send error, 25 when no
-    // confirm came within the window (bounded by the transaction bound),
-    // otherwise the last parser's result.
+    // error, 24 for a request that does not parse, a send error, -2 at once
+    // when the link to the device server is lost while it waits (as a send
+    // after the loss gives), 25 when no confirm came within the window
+    // (bounded by the transaction bound), otherwise the last parser's result.
     [[nodiscard]] int Transact(const _MacAddress& nicMac, const _MacAddress& deviceMac, DeviceChipId chip,
                                const std::string& statusText, std::chrono::milliseconds window,
                                const BuildFn& build, const ParseFn& parse);
@@ -192,6 +193,8 @@ private:
 
     void AddResponseWaiter(const std::shared_ptr<CResponseWaiter>& waiter);
     void RemoveResponseWaiter(const CResponseWaiter* waiter);
+    // Tells every waiter that the link failed.
+    void EndWaitsOnLostLink();
     // Waiters and the frames that made them fire, to be called once the waiter lock is released.
     using FiredWaiters = std::vector<std::pair<std::shared_ptr<CResponseWaiter>, std::vector<sCallbackData>>>;
     // Adds the frame to each matching waiter's frames; the caller holds the waiter lock.

@@ -25,16 +25,27 @@ void CTransactionWaiter::OnResponses(std::vector<sCallbackData>& responses)
     m_wake.notify_all();
 }
 
-bool CTransactionWaiter::Fired()
+void CTransactionWaiter::OnLinkLost()
 {
-    std::lock_guard lock(m_lock);
-    return m_fired;
+    {
+        std::lock_guard lock(m_lock);
+        m_linkLost = true;
+    }
+    m_wake.notify_all();
 }
 
-bool CTransactionWaiter::WaitUntil(std::chrono::steady_clock::time_point deadline)
+bool CTransactionWaiter::Ended()
+{
+    std::lock_guard lock(m_lock);
+    return m_fired || m_linkLost;
+}
+
+CTransactionWaiter::Outcome CTransactionWaiter::WaitUntil(std::chrono::steady_clock::time_point deadline)
 {
     std::unique_lock lock(m_lock);
-    return m_wake.wait_until(lock, deadline, [this] { return m_fired; });
+    m_wake.wait_until(lock, deadline, [this] { return m_fired || m_linkLost; });
+    // A confirm that came before the loss still counts.
+    return m_fired ? Outcome::Fired : m_linkLost ? Outcome::LinkLost : Outcome::TimedOut;
 }
 
 std::vector<sCallbackData> CTransactionWaiter::TakeFired()

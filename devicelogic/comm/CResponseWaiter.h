@@ -36,6 +36,8 @@ public:
     // Called once `expectedCount` frames are in, with the manager's waiter
     // lock released (the frames were moved out under it).
     virtual void OnResponses(std::vector<sCallbackData>& responses) = 0;
+    // The link to the device server failed: nothing more can come for it.
+    virtual void OnLinkLost() {}
 
     // Frame destination D (bytes 0-5) and source S (bytes 6-11) against the
     // waiter's MACs: the local-device address and broadcast take any sender.
@@ -57,10 +59,18 @@ class CTransactionWaiter : public CResponseWaiter {
 public:
     using CResponseWaiter::CResponseWaiter;
 
+    enum class Outcome {
+        Fired,    // its confirms are in
+        LinkLost, // the link failed first: they will never come
+        TimedOut,
+    };
+
     void OnResponses(std::vector<sCallbackData>& responses) override;
-    bool Fired();
-    // True when the waiter fired before the deadline.
-    bool WaitUntil(std::chrono::steady_clock::time_point deadline);
+    void OnLinkLost() override;
+    // True once the wait is over: fired, or its link lost.
+    bool Ended();
+    // Waits until the waiter fired, its link was lost, or the deadline passed.
+    Outcome WaitUntil(std::chrono::steady_clock::time_point deadline);
     // What fired, taken once.
     std::vector<sCallbackData> TakeFired();
 
@@ -68,5 +78,6 @@ private:
     std::mutex m_lock;
     std::condition_variable m_wake;
     bool m_fired = false;                  // guarded by m_lock
+    bool m_linkLost = false;               // guarded by m_lock
     std::vector<sCallbackData> m_got;      // guarded by m_lock
 };

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -345,6 +346,65 @@ TEST_F(CDeviceMMEManagerTest, ServerLossIsReportedOncePerLoss)
     engine->ServerMessageCBFn(closed);
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[0], std::make_pair(3, std::string("DeviceServer got closed. Restarting...")));
+}
+
+// No confirm comes over a lost link: a transaction waiting on it ends at once
+// with what a send after the loss gives, not when its window closes; a
+// confirm that came before the loss still counts.
+TEST_F(CDeviceMMEManagerTest, ALostLinkEndsAWaitingTransactionAtOnce)
+{
+    CommTimings timings = FastTimings();
+    timings.transactionBound = 20000ms;
+    auto engine = std::make_unique<CDeviceMMEManager>(link, commtest::FreeInitLock, timings);
+    ASSERT_EQ(engine->InitializeDeviceServer(), MME_OK);
+    const ipc::MacBytes device{0x00, 0xB0, 0x52, 0x00, 0x00, 0x42};
+    const auto closed = *ipc::BuildMessage(IPC_SERVER_CLOSED);
+    std::thread later;
+    const struct {
+        const char* name;
+        std::function<void(const ipc::MacBytes& selector)> device;
+        int expected;
+    } kCases[] = {
+        {"lost while it sends", [&](const ipc::MacBytes&) { link.Deliver(closed); }, IPC_NOT_CONNECTED},
+        {"lost while it waits",
+         [&](const ipc::MacBytes&) {
+             later = std::thread([&] {
+                 std::this_thread::sleep_for(100ms);
+                 link.Deliver(closed);
+             });
+         },
+         IPC_NOT_CONNECTED},
+        {"answered, then lost",
+         [&](const ipc::MacBytes& selector) {
+             link.DeliverFrame(kNic0, VersionConfirm(selector, device, 2, "fw-1.2"));
+             link.Deliver(closed);
+         },
+         MME_OK},
+    };
+    int reports = 0;
+    engine->SetStatusCallback([&](int type, const std::string&) { reports += type == 3 ? 1 : 0; });
+    const size_t baseline = engine->WaiterCount();
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        link.device = [&](const ipc::MacBytes& selector, std::span<const uint8_t>) { c.device(selector); };
+        sDeviceInfo info;
+        const auto start = std::chrono::steady_clock::now();
+        const int result = engine->Transact(
+            M(kNic0), M(device), CHIP_DEFAULT, "", kLongWindow,
+            [](const CDeviceOskel& family, const _MacAddress& src, const _MacAddress& dst, MMEFrameBuffer& frame) {
+                return family.BuildGetVersionRequest(src, dst, frame);
+            },
+            [&info](const CDeviceOskel& family, std::span<const uint8_t> confirm) {
+                return family.ParseGetVersionConfirm(confirm, info);
+            });
+        EXPECT_EQ(result, c.expected);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, kLongWindow / 2);
+        EXPECT_EQ(engine->WaiterCount(), baseline);
+        if (later.joinable()) {
+            later.join();
+        }
+    }
+    EXPECT_EQ(reports, 3);
 }
 
 TEST_F(CDeviceMMEManagerTest, NoNewLinkAfterShutdown)

@@ -1,5 +1,7 @@
 // Key, transfer, station, reset and property operations against the real
 // Halvex in a test namespace, with simulated devices on the veth peer.
+#include <csignal>
+#include <future>
 #include <optional>
 #include <random>
 #include <thread>
@@ -294,6 +296,59 @@ TEST_P(CommTransferTest, UpgradeWriteAndReadOneMegabyte)
         // No commit operation (0x12) went out either.
         for (const auto& f : Requests(0xA0B0)) EXPECT_NE(f[25], 0x12);
     }
+}
+
+// Halvex killed while a chunk waits for its confirm: the link sees the end at
+// once, and so does the upgrade, with the lost link's result rather than when
+// the chunk's window closes. Relaunched and connected again, as the main
+// program does, the same upgrade goes through.
+TEST_P(CommTransferTest, AServerKilledMidTransferEndsItAtOnceAndTheRetrySucceeds)
+{
+    const TransferCase tc = GetParam();
+    // The program's own windows (10 s), so that a wait for one stands well apart.
+    m_engine = std::make_unique<CDeviceMMEManager>(*m_ipc, TakeDeviceServerInitLock, commtest::EndToEndReplyTimings());
+    AddDevice(1, tc.chip);
+    Start();
+    const auto sel = Select(1, tc.chip);
+    const plcsim::Bytes pib = Sim(1, [](plcsim::SimDevice& d) { return d.Pib(); });
+    const auto firmware = RandomBytes(200000, 11);
+    sMMEParams params;
+    params.firmwareImage = firmware.data();
+    params.firmwareLength = static_cast<uint32_t>(firmware.size());
+    params.pibImage = pib.data();
+    params.pibLength = static_cast<uint32_t>(pib.size());
+
+    // The 21st transfer request gets no confirm: the upgrade waits on it.
+    const uint16_t chunkType = tc.moduleOperation ? 0xA0B0 : 0xA020;
+    constexpr int kPassed = 20;
+    m_runner.AddFault({.kind = plcsim::FaultKind::Drop, .mmType = chunkType, .skip = kPassed, .count = 1});
+    auto upgrade = std::async(std::launch::async, [&] {
+        const int result = m_engine->UpgradeDevice(sel, params);
+        return std::make_pair(result, std::chrono::steady_clock::now());
+    });
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    while (Requests(chunkType).size() <= kPassed && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_GT(Requests(chunkType).size(), static_cast<size_t>(kPassed));
+    const auto killed = std::chrono::steady_clock::now();
+    m_halvex->Process().Signal(SIGKILL);
+    ASSERT_EQ(upgrade.wait_for(60s), std::future_status::ready);
+    const auto [result, returned] = upgrade.get();
+    EXPECT_EQ(result, IPC_NOT_CONNECTED);
+    EXPECT_LT(returned - killed, 1s);
+    EXPECT_TRUE(Sim(1, [](plcsim::SimDevice& d) { return d.Commits().empty(); }));
+
+    m_halvex->Process().WaitExit(5s);
+    m_halvex->Process() = m_halvex->Spawn();
+    ASSERT_EQ(m_engine->InitializeDeviceServer(), MME_OK);
+    ASSERT_EQ(m_engine->ListenOnNICs({Nic()}), MME_OK);
+    ASSERT_EQ(m_engine->UpgradeDevice(sel, params), MME_OK);
+    Sim(1, [&](plcsim::SimDevice& d) {
+        EXPECT_EQ(d.Firmware(), firmware);
+        EXPECT_EQ(d.Pib(), pib);
+        ASSERT_EQ(d.Commits().size(), 1u);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPaths, CommTransferTest,
