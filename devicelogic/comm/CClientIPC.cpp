@@ -13,6 +13,57 @@ using Clock = std::chrono::steady_clock;
 
 } // namespace
 
+// One caller of DeliverUntil: counted while it is inside, holding the read
+// turn while it reads. Both are given back on every way out, an exception
+// from the message callback too: a caller left counted, or a turn never
+// given back, would keep the reader thread off the link for good.
+class CClientIPC::CallerTurn {
+public:
+    // The turn lock is held.
+    CallerTurn(CClientIPC& owner, std::unique_lock<std::mutex>& lock) : m_owner(owner), m_lock(lock)
+    {
+        ++m_owner.m_callers;
+    }
+    ~CallerTurn()
+    {
+        if (!m_lock.owns_lock()) {
+            m_lock.lock();
+        }
+        if (m_reading) {
+            GiveBack();
+        }
+        if (--m_owner.m_callers == 0) {
+            // A failed link goes back to the reader at once: it reports the loss.
+            m_owner.m_readerResume = Clock::now() + (linkFailed ? std::chrono::milliseconds(0) : kReaderPause);
+            if (linkFailed) {
+                m_owner.m_readerWake.notify_all();
+            }
+        }
+    }
+    CallerTurn(const CallerTurn&) = delete;
+    CallerTurn& operator=(const CallerTurn&) = delete;
+
+    // Both with the turn lock held.
+    void Take()
+    {
+        m_reading = true;
+        m_owner.m_reading = true;
+    }
+    void GiveBack()
+    {
+        m_reading = false;
+        m_owner.m_reading = false;
+        m_owner.m_turnFree.notify_all();
+    }
+
+    bool linkFailed = false;
+
+private:
+    CClientIPC& m_owner;
+    std::unique_lock<std::mutex>& m_lock;
+    bool m_reading = false;
+};
+
 CClientIPC& CClientIPC::GetInstance()
 {
     static CClientIPC instance(CPipe::GetInstance());
@@ -255,9 +306,8 @@ void CClientIPC::DeliverUntil(Clock::time_point until, const std::function<bool(
         return;
     }
     std::unique_lock lock(m_turnLock);
-    ++m_callers;
-    bool failed = false;
-    while (!failed && m_readerStop != generation && !done()) {
+    CallerTurn turn(*this, lock);
+    while (!turn.linkFailed && m_readerStop != generation && !done()) {
         if (m_reading) {
             // Another thread reads; what it delivers may be this caller's.
             if (m_turnFree.wait_until(lock, until) == std::cv_status::timeout) {
@@ -269,7 +319,7 @@ void CClientIPC::DeliverUntil(Clock::time_point until, const std::function<bool(
         if (left <= 0) {
             break;
         }
-        m_reading = true;
+        turn.Take();
         lock.unlock();
         const int ready = m_pipes.WaitReadable(readPipe, static_cast<int>(std::min<long long>(left, INT32_MAX)));
         PipeReadResult result = PipeReadResult::Pending;
@@ -277,16 +327,8 @@ void CClientIPC::DeliverUntil(Clock::time_point until, const std::function<bool(
             result = ready < 0 ? PipeReadResult::Failed : ReadAndDeliver(readPipe, generation, onMessage);
         }
         lock.lock();
-        m_reading = false;
-        failed = result == PipeReadResult::Failed;
-        m_turnFree.notify_all();
-    }
-    if (--m_callers == 0) {
-        // A failed link goes back to the reader at once: it reports the loss.
-        m_readerResume = Clock::now() + (failed ? std::chrono::milliseconds(0) : kReaderPause);
-        if (failed) {
-            m_readerWake.notify_all();
-        }
+        turn.GiveBack();
+        turn.linkFailed = result == PipeReadResult::Failed;
     }
 }
 

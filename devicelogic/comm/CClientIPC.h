@@ -62,6 +62,8 @@ public:
     static constexpr std::chrono::milliseconds kReaderPause{2};
 
 private:
+    class CallerTurn;
+
     void ClientReaderThread(MessageFn onMessage, int readPipe, uint64_t generation);
     // The reader thread's turn to wait for messages: false once its link was closed by the owner.
     bool AwaitReaderTurn(uint64_t generation);

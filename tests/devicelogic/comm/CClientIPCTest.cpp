@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <new>
 #include <thread>
 
 #include <stdlib.h>
@@ -372,4 +373,50 @@ TEST(CClientIPCTest, AWaitingCallerReadsTheLinkItselfAndHandsItBack)
     EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
     closer.join();
     EXPECT_NE(inbox.ExpectOneClosedNotice(3), self);
+}
+
+// A message callback that throws on a caller's read (no memory for a copy,
+// say) leaves the link served: the exception reaches that caller, and later
+// messages reach a waiting caller and, once none waits, the reader thread.
+TEST(CClientIPCTest, ACallbackThatThrowsOnACallersReadLeavesTheLinkServed)
+{
+    TempRuntimeDir runtime;
+    CClientIPC client(CPipe::GetInstance(), Fast());
+    StandInServer server(ServerMode::Serve);
+    Inbox inbox;
+    std::atomic<bool> throwNext{true};
+    const auto collect = inbox.Fn();
+    ASSERT_EQ(client.Connect(
+                  [&](std::span<const uint8_t> message) {
+                      if (throwNext.exchange(false)) {
+                          throw std::bad_alloc();
+                      }
+                      return collect(message);
+                  },
+                  nullptr),
+              IPC_OK);
+    ASSERT_TRUE(server.WaitRegistered());
+
+    std::atomic<bool> inside{false};
+    std::thread writer([&] {
+        while (!inside) {
+            std::this_thread::sleep_for(1ms);
+        }
+        server.Write(*ipc::BuildMessage(IPC_INIT_RSP));
+    });
+    EXPECT_THROW(client.DeliverUntil(std::chrono::steady_clock::now() + 5s,
+                                     [&] {
+                                         inside = true;
+                                         return false;
+                                     }),
+                 std::bad_alloc);
+    writer.join();
+    EXPECT_EQ(inbox.Count(), 0u);
+
+    server.Write(*ipc::BuildMessage(IPC_INIT_RSP));
+    client.DeliverUntil(std::chrono::steady_clock::now() + 5s, [&] { return inbox.Count() >= 1; });
+    EXPECT_EQ(inbox.Count(), 1u);
+    server.Write(*ipc::BuildMessage(IPC_INIT_RSP));
+    EXPECT_TRUE(inbox.WaitFor(2));
+    client.Disconnect(); // before the inbox goes
 }
