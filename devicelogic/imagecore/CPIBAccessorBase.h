@@ -42,7 +42,7 @@
 //
 //    A list row may carry a third column naming the members it expands to
 //    (HALVEX_PIB_MEMBERS at the end of this file): NUMBER, LOWBYTE, WORD,
-//    BOOL, FLAG, BYTES, or ROW for a row whose members are hand-written.
+//    BOOL, BIT0, FLAG, BYTES, or ROW for a row whose members are hand-written.
 //    A version-gated twin passes PibGate::FirstMinimum or SecondMinimum.
 //    Counted tables are one PibTable row each (PibTable.h) served by
 //    TableAdd/TableSet/TableGet/TableRemove/TableCount/TableClear.
@@ -392,6 +392,10 @@ private:
 // A bit or flag set only when the argument's low byte is exactly 1.
 #define HALVEX_PIB_FORM_EXACT1(Name, row)                                                          \
     ::halvex::PIBStatus Set##Name(uint32_t v) { return SetField(row, (v & 0xFFu) == 1 ? 1u : 0u); } \
+    ::halvex::PIBStatus Get##Name(bool& on) const { return GetField(row, on); }
+// A bit set from bit 0 of the argument only: 2 clears it, 3 sets it.
+#define HALVEX_PIB_FORM_BIT0(Name, row)                                                            \
+    ::halvex::PIBStatus Set##Name(uint32_t flag) { return SetField(row, flag & 1u); }              \
     ::halvex::PIBStatus Get##Name(bool& on) const { return GetField(row, on); }
 #define HALVEX_PIB_FORM_ROW(Name, row)
 

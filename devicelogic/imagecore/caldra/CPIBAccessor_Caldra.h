@@ -172,6 +172,9 @@ public:
     // Group 6016 --------------------------------------------------------------
     HALVEX_GROUP6016_FIELDS(HALVEX_GROUP6016_CALDRA_MEMBER)
     HALVEX_CALDRA_FIELDS_6016(HALVEX_CALDRA_MEMBER_6016)
+    // Bits 0 and 1 of 7314 take bit 0 of the flag (2 clears them).
+    HALVEX_PIB_FORM_BIT0(Bit7314_0, HALVEX_GROUP6016_ROW(kCaldraGroup6016Rows, R1298_0))
+    HALVEX_PIB_FORM_BIT0(Bit7314_1, HALVEX_GROUP6016_ROW(kCaldraGroup6016Rows, R1298_1))
 
     // Bit byte 6017 (bits 7, 6, 5, the number in bits 0..4: low5 & 31); the
     // bytes 7312, 7313, 7315 as stored (record bytes 0, 1, 3) and as values

@@ -16,7 +16,7 @@
     X(Mask5713, PibNumber(5713, 1, 0, 255), ROW)                                           \
     X(Mask5714, PibNumber(5714, 1, 0, 255), ROW)                                           \
     X(Bits5715, PibBits(5715, 1, 0, 2, 0, 2), NUMBER)                                      \
-    X(Bit5715_7, PibBit(5715, 1, 7), BOOL)                                                 \
+    X(Bit5715_7, PibBit(5715, 1, 7), BIT0)                                                 \
     X(Value5802, PibWithPresence(PibNumber(5802, 2, 100, 1000), 5801), NUMBER)             \
     X(Byte5804, PibNumber(5804, 1, 0, 255), LOWBYTE)                                       \
     X(Flag5805, PibFlag(5805), FLAG)                                                       \

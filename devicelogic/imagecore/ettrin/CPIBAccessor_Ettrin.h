@@ -228,6 +228,9 @@ public:
 
     // Section 7700: the group shared with Caldra's 6016 -------------------------
     HALVEX_GROUP6016_FIELDS(HALVEX_GROUP6016_ETTRIN_MEMBER)
+    // Bits 0 and 1 of 8998: set for a true flag, cleared for false.
+    HALVEX_PIB_FORM_BOOL(Bit8998_0, HALVEX_GROUP6016_ROW(kEttrinGroup7700Rows, R1298_0))
+    HALVEX_PIB_FORM_BOOL(Bit8998_1, HALVEX_GROUP6016_ROW(kEttrinGroup7700Rows, R1298_1))
     // Bit byte 7701 (bits 7, 6, 5, the number in bits 0..4: low5 & 31); the
     // bytes 8996, 8997, 8999 as stored (record bytes 0, 1, 3) and as values
     // / 4 (read back 4 x); bytes 9000, 9001 and flag 9002 (read as set only

@@ -14,6 +14,8 @@
 #include "devicelogic/imagecore/sections/PibGroup6016.h"
 
 // X(place, Caldra name, Ettrin name, row at its offset from the base, member form)
+// The two bits of +1298 are ROW: Caldra sets them from bit 0 of its
+// argument, Ettrin from a flag, so each family writes its own members.
 #define HALVEX_GROUP6016_FIELDS(X)                                                   \
     X(R0, Mode6016, Mode7700, PibFlagCoded(0, 0x80, 0xC0), BOOL)                     \
     X(R1_7, Bit6017_7, Bit7701_7, PibBit(1, 1, 7), ROW)                              \
@@ -27,8 +29,8 @@
     X(R1294, Word7310, Word8994, PibNumber(1294, 2, 0, 0xFFFF), WORD)                \
     X(R1296, Quarter7312, Quarter8996, PibQuarter(1296), ROW)                        \
     X(R1297, Quarter7313, Quarter8997, PibQuarter(1297), ROW)                        \
-    X(R1298_0, Bit7314_0, Bit8998_0, PibBit(1298, 1, 0), BOOL)                       \
-    X(R1298_1, Bit7314_1, Bit8998_1, PibBit(1298, 1, 1), BOOL)                       \
+    X(R1298_0, Bit7314_0, Bit8998_0, PibBit(1298, 1, 0), ROW)                        \
+    X(R1298_1, Bit7314_1, Bit8998_1, PibBit(1298, 1, 1), ROW)                        \
     X(R1299, Quarter7315, Quarter8999, PibQuarter(1299), NUMBER)                     \
     X(R1300, Byte7316, Byte9000, PibNumber(1300, 1, 0, 255), ROW)                    \
     X(R1301, Byte7317, Byte9001, PibNumber(1301, 1, 0, 255), ROW)                    \

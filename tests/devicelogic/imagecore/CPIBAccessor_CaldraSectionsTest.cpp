@@ -61,6 +61,7 @@ using WalkRow = test::MemberWalkRow<Caldra>;
 #define CALDRA_WALK_ACCESS_LOWBYTE(Name, row) [](Caldra& a) { return HALVEX_TEST_ACCESS(LOWBYTE, a, Name, row); }
 #define CALDRA_WALK_ACCESS_WORD(Name, row) [](Caldra& a) { return HALVEX_TEST_ACCESS(WORD, a, Name, row); }
 #define CALDRA_WALK_ACCESS_BOOL(Name, row) [](Caldra& a) { return HALVEX_TEST_ACCESS(BOOL, a, Name, row); }
+#define CALDRA_WALK_ACCESS_BIT0(Name, row) [](Caldra& a) { return HALVEX_TEST_ACCESS(BIT0, a, Name, row); }
 #define CALDRA_WALK_ACCESS_FLAG(Name, row) [](Caldra& a) { return HALVEX_TEST_ACCESS(FLAG, a, Name, row); }
 #define CALDRA_WALK_ACCESS_BYTES(Name, row) [](Caldra& a) { return HALVEX_TEST_ACCESS(BYTES, a, Name, row); }
 #define CALDRA_WALK_ACCESS_ROW(Name, row) nullptr
@@ -500,6 +501,41 @@ TEST_F(CaldraBlock, SettingsGroupEdgeCases)
     block[5851] = 2;
     ASSERT_EQ(acc.GetFlag5851(on), PIBStatus::PIB_OK);
     EXPECT_FALSE(on); // only 1 reads as set
+}
+
+// Bit 7 of 5715 and bits 0 and 1 of 7314 take bit 0 of the flag alone:
+// 2 clears the bit, 3 sets it; the other bits stay.
+TEST_F(CaldraBlock, FlagBitsTakeBitZeroOfTheFlag)
+{
+    const struct {
+        const char* name;
+        uint32_t offset;
+        uint8_t before;
+        std::function<PIBStatus(Caldra&)> call;
+        uint8_t after;
+    } kCases[] = {
+        {"SetBit5715_7(2)", 5715, 0xFF, [](Caldra& a) { return a.SetBit5715_7(2); }, 0x7F},
+        {"SetBit5715_7(3)", 5715, 0x00, [](Caldra& a) { return a.SetBit5715_7(3); }, 0x80},
+        {"SetBit5715_7(0x100)", 5715, 0x82, [](Caldra& a) { return a.SetBit5715_7(0x100); }, 0x02},
+        {"SetBit5715_7(1)", 5715, 0x02, [](Caldra& a) { return a.SetBit5715_7(1); }, 0x82},
+        {"SetBit7314_0(2)", 7314, 0xFF, [](Caldra& a) { return a.SetBit7314_0(2); }, 0xFE},
+        {"SetBit7314_0(3)", 7314, 0x00, [](Caldra& a) { return a.SetBit7314_0(3); }, 0x01},
+        {"SetBit7314_1(2)", 7314, 0xFF, [](Caldra& a) { return a.SetBit7314_1(2); }, 0xFD},
+        {"SetBit7314_1(0xFFFFFFFF)", 7314, 0x00, [](Caldra& a) { return a.SetBit7314_1(0xFFFFFFFF); }, 0x02},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        block[c.offset] = c.before;
+        const std::vector<uint8_t> before(block.begin(), block.end());
+        EXPECT_EQ(c.call(acc), PIBStatus::PIB_OK);
+        EXPECT_EQ(block[c.offset], c.after);
+        for (size_t i = 0; i < block.size(); ++i) {
+            if (i != c.offset && block[i] != before[i]) {
+                ADD_FAILURE() << "byte " << i << " changed";
+                break;
+            }
+        }
+    }
 }
 
 TEST_F(CaldraBlock, Group6016EdgeCases)

@@ -778,6 +778,13 @@ TEST_F(EttrinBlock, Section7700EdgeCases)
     ASSERT_EQ(acc.GetQuarters8996(qa, qb), PIBStatus::PIB_OK);
     EXPECT_EQ(qa, 1000u);
     EXPECT_EQ(qb, 4u);
+    // The bits of 8998 are flags (Caldra's 7314 takes bit 0 of its argument).
+    block[8998] = 0x00;
+    ASSERT_EQ(acc.SetBit8998_0(2), PIBStatus::PIB_OK);
+    ASSERT_EQ(acc.SetBit8998_1(2), PIBStatus::PIB_OK);
+    EXPECT_EQ(block[8998], 0x03);
+    ASSERT_EQ(acc.SetBit8998_0(false), PIBStatus::PIB_OK);
+    EXPECT_EQ(block[8998], 0x02);
     const std::array<uint8_t, 6> mac4{0x00, 0xB0, 0x52, 0x00, 0x00, 0x04};
     const std::array<uint8_t, 6> mac3{0x00, 0xB0, 0x52, 0x00, 0x00, 0x03};
     const std::array<uint8_t, 6> multicast{0x01, 0x00, 0x5E, 0x00, 0x00, 0x01};
