@@ -24,7 +24,7 @@
     X(Value2600, PibNumber(2600, 4, 0, 0xFFFFFFFF), NUMBER, U32)            \
     X(Value2604, PibNumber(2604, 4, 0, 1), NUMBER, U32)                     \
     X(Byte6208, PibNumber(6208, 1, 0, 255), BYTE, U8)                       \
-    X(Value7992, PibNumber(7992, 4, 0, 12), NUMBER, U32)                    \
+    X(Value7992, PibNumber(7992, 4, 0, 12), LOWBYTE, U32)                   \
     X(Value8017, PibNumber(8017, 4, 0, 0xFFFFFFFF), NUMBER, U32)            \
     X(Record8026, PibBytes(8026, 20), NONE, BYTES)                          \
     X(Byte8046, PibNumber(8046, 1, 0, 3), NUMBER, U8)                       \

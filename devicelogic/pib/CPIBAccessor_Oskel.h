@@ -180,13 +180,15 @@ public:
     {
         return PibAddressOrName::SetNamed(*this, Layout().address, enable, kind, data);
     }
+    // The index, the value and the kind are the arguments' low bytes.
     PIBStatus SetEntry15163(uint32_t index, bool enable, std::span<const uint8_t> data)
     {
-        return PibAddressOrName::SetFlagged(*this, Layout().address, index, enable, data);
+        return PibAddressOrName::SetFlagged(*this, Layout().address, index & 0xFFu, enable, data);
     }
     PIBStatus SetEntry15179(uint32_t index, bool enable, uint32_t value, uint32_t kind, std::span<const uint8_t> data)
     {
-        return PibAddressOrName::SetEntry(*this, Layout().address, index, enable, value, kind, data);
+        return PibAddressOrName::SetEntry(*this, Layout().address, index & 0xFFu, enable, value & 0xFFu, kind & 0xFFu,
+                                          data);
     }
     PIBStatus GetBlock12254(uint32_t index, uint32_t& length, std::span<uint8_t>* place) const
     {

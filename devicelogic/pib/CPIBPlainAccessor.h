@@ -207,6 +207,7 @@ public:
     PIBStatus GetEntry278(uint32_t index, std::span<uint8_t, 7> entry) const;
 
     // Area 396.
+    // 409 (0..1) and 410 (0..31) together, each the argument's low byte.
     PIBStatus SetBytes409(uint32_t a, uint32_t b);
     PIBStatus GetBytes409(uint8_t& a, uint8_t& b) const;
     // The stored values only while their switch (414, 415) is 1, else the
@@ -349,13 +350,14 @@ public:
     PIBStatus GetEntry8206(uint8_t index, std::span<uint8_t, 26> entry) const;
 
     // Area 10248.
+    // The count and the entry's number are the arguments' low bytes.
     PIBStatus SetEntries10249(uint32_t n, std::span<const sFiveByteEntry> entries)
     {
-        return kList10248.SetEntries(*this, n, entries);
+        return kList10248.SetEntries(*this, n & 0xFFu, entries);
     }
     PIBStatus SetEntry10249(uint32_t number, uint8_t byte0, uint16_t word1, uint8_t byte3, uint8_t byte4)
     {
-        return kList10248.SetEntry(*this, number, {byte0, word1, byte3, byte4});
+        return kList10248.SetEntry(*this, number & 0xFFu, {byte0, word1, byte3, byte4});
     }
     // The count byte and that many entries; a stored count above 32: 12.
     PIBStatus GetEntries10249(uint8_t& count, std::span<sFiveByteEntry, 32> entries) const;
@@ -414,8 +416,8 @@ public:
     // Area 11400.
     // Refuses a multicast, all-zero or reserved (00:B0:52:00:00:01..03) MAC.
     PIBStatus SetMac11402(std::span<const uint8_t, 6> mac);
-    // n above 1 refused; a and b stored.
-    PIBStatus SetPair11412(uint16_t a, uint16_t b, uint32_t n);
+    // n (signed) above 1 refused; a and b stored.
+    PIBStatus SetPair11412(uint16_t a, uint16_t b, int32_t n);
     PIBStatus GetPair11412(uint16_t& a, uint16_t& b) const;
     // The gate's status, else 8 outside the serial-line limits, else 0.
     PIBStatus CheckSerialRecord(uint32_t speed, uint8_t dataBits, uint8_t parity, uint8_t stopBits, uint8_t flag) const;

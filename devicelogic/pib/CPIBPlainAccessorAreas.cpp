@@ -171,7 +171,7 @@ PIBStatus CPIBPlainAccessor::GetEntry278(uint32_t index, std::span<uint8_t, 7> e
 
 PIBStatus CPIBPlainAccessor::SetBytes409(uint32_t a, uint32_t b)
 {
-    return SetFields({{&Row(PlainField::Byte409), a}, {&Row(PlainField::Byte410), b}});
+    return SetFields({{&Row(PlainField::Byte409), a & 0xFFu}, {&Row(PlainField::Byte410), b & 0xFFu}});
 }
 
 PIBStatus CPIBPlainAccessor::GetBytes409(uint8_t& a, uint8_t& b) const
@@ -665,7 +665,7 @@ PIBStatus CPIBPlainAccessor::SetMac11402(std::span<const uint8_t, 6> mac)
     return SetUnicastMac(CheckState(), Row(PlainField::Mac11402), mac);
 }
 
-PIBStatus CPIBPlainAccessor::SetPair11412(uint16_t a, uint16_t b, uint32_t n)
+PIBStatus CPIBPlainAccessor::SetPair11412(uint16_t a, uint16_t b, int32_t n)
 {
     if (n > 1) {
         if (const PIBStatus s = CheckState(); s != PIBStatus::PIB_OK) {

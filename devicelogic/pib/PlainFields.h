@@ -92,8 +92,8 @@
     X(Value8013, PibNumber(8013, 4, 0, 0xFFFFFFFF), NONE, NONE)            \
     X(Flag8021, PibFlag(8021), BOOL, BOOL)                                 \
     X(Byte8022, PibTimes(PibNumber(8022, 1, 0, 100), 4, 1), NONE, NONE)    \
-    X(Byte8048, PibNumber(8048, 1, 0, 100), NUMBER, U32)                   \
-    X(Byte8049, PibNumber(8049, 1, 0, 100), NUMBER, U32)                   \
+    X(Byte8048, PibNumber(8048, 1, 0, 100), LOWBYTE, U32)                  \
+    X(Byte8049, PibNumber(8049, 1, 0, 100), LOWBYTE, U32)                  \
     X(Flag8056, PibFlag(8056, 4), NONE, ISSET)                             \
     X(Value8060, PibNumber(8060, 4, 0, 0xFFFFFFFF), NONE, NONE)            \
     X(Value8064, PibNumber(8064, 4, 0, 0xFFFFFFFF), NONE, NONE)            \
@@ -128,7 +128,7 @@
     X(Flag8139, PibFlag(8139), BOOL, ISSET)                                \
     X(Flag8140, PibFlag(8140), BOOL, ISSET)                                \
     X(Key8141, PibBytes(8141, 16), BYTES, BYTES)                           \
-    X(Byte8157, PibNumber(8157, 1, 0, 65), NUMBER, U8)                     \
+    X(Byte8157, PibNumber(8157, 1, 0, 65), LOWBYTE, U8)                    \
     X(Flag8158, PibFlag(8158), NONE, NONE)                                 \
     X(Word8159, PibNumber(8159, 2, 4, 1440), NONE, NONE)                   \
     X(Word8161, PibNumber(8161, 2, 4, 1440), NONE, NONE)                   \
@@ -195,7 +195,7 @@
     X(Value11350, PibNumber(11350, 4, 5000, 0xFFFFFFFF), NUMBER, U32)      \
     X(Value11354, PibNumber(11354, 4, 0, 0xFFFFFFFF), NUMBER, U32)         \
     X(Bits11358Bit1, PibBit(11358, 4, 1), BOOL, BOOL)                      \
-    X(Byte11401, PibNumber(11401, 1, 0, 1), NUMBER, U8)                    \
+    X(Byte11401, PibNumber(11401, 1, 0, 1), LOWBYTE, U8)                   \
     X(Mac11402, PibAddress(11402), NONE, BYTES)                            \
     X(Word11408, PibNumber(11408, 2, 10, 2000), WORD, U16)                 \
     X(Word11410, PibNumber(11410, 2, 46, 1500), WORD, U16)                 \

@@ -714,6 +714,10 @@ TEST_F(BrivoBlock, SetterEdgeCases)
         {"SetMode8012(3, 100)", nullptr, [](Brivo& a) { return a.SetMode8012(3, 100); }, kOk, 8012, H("03 95 09 00 00")},
         {"SetMode8012(2, 9000) keeps 8013", Value(8013, 7), [](Brivo& a) { return a.SetMode8012(2, 9000); }, kOk, 8012,
          H("02 07 00 00 00")},
+        // 0 to 12 stored from the argument's low byte.
+        {"SetValue7992(0x105)", nullptr, [](Brivo& a) { return a.SetValue7992(0x105); }, kOk, 7992, H("05 00 00 00")},
+        {"SetValue7992(0x10D)", nullptr, [](Brivo& a) { return a.SetValue7992(0x10D); }, kRange, 7992, H("06 00 00 00")},
+        {"SetValue7992(12)", nullptr, [](Brivo& a) { return a.SetValue7992(12); }, kOk, 7992, H("0C 00 00 00")},
         {"SetValue8000(65537)", nullptr, [](Brivo& a) { return a.SetValue8000(65537); }, kRange, 8000, H("00 00 00 00")},
         {"SetValue8000(16842752)", nullptr, [](Brivo& a) { return a.SetValue8000(16842752); }, kRange, 8000, H("00 00 00 00")},
         {"SetValue8000(16777216)", nullptr, [](Brivo& a) { return a.SetValue8000(16777216); }, kOk, 8000, H("00 00 00 01")},

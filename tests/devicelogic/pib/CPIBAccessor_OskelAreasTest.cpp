@@ -515,6 +515,48 @@ TEST_F(OskelAreasBlock, SetterEdgeCases)
          H("00")},
         {"SetText14984 of 32", nullptr, [](Oskel& a) { return a.SetText14984(std::string(32, 'z').c_str()); }, kOk, 15015,
          H("7A 00")},
+        // Setters that take a byte test and store the argument's low byte.
+        {"SetBytes409(257, 1)", nullptr, [](Oskel& a) { return a.SetBytes409(257, 1); }, kOk, 409, H("01 01")},
+        {"SetBytes409(0x100, 0x11F)", Byte(409, 1), [](Oskel& a) { return a.SetBytes409(0x100, 0x11F); }, kOk, 409,
+         H("00 1F")},
+        {"SetBytes409(1, 0x120)", nullptr, [](Oskel& a) { return a.SetBytes409(1, 0x120); }, kRange, 409, H("00 00")},
+        {"SetByte8048(0x164)", nullptr, [](Oskel& a) { return a.SetByte8048(0x164); }, kOk, 8048, H("64")},
+        {"SetByte8048(0x165)", nullptr, [](Oskel& a) { return a.SetByte8048(0x165); }, kRange, 8048, H("00")},
+        {"SetByte8049(259)", nullptr, [](Oskel& a) { return a.SetByte8049(259); }, kOk, 8049, H("03")},
+        {"SetByte8157(259)", nullptr, [](Oskel& a) { return a.SetByte8157(259); }, kOk, 8157, H("03")},
+        {"SetByte8157(0x142)", nullptr, [](Oskel& a) { return a.SetByte8157(0x142); }, kRange, 8157, H("00")},
+        {"SetEntry10249(259, ..) is entry 3", nullptr, [](Oskel& a) { return a.SetEntry10249(259, 4, 0x0605, 7, 1); },
+         kOk, 10259, H("04 05 06 07 01")},
+        {"SetEntry10249(0x100, ..)", nullptr, [](Oskel& a) { return a.SetEntry10249(0x100, 4, 0x0605, 7, 1); }, kRange,
+         10249, H("00 01 00 02 01 00 00 00 00 00")},
+        {"SetEntries10249(0x101, ..) stores one", nullptr,
+         [](Oskel& a) {
+             const sFiveByteEntry e[] = {{4, 0x0605, 7, 1}};
+             return a.SetEntries10249(0x101, e);
+         },
+         kOk, 10248, H("01 04 05 06 07 01")},
+        {"SetByte11401(0x100)", nullptr, [](Oskel& a) { return a.SetByte11401(0x100); }, kOk, 11401, H("00")},
+        {"SetEntry15163(0x102, false, ..) is entry 2", Byte(15173, 0xFF),
+         [](Oskel& a) { return a.SetEntry15163(0x102, false, {}); }, kOk, 15173, H("FE")},
+        {"SetEntry15179(0x100, true, 0x102, 0x100, ..)", nullptr,
+         [](Oskel& a) {
+             static const uint8_t address[4] = {10, 0, 0, 1};
+             return a.SetEntry15179(0x100, true, 0x102, 0x100, address);
+         },
+         kOk, 15179, H("11 0A 00 00 01")},
+        {"SetEntry15179(0, true, 0x104, 0, ..)", nullptr,
+         [](Oskel& a) {
+             static const uint8_t address[4] = {10, 0, 0, 1};
+             return a.SetEntry15179(0, true, 0x104, 0, address);
+         },
+         kRange, 15179, H("00 00")},
+        // A signed count: only values above 1 are refused.
+        {"SetPair11412(7, 8, -1)", nullptr, [](Oskel& a) { return a.SetPair11412(7, 8, -1); }, kOk, 11412,
+         H("07 00 08 00")},
+        {"SetPair11412(7, 8, 2)", nullptr, [](Oskel& a) { return a.SetPair11412(7, 8, 2); }, kRange, 11412,
+         H("00 00 00 00")},
+        // The signed 7992 is tested whole (its negative arguments below).
+        {"SetValue7992(0x105)", nullptr, [](Oskel& a) { return a.SetValue7992(0x105); }, kRange, 7992, H("06 00 00 00")},
     };
     const std::vector<uint8_t> built = pib;
     for (const EdgeCase& c : kCases) {
