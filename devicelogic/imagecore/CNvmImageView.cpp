@@ -66,6 +66,9 @@ bool ValidateNvmChain(CCStreamAccessStrategy& stream)
 bool NvmImagesHoldHeader(std::span<const NvmHeaderAt> chain)
 {
     for (const NvmHeaderAt& describer : chain) {
+        if (describer.header.imageLength == 0) {
+            continue; // an empty image holds no byte, so no header either
+        }
         const uint64_t begin = describer.header.imageOffset;
         const uint64_t end = begin + describer.header.imageLength;
         // The first header that ends behind the image's start; the offsets rise.

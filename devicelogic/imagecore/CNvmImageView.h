@@ -33,12 +33,13 @@ enum class NvmStep {
 
 // True when a header of `chain` (offsets rising, as a walk finds them) lies
 // wholly or partly inside an image that one of them describes, its own
-// included. Each checksum of such a chain covers another checksum: a write
+// included; an empty image holds no header, wherever it starts. Each checksum of such a chain covers another checksum: a write
 // into the image, or a checksum stored into the header, leaves one of them
 // stale. Validation fails these chains and every writer refuses them.
 [[nodiscard]] bool NvmImagesHoldHeader(std::span<const NvmHeaderAt> chain);
 
-// True when two images that headers of `chain` describe share a byte. Those
+// True when two images that headers of `chain` describe share a byte (an
+// empty image shares none). Those
 // bytes are under two image checksums: a write into one image (the PIB)
 // with its own checksums refreshed leaves the other's stale. Validation
 // fails these chains and every writer refuses them.

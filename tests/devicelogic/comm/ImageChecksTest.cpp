@@ -82,6 +82,30 @@ TEST(ImageChecksTest, ChainsTheImageCoreRefusesAreRefused)
     }
 }
 
+// An empty image holds no header, wherever it starts: the transfer check
+// and the finalisation take the chain as the image core does.
+TEST(ImageChecksTest, AnEmptyImageInsideAHeaderIsNoOverlap)
+{
+    CDeviceCaldra caldra;
+    uint8_t type = 0;
+    auto only = MakeNvmImage(kCaldraPibLength);
+    only.resize(96);
+    PutLe32(only, 8, 24);
+    PutLe32(only, 16, 0);
+    PutLe32(only, 28, 0xFFFFFFFF);
+    FixNvmChecksums(only, 0);
+    EXPECT_EQ(caldra.VerifyFirmwareImage(0x2C97FC, only, type), MME_OK);
+
+    auto image = MakeNvmImage(kCaldraPibLength);
+    PutLe32(image, kFixtureManifestHeader + 8, kFixturePibHeader + 24);
+    PutLe32(image, kFixtureManifestHeader + 16, 0);
+    FixNvmChecksums(image, kFixtureManifestHeader);
+    EXPECT_EQ(caldra.VerifyPIBImage(0x2C97FC, image, type), MME_OK);
+    FixturePib(image)[8] ^= 0x5A;
+    ASSERT_EQ(mme::FinalizeNvmPIBHeader(image), MME_OK);
+    EXPECT_EQ(caldra.VerifyPIBImage(0x2C97FC, image, type), MME_OK);
+}
+
 TEST(ImageChecksTest, ManifestChipText)
 {
     auto elements = [](const char* text) {

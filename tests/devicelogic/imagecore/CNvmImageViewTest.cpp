@@ -150,6 +150,39 @@ TEST(CNvmImageViewTest, HeadersInsideImagesAndSharedImagesAreRefused)
     EXPECT_EQ(image, before);
 }
 
+// An empty image holds no byte, so no header either, wherever it starts:
+// the chain validates and the PIB behind it can be refreshed. One word at
+// the same place is inside the header, and refused.
+TEST(CNvmImageViewTest, EmptyImagesHoldNoHeader)
+{
+    for (const uint32_t offset : {0u, 24u, 92u}) {
+        SCOPED_TRACE(offset);
+        std::vector<uint8_t> image = Fixture();
+        image.resize(nvmhdr::kSize); // the only header
+        PutLe32(image, nvmhdr::kImageOffset, offset);
+        PutLe32(image, nvmhdr::kImageLength, 0);
+        PutLe32(image, nvmhdr::kNextHeader, nvmhdr::kLastHeader);
+        test::FixNvmChecksums(image, 0);
+        EXPECT_TRUE(CNvmImageView(image).ValidateChain());
+        CCStreamAccessStrategy_MemoryBuffer stream{std::span<const uint8_t>(image)};
+        EXPECT_TRUE(ValidateNvmChain(stream));
+
+        PutLe32(image, nvmhdr::kImageLength, 4);
+        test::FixNvmChecksums(image, 0);
+        EXPECT_FALSE(CNvmImageView(image).ValidateChain());
+    }
+
+    // The manifest's image empty inside the PIB's header.
+    std::vector<uint8_t> image = Fixture();
+    PutLe32(image, nvmhdr::kImageOffset, kFixturePibHeader + 24);
+    PutLe32(image, nvmhdr::kImageLength, 0);
+    test::FixNvmChecksums(image, 0);
+    ASSERT_TRUE(CNvmImageView(image).ValidateChain());
+    image[test::kFixturePib + 100] = 0x42;
+    ASSERT_TRUE(RefreshNvmChecksums(image, kFixturePibHeader));
+    EXPECT_TRUE(CNvmImageView(image).ValidateChain());
+}
+
 TEST(CNvmImageViewTest, TruncatedImagesAreRefused)
 {
     const std::vector<uint8_t> image = Fixture();
