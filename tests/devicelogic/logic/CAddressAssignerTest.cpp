@@ -2,6 +2,7 @@
 // raw send, a fake seconds clock and a timer manager ticked by hand.
 #include <atomic>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -84,18 +85,22 @@ protected:
     std::atomic<uint32_t> m_seconds{100};
     std::mutex m_sentLock;
     std::vector<sArpFrame> m_sent;
-    CAddressAssigner m_assigner{m_sessions,
-                                m_interfaces,
-                                m_status,
-                                m_timers,
-                                [this](const _MacAddress& selector, std::span<const uint8_t> frame) {
-                                    EXPECT_EQ(selector, kIssued);
-                                    EXPECT_EQ(frame.size(), kArpFrameLength);
-                                    std::lock_guard lock(m_sentLock);
-                                    m_sent.push_back(*ParseArpFrame(frame));
-                                    return 0;
-                                },
-                                [this] { return m_seconds.load(); }};
+    // An assigner over the fixture's fakes, sending into m_sent.
+    CAddressAssigner::RawSendFn RecordingSend()
+    {
+        return [this](const _MacAddress& selector, std::span<const uint8_t> frame) {
+            EXPECT_EQ(selector, kIssued);
+            EXPECT_EQ(frame.size(), kArpFrameLength);
+            std::lock_guard lock(m_sentLock);
+            m_sent.push_back(*ParseArpFrame(frame));
+            return 0;
+        };
+    }
+    CAddressAssigner::SecondsFn FakeSeconds()
+    {
+        return [this] { return m_seconds.load(); };
+    }
+    CAddressAssigner m_assigner{m_sessions, m_interfaces, m_status, m_timers, RecordingSend(), FakeSeconds()};
 };
 
 TEST_F(CAddressAssignerTest, FramesOfAProbeAndARarpReply)
@@ -318,20 +323,80 @@ TEST_F(CAddressAssignerTest, AgeingOnAFakeClock)
     EXPECT_TRUE(m_traces.Has("CZEMOperation::ExcludeLstTimerHandler - Excluded IP: 3232235796"));
 }
 
+// Every tick of the manager, and the threads that ticked it.
+struct TickLog {
+    std::mutex lock;
+    int ticks = 0;                     // guarded by lock
+    std::set<std::thread::id> threads; // guarded by lock
+
+    static void Fired(void* self)
+    {
+        auto* log = static_cast<TickLog*>(self);
+        std::lock_guard guard(log->lock);
+        ++log->ticks;
+        log->threads.insert(std::this_thread::get_id());
+    }
+    int Ticks()
+    {
+        std::lock_guard guard(lock);
+        return ticks;
+    }
+    size_t Threads()
+    {
+        std::lock_guard guard(lock);
+        return threads.size();
+    }
+};
+
+// The thread ticks the timer manager (the ageing timer probes a silent
+// address), a second start while it runs starts no second thread and does
+// not replace its stop function, and once the stop function says so the
+// thread ticks no more.
 TEST_F(CAddressAssignerTest, TimerThreadTicksUntilStopped)
 {
+    TickLog log;
+    uint64_t tickTimer = 900;
+    ASSERT_EQ(m_timers.StartTimer(tickTimer, true, 0, &TickLog::Fired, &log), 0); // due at every tick
+    sAssignTimings timings;
+    timings.timerThreadMs = 5;
+    CAddressAssigner assigner{m_sessions, m_interfaces, m_status, m_timers, RecordingSend(), FakeSeconds(), timings};
+
     std::atomic<bool> stop{false};
-    m_assigner.StartTimerThread([&] { return stop.load(); });
-    m_assigner.StartTimerThread([&] { return stop.load(); }); // one thread only
+    std::atomic<int> ticksAtStop{-1};   // the ticks when the stop function first said so
+    std::atomic<int> askedAfterStop{0}; // later calls of it
+    std::atomic<int> secondAsked{0};
+    assigner.StartTimerThread([&] {
+        if (!stop) {
+            return false;
+        }
+        if (ticksAtStop < 0) {
+            ticksAtStop = log.Ticks();
+        } else {
+            ++askedAfterStop;
+        }
+        return true;
+    });
+    assigner.StartTimerThread([&] {
+        ++secondAsked;
+        return false;
+    });
     {
         std::lock_guard lock(m_interfaces.GetLock());
-        m_assigner.AddIpAddrToUsedList(IP(192, 168, 1, 20), IP(255, 255, 255, 0), m_nic);
+        assigner.AddIpAddrToUsedList(IP(192, 168, 1, 20), IP(255, 255, 255, 0), m_nic);
     }
     m_seconds += 20;
     m_ms += 10;
     EXPECT_TRUE(aptest::Eventually([&] { return !Sent().empty(); }));
+    ASSERT_TRUE(aptest::Eventually([&] { return log.Ticks() >= 10; }));
+
     stop = true;
-    m_assigner.Shutdown();
+    ASSERT_TRUE(aptest::Eventually([&] { return ticksAtStop >= 0; }, std::chrono::seconds(10)));
+    assigner.Shutdown(); // joins the thread
+    m_timers.StopTimer(tickTimer);
+    EXPECT_EQ(log.Ticks(), ticksAtStop.load()) << "ticked after its stop function said so";
+    EXPECT_EQ(askedAfterStop, 0);
+    EXPECT_EQ(secondAsked, 0) << "the second start replaced the stop function or started a thread";
+    EXPECT_EQ(log.Threads(), 1u);
 }
 
 } // namespace
