@@ -21,6 +21,7 @@
 #include "core/CUtilities.h"
 #include "core/CWinLog.h"
 #include "core/CZEMDoc.h"
+#include "devicelogic/comm/ChipTraits.h"
 
 namespace {
 
@@ -65,6 +66,20 @@ constexpr sMaxRate kMaxRates[] = {
     {0x2E3505, 1000},  // Nosti
     {0x2E350F, 1000},  // Ettrin
 };
+
+// Rates are shown as "%d"; no station reports more than four digits' worth.
+constexpr int kWidestRate = 9999;
+
+// Every chip name the local list can show.
+QStringList ChipNames()
+{
+    QStringList names;
+    for (const ChipTraits& chip : AllChipTraits()) {
+        names << Q(std::string(GetChipName(chip.id)));
+    }
+    names.removeDuplicates();
+    return names;
+}
 
 } // namespace
 
@@ -133,20 +148,37 @@ void CDefaultView::OnInitialUpdate()
 {
     CPageView::OnInitialUpdate();
     const sOEMPrefs& prefs = m_ctx.doc.Prefs();
-    m_localList->InsertColumn("Local Devices", 100);
-    m_localList->InsertColumn("MAC Address", 150);
-    m_localList->InsertColumn("Version", 250);
+    // Widths come from the font: the desktop's fonts are wider than the
+    // ones fixed pixel widths were counted in, and the window cannot grow.
+    const QString mac = m_localList->WidestMacText();
+    m_localList->InsertFittedColumn("Local Devices", ChipNames());
+    m_localList->InsertFittedColumn("MAC Address", {mac});
+    m_localList->InsertFittedColumn("Version", {});  // the device's text: the rest of the width
     m_localList->InsertColumn("Device ID", 0);
     m_localList->SetColumnResizable(kLocalDeviceId, 0, false);
     m_localList->InsertColumn("Connected NIC", 0);
     m_localList->SetColumnResizable(kLocalNic, 0, false);
+    m_localList->SetFillColumn(kLocalVersion);
+    m_localList->FitColumns();
 
-    m_remoteList->InsertColumn("Device Name", 80);
-    m_remoteList->InsertColumn("Password", 70);
-    m_remoteList->InsertColumn("Quality", prefs.showQuality != 0 ? 75 : 0, Qt::AlignLeft);
+    // Names the user typed take what the program's own texts leave.
+    m_remoteList->InsertFittedColumn("Device Name", {});
+    m_remoteList->InsertFittedColumn("Password",
+                                     {Q(std::string(kMaskedSecret)), Q(std::string(kNoPasswordPlaceholder))});
+    if (prefs.showQuality != 0) {
+        m_remoteList->InsertFittedColumn("Quality", QualityTexts(prefs.qualityType), Qt::AlignLeft);
+    } else {
+        m_remoteList->InsertColumn("Quality", 0, Qt::AlignLeft);
+    }
     m_remoteList->SetColumnResizable(kRemoteQuality, 75, false);
-    m_remoteList->InsertColumn("Rate (Mbps)", prefs.showRate != 0 ? 75 : 0);
-    m_remoteList->InsertColumn("MAC Address", 146);
+    if (prefs.showRate != 0) {
+        m_remoteList->InsertFittedColumn("Rate (Mbps)", {QString::number(kWidestRate)});
+    } else {
+        m_remoteList->InsertColumn("Rate (Mbps)", 0);
+    }
+    m_remoteList->InsertFittedColumn("MAC Address", {mac});
+    m_remoteList->SetFillColumn(kRemoteName);
+    m_remoteList->FitColumns();
 
     EnableButtons();
     RefreshView();
@@ -303,6 +335,19 @@ void CDefaultView::FillRemoteList(const sNetworkInfo& network)
         ++row;
     }
     EnableButtons();
+}
+
+QStringList CDefaultView::QualityTexts(int qualityType)
+{
+    // Every text of the style up to the nominal maximum: a rate above it
+    // is no quality the column is made for (its text shows whole on hover).
+    constexpr int32_t kAnyChip = -1;
+    QStringList texts;
+    for (int32_t rate = 0; rate <= static_cast<int32_t>(MaxRate(kAnyChip)); ++rate) {
+        texts << Q(FormatQuality(qualityType, kAnyChip, rate));
+    }
+    texts.removeDuplicates();
+    return texts;
 }
 
 float CDefaultView::MaxRate(int32_t chipId)

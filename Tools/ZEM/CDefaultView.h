@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <QStringList>
+
 #include "CPageView.h"
 #include "platform/SharedRecords.h"
 
@@ -29,6 +31,8 @@ public:
     static float MaxRate(int32_t chipId);
     // The quality text of a station's rate in the OEM quality style.
     static std::string FormatQuality(int qualityType, int32_t chipId, int32_t rate);
+    // Every quality text of a style for rates up to the nominal maximum.
+    static QStringList QualityTexts(int qualityType);
 
     [[nodiscard]] CListCtrlEx* LocalList() const { return m_localList; }
     [[nodiscard]] CListCtrlEx* RemoteList() const { return m_remoteList; }

@@ -1,5 +1,6 @@
 #include "CDiagView.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -41,6 +42,9 @@ QString EditText(const std::string& text)
 
 // Headings are read back at most this long.
 constexpr qsizetype kHeadingMax = 256;
+
+// Rates are shown as "%d"; no station reports more than four digits' worth.
+constexpr int kWidestRate = 9999;
 
 } // namespace
 
@@ -136,10 +140,23 @@ void CDiagView::InitColumns()
 
 void CDiagView::InsertHistoryColumns(CListCtrlEx& list, const std::array<int, 9>& widths)
 {
+    // The texts the program writes; the list scrolls sideways, so a column
+    // only widens where its heading or these would be cut.
+    const std::array<QStringList, kHistoryColumnCount> texts = {{
+        {},
+        {list.WidestMacText()},
+        {Q(std::string(kMaskedSecret)), Q(std::string(kNoPasswordPlaceholder))},
+        {QString::number(kWidestRate)},
+        {QString::number(kWidestRate)},
+        {Q(std::string(kUnknownNetworkName))},
+        {Q(CDiagReport::FormatLastSeen("12:59:59")), Q(CDiagReport::FormatLastSeen("23:59:59")), "23:59:59"},
+        {Q(std::string(kDefaultVendor))},
+        {},
+    }};
     for (size_t column = 0; column < kHistoryColumns.size(); ++column) {
-        const std::string_view heading = kHistoryColumns[column].heading;
-        list.InsertColumn(QString::fromUtf8(heading.data(), static_cast<qsizetype>(heading.size())), widths[column],
-                          Qt::AlignCenter);
+        const std::string_view view = kHistoryColumns[column].heading;
+        const QString heading = QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size()));
+        list.InsertColumn(heading, std::max(widths[column], list.FitWidth(heading, texts[column])), Qt::AlignCenter);
     }
 }
 

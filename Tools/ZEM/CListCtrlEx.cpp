@@ -1,9 +1,41 @@
 #include "CListCtrlEx.h"
 
-#include <QHeaderView>
-#include <QSignalBlocker>
+#include <algorithm>
+#include <cmath>
 
-CListCtrlEx::CListCtrlEx(QWidget* parent) : QTableWidget(parent)
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStyleOptionHeader>
+
+namespace {
+
+// The width of `text` on one line or, with `lines` 2, on two lines broken
+// at the blank that leaves the longer line shortest.
+qreal TextWidth(const QFontMetricsF& metrics, const QString& text, int lines)
+{
+    qreal best = metrics.horizontalAdvance(text);
+    if (lines < 2) {
+        return best;
+    }
+    for (qsizetype blank = text.indexOf(' '); blank >= 0; blank = text.indexOf(' ', blank + 1)) {
+        const qreal first = metrics.horizontalAdvance(text.left(blank).trimmed());
+        const qreal second = metrics.horizontalAdvance(text.mid(blank + 1).trimmed());
+        best = std::min(best, std::max(first, second));
+    }
+    return best;
+}
+
+int Ceil(qreal width)
+{
+    return static_cast<int>(std::ceil(width));
+}
+
+} // namespace
+
+CListCtrlEx::CListCtrlEx(QWidget* parent) : QTableWidget(parent), m_rowHeight(verticalHeader()->defaultSectionSize())
 {
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -24,13 +56,124 @@ void CListCtrlEx::InsertColumn(const QString& heading, int width, Qt::Alignment 
     const int column = columnCount();
     setColumnCount(column + 1);
     auto* header = new QTableWidgetItem(heading);
-    header->setToolTip(heading); // the fixed widths cut longer headings
+    header->setToolTip(heading); // a column the user narrowed cuts its heading
     setHorizontalHeaderItem(column, header);
     m_alignments[column] = align | Qt::AlignVCenter;
     if (width <= 0) {
         setColumnHidden(column, true);
     } else {
         setColumnWidth(column, width);
+    }
+}
+
+void CListCtrlEx::InsertFittedColumn(const QString& heading, const QStringList& texts, Qt::Alignment align)
+{
+    const int column = columnCount();
+    InsertColumn(heading, FitWidth(heading, texts), align);
+    m_fitted[column] = texts;
+    // The last column reaches the right edge, whether a scroll bar shows or not.
+    horizontalHeader()->setStretchLastSection(true);
+}
+
+int CListCtrlEx::HeadingWidth(const QString& heading, int lines) const
+{
+    // The header draws its text inside the label rectangle of the section.
+    const QHeaderView& header = *horizontalHeader();
+    QStyleOptionHeader option;
+    option.initFrom(&header);
+    option.rect = QRect(0, 0, 100, header.height());
+    const QRect label = header.style()->subElementRect(QStyle::SE_HeaderLabel, &option, &header);
+    const int margins = option.rect.width() - label.width();
+    return Ceil(TextWidth(QFontMetricsF(header.font()), heading, lines)) + margins;
+}
+
+int CListCtrlEx::CellWidth(const QString& text, int lines) const
+{
+    // The item delegate keeps this margin on either side of a cell's text,
+    // and the grid line takes a pixel of the cell.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return Ceil(TextWidth(QFontMetricsF(font()), text, lines)) + 2 * margin + (showGrid() ? 1 : 0);
+}
+
+int CListCtrlEx::FitWidth(const QString& heading, const QStringList& texts, int lines) const
+{
+    int width = HeadingWidth(heading, lines);
+    for (const QString& text : texts) {
+        width = std::max(width, CellWidth(text, lines));
+    }
+    return width;
+}
+
+QString CListCtrlEx::WidestMacText() const
+{
+    const QFontMetricsF metrics(font());
+    QChar widest('0');
+    for (const QChar digit : QStringLiteral("0123456789ABCDEF")) {
+        if (metrics.horizontalAdvance(digit) > metrics.horizontalAdvance(widest)) {
+            widest = digit;
+        }
+    }
+    return QStringList(6, QString(2, widest)).join(':');
+}
+
+void CListCtrlEx::FitColumns()
+{
+    if (m_fitted.empty()) {
+        return;
+    }
+    // Room beside a vertical scroll bar, so that more rows bring no
+    // horizontal one.
+    const int room = width() - 2 * frameWidth() - verticalScrollBar()->sizeHint().width();
+    std::map<int, int> widths;
+    int lines = 1;
+    int spare = 0;
+    for (;; ++lines) {
+        widths.clear();
+        int sum = 0;
+        for (int column = 0; column < columnCount(); ++column) {
+            if (isColumnHidden(column)) {
+                continue;
+            }
+            const auto fitted = m_fitted.find(column);
+            int width = fitted == m_fitted.end()
+                            ? columnWidth(column)
+                            : FitWidth(horizontalHeaderItem(column)->text(), fitted->second, lines);
+            if (const auto lock = m_locks.find(column); lock != m_locks.end()) {
+                width = std::max(width, lock->second);
+            }
+            widths[column] = width;
+            sum += width;
+        }
+        spare = room - sum;
+        if (spare >= 0 || lines == 2) {
+            break;
+        }
+    }
+    const bool twoLines = lines == 2;
+    setWordWrap(twoLines);
+    QHeaderView& header = *horizontalHeader();
+    header.setDefaultAlignment(twoLines ? Qt::AlignCenter | Qt::Alignment(Qt::TextWordWrap) : Qt::AlignCenter);
+    header.setMinimumHeight(twoLines ? header.sizeHint().height() + header.fontMetrics().lineSpacing() : 0);
+    verticalHeader()->setDefaultSectionSize(std::max(m_rowHeight, lines * fontMetrics().lineSpacing() + 1));
+    if (spare > 0 && widths.contains(m_fillColumn)) {
+        widths[m_fillColumn] += spare;
+    }
+    for (const auto& [column, width] : widths) {
+        setColumnWidth(column, width);
+    }
+}
+
+void CListCtrlEx::resizeEvent(QResizeEvent* event)
+{
+    QTableWidget::resizeEvent(event);
+    FitColumns();
+}
+
+void CListCtrlEx::changeEvent(QEvent* event)
+{
+    QTableWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        FitColumns();
     }
 }
 
@@ -103,7 +246,7 @@ void CListCtrlEx::SetItemText(int row, int column, const QString& text)
 {
     if (QTableWidgetItem* cell = item(row, column)) {
         cell->setText(text);
-        // The columns keep their fixed widths, so a cut text shows whole on hover.
+        // A text longer than its column (a name the user typed) shows whole on hover.
         cell->setToolTip(text);
     }
 }

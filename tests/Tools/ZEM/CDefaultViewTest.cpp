@@ -8,6 +8,7 @@
 #include "Tools/ZEM/CDakEdit.h"
 #include "Tools/ZEM/CDefaultView.h"
 #include "Tools/ZEM/CListCtrlEx.h"
+#include "ListTextChecks.h"
 #include "ZemWidgetFixture.h"
 
 namespace {
@@ -84,9 +85,6 @@ TEST_F(CDefaultViewTest, LocalRowsByMacWithHiddenColumnsAndRowColours)
     EXPECT_TRUE(list.IsColumnLocked(3));
     EXPECT_EQ(Column(list, 3), QStringList({"3028239", "2922492", "3"}));
     EXPECT_EQ(Column(list, 4), QStringList({"00:1B:21:0A:00:05", "00:1B:21:0A:00:07", "00:1B:21:0A:00:09"}));
-    EXPECT_EQ(list.columnWidth(0), 100);
-    EXPECT_EQ(list.columnWidth(1), 150);
-    EXPECT_EQ(list.columnWidth(2), 250);
     // Rows 0 and 2 alike, row 1 differs.
     for (int row = 0; row < 3; ++row) {
         const QTableWidgetItem* cell = list.item(row, 1);
@@ -147,8 +145,7 @@ TEST_F(CDefaultViewTest, StationRowsNamesMaskedPasswordsQualityAndRate)
     ASSERT_EQ(list.rowCount(), 2);
     EXPECT_EQ(Column(list, 4), QStringList({"00:B0:52:00:02:01", "00:B0:52:00:02:02"}));
     EXPECT_EQ(Column(list, 1), QStringList({"****", "--No Password Entered--"}));
-    // The column is too narrow for the text: hovering shows it whole, and the
-    // password stays masked there too.
+    // Hovering shows the text too, and the password stays masked there.
     EXPECT_EQ(list.item(0, 1)->toolTip(), "****");
     EXPECT_EQ(list.item(1, 1)->toolTip(), "--No Password Entered--");
     EXPECT_EQ(Column(list, 2), QStringList({QString(8, '|'), "-"}));  // 400 of 1000 in 21 bars
@@ -170,6 +167,66 @@ TEST_F(CDefaultViewTest, StationRowsNamesMaskedPasswordsQualityAndRate)
     doc->GetNetworkworkName();
     page->RefreshView();
     EXPECT_EQ(Label(*page, "networkType"), "Network Type: Private");
+}
+
+// In the fixed window, at the default font, every heading and every text
+// the program writes shows whole, and neither list scrolls sideways: in each
+// quality style, with the widest MAC texts, the name of a chip the table
+// lacks, the password placeholder, and more rows than the lists show at once.
+TEST_F(CDefaultViewTest, HeadingsAndTheProgramsTextsShowWholeInTheWindow)
+{
+    const auto mac = [](uint8_t digits) {
+        const uint8_t bytes[6] = {digits, digits, digits, digits, digits, digits};
+        return _MacAddress(bytes);
+    };
+    // Rates of an Ettrin (nominal maximum 1000) that give every text of a style.
+    constexpr int kRates[] = {1000, 850, 650, 450, 250, 100, 0, 999};
+    constexpr uint8_t kDigits[] = {0xDD, 0xCC, 0xBB, 0xAA, 0x00, 0x88, 0xEE, 0xFF};
+    for (int style = 0; style <= 6; ++style) {
+        SCOPED_TRACE("quality style " + std::to_string(style));
+        sOEMPrefs prefs = OEMDefaults();
+        prefs.qualityType = static_cast<int16_t>(style);
+        MakeDoc(prefs);
+        std::vector<sDeviceInfo> local = {LocalDevice(1, kEttrin), LocalDevice(2, 0x7777)};  // "Unknown Device"
+        local[0].deviceMac = mac(0xDD);
+        ReadLocal(local);
+        std::vector<sRemoteDeviceInfo> stations;
+        for (size_t n = 0; n < std::size(kRates); ++n) {
+            stations.push_back(Station(static_cast<uint8_t>(n + 1), kRates[n]));
+            stations.back().stationMac = mac(kDigits[n]);
+        }
+        ReadNetwork(stations);
+        history->SetPassword(stations[0].stationMac.ToString(), "ABCD-EFGH-JKLM-NPQR");
+        const auto frame = OpenFrame();
+        auto* page = dynamic_cast<CDefaultView*>(frame->Page());
+        ASSERT_NE(page, nullptr);
+        // A name the user typed, of two words.
+        history->SetDeviceName(stations[1].stationMac.ToString(), "Kitchen Plug");
+        history->Save();
+        page->RefreshView();
+        QCoreApplication::processEvents();
+
+        const CListCtrlEx& remote = *page->RemoteList();
+        ASSERT_EQ(remote.rowCount(), 8);
+        EXPECT_TRUE(remote.verticalScrollBar()->isVisible()) << "more rows than the list shows";
+        EXPECT_EQ(Column(remote, 0)[1], "Kitchen Plug");
+        EXPECT_TRUE(Column(remote, 1).contains("--No Password Entered--"));
+        EXPECT_EQ(CutTexts(remote), "");
+        EXPECT_TRUE(FitsItsWidth(remote));
+        const CListCtrlEx& localList = *page->LocalList();
+        ASSERT_EQ(localList.rowCount(), 2);
+        EXPECT_TRUE(Column(localList, 0).contains("Unknown Device"));
+        EXPECT_EQ(CutTexts(localList), "");
+        EXPECT_TRUE(FitsItsWidth(localList)) << "two adapters need no sideways scroll bar";
+
+        // More adapters than the local list shows at once.
+        ReadLocal({local[0], local[1], LocalDevice(3, kCaldra), LocalDevice(4, 3), LocalDevice(5, 5)});
+        page->RefreshView();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(localList.verticalScrollBar()->isVisible());
+        EXPECT_EQ(CutTexts(localList), "");
+        EXPECT_TRUE(FitsItsWidth(localList));
+    }
 }
 
 TEST_F(CDefaultViewTest, HiddenQualityAndRateColumns)

@@ -18,6 +18,7 @@
 #include "Tools/ZEM/CQtReportDialogs.h"
 #include "Tools/ZEM/core/CDiagReport.h"
 #include "Tools/ZEM/core/FakePrintCommands.h"
+#include "ListTextChecks.h"
 #include "ZemWidgetFixture.h"
 #include "fixtures/TestEnv.h"
 
@@ -107,7 +108,7 @@ TEST_F(CDiagViewTest, FormColumnsAndHostText)
     for (int column = 0; column < 9; ++column) {
         SCOPED_TRACE(column);
         EXPECT_EQ(list.horizontalHeaderItem(column)->text().toStdString(), kHistoryColumns[column].heading);
-        EXPECT_EQ(list.columnWidth(column), kHistoryColumns[column].width);
+        EXPECT_GE(list.columnWidth(column), kHistoryColumns[column].width);
     }
 
     const std::string& host = page->HostText();
@@ -154,6 +155,46 @@ TEST_F(CDiagViewTest, RowsShowMaskedPasswordsAndTheTwelveHourTime)
     EXPECT_EQ(list.GetItemText(0, 8), "ST-1");
     EXPECT_EQ(list.item(0, 0)->textAlignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
     EXPECT_EQ(list.item(0, 0)->background().color(), CListCtrlEx::BackgroundColour(0));
+}
+
+// At the default font every heading and every text the program writes
+// shows whole (the list scrolls sideways, its columns are not cut): the
+// password placeholder and mask, the widest MAC, four-digit rates, the name
+// of an unknown network, the default vendor and the last-seen time in
+// either form.
+TEST_F(CDiagViewTest, HeadingsAndTheProgramsTextsShowWhole)
+{
+    for (const int16_t twelveHour : {0, 1}) {
+        SCOPED_TRACE(twelveHour);
+        MakeDoc(Prefs(0, twelveHour));
+        std::vector<sRemoteDeviceInfo> stations = {Station(1, 9999, 9999), Station(2)};
+        const uint8_t widest[6] = {0xDD, 0xDD, 0xDD, 0xDD, 0xDD, 0xDD};
+        stations[1].stationMac = _MacAddress(widest);
+        Seen(stations);
+        history->SetPassword(kMac1.toStdString(), kPassword);
+        history->SetLastSeen(kMac1.toStdString(), "12:58:58");
+        history->SetNetwork(kMac1.toStdString(), std::string(kUnknownNetworkName));
+        history->SetLastSeen("DD:DD:DD:DD:DD:DD", "22:58:58");
+        history->Save();
+        const auto frame = OpenFrame();
+        frame->SwitchView(ePage::Detailed);
+        auto* page = dynamic_cast<CDiagView*>(frame->Page());
+        ASSERT_NE(page, nullptr);
+        const CListCtrlEx& list = *page->HistoryList();
+        ASSERT_EQ(list.rowCount(), 2);
+        const QStringList expected = {"****", "--No Password Entered--", "UnknownNetworkname", "Brasvold Selmaro",
+                                      twelveHour != 0 ? "10:58:58 PM" : "22:58:58"};
+        QStringList shown;
+        for (int row = 0; row < list.rowCount(); ++row) {
+            for (int column = 0; column < list.columnCount(); ++column) {
+                shown << list.GetItemText(row, column);
+            }
+        }
+        for (const QString& text : expected) {
+            EXPECT_TRUE(shown.contains(text)) << text.toStdString();
+        }
+        EXPECT_EQ(CutTexts(list), "");
+    }
 }
 
 TEST_F(CDiagViewTest, ActiveOnlyHidesAbsentStationsAndUntickingAppendsThem)

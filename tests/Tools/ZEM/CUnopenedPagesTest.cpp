@@ -91,7 +91,10 @@ TEST_F(CUnopenedPagesTest, DiagnosticsDialogHasTheShortHostTextAndAnEmptyReport)
     EXPECT_TRUE(text.contains("NIC #1\nNIC MAC Address: 00:B0:52:00:09:01\n---"));
     EXPECT_FALSE(text.contains("Descrpition"));
     ASSERT_EQ(dialog.HistoryList()->columnCount(), 9);
-    EXPECT_EQ(dialog.HistoryList()->columnWidth(1), 75);
+    // The dialog's own widths, wider only where the font needs it (a MAC
+    // needs more than its 75).
+    EXPECT_EQ(dialog.HistoryList()->columnWidth(0), 75);
+    EXPECT_GT(dialog.HistoryList()->columnWidth(1), 75);
     EXPECT_EQ(dialog.HistoryList()->rowCount(), 0);
 
     Child<QPushButton>(dialog, "delete")->click();

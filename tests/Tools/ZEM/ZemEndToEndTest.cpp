@@ -37,6 +37,7 @@
 #include "Tools/ZEM/CListCtrlEx.h"
 #include "Tools/ZEM/COptionsView.h"
 #include "Tools/ZEM/core/CDiagReport.h"
+#include "ListTextChecks.h"
 #include "ZemWidgetFixture.h"
 #include "devicelogic/comm/EndToEndTimings.h"
 #include "fixtures/TempDataHome.h"
@@ -227,6 +228,11 @@ TEST_F(ZemEndToEndTest, StartsHalvexListsTheDevicesRelaunchesAndLetsHalvexEnd)
     EXPECT_EQ(stations, (std::set<QString>{"02:54:00:00:15:01 150", "02:54:00:00:15:02 250",
                                            "02:54:00:00:15:03 350"}));
     EXPECT_EQ(Frame().windowTitle(), "Morvaine Lumenar");
+    // The page as the screenshot shows it: nothing the program wrote is cut.
+    EXPECT_EQ(CutTexts(local), "");
+    EXPECT_EQ(CutTexts(remote), "");
+    EXPECT_TRUE(FitsItsWidth(local));
+    EXPECT_TRUE(FitsItsWidth(remote));
     Keep(Frame(), "map");
 
     // The access point: listed with an address, its settings read once it is ready.
@@ -391,6 +397,11 @@ TEST_F(ZemEndToEndTest, DetailedViewListsTheStationsAndItsSavedReportKeepsNoPass
     EXPECT_EQ(report.find(kJoinerPassword), std::string::npos);
     EXPECT_EQ(report.find("JOINJOINJOINJOIN"), std::string::npos);
     KeepPage(ePage::Detailed, "detailed_view");
+    EXPECT_EQ(CutTexts(*page->HistoryList()), "");
+    // The columns scrolled out of view in the first screenshot.
+    QScrollBar& sideways = *page->HistoryList()->horizontalScrollBar();
+    sideways.setValue(sideways.maximum());
+    Keep(Frame(), "detailed_view_scrolled");
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "Tools/ZEM/CMainFrame.h"
 #include "Tools/ZEM/CPageView.h"
 #include "Tools/ZEM/IFileChooser.h"
 #include "Tools/ZEM/IFrameTimers.h"
@@ -121,6 +122,15 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowActive(page.get()));
         page->OnInitialUpdate();
         return page;
+    }
+    // The main window, its page at the size the fixed window gives it.
+    std::unique_ptr<CMainFrame> OpenFrame()
+    {
+        auto frame = std::make_unique<CMainFrame>(Context(), [] {});
+        frame->OnCreate();
+        frame->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+        return frame;
     }
     // The local list a scan reads (the first device becomes the selection).
     void ReadLocal(std::vector<sDeviceInfo> devices)
