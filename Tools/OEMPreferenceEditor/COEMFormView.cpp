@@ -27,6 +27,10 @@ constexpr int kScanMax = 60;
 constexpr int kTextMax = static_cast<int>(std::tuple_size_v<OEMText>) - 1;
 constexpr int kOuiMax = static_cast<int>(std::tuple_size_v<OEMOuiText>) - 1;
 
+// Rows sit closer than the style would set them: the window's height is
+// fixed, and the quality example may take three lines.
+constexpr int kRowSpacing = 2;
+
 const char* const kTitle = "OEM Preference Editor";
 const char* const kSaved = "Preferences saved.";
 const char* const kSavedCaption = "Success";
@@ -161,13 +165,16 @@ void COEMFormView::BuildForm()
 {
     auto* functionality = new QGroupBox("Functionality");
     auto* fgrid = new QGridLayout(functionality);
+    fgrid->setVerticalSpacing(kRowSpacing);
     for (const FlagRow& row : kFlags) {
         auto* box = new QCheckBox(row.text);
         box->setObjectName(row.name);
         fgrid->addWidget(box, row.row, row.column);
         m_flags.emplace_back(row.field, box);
     }
+    // Rows of their own in the grid keep the style's spacing across.
     auto* scan = new QHBoxLayout;
+    scan->setSpacing(fgrid->horizontalSpacing());
     m_scanInterval = new QLineEdit;
     m_scanInterval->setObjectName("scanInterval");
     m_scanInterval->setReadOnly(true);
@@ -183,13 +190,21 @@ void COEMFormView::BuildForm()
     connect(m_scanSpin, &CUpDownCtrl::DeltaPos, this, &COEMFormView::OnDeltaposScanInterval);
 
     auto* quality = new QHBoxLayout;
+    quality->setSpacing(fgrid->horizontalSpacing());
     m_qualityType = new QComboBox;
     m_qualityType->setObjectName("qualityType");
     for (const QualityRow& row : kQuality) {
         m_qualityType->addItem(row.item);
     }
+    // The combo never narrower than its longest item; the example takes the
+    // rest of the row and breaks onto more lines where the font needs them.
+    m_qualityType->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_qualityExample = new QLabel;
     m_qualityExample->setObjectName("qualityExample");
+    m_qualityExample->setWordWrap(true);
+    QSizePolicy examplePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    examplePolicy.setHeightForWidth(true);
+    m_qualityExample->setSizePolicy(examplePolicy);
     quality->addWidget(new QLabel("Quality Type"));
     quality->addWidget(m_qualityType);
     quality->addWidget(m_qualityExample, 1);
@@ -199,6 +214,7 @@ void COEMFormView::BuildForm()
 
     auto* vendor = new QGroupBox("Vendor");
     auto* vgrid = new QGridLayout(vendor);
+    vgrid->setVerticalSpacing(kRowSpacing);
     auto* bottom = new QHBoxLayout;
     for (const NumberRow& row : kLogos) {
         auto* label = new QLabel(row.name);
@@ -272,6 +288,7 @@ void COEMFormView::PrefsToControls()
     m_qualityType->setCurrentIndex(quality >= 0 && quality < kQualityCount ? quality : 0);
     for (auto [field, edit] : m_texts) {
         edit->setText(EditText(OEMTextView(field(m_prefs)), edit->maxLength()));
+        edit->setCursorPosition(0);  // a text longer than its edit shows from its start
     }
     for (auto [field, edit] : m_logos) {
         edit->setText(QString::number(m_prefs.*field));

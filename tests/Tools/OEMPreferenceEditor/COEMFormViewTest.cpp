@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -198,6 +199,75 @@ TEST_F(COEMFormViewTest, QualityComboAndItsExample)
     QTest::keyClick(quality, Qt::Key_Down);
     QTest::keyClick(quality, Qt::Key_Down);
     EXPECT_EQ(Find<QLabel>("qualityExample")->text(), "e.g. -, Bad , Good");
+}
+
+// In the fixed window, at the default font: each quality example shows
+// whole to the right of the combo (broken onto more lines where needed), the
+// combo shows each of its items whole, no other text is cut and no control is
+// squeezed, and the text fields show their texts from the start.
+TEST_F(COEMFormViewTest, TextsShowWholeInTheFixedWindow)
+{
+    CMainFrame& frame = Open();
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    // The default copyright is longer than its edit.
+    QLineEdit* copyright = Find<QLineEdit>("copyright");
+    ASSERT_GT(copyright->fontMetrics().horizontalAdvance(copyright->text()), copyright->width());
+    for (const char* name : {"vendorName", "oui", "webAddress", "copyright", "appName"}) {
+        EXPECT_EQ(Find<QLineEdit>(name)->cursorPosition(), 0) << name;
+    }
+
+    QComboBox* quality = Find<QComboBox>("qualityType");
+    QLabel* example = Find<QLabel>("qualityExample");
+    for (int index = 0; index < quality->count(); ++index) {
+        SCOPED_TRACE(index);
+        // Chosen by the user: only that shows the example.
+        QTest::keyClick(quality, Qt::Key_End);
+        QTest::keyClick(quality, Qt::Key_Home);
+        for (int step = 0; step < index; ++step) {
+            QTest::keyClick(quality, Qt::Key_Down);
+        }
+        // The layouts follow the new example one level at a time; the
+        // example gets the height its lines need.
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return example->height() >= example->heightForWidth(example->width()); }, 2000));
+        ASSERT_FALSE(example->text().isEmpty());
+
+        const QRect room = example->contentsRect();
+        const QRect needed = example->fontMetrics().boundingRect(
+            room, static_cast<int>(example->alignment()) | Qt::TextWordWrap, example->text());
+        EXPECT_TRUE(room.contains(needed)) << example->text().toStdString() << " needs " << needed.width() << "x"
+                                           << needed.height() << " in " << room.width() << "x" << room.height();
+        EXPECT_LT(example->x(), quality->x() + quality->width() + 20) << "the example stays to the right of the combo";
+        EXPECT_EQ(example->y() <= quality->y() + quality->height(), true);
+
+        // The combo's label is drawn in its edit field, less a pixel each side.
+        QStyleOptionComboBox option;
+        option.initFrom(quality);
+        option.currentText = quality->currentText();
+        const QRect field =
+            quality->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, quality);
+        // (A trailing blank draws nothing.)
+        EXPECT_LE(quality->fontMetrics().horizontalAdvance(quality->currentText().trimmed()), field.width() - 2)
+            << quality->currentText().toStdString();
+
+        for (QWidget* control : frame.findChildren<QWidget*>()) {
+            // The spin's arrows have their own small size.
+            if (!control->isVisible() || control == example || qobject_cast<CUpDownCtrl*>(control->parent()) ||
+                !(qobject_cast<QLabel*>(control) || qobject_cast<QAbstractButton*>(control) ||
+                  qobject_cast<QComboBox*>(control) || qobject_cast<QLineEdit*>(control))) {
+                continue;
+            }
+            const QSize least = qobject_cast<QLineEdit*>(control) != nullptr ? control->minimumSizeHint()
+                                                                            : control->sizeHint();
+            EXPECT_GE(control->width(), least.width()) << control->objectName().toStdString();
+            EXPECT_GE(control->height(), control->minimumSizeHint().height()) << control->objectName().toStdString();
+        }
+        const std::string dir = halvex::test::ArtefactDir();
+        if (!dir.empty()) {
+            frame.grab().save(QString::fromStdString(dir + "/vestory_quality_" + std::to_string(index) + ".png"));
+        }
+    }
 }
 
 TEST_F(COEMFormViewTest, TypedInputIsBounded)
