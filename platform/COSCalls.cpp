@@ -110,14 +110,14 @@ sLocalTime COSCalls::Now()
 std::string COSCalls::FormatTimeText(const sLocalTime& t)
 {
     char text[64];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d.%02d", t.hour, t.minute, t.second, t.millisecond);
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", t.hour, t.minute, t.second, t.millisecond);
     return text;
 }
 
 std::string COSCalls::FormatDateTimeText(const sLocalTime& t)
 {
     char text[96];
-    std::snprintf(text, sizeof text, "%02d-%02d-%04d (mm-dd-yyyy)  %02d:%02d:%02d.%02d", t.month, t.day, t.year, t.hour,
+    std::snprintf(text, sizeof text, "%02d-%02d-%04d (mm-dd-yyyy)  %02d:%02d:%02d.%03d", t.month, t.day, t.year, t.hour,
                   t.minute, t.second, t.millisecond);
     return text;
 }

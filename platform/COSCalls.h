@@ -48,10 +48,10 @@ public:
     // exits. 33 when started; 2 when missing, relative or not executable;
     // 0 when the start failed otherwise.
     static int StartProgram(const std::string& absolutePath);
-    // "%02d:%02d:%02d.%02d": hour, minute, second, milliseconds (5 ms gives
-    // "05", 123 ms "123").
+    // "%02d:%02d:%02d.%03d": hour, minute, second, milliseconds (5 ms gives
+    // "005", so times sort as text).
     static std::string FormatTimeText(const sLocalTime& t);
-    // "%02d-%02d-%04d (mm-dd-yyyy)  %02d:%02d:%02d.%02d": month, day, year,
+    // "%02d-%02d-%04d (mm-dd-yyyy)  %02d:%02d:%02d.%03d": month, day, year,
     // then the time as above; two spaces after the bracket.
     static std::string FormatDateTimeText(const sLocalTime& t);
     // The current local time.

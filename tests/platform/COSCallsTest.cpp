@@ -24,8 +24,9 @@ TEST(COSCallsTest, TimeTexts)
         const char* timeText;
         const char* dateTimeText;
     } kCases[] = {
-        {{2014, 2, 3, 17, 0, 0, 0}, "17:00:00.00", "02-03-2014 (mm-dd-yyyy)  17:00:00.00"},
-        {{2026, 12, 14, 9, 5, 7, 4}, "09:05:07.04", "12-14-2026 (mm-dd-yyyy)  09:05:07.04"},
+        {{2014, 2, 3, 17, 0, 0, 0}, "17:00:00.000", "02-03-2014 (mm-dd-yyyy)  17:00:00.000"},
+        {{2026, 12, 14, 9, 5, 7, 4}, "09:05:07.004", "12-14-2026 (mm-dd-yyyy)  09:05:07.004"},
+        {{2026, 12, 14, 21, 20, 46, 92}, "21:20:46.092", "12-14-2026 (mm-dd-yyyy)  21:20:46.092"},
         {{1999, 1, 31, 23, 59, 59, 123}, "23:59:59.123", "01-31-1999 (mm-dd-yyyy)  23:59:59.123"},
     };
     for (const auto& c : kCases) {
@@ -33,6 +34,9 @@ TEST(COSCallsTest, TimeTexts)
         EXPECT_EQ(COSCalls::FormatTimeText(c.time), c.timeText);
         EXPECT_EQ(COSCalls::FormatDateTimeText(c.time), c.dateTimeText);
     }
+    // 92 ms and 104 ms of one second read in their order.
+    EXPECT_LT(COSCalls::FormatTimeText({2026, 1, 1, 21, 20, 48, 92}),
+              COSCalls::FormatTimeText({2026, 1, 1, 21, 20, 48, 104}));
 }
 
 TEST(COSCallsTest, DirectoryOfCutsAtTheLastSlash)

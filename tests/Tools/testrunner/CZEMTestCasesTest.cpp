@@ -458,7 +458,7 @@ TEST_F(CZEMTestCasesTest, WholeRunOverTwoDevices)
     // The Jostra device has no upgrade key: 13 results, three negative upgrades red.
     const auto lines = Lines();
     EXPECT_EQ(lines.front(), "Initializing Test Cases...");
-    EXPECT_EQ(lines[1], "Starting Tests Cases at 02-03-2014 (mm-dd-yyyy)  17:00:00.00");
+    EXPECT_EQ(lines[1], "Starting Tests Cases at 02-03-2014 (mm-dd-yyyy)  17:00:00.000");
     EXPECT_EQ(lines[lines.size() - 2], "Preparing Report...");
     EXPECT_EQ(lines.back(), "Report ready.");
     EXPECT_EQ(CountLines("Status: Failed with Error code: -1 "), 3u);

@@ -19,7 +19,7 @@ using halvex::test::CheckHtmlTags;
 
 namespace {
 
-const std::string kDate = "02-03-2014 (mm-dd-yyyy)  17:00:00.00";
+const std::string kDate = "02-03-2014 (mm-dd-yyyy)  17:00:00.000";
 
 CResultProcessor Result(int status, eResultTable kind, const std::string& title)
 {
@@ -29,8 +29,8 @@ CResultProcessor Result(int status, eResultTable kind, const std::string& title)
     r.title = title;
     r.description = "About " + title + ".";
     r.statusText = status == 0 ? "Success." : "Failed with Error code: 25";
-    r.startTime = "10:00:00.00";
-    r.stopTime = "10:00:01.50";
+    r.startTime = "10:00:00.000";
+    r.stopTime = "10:00:01.500";
     r.localMac = "00:B0:52:00:00:01";
     r.nicMac = "02:B0:52:00:00:10";
     r.firmware = "FW-1";
@@ -76,7 +76,7 @@ TEST(TestReportTest, MixedResultsWithBothTables)
     network.stations = {Station(7, "ST-7")};
 
     const std::string entry = "Local Device MAC:00:B0:52:00:00:01<br/>Firmware Version:FW-1<br/>"
-                              "NIC MAC:02:B0:52:00:00:10<br/>Start Time:10:00:00.00<br/>Stop Time:10:00:01.50<br/>";
+                              "NIC MAC:02:B0:52:00:00:10<br/>Start Time:10:00:00.000<br/>Stop Time:10:00:01.500<br/>";
     const std::string want =
         kHead + Counters(2, 1, 1) +
         "<tr><td>1. </td><td>First</td><td>About First.</td><td><font color=\"green\"><b>Success.</b></font></td></tr>"

@@ -180,13 +180,13 @@ public:
         auto it = settings.find({section, key});
         return it == settings.end() ? std::string() : it->second;
     }
-    std::string GetDateTimeText() override { return "02-03-2014 (mm-dd-yyyy)  17:00:00.00"; }
+    std::string GetDateTimeText() override { return "02-03-2014 (mm-dd-yyyy)  17:00:00.000"; }
     // A new second each call, so start and stop times differ.
     std::string GetTimeText() override
     {
         const int t = timeTicks++;
-        char text[16];
-        std::snprintf(text, sizeof text, "10:%02d:%02d.00", t / 60 % 60, t % 60);
+        char text[24];
+        std::snprintf(text, sizeof text, "10:%02d:%02d.000", t / 60 % 60, t % 60);
         return text;
     }
     void SleepFor(uint32_t milliseconds) override { sleeps.push_back(milliseconds); }

@@ -57,15 +57,15 @@ TEST_F(CWinLogTest, LineFormat)
         std::string text;
         std::string line;
     } kCases[] = {
-        {At(9, 5, 7, 5), 0, "start", "09:05:07.05\tLog:- start\r\n"},
+        {At(9, 5, 7, 5), 0, "start", "09:05:07.005\tLog:- start\r\n"},
         {At(23, 59, 59, 123), 1, "w", "23:59:59.123\tWarning:- w\r\n"},
-        {At(0, 0, 0, 0), 2, "t", "00:00:00.00\tTrace:- t\r\n"},
-        {At(12, 0, 0, 99), 3, "d", "12:00:00.99\tDebug:- d\r\n"},
+        {At(0, 0, 0, 0), 2, "t", "00:00:00.000\tTrace:- t\r\n"},
+        {At(12, 0, 0, 99), 3, "d", "12:00:00.099\tDebug:- d\r\n"},
         {At(12, 0, 0, 100), 7, "other", "12:00:00.100\tLog:- other\r\n"},
-        {At(12, 0, 0, 1), -1, "neg", "12:00:00.01\tLog:- neg\r\n"},
-        {At(1, 1, 1, 1), 0, "Gr\xC3\xBC\xC3\x9F" "e", "01:01:01.01\tLog:- Gr\xC3\xBC\xC3\x9F" "e\r\n"},
+        {At(12, 0, 0, 1), -1, "neg", "12:00:00.001\tLog:- neg\r\n"},
+        {At(1, 1, 1, 1), 0, "Gr\xC3\xBC\xC3\x9F" "e", "01:01:01.001\tLog:- Gr\xC3\xBC\xC3\x9F" "e\r\n"},
         // A line break inside the text cannot forge a line of its own.
-        {At(1, 1, 1, 1), 0, "a\r\n01:01:01.01\tLog:- b\n", "01:01:01.01\tLog:- a  01:01:01.01\tLog:- b \r\n"},
+        {At(1, 1, 1, 1), 0, "a\r\n01:01:01.01\tLog:- b\n", "01:01:01.001\tLog:- a  01:01:01.01\tLog:- b \r\n"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.text);
@@ -75,21 +75,21 @@ TEST_F(CWinLogTest, LineFormat)
 
 TEST_F(CWinLogTest, LevelFromOptionsFile)
 {
-    const std::string all = "01:02:03.04\tLog:- L0\r\n01:02:03.04\tWarning:- L1\r\n"
-                            "01:02:03.04\tTrace:- L2\r\n01:02:03.04\tDebug:- L3\r\n";
+    const std::string all = "01:02:03.004\tLog:- L0\r\n01:02:03.004\tWarning:- L1\r\n"
+                            "01:02:03.004\tTrace:- L2\r\n01:02:03.004\tDebug:- L3\r\n";
     const struct {
         const char* name;
         std::string options;  // empty: no options file
         std::string expected;
     } kCases[] = {
-        {"no file", "", all.substr(0, 22)},
+        {"no file", "", all.substr(0, 23)},
         {"level 3", "[LOG]\nLEVEL=3\n", all},
-        {"level 2, case", "[log]\nlevel = 2\n", all.substr(0, 22 + 26 + 24)},
+        {"level 2, case", "[log]\nlevel = 2\n", all.substr(0, 23 + 27 + 25)},
         {"level -1", "[LOG]\nLEVEL=-1\n", ""},
-        {"no key", "[LOG]\nOTHER=3\n", all.substr(0, 22)},
-        {"other section", "[X]\nLEVEL=3\n", all.substr(0, 22)},
-        {"not a number", "[LOG]\nLEVEL=high\n", all.substr(0, 22)},
-        {"number first", "[LOG]\nLEVEL=1abc\n", all.substr(0, 22 + 26)},
+        {"no key", "[LOG]\nOTHER=3\n", all.substr(0, 23)},
+        {"other section", "[X]\nLEVEL=3\n", all.substr(0, 23)},
+        {"not a number", "[LOG]\nLEVEL=high\n", all.substr(0, 23)},
+        {"number first", "[LOG]\nLEVEL=1abc\n", all.substr(0, 23 + 27)},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -112,7 +112,7 @@ TEST_F(CWinLogTest, TruncatedAtOpenPrivateAndSilentWhenClosed)
     log.Log(0, 42);
     log.Close();
     log.Log(0, "after close");
-    EXPECT_EQ(ReadAll(LogPath()), "01:00:00.00\tLog:- one\r\n01:00:00.00\tLog:- 42\r\n");
+    EXPECT_EQ(ReadAll(LogPath()), "01:00:00.000\tLog:- one\r\n01:00:00.000\tLog:- 42\r\n");
 }
 
 TEST_F(CWinLogTest, RefusesSymlinkAndNonRegularFiles)
@@ -154,7 +154,7 @@ TEST_F(CWinLogTest, LinesOfManyThreadsStayWhole)
     std::string line;
     int lines = 0;
     while (std::getline(in, line)) {
-        ASSERT_EQ(line, "01:00:00.00\tLog:- " + text + "\r");
+        ASSERT_EQ(line, "01:00:00.000\tLog:- " + text + "\r");
         ++lines;
     }
     EXPECT_EQ(lines, 8 * 200);

@@ -26,9 +26,9 @@ TEST_F(CZEMAppTest, TheLogStartsAndEndsWithTheBanners)
     app.StopCore(startLog);
     startLog.Log(0, "after the stop: dropped");
     EXPECT_EQ(ReadAll(CUtilities::GetLogFilePath()),
-              "00:00:00.00\tLog:- ******* Morvaine Lumenar - Started ***********\r\n"
-              "00:00:00.00\tLog:- running\r\n"
-              "00:00:00.00\tLog:- ******* Morvaine Lumenar - Closed ***********\r\n");
+              "00:00:00.000\tLog:- ******* Morvaine Lumenar - Started ***********\r\n"
+              "00:00:00.000\tLog:- running\r\n"
+              "00:00:00.000\tLog:- ******* Morvaine Lumenar - Closed ***********\r\n");
     struct stat st {};
     ASSERT_EQ(stat(DataFolder().c_str(), &st), 0);  // made again, with its parents
     EXPECT_EQ(st.st_mode & 0777, 0700u);
