@@ -1,6 +1,6 @@
 // Confirms from the wire: frames through the fragment store, then whole or
 // joined frames through a confirm parser of one device family (station
-// entries, version rules, transfer confirms, the PIB key of the main
+// entries, version rules, transfer and status confirms, the PIB key of the main
 // application's variants).
 //
 // Input: a family, the profile, then frames (a u16 length and the bytes,
@@ -110,6 +110,17 @@ void ParseTransfer(const CDeviceOskel& family, std::span<const uint8_t> frame, F
     case 2:
         (void)family.ParseCommitConfirm(frame);
         break;
+    case 3: {
+        constexpr std::array<uint16_t, 3> kStatusConfirms{mme::MMTYPE_RESET_REQ + 1,
+                                                          mme::MMTYPE_FACTORY_DEFAULTS_REQ + 1,
+                                                          mme::MMTYPE_SET_PROPERTY_REQ + 1};
+        const uint16_t type = kStatusConfirms[in.Below(kStatusConfirms.size())];
+        const int result = family.ParseStatusConfirm(frame, type);
+        FUZZ_CHECK(result == MME_WRONG_CONFIRM || (frame.size() > 20 && result == frame[20]),
+                   "a status confirm's result is not its status byte");
+        FUZZ_CHECK(result != MME_OK || frame.size() > 20, "success read from a confirm without a status");
+        break;
+    }
     default:
         (void)family.ParseSetKeyConfirm(frame);
         break;
@@ -148,7 +159,7 @@ void Parse(const CDeviceOskel& family, std::span<const uint8_t> frame, FuzzInput
     case 4:
     case 5:
     case 6:
-        ParseTransfer(family, frame, in, in.U8() % 4);
+        ParseTransfer(family, frame, in, in.U8() % 5);
         break;
     case 7:
         ParseKey(frame, in);

@@ -224,8 +224,8 @@ private:
     // The console runner's station list: one network-information exchange.
     int ReadNetworkInfo(const sDeviceSelection& selection, sNetworkInfo& info);
     void MarkStations(const sDeviceSelection& selection, sNetworkInfo& info);
-    // A request whose confirm carries nothing read (reset, defaults, property).
-    int SimpleRequest(const sDeviceSelection& selection, const BuildFn& build);
+    // A request whose confirm carries only a status (reset, defaults, property).
+    int StatusRequest(const sDeviceSelection& selection, uint16_t confirmType, const BuildFn& build);
     int TransferStep(const sDeviceSelection& selection, sMMEParams& params, TransferStepKind kind);
     // Steps while the result is 4 and `progress` grows; a step whose window
     // closed without a confirm is sent again up to `retries` times in a row.

@@ -106,38 +106,37 @@ void CDeviceMMEManager::MarkStations(const sDeviceSelection& selection, sNetwork
 int CDeviceMMEManager::ResetDevice(const sDeviceSelection& selection)
 {
     ReportStatus(0, "Resetting the device...");
-    const int result = SimpleRequest(selection, [](const CDeviceOskel& family, const _MacAddress& src,
-                                                   const _MacAddress& dst, MMEFrameBuffer& frame) {
-        return family.BuildResetRequest(src, dst, frame);
-    });
-    // The device may restart before its confirm leaves it.
-    return result == MME_TIMEOUT ? MME_OK : result;
+    // A device confirms before it restarts: silence means the request was not taken.
+    return StatusRequest(selection, mme::MMTYPE_RESET_REQ + 1,
+                         [](const CDeviceOskel& family, const _MacAddress& src, const _MacAddress& dst,
+                            MMEFrameBuffer& frame) { return family.BuildResetRequest(src, dst, frame); });
 }
 
 int CDeviceMMEManager::FactoryDefaults(const sDeviceSelection& selection)
 {
     ReportStatus(0, "Resetting the device to factory defaults...");
-    const int result = SimpleRequest(selection, [](const CDeviceOskel& family, const _MacAddress& src,
-                                                   const _MacAddress& dst, MMEFrameBuffer& frame) {
-        return family.BuildFactoryDefaultsRequest(src, dst, frame);
-    });
-    return result == MME_TIMEOUT ? MME_OK : result;
+    return StatusRequest(selection, mme::MMTYPE_FACTORY_DEFAULTS_REQ + 1,
+                         [](const CDeviceOskel& family, const _MacAddress& src, const _MacAddress& dst,
+                            MMEFrameBuffer& frame) { return family.BuildFactoryDefaultsRequest(src, dst, frame); });
 }
 
 int CDeviceMMEManager::SetDeviceProperty(const sDeviceSelection& selection, const sDeviceProperty& property)
 {
     ReportStatus(0, m_timings.profile == CommProfile::TestRunner ? "Setting the device property..."
                                                                  : "Setting device property...");
-    // The device stays up: a property without a confirm was not set.
-    return SimpleRequest(selection, [&property](const CDeviceOskel& family, const _MacAddress& src,
-                                                const _MacAddress& dst, MMEFrameBuffer& frame) {
-        return family.BuildSetPropertyRequest(src, dst, property, frame);
-    });
+    return StatusRequest(selection, mme::MMTYPE_SET_PROPERTY_REQ + 1,
+                         [&property](const CDeviceOskel& family, const _MacAddress& src, const _MacAddress& dst,
+                                     MMEFrameBuffer& frame) {
+                             return family.BuildSetPropertyRequest(src, dst, property, frame);
+                         });
 }
 
-int CDeviceMMEManager::SimpleRequest(const sDeviceSelection& selection, const BuildFn& build)
+int CDeviceMMEManager::StatusRequest(const sDeviceSelection& selection, uint16_t confirmType, const BuildFn& build)
 {
-    // Any confirm of the request's type counts: its body is not read.
+    // The confirm's status byte: a device that refused gives it back non-zero;
+    // no confirm at all stays 25.
     return Transact(selection.nicMac, selection.deviceMac, selection.deviceId, "", m_timings.shortWindow, build,
-                    [](const CDeviceOskel&, std::span<const uint8_t>) { return static_cast<int>(MME_OK); });
+                    [confirmType](const CDeviceOskel& family, std::span<const uint8_t> confirm) {
+                        return family.ParseStatusConfirm(confirm, confirmType);
+                    });
 }

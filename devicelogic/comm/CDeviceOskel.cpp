@@ -117,6 +117,15 @@ int CDeviceOskel::ParseSetKeyConfirm(std::span<const uint8_t> frame) const
     return *status;
 }
 
+int CDeviceOskel::ParseStatusConfirm(std::span<const uint8_t> frame, uint16_t confirmType) const
+{
+    auto status = FrameReader(frame).U8(20);
+    if (!HasType(frame, confirmType) || !status) {
+        return MME_WRONG_CONFIRM;
+    }
+    return *status;
+}
+
 int CDeviceOskel::BuildResetRequest(const _MacAddress& source, const _MacAddress& destination,
                                     MMEFrameBuffer& frame) const
 {

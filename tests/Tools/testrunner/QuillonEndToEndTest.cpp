@@ -1,5 +1,6 @@
 // Quillon end to end with the suite's sleeps logged and shortened: every
-// chip family through the whole suite, a lost key read, and no device.
+// chip family through the whole suite, a lost key read, an adapter that
+// refuses, and no device.
 #include "QuillonEndToEnd.h"
 
 TEST_F(QuillonEndToEndTest, EveryFamilyThroughTheWholeSuite)
@@ -142,6 +143,37 @@ TEST_F(QuillonEndToEndTest, LostKeyReadWritesNoKey)
     EXPECT_TRUE(Requests(0xA050, 1).empty());
     // The run went on through the device's other cases.
     EXPECT_EQ(std::count_if(entries.begin(), entries.end(), [](const Entry& e) { return e.green; }), 6 + 12);
+}
+
+TEST_F(QuillonEndToEndTest, RefusedResetDefaultsAndPropertiesFailInRed)
+{
+    AddDevice(1, CHIP_OSKEL, "QFW-Oskel", true);
+    AddImages(kFamilies[0]);
+    WriteIni();
+    for (const uint16_t type : {0xA01C, 0xA07C, 0xA100}) {
+        m_runner.AddFault({.kind = plcsim::FaultKind::Status, .mmType = type, .device = DeviceMac(1)});
+    }
+    Install(fx::BinDir() + "/../tests/quillon-short-sleeps");
+    StartSimulator();
+
+    ASSERT_EQ(RunShortened(), 0);
+    const std::string page = Text("ZEMAutomationResult.html");
+    const auto entries = Entries(page);
+    for (const char* title : {"Reset Device to factory defaults.", "Reset Device", "Set TOS", "Set VLAN"}) {
+        SCOPED_TRACE(title);
+        const auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.title == title; });
+        ASSERT_NE(it, entries.end());
+        EXPECT_FALSE(it->green);
+        EXPECT_EQ(it->status, "Failed with Error code: 1");
+    }
+    // Only those four failed, and no restart was waited for after them.
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(), [](const Entry& e) { return !e.green; }), 4);
+    EXPECT_NE(page.find("Failure = <font color=\"red\"><b>4</b>"), std::string::npos);
+    Sim(1, [](plcsim::SimDevice& d) {
+        EXPECT_EQ(d.Resets(), 0);
+        EXPECT_EQ(d.FactoryResets(), 0);
+        EXPECT_TRUE(d.Properties().empty());
+    });
 }
 
 TEST_F(QuillonEndToEndTest, NoDeviceStillWritesTheReport)

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -199,6 +201,55 @@ TEST_F(CDeviceMMEManagerOperationsTest, PropertyRequestIsSizedByItsPayload)
     EXPECT_EQ(engine->SetDeviceProperty(Select(0x2E350F), p), MME_BAD_ARGUMENT);
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].size(), 51u); // 41 fixed bytes and the payload
+}
+
+// Reset, factory defaults and property writes read their confirm's status:
+// a refusal is a failure with the device's status, silence a time-out.
+TEST_F(CDeviceMMEManagerOperationsTest, StatusConfirmsDecideResetDefaultsAndProperty)
+{
+    const struct {
+        const char* name;
+        uint16_t request;
+        std::function<int(const sDeviceSelection&)> run;
+    } kOperations[] = {
+        {"reset", 0xA01C, [&](const sDeviceSelection& s) { return engine->ResetDevice(s); }},
+        {"factory defaults", 0xA07C, [&](const sDeviceSelection& s) { return engine->FactoryDefaults(s); }},
+        {"property", 0xA100,
+         [&](const sDeviceSelection& s) {
+             sDeviceProperty p;
+             p.kind = kPropertyKindPriority;
+             p.payloadLength = 10;
+             return engine->SetDeviceProperty(s, p);
+         }},
+    };
+    const struct {
+        const char* name;
+        std::optional<uint8_t> status; // nullopt: no confirm
+        size_t length;
+        int result;
+    } kAnswers[] = {
+        {"taken", 0x00, 60, MME_OK},
+        {"refused", 0x01, 60, 1},
+        {"refused with a code", 0x21, 60, 0x21},
+        {"silent", std::nullopt, 60, MME_TIMEOUT},
+        {"no status byte", 0x00, 20, MME_WRONG_CONFIRM},
+    };
+    for (const auto& op : kOperations) {
+        for (const auto& answer : kAnswers) {
+            SCOPED_TRACE(std::string(op.name) + ", " + answer.name);
+            link.device = [&](const ipc::MacBytes& selector, std::span<const uint8_t> f) {
+                if (!answer.status || f.size() < 17 || (f[15] | f[16] << 8) != op.request) {
+                    return;
+                }
+                auto c = commtest::Confirm(answer.length, static_cast<uint16_t>(op.request + 1), 0,
+                                           "00 00 00 00 00 00", "00 b0 52 00 00 42");
+                std::copy(selector.begin(), selector.end(), c.begin());
+                if (c.size() > 20) c[20] = *answer.status;
+                link.DeliverFrame(kNic, c);
+            };
+            EXPECT_EQ(op.run(Select(0x2E350F)), answer.result);
+        }
+    }
 }
 
 TEST_F(CDeviceMMEManagerOperationsTest, FailedReadLeavesAnEmptyZeroedBlock)

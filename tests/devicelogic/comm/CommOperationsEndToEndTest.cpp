@@ -1,6 +1,7 @@
 // Key, transfer, station, reset and property operations against the real
 // Halvex in a test namespace, with simulated devices on the veth peer.
 #include <csignal>
+#include <functional>
 #include <future>
 #include <optional>
 #include <random>
@@ -491,8 +492,8 @@ TEST_F(CommOperationsTest, ResetFactoryDefaultsAndProperties)
     EXPECT_EQ(m_engine->ResetDevice(sel), MME_OK);
     EXPECT_EQ(TakeStatus(), std::vector<std::string>{"Resetting the device..."});
     EXPECT_EQ(Sim(1, [](plcsim::SimDevice& d) { return d.Resets(); }), 1);
-    // A device already restarting is silent: the reset still counts as done.
-    EXPECT_EQ(m_engine->ResetDevice(sel), MME_OK);
+    // A device already restarting hears nothing: no confirm, no reset done.
+    EXPECT_EQ(m_engine->ResetDevice(sel), MME_TIMEOUT);
     AwaitReboot();
 
     ASSERT_EQ(m_engine->SetLocalNMK(sel, "Before defaults"), MME_OK);
@@ -501,6 +502,31 @@ TEST_F(CommOperationsTest, ResetFactoryDefaultsAndProperties)
     Sim(1, [](plcsim::SimDevice& d) {
         EXPECT_EQ(d.FactoryResets(), 1);
         EXPECT_EQ(d.Nmk(), plcsim::kDefaultNmk);
+    });
+
+    AwaitReboot();
+
+    // A device that refuses says so in its confirm's status: each operation
+    // fails with that status, and the device is left as it was.
+    const struct {
+        uint16_t type;
+        std::function<int()> run;
+    } kRefused[] = {
+        {0xA01C, [&] { return m_engine->ResetDevice(sel); }},
+        {0xA07C, [&] { return m_engine->FactoryDefaults(sel); }},
+        {0xA100, [&] { return m_engine->SetDeviceProperty(sel, tos); }},
+        {0xA100, [&] { return m_engine->SetDeviceProperty(sel, vlan); }},
+    };
+    for (const auto& c : kRefused) {
+        SCOPED_TRACE(c.type);
+        m_runner.AddFault({.kind = plcsim::FaultKind::Status, .mmType = c.type, .count = 1, .value = 0x12});
+        EXPECT_EQ(c.run(), 0x12);
+        m_runner.ClearFaults();
+    }
+    Sim(1, [](plcsim::SimDevice& d) {
+        EXPECT_EQ(d.Resets(), 1);
+        EXPECT_EQ(d.FactoryResets(), 1);
+        EXPECT_EQ(d.Properties().size(), 2u);
     });
 
     auto unlisted = sel;

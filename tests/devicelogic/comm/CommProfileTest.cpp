@@ -48,7 +48,7 @@ TEST(CommProfileTest, SilentDeviceEndsAtTheTransactionBound)
     sNetworkInfo info;
     EXPECT_EQ(engine.GetRemoteDeviceList(s, info), MME_TIMEOUT);
     EXPECT_TRUE(info.stations.empty());
-    EXPECT_EQ(engine.FactoryDefaults(s), MME_OK); // the device may restart before it answers
+    EXPECT_EQ(engine.FactoryDefaults(s), MME_TIMEOUT); // a device confirms before it restarts
     EXPECT_EQ(engine.SetDeviceProperty(s, sDeviceProperty{}), MME_TIMEOUT);
     std::array<uint8_t, 16> key{};
     EXPECT_EQ(engine.SetNMK(s, key), MME_TIMEOUT);

@@ -324,6 +324,28 @@ TEST_F(ZemCoreEndToEndTest, DeviceOperationsAsTheAdapterRecordsThem)
                   (plcsim::Bytes{static_cast<uint8_t>(i + 1), 0, 1, 0, 0, 1, 2, 2, 3, 3}));
     }
 
+    // An adapter that refuses: each answers in its failure box, and nothing was done.
+    for (const uint16_t type : {0xA01C, 0xA07C, 0xA100}) {
+        m_runner.AddFault({.kind = plcsim::FaultKind::Status, .mmType = type});
+    }
+    const std::pair<UIRequest, std::string> kRefused[] = {
+        {ui::ResetDevice{}, "Device reset failed."},
+        {ui::FactoryDefaults{}, "Reset to factory defaults failed."},
+        {ui::SetVLANTags{}, "Set VLAN failed."},
+        {ui::SetTOSBits{}, "Set TOS failed."},
+    };
+    for (const auto& [request, text] : kRefused) {
+        SCOPED_TRACE(text);
+        boxes = Run(request);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, text);
+        EXPECT_EQ(boxes[0].icon, eBoxIcon::Error);
+    }
+    m_runner.ClearFaults();
+    EXPECT_EQ(Sim([](plcsim::SimDevice& d) { return d.Resets(); }), 1);
+    EXPECT_EQ(Sim([](plcsim::SimDevice& d) { return d.FactoryResets(); }), 1);
+    EXPECT_EQ(Sim([](plcsim::SimDevice& d) { return d.Properties().size(); }), 2u);
+
     // The three groups in the PIB; asked again, they are already there.
     boxes = Run(ui::SetMulticast{});
     ASSERT_EQ(boxes.size(), 1u);
