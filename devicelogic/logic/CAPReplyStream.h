@@ -33,8 +33,13 @@ public:
     // True when the text still waiting for a prompt holds the line "BYE".
     [[nodiscard]] bool HasByeLine() const;
     // True when one of the complete lines of `text` is `line` (a "\r" before
-    // the line end ignored): "FAIL 9002" in a value is no failure.
+    // the line end ignored).
     static bool HoldsLine(std::string_view text, std::string_view line);
+    // True when a complete line of `text` reports the failure `code`: it
+    // starts with the code (after blanks), or it is an error line ("ERROR"
+    // first) that holds it. A value line ("<path> = <value>") that merely
+    // holds the code is no failure, nor is a longer number ("FAIL 90021").
+    static bool HoldsFailure(std::string_view text, std::string_view code);
     // True when the buffer is full and holds no prompt: the reply can never end.
     [[nodiscard]] bool Full() const { return m_length == kCapacity; }
     [[nodiscard]] std::string_view Pending() const { return {m_buffer.data(), m_length}; }

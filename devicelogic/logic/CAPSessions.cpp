@@ -28,7 +28,7 @@ constexpr const char* kRx = "CZEMOperation::ProcessTelnetRxData";
 constexpr const char* kClose = "CZEMOperation::CloseSocket";
 constexpr const char* kMatch = "CZEMOperation::CheckForIPMatch";
 constexpr std::string_view kQuit = "quit\n";
-constexpr std::string_view kFailLine = "FAIL 9002";
+constexpr std::string_view kFailCode = "FAIL 9002";
 // Status word of a write that ended before every reply came.
 constexpr int kUnfinished = 1;
 
@@ -606,7 +606,7 @@ int CAPSessions::CloseSocket(sDeviceInfoEx& record)
 
 int CAPSessions::IsAPCommandFailed(sDeviceInfoEx& record, std::string_view text)
 {
-    if (CAPReplyStream::HoldsLine(text, kFailLine)) {
+    if (CAPReplyStream::HoldsFailure(text, kFailCode)) {
         record.telnet.result = -1;
         return -1;
     }

@@ -93,7 +93,8 @@ public:
                                     std::shared_ptr<CEvent> done);
     // Sends "quit\n" on an open session; the "BYE" line ends it. 0.
     int CloseSocket(sDeviceInfoEx& record);
-    // -1 (status -1) when `text` holds the line "FAIL 9002", else 0.
+    // -1 (status -1) when a line of `text` reports "FAIL 9002" (it starts
+    // with the code, or an error line holds it), else 0.
     int IsAPCommandFailed(sDeviceInfoEx& record, std::string_view text);
     // Ends the session at once: a stopped read chain, a facade time-out.
     void EndSession(const _MacAddress& apMac);

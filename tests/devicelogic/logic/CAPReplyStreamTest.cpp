@@ -79,13 +79,48 @@ TEST(CAPReplyStreamTest, TakesOnlyItsRoomAndLogsFromTheBlockOn)
     EXPECT_EQ(stream.Room(), CAPReplyStream::kCapacity - 3);
 }
 
-TEST(CAPReplyStreamTest, FailureCountsOnlyAsAWholeLine)
+TEST(CAPReplyStreamTest, WholeLinesOnly)
 {
-    EXPECT_TRUE(CAPReplyStream::HoldsLine("FAIL 9002\n", "FAIL 9002"));
-    EXPECT_TRUE(CAPReplyStream::HoldsLine("OK\nFAIL 9002\r\n", "FAIL 9002"));
-    EXPECT_FALSE(CAPReplyStream::HoldsLine("X.SSID = FAIL 9002\n", "FAIL 9002"));
-    EXPECT_FALSE(CAPReplyStream::HoldsLine("FAIL 90021\n", "FAIL 9002"));
-    EXPECT_FALSE(CAPReplyStream::HoldsLine("", "FAIL 9002"));
+    EXPECT_TRUE(CAPReplyStream::HoldsLine("BYE\n", "BYE"));
+    EXPECT_TRUE(CAPReplyStream::HoldsLine("OK\nBYE\r\n", "BYE"));
+    EXPECT_FALSE(CAPReplyStream::HoldsLine("X.SSID = BYE\n", "BYE"));
+    EXPECT_FALSE(CAPReplyStream::HoldsLine("BYE", "BYE")); // not yet a line
+    EXPECT_FALSE(CAPReplyStream::HoldsLine("", "BYE"));
+}
+
+// A line that starts with the failure code, or an error line that holds it,
+// is a failure; a value line that holds it is not.
+TEST(CAPReplyStreamTest, FailureLines)
+{
+    const struct
+    {
+        const char* text;
+        bool failure;
+    } kCases[] = {
+        {"FAIL 9002\n", true},
+        {"OK\nFAIL 9002\r\n", true},
+        {"FAIL 9002 Invalid parameter value\n", true},
+        {"FAIL 9002 Invalid parameter name\r\n", true},
+        {"   FAIL 9002\n", true},
+        {"\tFAIL 9002: no such path\n", true},
+        {"ERROR: FAIL 9002\n", true},
+        {"Error FAIL 9002 (bad value)\n", true},
+        {"  error - command refused, FAIL 9002\n", true},
+        {"X.SSID = FAIL 9002\n", false},
+        {"X.SSID = FAIL 9002 Invalid parameter value\n", false},
+        {"X.SSID = ERROR: FAIL 9002\n", false},
+        {"X.SSID=FAIL 9002\n", false},
+        {"OK FAIL 9002\n", false},
+        {"ERRORS: FAIL 9002\n", false},
+        {"ERROR: FAIL 90021\n", false},
+        {"FAIL 90021\n", false},
+        {"FAIL 9002", false}, // not yet a whole line
+        {"", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(CAPReplyStream::HoldsFailure(c.text, "FAIL 9002"), c.failure);
+    }
 }
 
 } // namespace

@@ -216,17 +216,37 @@ TEST_F(CAPSessionsTest, WriteThenReadBackAndTheLogHoldsNoKey)
 
 TEST_F(CAPSessionsTest, FailureRepliesGiveMinusOne)
 {
-    Switch("fail 1");
-    sAPConfigInfo config;
-    EXPECT_EQ(m_client->GetTelnetSocketDataFrmDevice(Request(), config), -1);
-    // The read stopped at the failure with "quit".
-    EXPECT_EQ(NewLines(), (std::vector<std::string>{kGet + ".SSID", "quit"}));
-    EXPECT_TRUE(aptest::Eventually([&] { return Idle(); }));
+    // The failure code alone, with text after it, indented, or in an error line.
+    for (const char* failText : {"FAIL 9002", "FAIL 9002 Invalid parameter value", "FAIL 9002 Invalid parameter name",
+                                 "  FAIL 9002", "ERROR: FAIL 9002"}) {
+        SCOPED_TRACE(failText);
+        Switch(std::string("fail-text ") + failText);
+        Switch("fail 1");
+        sAPConfigInfo config;
+        EXPECT_EQ(m_client->GetTelnetSocketDataFrmDevice(Request(), config), -1);
+        // The read stopped at the failure with "quit".
+        EXPECT_EQ(NewLines(), (std::vector<std::string>{kGet + ".SSID", "quit"}));
+        EXPECT_TRUE(aptest::Eventually([&] { return Idle(); }));
 
-    EXPECT_EQ(m_client->SetAPConfigData(Request(), {"", "", "Open"}), -1);
-    EXPECT_TRUE(aptest::Eventually([&] { return Idle(); }));
-    // Every line of the block was still counted before "quit".
-    EXPECT_EQ(NewLines().size(), 4u);
+        EXPECT_EQ(m_client->SetAPConfigData(Request(), {"", "", "Open"}), -1);
+        EXPECT_TRUE(aptest::Eventually([&] { return Idle(); }));
+        // Every line of the block was still counted before "quit".
+        EXPECT_EQ(NewLines().size(), 4u);
+        Switch("fail 0");
+    }
+}
+
+TEST_F(CAPSessionsTest, FailureCodeInsideAValueIsAValue)
+{
+    for (const char* ssid : {"FAIL 9002", "FAIL 9002 Invalid value", "ERROR: FAIL 9002"}) {
+        SCOPED_TRACE(ssid);
+        EXPECT_EQ(m_client->SetAPConfigData(Request(), {ssid, "", "Open"}), 0);
+        EXPECT_TRUE(aptest::Eventually([&] { return Idle(); }));
+        sAPConfigInfo config;
+        EXPECT_EQ(m_client->GetTelnetSocketDataFrmDevice(Request(), config), 0);
+        EXPECT_STREQ(config.ssid, ssid);
+        EXPECT_TRUE(aptest::Eventually([&] { return Idle(); }));
+    }
 }
 
 TEST_F(CAPSessionsTest, SilenceTimesOutAndEndsTheSession)
