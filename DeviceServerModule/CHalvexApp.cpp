@@ -1,7 +1,9 @@
 #include "DeviceServerModule/CHalvexApp.h"
 
 #include <cstdio>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <pcap/pcap.h>
 #include <sys/eventfd.h>
@@ -9,6 +11,8 @@
 
 #include "DeviceServerModule/CDeviceServerWrapper.h"
 #include "DeviceServerModule/CNetworkInterfaceManager.h"
+#include "platform/CDeviceServerLog.h"
+#include "platform/COSCalls.h"
 #include "platform/CPipe.h"
 #include "platform/CThread.h"
 
@@ -76,6 +80,18 @@ bool CHalvexApp::IsPcapInstalled()
     return version != nullptr && IsPcapVersionSupported(version);
 }
 
+std::string CHalvexApp::NoInterfaceReason(std::size_t listed, bool rightsHeld, const std::string& programPath)
+{
+    if (listed == 0) {
+        return "no Ethernet interface was found";
+    }
+    if (!rightsHeld) {
+        return "Halvex lacks the raw-frame rights; as root, run: setcap cap_net_raw,cap_net_admin+ep " +
+               (programPath.empty() ? std::string("Halvex") : programPath);
+    }
+    return "none of the " + std::to_string(listed) + " interfaces found could be opened (each one's error is logged)";
+}
+
 int CHalvexApp::Run(int cancelFd)
 {
     CInstanceLock instance(m_options.instanceWait);
@@ -86,6 +102,11 @@ int CHalvexApp::Run(int cancelFd)
     if (!instance.Owned()) {
         return kExitOk;   // another device server runs; it stays in charge
     }
+    if (m_options.instanceOwned) {
+        m_options.instanceOwned();
+    }
+    std::fprintf(stderr, "%s (pid %ld) %s\n", std::string(CDeviceServerLog::kStartedLine).c_str(),
+                 static_cast<long>(::getpid()), COSCalls::GetInstance().GetDateTimeText().c_str());
     if (!IsPcapInstalled()) {
         return kExitNoCaptureLibrary;
     }
@@ -95,6 +116,14 @@ int CHalvexApp::Run(int cancelFd)
     // Opened here, before any thread: threads keep the rights they started
     // with, so rights given up now are gone from every thread.
     wrapper.OpenAdapters();
+    if (adapters.OpenAdapterCount() == 0) {
+        // Judged before the rights go: the clients show this line to the user.
+        std::vector<sNICInfo> listed;
+        adapters.GetNICList(listed);
+        const bool rightsHeld = !m_options.rawFrameRightsHeld || m_options.rawFrameRightsHeld();
+        std::fprintf(stderr, "%s%s\n", std::string(CDeviceServerLog::kNoInterfaceLine).c_str(),
+                     NoInterfaceReason(listed.size(), rightsHeld, m_options.programPath).c_str());
+    }
     if (m_options.adaptersOpened) {
         m_options.adaptersOpened();
     }

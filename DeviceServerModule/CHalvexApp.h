@@ -2,8 +2,10 @@
 // The device server program: one instance at a time, the capture-library
 // check, the pipe server on its own thread, and the run loop until it ends.
 
+#include <cstddef>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "DeviceServerModule/CDeviceServerIPC.h"
@@ -23,6 +25,14 @@ public:
         // any thread of the server starts: where the program gives up the
         // rights that only opening needs.
         std::function<void()> adaptersOpened;
+        // Runs once this instance holds the mutex, before its start line:
+        // the one server in charge may start its log anew here.
+        std::function<void()> instanceOwned;
+        // Whether the program holds the raw-frame rights while it opens the
+        // interfaces; unset counts as held.
+        std::function<bool()> rawFrameRightsHeld;
+        // The program's own path, named in the command that gives it its rights.
+        std::string programPath;
     };
 
     static constexpr char kMutexName[] = "DeviceServerMutex";
@@ -49,6 +59,12 @@ public:
         return ::IsPcapVersionSupported(versionText);
     }
     [[nodiscard]] static bool IsPcapInstalled();
+
+    // Why no interface could be opened, for the log line that clients pass
+    // on to the user: no interface found, the rights missing (with the
+    // command that gives them), or each interface's own error.
+    [[nodiscard]] static std::string NoInterfaceReason(std::size_t listed, bool rightsHeld,
+                                                       const std::string& programPath);
 
 private:
     CBasePcapWrapper& m_pcap;

@@ -56,6 +56,12 @@ void CNetworkInterfaceManager::OpenAdapters()
     }
 }
 
+std::size_t CNetworkInterfaceManager::OpenAdapterCount() const
+{
+    std::shared_lock lock(m_lock);
+    return m_handles.size();
+}
+
 void CNetworkInterfaceManager::CloseAdapters()
 {
     BreakAllCaptureLoops();

@@ -58,6 +58,8 @@ public:
 
     // One record per adapter in index order; spoofedMac zero, texts cut at 255.
     void GetNICList(std::vector<sNICInfo>& list) const;
+    // How many adapters of the table opened for capture.
+    [[nodiscard]] std::size_t OpenAdapterCount() const;
     // Frames each open adapter's capture ring dropped since it was opened
     // (a count that wraps at 2^32), by interface name.
     void GetCaptureDrops(std::vector<std::pair<std::string, std::uint32_t>>& drops) const;

@@ -12,12 +12,35 @@
 
 #include "DeviceServerModule/CHalvexApp.h"
 #include "DeviceServerModule/CPcapWrapper.h"
+#include "DeviceServerModule/CStderrLog.h"
 #include "DeviceServerModule/Privileges.h"
+#include "platform/CDeviceServerLog.h"
 #include "platform/StdDescriptors.h"
+
+namespace {
+
+// The program's own path, for the command that gives it its rights.
+std::string ProgramPath()
+{
+    char path[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
+}
+
+} // namespace
 
 int main()
 {
     KeepStandardDescriptorsOpen();
+    // Started by a client, standard error is /dev/null: what the program
+    // reports is kept in its log in the runtime folder as well.
+    CDeviceServerLog log;
+    const std::string logPath = CDeviceServerLog::Path();
+    if (!logPath.empty()) {
+        (void)log.Open(logPath);
+    }
+    CStderrLog routed(log);
+
     std::string error;
     if (!RestrictPrivileges(error)) {
         std::fprintf(stderr, "Halvex: %s\n", error.c_str());
@@ -44,6 +67,9 @@ int main()
 
     CPcapWrapper pcap;
     CHalvexApp::Options options;
+    options.instanceOwned = [&log] { log.StartAnewWhenLarge(); };
+    options.rawFrameRightsHeld = [] { return HoldsRawFrameRights(); };
+    options.programPath = ProgramPath();
     options.adaptersOpened = [] {
         std::string why;
         if (!DropRawFrameRights(why)) {

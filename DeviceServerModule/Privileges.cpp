@@ -41,6 +41,21 @@ bool Kept(unsigned capability)
 
 } // namespace
 
+bool HoldsRawFrameRights()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capget, &header, data) != 0) {
+        return false;
+    }
+    for (const unsigned cap : kKeep) {
+        if ((data[cap / 32].effective & (1u << (cap % 32))) == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool DropRawFrameRights(std::string& error)
 {
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};

@@ -14,3 +14,7 @@
 // included; threads started afterwards have none either. False, with the
 // reason, when it could not.
 [[nodiscard]] bool DropRawFrameRights(std::string& error);
+
+// True when the calling thread holds both raw-frame rights (CAP_NET_RAW and
+// CAP_NET_ADMIN) in its effective set.
+[[nodiscard]] bool HoldsRawFrameRights();

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "CDeviceServerLog.h"
 #include "CIniFile.h"
 #include "CSpawnSetup.h"
 
@@ -86,6 +87,12 @@ int COSCalls::StartDeviceServer()
     // An unknown folder must not turn into a start of "/Halvex".
     const auto dir = ProgramDirectory();
     return dir ? StartProgram(*dir + "/" + kDeviceServerFile) : 2;
+}
+
+std::string COSCalls::GetDeviceServerProblem()
+{
+    const std::string path = CDeviceServerLog::Path();
+    return path.empty() ? std::string() : CDeviceServerLog::ReadNoInterfaceReason(path).value_or(std::string());
 }
 
 std::string COSCalls::ReadTestSetting(const char* section, const char* key)

@@ -31,6 +31,7 @@ public:
 
     std::string GetModuleDirectory(const char* moduleName) override;
     int StartDeviceServer() override;
+    std::string GetDeviceServerProblem() override;
     std::string ReadTestSetting(const char* section, const char* key) override;
     std::string GetDateTimeText() override;
     std::string GetTimeText() override;

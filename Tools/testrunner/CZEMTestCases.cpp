@@ -8,6 +8,7 @@
 #include "DeviceTypeKey.h"
 #include "TestReport.h"
 #include "platform/CBaseOSCalls.h"
+#include "platform/CDeviceServerLog.h"
 
 namespace {
 
@@ -172,10 +173,22 @@ int CZEMTestCases::StartDeviceServer()
         (void)m_os.StartDeviceServer();
         m_os.SleepFor(kServerStartWaitMs);
         if (TestInitializeAllEngines(attempt) == 0) {
+            ReportDeviceServerProblem();
             return 0;
         }
     }
     return 1;
+}
+
+void CZEMTestCases::ReportDeviceServerProblem()
+{
+    // Halvex was started with its standard error on /dev/null: its log says
+    // why it serves no interface (most often, its raw-frame rights).
+    const std::string problem = m_os.GetDeviceServerProblem();
+    if (!problem.empty()) {
+        PrintLine("Device Server could open no network interface: " + problem + ". Its log: " +
+                  CDeviceServerLog::Path());
+    }
 }
 
 int CZEMTestCases::WaitForDeviceRestart(const _MacAddress& deviceMac)

@@ -4,11 +4,17 @@
 #include "DeviceServerModule/CHalvexApp.h"
 
 #include <filesystem>
+#include <fstream>
 #include <future>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "DeviceServerModule/CStderrLog.h"
 #include "DeviceServerModule/FakePcapWrapper.h"
+#include "platform/CDeviceServerLog.h"
 #include "fixtures/TempRuntimeDir.h"
 
 namespace {
@@ -106,6 +112,53 @@ TEST_F(HalvexAppTest, RightsGoOnceEveryInterfaceIsOpenBeforeCaptureStarts)
     EXPECT_EQ(app.Run(-1), CHalvexApp::kExitOk);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(pcap.opened.load(), 2);   // opened once, not again when capture starts
+}
+
+// What the program reports goes through its log; a run that could open no
+// interface says why there, after its start line, for the clients to pass on.
+TEST_F(HalvexAppTest, ARunThatOpensNoInterfaceSaysWhyInItsLog)
+{
+    const struct {
+        const char* what;
+        std::vector<FakePcapWrapper::Device> devices;
+        bool rightsHeld;
+        std::optional<std::string> reason;
+    } kCases[] = {
+        {"opened", {{"eth0", "", true, Mac({0x00, 0x1B, 0x21, 0x0A, 0x00, 0x01}), true}}, true, std::nullopt},
+        {"rights missing",
+         {{"eth0", "", true, Mac({0x00, 0x1B, 0x21, 0x0A, 0x00, 0x01}), false},
+          {"eth1", "", true, Mac({0x00, 0x1B, 0x21, 0x0A, 0x00, 0x02}), false}},
+         false,
+         "Halvex lacks the raw-frame rights; as root, run: setcap cap_net_raw,cap_net_admin+ep /opt/zem/bin/Halvex"},
+        {"each refused",
+         {{"eth0", "", true, Mac({0x00, 0x1B, 0x21, 0x0A, 0x00, 0x01}), false},
+          {"eth1", "", true, Mac({0x00, 0x1B, 0x21, 0x0A, 0x00, 0x02}), false}},
+         true,
+         "none of the 2 interfaces found could be opened (each one's error is logged)"},
+        {"none found", {{"lo", "", false, Mac({0, 0, 0, 0, 0, 0}), true}}, true, "no Ethernet interface was found"},
+    };
+    const std::string path = CDeviceServerLog::Path();  // made in the runtime folder, as the program does
+    ASSERT_EQ(path, m_runtime.Path() + "/halvex/Halvex.log");
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(path);
+        pcap.devices = c.devices;
+        options.rawFrameRightsHeld = [&] { return c.rightsHeld; };
+        options.programPath = "/opt/zem/bin/Halvex";
+        CDeviceServerLog log;
+        ASSERT_TRUE(log.Open(path));
+        {
+            CStderrLog routed(log);
+            ASSERT_TRUE(routed.Installed());
+            CHalvexApp app(pcap, options);
+            EXPECT_EQ(app.Run(-1), CHalvexApp::kExitOk);
+        }
+        EXPECT_EQ(CDeviceServerLog::ReadNoInterfaceReason(path), c.reason);
+        std::ifstream in(path);
+        std::string first;
+        std::getline(in, first);
+        EXPECT_NE(first.find(" Halvex: started (pid "), std::string::npos) << first;
+    }
 }
 
 TEST_F(HalvexAppTest, SecondInstanceGivesWayAndCancelEnds)

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <regex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include "fixtures/TestEnv.h"
 #include "fixtures/netns/CTestNetwork.h"
 #include "fixtures/netns/TestNetworkOrSkip.h"
+#include "platform/CDeviceServerLog.h"
 
 namespace {
 
@@ -170,6 +173,45 @@ TEST_F(HalvexEndToEndTest, KilledClientLeavesOthersServedAndTheLastEndsTheServer
     EXPECT_TRUE(m_halvex.Running());
     b->Kill();
     EXPECT_EQ(m_halvex.WaitExit(10s), 0);
+}
+
+// What the server reports is kept in its log in the runtime folder; one
+// started without the raw-frame rights (as after a chown cleared its file
+// capabilities) still serves, and its log says why it opened no interface.
+TEST_F(HalvexEndToEndTest, WithoutItsRightsItsLogSaysWhyNoInterfaceOpened)
+{
+    const std::string log = m_runtime.Path() + "/halvex/Halvex.log";
+    {
+        auto client = NewClient();  // served: the start line and interface are in place
+        EXPECT_EQ(CDeviceServerLog::ReadNoInterfaceReason(log), std::nullopt);
+        std::ifstream in(log);
+        std::string first;
+        ASSERT_TRUE(std::getline(in, first));
+        EXPECT_TRUE(std::regex_match(first, std::regex("[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3} Halvex: started \\(pid "
+                                                       "[0-9]+\\) .*")))
+            << first;
+    }
+    EXPECT_EQ(m_halvex.WaitExit(10s), 0);
+
+    const std::string setpriv = "/usr/bin/setpriv";
+    ASSERT_TRUE(std::filesystem::exists(setpriv));
+    auto bare = m_network->Spawn(m_network->DutNamespace(),
+                                 {setpriv, "--bounding-set", "-net_raw,-net_admin", "--", Program()},
+                                 {"XDG_RUNTIME_DIR=" + m_runtime.Path()});
+    std::optional<std::string> reason;
+    for (int i = 0; i < 500 && !reason; ++i) {
+        std::this_thread::sleep_for(20ms);
+        reason = CDeviceServerLog::ReadNoInterfaceReason(log);
+    }
+    EXPECT_EQ(reason, "Halvex lacks the raw-frame rights; as root, run: setcap cap_net_raw,cap_net_admin+ep " +
+                          std::filesystem::canonical(Program()).string());
+    // The interface is listed all the same, without capture.
+    auto client = std::make_unique<ProbeClient>(HALVEX_PROBE, m_runtime.Path());
+    EXPECT_EQ(client->Ask("register"), "registered");
+    EXPECT_EQ(client->Ask("init"), "init ok");
+    EXPECT_EQ(client->Command("list"), (std::vector<std::string>{"nic " + kNic + " " + kIssued + " hd0", "list 1"}));
+    client.reset();
+    EXPECT_EQ(bare.WaitExit(10s), 0);
 }
 
 } // namespace

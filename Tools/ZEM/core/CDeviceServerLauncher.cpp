@@ -1,7 +1,10 @@
 #include "CDeviceServerLauncher.h"
 
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <system_error>
+#include <utility>
 
 #include "CUtilities.h"
 #include "CWinLog.h"
@@ -9,6 +12,7 @@
 #include "CZEMDoc.h"
 #include "IDeviceLogic.h"
 #include "IUiBridge.h"
+#include "platform/CDeviceServerLog.h"
 #include "platform/COSCalls.h"
 
 namespace {
@@ -37,6 +41,7 @@ CDeviceServerLauncher::CDeviceServerLauncher(IDeviceLogic& logic, CZEMApp& app, 
       m_app(app),
       m_doc(doc),
       m_log(log),
+      m_bridge(bridge),
       m_prompter(bridge),
       m_exeFolder(std::move(exeFolder)),
       m_closeWindow(std::move(closeWindow)),
@@ -173,6 +178,7 @@ bool CDeviceServerLauncher::LaunchDeviceServer()
         if (m_onReady && !Stopping()) {
             m_onReady();
         }
+        ReportServerProblem();
         return true;
     }
     if (Stopping()) {
@@ -184,4 +190,20 @@ bool CDeviceServerLauncher::LaunchDeviceServer()
     }
     m_app.SetDeviceServerReady(false);
     return false;
+}
+
+void CDeviceServerLauncher::ReportServerProblem()
+{
+    const std::string path = CDeviceServerLog::Path();
+    const std::optional<std::string> reason =
+        path.empty() ? std::nullopt : CDeviceServerLog::ReadNoInterfaceReason(path);
+    if (!reason || Stopping()) {
+        return;
+    }
+    const std::string text = kServerNoInterfaceText + *reason + ".\n\nIts log: " + path;
+    m_log.Log(0, text);
+    if (std::exchange(m_problemShown, true)) {
+        return;
+    }
+    m_bridge.ShowBox({text, kServerNoInterfaceCaption, eBoxIcon::Warning, false}, std::make_shared<CBoxAnswer>());
 }

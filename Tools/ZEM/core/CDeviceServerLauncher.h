@@ -24,6 +24,10 @@ inline constexpr const char* kLaunchingStatus = "Launching Device Server...";
 inline constexpr const char* kServerMissingText = "Device Server not found. Please re-install the application.";
 inline constexpr const char* kServerMissingCaption = "Module missing";
 inline constexpr const char* kServerFailedText = "Failed to start Device Server.";
+// The box when the server that answered could open no network interface;
+// the reason from its log and the log's path follow the text.
+inline constexpr const char* kServerNoInterfaceText = "The Device Server could open no network interface: ";
+inline constexpr const char* kServerNoInterfaceCaption = "Device Server";
 
 struct sLauncherTimings
 {
@@ -74,6 +78,11 @@ public:
     // missing" box) when there is none.
     bool LaunchDeviceServerProgram();
 
+    // After a launch that connected: when the server's log says it could
+    // open no network interface, a log line, and the first time one box
+    // (not waited for) with the reason and the command that gives it its rights.
+    void ReportServerProblem();
+
 private:
     void Run();
     // False when the launcher stops during the wait.
@@ -84,6 +93,7 @@ private:
     CZEMApp& m_app;
     CZEMDoc& m_doc;
     CWinLog& m_log;
+    IUiBridge& m_bridge;
     CUIPrompter m_prompter;
     const std::string m_exeFolder;
     const std::function<void()> m_closeWindow;
@@ -95,5 +105,6 @@ private:
     std::condition_variable m_wake;
     bool m_stopping = false;         // guarded by m_lock
     bool m_relaunchWanted = false;   // guarded by m_lock
+    bool m_problemShown = false;     // the launcher's thread only
     std::thread m_thread;
 };

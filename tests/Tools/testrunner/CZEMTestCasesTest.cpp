@@ -13,6 +13,8 @@
 #include "TestRunnerFakes.h"
 #include "fixtures/FileBytes.h"
 #include "fixtures/TempFolder.h"
+#include "fixtures/TempRuntimeDir.h"
+#include "platform/CDeviceServerLog.h"
 
 using namespace quillontest;
 
@@ -96,6 +98,18 @@ TEST_F(CZEMTestCasesTest, EnginesUpAtTheSecondAttempt)
     EXPECT_EQ(r.nicMac, "All NICs");
     EXPECT_EQ(r.firmware, "N/A");
     EXPECT_EQ(r.description, "This call will call the init operation required.");
+}
+
+TEST_F(CZEMTestCasesTest, ADeviceServerWithoutInterfacesIsNamedOnTheConsole)
+{
+    TempRuntimeDir runtime;
+    EXPECT_EQ(suite.StartDeviceServer(), 0);
+    EXPECT_EQ(Lines().back(), "****************");  // a server that opened an interface: nothing said
+    Forget();
+    os.serverProblem = "Halvex lacks the raw-frame rights; as root, run: setcap cap_net_raw,cap_net_admin+ep /x/Halvex";
+    EXPECT_EQ(suite.StartDeviceServer(), 0);
+    EXPECT_EQ(Lines().back(), "Device Server could open no network interface: " + os.serverProblem +
+                                  ". Its log: " + CDeviceServerLog::Path());
 }
 
 TEST_F(CZEMTestCasesTest, EnginesNeverUpRecordOneFailure)

@@ -184,7 +184,8 @@ protected:
     // Runs the installed program in the device namespace; its exit code.
     std::optional<int> Run(const std::vector<std::string>& args)
     {
-        std::vector<std::string> argv{m_program};
+        std::vector<std::string> argv = m_launchPrefix;
+        argv.push_back(m_program);
         argv.insert(argv.end(), args.begin(), args.end());
         auto child = m_network->SpawnTo(m_network->DutNamespace(), argv, {"XDG_RUNTIME_DIR=" + m_runtime.Path()},
                                         In("console.txt"));
@@ -278,6 +279,7 @@ protected:
     TempFolder m_folder{"quillon-e2e"};
     plcsim::SimRunner m_runner;
     std::string m_program;
+    std::vector<std::string> m_launchPrefix;  // a program the test program is run through
     std::map<std::string, std::vector<std::string>> m_ini;
     std::map<std::string, std::pair<std::vector<uint8_t>, std::vector<uint8_t>>> m_images;
 };

@@ -1,6 +1,6 @@
 // Quillon end to end with the suite's sleeps logged and shortened: every
 // chip family through the whole suite, a lost key read, an adapter that
-// refuses, and no device.
+// refuses, no device, and a Halvex without its rights.
 #include "QuillonEndToEnd.h"
 
 TEST_F(QuillonEndToEndTest, EveryFamilyThroughTheWholeSuite)
@@ -194,4 +194,35 @@ TEST_F(QuillonEndToEndTest, NoDeviceStillWritesTheReport)
     EXPECT_EQ(entries.back().title, "Local Device List");
     EXPECT_EQ(entries.back().status, "Failed with Error code: 0");
     EXPECT_EQ(ConsoleLines().back(), "Report ready.");
+}
+
+TEST_F(QuillonEndToEndTest, HalvexWithoutItsRightsIsNamedOnTheConsole)
+{
+    AddDevice(1, CHIP_ETTRIN, "unreached", false);
+    WriteIni();
+    Install(fx::BinDir() + "/../tests/quillon-short-sleeps");
+    StartSimulator();
+    // Quillon, and the Halvex it starts from its folder, without the
+    // raw-frame rights, as a Halvex whose file capabilities a chown cleared.
+    const std::string setpriv = "/usr/bin/setpriv";
+    ASSERT_TRUE(std::filesystem::exists(setpriv));
+    m_launchPrefix = {setpriv, "--bounding-set", "-net_raw,-net_admin", "--"};
+
+    ASSERT_EQ(RunShortened(), 0);
+    const std::string serverLog = m_runtime.Path() + "/halvex/Halvex.log";
+    const std::string line = "Device Server could open no network interface: Halvex lacks the raw-frame rights; "
+                             "as root, run: setcap cap_net_raw,cap_net_admin+ep " +
+                             In("Halvex") + ". Its log: " + serverLog;
+    const std::vector<std::string> lines = ConsoleLines();
+    const auto said = std::find(lines.begin(), lines.end(), line);
+    ASSERT_NE(said, lines.end()) << Text("console.txt");
+    // Right after the engines came up, before the searches for devices.
+    ASSERT_NE(said, lines.begin());
+    EXPECT_EQ(*(said - 1), "****************");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1);
+    const auto logBytes = ReadBytes(serverLog);
+    const std::string log(logBytes.begin(), logBytes.end());
+    EXPECT_NE(log.find("Halvex: no network interface could be opened: Halvex lacks the raw-frame rights"),
+              std::string::npos)
+        << log;
 }

@@ -22,6 +22,7 @@ public:
 
     std::string GetModuleDirectory(const char* name) override { return m_os.GetModuleDirectory(name); }
     int StartDeviceServer() override { return m_os.StartDeviceServer(); }
+    std::string GetDeviceServerProblem() override { return m_os.GetDeviceServerProblem(); }
     std::string ReadTestSetting(const char* section, const char* key) override
     {
         return m_os.ReadTestSetting(section, key);

@@ -172,9 +172,11 @@ public:
     std::vector<uint32_t> sleeps;
     int serverStarts = 0;
     int timeTicks = 0;
+    std::string serverProblem;
 
     std::string GetModuleDirectory(const char*) override { return moduleDirectory; }
     int StartDeviceServer() override { ++serverStarts; return 33; }
+    std::string GetDeviceServerProblem() override { return serverProblem; }
     std::string ReadTestSetting(const char* section, const char* key) override
     {
         auto it = settings.find({section, key});

@@ -245,6 +245,7 @@ public:
 
     std::string GetModuleDirectory(const char*) override { return {}; }
     int StartDeviceServer() override { return 0; }
+    std::string GetDeviceServerProblem() override { return {}; }
     std::string ReadTestSetting(const char*, const char*) override { return {}; }
     std::string GetDateTimeText() override { return {}; }
     std::string GetTimeText() override { return {}; }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 
 #include "Tools/ZEM/core/CDeviceServerLauncher.h"
 #include "Tools/ZEM/core/CoreFixture.h"
+#include "platform/CDeviceServerLog.h"
 
 namespace {
 
@@ -113,6 +115,37 @@ TEST_F(LauncherTest, TheProgramsOwnFolderIsTheSecondPlaceAndTheConnectionFollows
     bridge.Clear();
     EXPECT_TRUE(launcher->LaunchDeviceServerProgram());
     EXPECT_EQ(bridge.Events(), (std::vector<std::string>{"start:/opt/zem/common/Halvex"}));
+}
+
+// The server's log in the runtime folder says why it serves no interface:
+// one box with the reason, once, and a log line each launch.
+TEST_F(LauncherTest, AServerThatCouldOpenNoInterfaceIsNamedInOneBox)
+{
+    const std::string serverLog = CDeviceServerLog::Path();
+    ASSERT_FALSE(serverLog.empty());
+    const std::string reason =
+        "Halvex lacks the raw-frame rights; as root, run: setcap cap_net_raw,cap_net_admin+ep /opt/zem/bin/Halvex";
+    std::ofstream(serverLog) << "09:00:00.001 Halvex: started (pid 10) 02-03-2014 (mm-dd-yyyy)  09:00:00.001\n"
+                             << "09:00:00.002 Halvex: no network interface could be opened: old reason\n"
+                             << "09:00:01.000 Halvex: started (pid 11) 02-03-2014 (mm-dd-yyyy)  09:00:01.000\n"
+                             << "09:00:01.005 Halvex: activate on eth0 failed: Operation not permitted\n"
+                             << "09:00:01.006 Halvex: no network interface could be opened: " << reason << "\n";
+    files = {"/opt/zem/bin/Halvex"};
+    MakeLauncher();
+    EXPECT_TRUE(launcher->LaunchDeviceServer());
+    const std::string text = "The Device Server could open no network interface: " + reason + ".\n\nIts log: " + serverLog;
+    EXPECT_EQ(bridge.Boxes(), (std::vector<sMessageBox>{{text, "Device Server", eBoxIcon::Warning, false}}));
+    EXPECT_TRUE(LogHas("The Device Server could open no network interface: " + reason));
+    // The launch after a loss: logged again, no second box.
+    bridge.Clear();
+    EXPECT_TRUE(launcher->LaunchDeviceServer());
+    EXPECT_TRUE(bridge.Boxes().empty());
+
+    // A server whose latest run opened an interface: nothing to say.
+    std::ofstream(serverLog, std::ios::app) << "09:00:02.000 Halvex: started (pid 12) 02-03-2014 (mm-dd-yyyy)  09:00:02.000\n";
+    MakeLauncher();
+    EXPECT_TRUE(launcher->LaunchDeviceServer());
+    EXPECT_TRUE(bridge.Boxes().empty());
 }
 
 TEST_F(LauncherTest, ConnectionFailuresCountAsAttempts)

@@ -1,0 +1,168 @@
+#include "CDeviceServerLog.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "COSCalls.h"
+#include "CRuntimeDir.h"
+
+namespace {
+
+int OpenForAppend(const std::string& path)
+{
+    return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+}
+
+// A regular file only: a FIFO in the log's place must not block the server.
+bool IsRegular(int fd)
+{
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void WriteAll(int fd, std::string_view text)
+{
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return;
+        }
+        text.remove_prefix(static_cast<size_t>(n));
+    }
+}
+
+} // namespace
+
+CDeviceServerLog::~CDeviceServerLog()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+}
+
+std::string CDeviceServerLog::Path()
+{
+    const std::optional<std::string> dir = CRuntimeDir::Get();
+    return dir ? *dir + "/" + kFileName : std::string();
+}
+
+bool CDeviceServerLog::Open(const std::string& path)
+{
+    const int fd = OpenForAppend(path);
+    if (fd < 0) {
+        return false;
+    }
+    if (!IsRegular(fd)) {
+        ::close(fd);
+        return false;
+    }
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+    m_fd = fd;
+    m_path = path;
+    return true;
+}
+
+void CDeviceServerLog::StartAnewWhenLarge()
+{
+    struct stat st {};
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0 || static_cast<size_t>(st.st_size) <= kMaxBytes) {
+        return;
+    }
+    const std::string old = m_path + ".old";
+    if (std::rename(m_path.c_str(), old.c_str()) != 0) {
+        return;
+    }
+    const int fd = OpenForAppend(m_path);
+    if (fd >= 0 && IsRegular(fd)) {
+        ::close(m_fd);
+        m_fd = fd;
+    } else if (fd >= 0) {
+        ::close(fd);
+    }
+}
+
+void CDeviceServerLog::Write(std::string_view text, bool& atLineStart)
+{
+    if (m_fd < 0 || text.empty()) {
+        return;
+    }
+    const std::string stamp = COSCalls::FormatTimeText(COSCalls::Now()) + " ";
+    std::string out;
+    out.reserve(text.size() + stamp.size() * 2);
+    for (const char c : text) {
+        if (atLineStart) {
+            out += stamp;
+        }
+        out += c;
+        atLineStart = c == '\n';
+    }
+    WriteAll(m_fd, out);
+}
+
+std::optional<std::string> CDeviceServerLog::NoInterfaceReason(std::string_view logText)
+{
+    // The lines of the latest run: from the last start line on.
+    std::optional<std::string> reason;
+    bool inLatestRun = false;
+    while (!logText.empty()) {
+        const size_t end = logText.find('\n');
+        if (end == std::string_view::npos) {
+            break;  // a line still being written
+        }
+        std::string_view line = logText.substr(0, end);
+        logText.remove_prefix(end + 1);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        // Past the time in front.
+        const size_t blank = line.find(' ');
+        const std::string_view text = blank == std::string_view::npos ? line : line.substr(blank + 1);
+        if (text.starts_with(kStartedLine)) {
+            inLatestRun = true;
+            reason.reset();
+        } else if (inLatestRun && !reason && text.starts_with(kNoInterfaceLine)) {
+            reason = std::string(text.substr(kNoInterfaceLine.size()));
+        }
+    }
+    return reason;
+}
+
+std::optional<std::string> CDeviceServerLog::ReadNoInterfaceReason(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    struct stat st {};
+    std::vector<char> tail;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        const size_t size = static_cast<size_t>(st.st_size);
+        const size_t want = std::min(size, kTailBytes);
+        tail.resize(want);
+        size_t got = 0;
+        while (got < want) {
+            const ssize_t n = ::pread(fd, tail.data() + got, want - got, static_cast<off_t>(size - want + got));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                break;
+            }
+            got += static_cast<size_t>(n);
+        }
+        tail.resize(got);
+    }
+    ::close(fd);
+    return NoInterfaceReason(std::string_view(tail.data(), tail.size()));
+}

@@ -1,0 +1,58 @@
+#pragma once
+// The device server's log, "Halvex.log" in the runtime folder: what the
+// server reports, one timed line each, kept across its runs; and what a
+// client that starts the server reads back from the latest run (why it could
+// open no network interface).
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class CDeviceServerLog
+{
+public:
+    static constexpr const char* kFileName = "Halvex.log";
+    // Beyond this the server that starts keeps the log as "Halvex.log.old"
+    // and starts a new one.
+    static constexpr std::size_t kMaxBytes = 1024 * 1024;
+    // How much of the log's end a client reads for the latest run.
+    static constexpr std::size_t kTailBytes = 64 * 1024;
+
+    // The line that opens each run of a server in charge, and the one that
+    // says it could open no network interface (the reason follows it).
+    static constexpr std::string_view kStartedLine = "Halvex: started";
+    static constexpr std::string_view kNoInterfaceLine = "Halvex: no network interface could be opened: ";
+
+    CDeviceServerLog() = default;
+    ~CDeviceServerLog();
+    CDeviceServerLog(const CDeviceServerLog&) = delete;
+    CDeviceServerLog& operator=(const CDeviceServerLog&) = delete;
+
+    // The log's path in this user's runtime folder; empty when there is none.
+    static std::string Path();
+
+    // Opens `path` for appending (0600, never through a symlink). False when
+    // it cannot be opened; writes then go nowhere.
+    bool Open(const std::string& path);
+    // When the open log is beyond kMaxBytes: renames it to "<path>.old" and
+    // opens a new one. Only the server in charge calls it.
+    void StartAnewWhenLarge();
+    [[nodiscard]] bool IsOpen() const { return m_fd >= 0; }
+
+    // Appends `text` with the local time in front of each line it starts
+    // ("21:20:46.092 "); `atLineStart` tells whether the last write ended a
+    // line, and is updated. One write per call, so lines of writers that
+    // serialise their calls never mix.
+    void Write(std::string_view text, bool& atLineStart);
+
+    // The reason of the latest run in a log's text (after its last
+    // kStartedLine) when that run could open no interface; nothing otherwise.
+    static std::optional<std::string> NoInterfaceReason(std::string_view logText);
+    // The same read from the end of the log file at `path`.
+    static std::optional<std::string> ReadNoInterfaceReason(const std::string& path);
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+};
