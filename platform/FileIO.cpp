@@ -130,3 +130,18 @@ bool CreateEmptyPrivateFile(const std::string& path)
     close(fd);
     return true;
 }
+
+eNewFile CreateNewPrivateFile(const std::string& path, std::span<const uint8_t> bytes)
+{
+    // O_EXCL with O_CREAT refuses whatever is there, a symlink included.
+    CFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd.Get() < 0) {
+        return errno == EEXIST ? eNewFile::Exists : eNewFile::Failed;
+    }
+    const bool written = WriteAll(fd.Get(), bytes) && fsync(fd.Get()) == 0;
+    if (!written || close(fd.Release()) != 0) {
+        unlink(path.c_str());
+        return eNewFile::Failed;
+    }
+    return eNewFile::Created;
+}

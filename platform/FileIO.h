@@ -38,3 +38,14 @@ sFileBytes ReadWholeFile(const std::string& path, size_t maxBytes);
 [[nodiscard]] int OpenPrivateFile(const std::string& path);
 // The same, closed again: an empty private file.
 [[nodiscard]] bool CreateEmptyPrivateFile(const std::string& path);
+
+enum class eNewFile
+{
+    Created,
+    Exists,  // something is at the path already; it is left alone
+    Failed,
+};
+// Writes `bytes` to `path` as a new private file (0600, flushed to disk),
+// never replacing or following anything already there. A failed write
+// leaves no file.
+[[nodiscard]] eNewFile CreateNewPrivateFile(const std::string& path, std::span<const uint8_t> bytes);

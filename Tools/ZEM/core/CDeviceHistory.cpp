@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cwctype>
+#include <utility>
 
 #include "CUtilities.h"
 #include "CWinLog.h"
@@ -16,6 +17,8 @@ namespace {
 
 // Far beyond any real history (a record is at least 52 bytes).
 constexpr size_t kHistoryFileMaxBytes = 64 * 1024 * 1024;
+// Copies of damaged files kept beside the history, at most.
+constexpr int kDamagedCopies = 10;
 
 // Holds the file mutex for one scope; a mutex that could not be made
 // leaves loads and saves unserialised, as before.
@@ -79,19 +82,20 @@ CDeviceHistory::~CDeviceHistory()
 
 void CDeviceHistory::Load()
 {
-    sHistoryFileRead read;
-    {
-        CFileMutexHold hold(m_threads, m_fileMutex);
-        const sFileBytes file = ReadWholeFile(m_filePath, kHistoryFileMaxBytes);
-        if (file.status == eFileRead::Missing) {
-            return;
-        }
-        if (file.status != eFileRead::Ok) {
-            m_log.Log(0, "Device history " + m_filePath + " could not be read; the history in memory is kept");
-            return;
-        }
-        read = ReadHistoryFile(file.bytes);
+    // The file mutex is held until the file's records are in the map: a save
+    // between the read and the merge would otherwise be undone by it.
+    CFileMutexHold hold(m_threads, m_fileMutex);
+    const sFileBytes file = ReadWholeFile(m_filePath, kHistoryFileMaxBytes);
+    if (file.status == eFileRead::Missing) {
+        std::lock_guard guard(m_mapLock);
+        m_damaged = false;
+        return;
     }
+    if (file.status != eFileRead::Ok) {
+        m_log.Log(0, "Device history " + m_filePath + " could not be read; the history in memory is kept");
+        return;
+    }
+    sHistoryFileRead read = ReadHistoryFile(file.bytes);
     if (read.status != eHistoryFileStatus::Ok) {
         m_log.Log(0, "Device history " + m_filePath + " is damaged (" +
                          std::string(HistoryFileStatusText(read.status)) + " at byte " +
@@ -99,8 +103,25 @@ void CDeviceHistory::Load()
                          " record(s) before it");
     }
     std::lock_guard guard(m_mapLock);
+    m_damaged = read.status != eHistoryFileStatus::Ok;
     for (CDevHistory& record : read.records) {
         std::string key = Utf16ToUtf8(record.macAddress);
+        if (m_unsaved.removed.contains(key)) {
+            continue;
+        }
+        // A change made here and not saved yet is newer than the file.
+        const auto unsaved = m_unsaved.fields.find(key);
+        const auto held = m_map.find(key);
+        if (unsaved != m_unsaved.fields.end() && held != m_map.end()) {
+            for (size_t field = 0; field < kHistoryTextFields.size(); ++field) {
+                if ((unsaved->second & (1U << field)) != 0) {
+                    record.*kHistoryTextFields[field] = held->second.*kHistoryTextFields[field];
+                }
+            }
+            if ((unsaved->second & kNmkBit) != 0) {
+                record.nmk = held->second.nmk;
+            }
+        }
         m_map.insert_or_assign(std::move(key), std::move(record));
     }
 }
@@ -111,17 +132,76 @@ void CDeviceHistory::Save()
     // later map, whichever thread gets there first.
     CFileMutexHold hold(m_threads, m_fileMutex);
     std::vector<CDevHistory> records;
+    sUnsaved saving;
+    bool damaged = false;
     {
         std::lock_guard guard(m_mapLock);
         records.reserve(m_map.size());
         for (const auto& [key, record] : m_map) {
             records.push_back(record);
         }
+        saving = std::exchange(m_unsaved, {});
+        damaged = m_damaged;
     }
-    const std::vector<uint8_t> bytes = WriteHistoryFile(records);
-    if (!ReplaceFile(m_filePath, bytes)) {
-        m_log.Log(0, "Device history " + m_filePath + " could not be saved");
+    bool saved = !damaged || KeepDamagedFile();
+    if (saved) {
+        const std::vector<uint8_t> bytes = WriteHistoryFile(records);
+        saved = ReplaceFile(m_filePath, bytes);
+        if (!saved) {
+            m_log.Log(0, "Device history " + m_filePath + " could not be saved");
+        }
     }
+    std::lock_guard guard(m_mapLock);
+    if (saved) {
+        m_damaged = false;
+        return;
+    }
+    // Not on disk: the changes stay unsaved, so loads keep them until a save works.
+    for (const auto& [mac, fields] : saving.fields) {
+        m_unsaved.fields[mac] |= fields;
+    }
+    for (const std::string& mac : saving.removed) {
+        if (!m_map.contains(mac)) {
+            m_unsaved.removed.insert(mac);
+        }
+    }
+}
+
+std::string CDeviceHistory::DamagedCopyPath(int n) const
+{
+    return n == 0 ? m_filePath + ".damaged" : m_filePath + ".damaged." + std::to_string(n);
+}
+
+bool CDeviceHistory::KeepDamagedFile()
+{
+    const sFileBytes file = ReadWholeFile(m_filePath, kHistoryFileMaxBytes);
+    if (file.status == eFileRead::Missing) {
+        return true;  // nothing there to save over
+    }
+    if (file.status != eFileRead::Ok) {
+        m_log.Log(0, "Device history " + m_filePath + " is damaged and could not be read to keep it; not saved");
+        return false;
+    }
+    if (ReadHistoryFile(file.bytes).status == eHistoryFileStatus::Ok) {
+        return true;  // another running copy has saved a whole one meanwhile
+    }
+    for (int n = 0; n < kDamagedCopies; ++n) {
+        const std::string copy = DamagedCopyPath(n);
+        switch (CreateNewPrivateFile(copy, file.bytes)) {
+        case eNewFile::Created:
+            m_log.Log(0, "Device history " + m_filePath + " is damaged; its bytes are kept in " + copy);
+            return true;
+        case eNewFile::Exists:
+            continue;  // an earlier damaged file's copy stays
+        case eNewFile::Failed:
+            break;
+        }
+        m_log.Log(0, "Device history " + m_filePath + " is damaged and could not be kept in " + copy + "; not saved");
+        return false;
+    }
+    m_log.Log(0, "Device history " + m_filePath + " is damaged and " + DamagedCopyPath(0) +
+                     " and its numbered copies are all taken; not saved");
+    return false;
 }
 
 void CDeviceHistory::Remove(const std::string& mac)
@@ -129,6 +209,8 @@ void CDeviceHistory::Remove(const std::string& mac)
     {
         std::lock_guard guard(m_mapLock);
         m_map.erase(mac);
+        m_unsaved.fields.erase(mac);
+        m_unsaved.removed.insert(mac);  // a load before the save must not bring it back
     }
     Save();
 }
@@ -180,6 +262,13 @@ void CDeviceHistory::SetField(const std::string& mac, eHistoryField field, const
         it->second.macAddress = Utf8ToUtf16(mac);  // found under the same key after a reload
     }
     HistoryText(it->second, field) = Utf8ToUtf16(text);
+    MarkLocked(mac, Bit(eHistoryField::MacAddress) | Bit(field));
+}
+
+void CDeviceHistory::MarkLocked(const std::string& mac, FieldMask fields)
+{
+    m_unsaved.fields[mac] |= fields;
+    m_unsaved.removed.erase(mac);
 }
 
 bool CDeviceHistory::GetNMK(const std::string& mac, std::span<uint8_t, 16> nmk) const
@@ -201,6 +290,7 @@ void CDeviceHistory::SetNMK(const std::string& mac, std::span<const uint8_t, 16>
         it->second.macAddress = Utf8ToUtf16(mac);
     }
     std::copy(nmk.begin(), nmk.end(), it->second.nmk.begin());
+    MarkLocked(mac, Bit(eHistoryField::MacAddress) | kNmkBit);
 }
 
 std::u16string CDeviceHistory::NowText() const
@@ -215,6 +305,9 @@ void CDeviceHistory::MergeLocked(CDevHistory record)
 {
     record.lastSeen = NowText();
     const std::string key = Utf16ToUtf8(record.macAddress);
+    // Only these fields are the update's; a new record's others are empty.
+    MarkLocked(key, Bit(eHistoryField::MacAddress) | Bit(eHistoryField::NetworkName) |
+                        Bit(eHistoryField::LastSeen) | kNmkBit);
     auto it = m_map.find(key);
     if (it == m_map.end()) {
         m_map.emplace(key, std::move(record));
@@ -262,6 +355,7 @@ void CDeviceHistory::TouchLastSeen(const std::string& mac)
     const auto it = m_map.find(mac);
     if (it != m_map.end()) {
         it->second.lastSeen = now;
+        MarkLocked(mac, Bit(eHistoryField::LastSeen));
     }
 }
 

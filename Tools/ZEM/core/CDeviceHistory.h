@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <span>
 #include <string>
 
@@ -37,12 +38,15 @@ public:
     CDeviceHistory& operator=(const CDeviceHistory&) = delete;
 
     // Merges the file into the map: a record of the file replaces the one of
-    // the same MAC; records only in memory stay. A missing file changes
+    // the same MAC; records only in memory stay, and so does every change
+    // not saved yet (a field set, a record removed). A missing file changes
     // nothing; a damaged one gives the whole records before the fault and a
     // level-0 log line.
     void Load();
     // Replaces the file with the map: a temporary file (0600) renamed over
-    // it, so a crash never leaves half a file. Nothing when the folder is missing.
+    // it, so a crash never leaves half a file. Nothing when the folder is
+    // missing. A file a load found damaged is first kept beside it
+    // (DamagedCopyPath, 0600); when that fails nothing is saved.
     void Save();
 
     // Removes the record (if any) and saves.
@@ -94,11 +98,33 @@ public:
                                             const std::string& networkName) const;
 
     [[nodiscard]] const std::string& FilePath() const { return m_filePath; }
+    // Where a damaged file's bytes are kept: "<file>.damaged", or
+    // "<file>.damaged.<n>" (1 to 9) when earlier copies are there.
+    [[nodiscard]] std::string DamagedCopyPath(int n) const;
 
 private:
+    // One bit per eHistoryField, and one for the key.
+    using FieldMask = uint16_t;
+    static constexpr FieldMask kNmkBit = 1U << 9;
+    static constexpr FieldMask Bit(eHistoryField field)
+    {
+        return static_cast<FieldMask>(1U << static_cast<unsigned>(field));
+    }
+    // What changed in memory since the last save.
+    struct sUnsaved
+    {
+        std::map<std::string, FieldMask> fields;  // by MAC
+        std::set<std::string> removed;
+    };
+
     std::u16string NowText() const;
     // Merges one network update into the map; no save. Caller holds m_mapLock.
     void MergeLocked(CDevHistory record);
+    // Notes a changed field of a record; caller holds m_mapLock.
+    void MarkLocked(const std::string& mac, FieldMask fields);
+    // Keeps the bytes of the damaged file about to be saved over; false when
+    // they could not be kept. Caller holds the file mutex.
+    bool KeepDamagedFile();
 
     std::string m_filePath;
     CWinLog& m_log;
@@ -106,5 +132,7 @@ private:
     CBaseThread& m_threads;
     HMUTEX m_fileMutex = nullptr;  // "DeviceSerialization"; taken before m_mapLock
     mutable std::mutex m_mapLock;
-    HistoryMap m_map;  // guarded by m_mapLock
+    HistoryMap m_map;      // guarded by m_mapLock
+    sUnsaved m_unsaved;    // guarded by m_mapLock
+    bool m_damaged = false;  // the last load found the file damaged; guarded by m_mapLock
 };

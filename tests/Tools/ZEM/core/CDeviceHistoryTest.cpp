@@ -1,7 +1,10 @@
 #include <atomic>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -112,7 +115,7 @@ TEST_F(CDeviceHistoryTest, SetterMakesTheRecordFoundAgainAfterReload)
     EXPECT_FALSE(again->IsNMKFromNetworkName("00:B0:52:00:00:02", kDefault, "HomePlugAV"));  // no record
 }
 
-TEST_F(CDeviceHistoryTest, LoadMergesTheFileIntoMemory)
+TEST_F(CDeviceHistoryTest, LoadMergesTheFileIntoMemoryKeepingWhatIsNotSavedYet)
 {
     {
         auto writer = Make();
@@ -120,14 +123,111 @@ TEST_F(CDeviceHistoryTest, LoadMergesTheFileIntoMemory)
         writer->Save();
     }
     auto history = Make();
-    history->SetDeviceName("00:B0:52:00:00:01", "in memory");
     history->SetDeviceName("00:B0:52:00:00:09", "only in memory");
+    history->SetPassword("00:B0:52:00:00:01", "AAAA-BBBB-CCCC-DDDD");  // not saved yet
+    {
+        auto other = Make();  // another running copy renames it and saves
+        other->SetDeviceName("00:B0:52:00:00:01", "renamed there");
+        other->Save();
+    }
     history->Load();
-    std::string name;
-    ASSERT_TRUE(history->GetDeviceName("00:B0:52:00:00:01", name));
-    EXPECT_EQ(name, "from file");
-    ASSERT_TRUE(history->GetDeviceName("00:B0:52:00:00:09", name));
-    EXPECT_EQ(name, "only in memory");
+    std::string text;
+    ASSERT_TRUE(history->GetDeviceName("00:B0:52:00:00:01", text));
+    EXPECT_EQ(text, "renamed there");
+    ASSERT_TRUE(history->GetPassword("00:B0:52:00:00:01", text));
+    EXPECT_EQ(text, "AAAA-BBBB-CCCC-DDDD");
+    ASSERT_TRUE(history->GetDeviceName("00:B0:52:00:00:09", text));
+    EXPECT_EQ(text, "only in memory");
+
+    // Once saved, the file's record is taken whole again.
+    history->Save();
+    {
+        auto other = Make();
+        other->SetPassword("00:B0:52:00:00:01", "EEEE-FFFF-GGGG-HHHH");
+        other->Save();
+    }
+    history->Load();
+    ASSERT_TRUE(history->GetPassword("00:B0:52:00:00:01", text));
+    EXPECT_EQ(text, "EEEE-FFFF-GGGG-HHHH");
+}
+
+// The views reload the file on the GUI thread while the worker changes and
+// saves: a load between a change and its save neither undoes the change nor
+// brings back a removed record, in memory or in the file.
+TEST_F(CDeviceHistoryTest, LoadsOnAnotherThreadLoseNoChange)
+{
+    constexpr int kChanges = 100;
+    const auto macOf = [](int i) {
+        char mac[32];
+        std::snprintf(mac, sizeof mac, "00:B0:52:00:%02X:%02X", i / 256, i % 256);
+        return std::string(mac);
+    };
+    using Change = std::function<void(CDeviceHistory&, const std::string&, int)>;
+    using Kept = std::function<bool(const CDeviceHistory&, const std::string&, int)>;
+    const struct {
+        const char* name;
+        Change change;
+        Kept kept;
+    } kCases[] = {
+        {"password set, then saved",
+         [](CDeviceHistory& h, const std::string& mac, int i) {
+             h.SetPassword(mac, "PW-" + std::to_string(i));
+             h.Save();
+         },
+         [](const CDeviceHistory& h, const std::string& mac, int i) {
+             std::string text;
+             return h.GetPassword(mac, text) && text == "PW-" + std::to_string(i);
+         }},
+        {"network update",
+         [](CDeviceHistory& h, const std::string& mac, int i) {
+             CDevHistory record;
+             record.macAddress = std::u16string(mac.begin(), mac.end());
+             record.networkName = u"NET-" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26));
+             h.AddOrUpdate(record);
+         },
+         [](const CDeviceHistory& h, const std::string& mac, int i) {
+             std::string text;
+             return h.GetNetwork(mac, text) && text == "NET-" + std::string(1, static_cast<char>('A' + i % 26));
+         }},
+        {"removed",
+         [](CDeviceHistory& h, const std::string& mac, int) { h.Remove(mac); },
+         [](const CDeviceHistory& h, const std::string& mac, int) {
+             CDevHistory record;
+             return !h.Lookup(mac, record);
+         }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(FilePath());
+        auto history = Make();
+        for (int i = 0; i < kChanges; ++i) {
+            history->SetPassword(macOf(i), "--No Password Entered--");
+            history->SetNetwork(macOf(i), "OLD");
+        }
+        history->Save();
+
+        std::atomic<bool> done{false};
+        std::thread views([&] {
+            while (!done) {
+                history->Load();
+                std::this_thread::yield();  // the file mutex is no fair lock: let the changes in
+            }
+        });
+        int lost = 0;
+        for (int i = 0; i < kChanges; ++i) {
+            c.change(*history, macOf(i), i);
+            lost += c.kept(*history, macOf(i), i) ? 0 : 1;
+        }
+        done = true;
+        views.join();
+        EXPECT_EQ(lost, 0) << "changes undone in memory";
+        const auto reread = Make();
+        int lostInFile = 0;
+        for (int i = 0; i < kChanges; ++i) {
+            lostInFile += c.kept(*reread, macOf(i), i) ? 0 : 1;
+        }
+        EXPECT_EQ(lostInFile, 0) << "changes missing from the file";
+    }
 }
 
 TEST_F(CDeviceHistoryTest, NetworkUpdateKeepsNameAndPasswordAndSavesOnce)
@@ -155,7 +255,7 @@ TEST_F(CDeviceHistoryTest, NetworkUpdateKeepsNameAndPasswordAndSavesOnce)
     EXPECT_EQ(fresh.nmk[15], 16);
 }
 
-TEST_F(CDeviceHistoryTest, DamagedFileKeepsRecordsBeforeTheFaultAndLogs)
+TEST_F(CDeviceHistoryTest, DamagedFileKeepsRecordsBeforeTheFaultAndItsBytesBesideIt)
 {
     CDevHistory a, b;
     a.macAddress = u"00:B0:52:00:00:0A";
@@ -169,10 +269,45 @@ TEST_F(CDeviceHistoryTest, DamagedFileKeepsRecordsBeforeTheFaultAndLogs)
     ASSERT_EQ(map.size(), 1u);
     EXPECT_TRUE(map.count("00:B0:52:00:00:0A"));
     EXPECT_NE(LogText().find("\tLog:- Device history " + FilePath() + " is damaged"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(FilePath() + ".damaged")) << "kept only when it is saved over";
 
-    history->Save();  // a whole file again
+    ASSERT_TRUE(m_log.Open(m_dir.Path() + "/ZEMLog.log", ""));
+    history->Save();  // a whole file again, the damaged one beside it
     const sFileBytes file = ReadWholeFile(FilePath(), 1 << 20);
     EXPECT_EQ(ReadHistoryFile(file.bytes).status, eHistoryFileStatus::Ok);
+    const sFileBytes kept = ReadWholeFile(FilePath() + ".damaged", 1 << 20);
+    ASSERT_EQ(kept.status, eFileRead::Ok);
+    EXPECT_EQ(kept.bytes, bytes);
+    struct stat st {};
+    ASSERT_EQ(stat((FilePath() + ".damaged").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    history->Save();  // whole now: nothing more is kept
+    EXPECT_FALSE(std::filesystem::exists(FilePath() + ".damaged.1"));
+    EXPECT_NE(LogText().find("is damaged; its bytes are kept in " + FilePath() + ".damaged\r\n"), std::string::npos);
+
+    // Damaged again: an earlier copy is never overwritten.
+    ASSERT_TRUE(m_log.Open(m_dir.Path() + "/ZEMLog.log", ""));
+    ASSERT_TRUE(ReplaceFile(FilePath(), bytes));
+    history->Load();
+    history->Save();
+    EXPECT_EQ(ReadWholeFile(FilePath() + ".damaged.1", 1 << 20).bytes, bytes);
+    EXPECT_EQ(ReadWholeFile(FilePath() + ".damaged", 1 << 20).bytes, bytes);
+
+    // With no name left for a copy, the damaged file is not saved over; the
+    // change waits for a save that can keep it.
+    for (int n = 2; n < 10; ++n) {
+        ASSERT_TRUE(ReplaceFile(history->DamagedCopyPath(n), bytes));
+    }
+    ASSERT_TRUE(ReplaceFile(FilePath(), bytes));
+    history->Load();
+    history->SetDeviceName("00:B0:52:00:00:0C", "new");
+    history->Save();
+    EXPECT_EQ(ReadWholeFile(FilePath(), 1 << 20).bytes, bytes);
+    EXPECT_NE(LogText().find("are all taken; not saved"), std::string::npos);
+    history->Load();
+    std::string name;
+    ASSERT_TRUE(history->GetDeviceName("00:B0:52:00:00:0C", name));
+    EXPECT_EQ(name, "new");
 }
 
 TEST_F(CDeviceHistoryTest, RemoveAndMissingFolder)
