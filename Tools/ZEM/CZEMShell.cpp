@@ -61,8 +61,6 @@ void CZEMShell::InitInstance(const sOEMPrefs& prefs)
     m_worker->Start();
     m_frame->OnCreate();
     m_frame->show();
-
-    m_app.StartCore(m_log);
 }
 
 void CZEMShell::ExitInstance()

@@ -53,7 +53,8 @@ public:
     static bool CheckPcap(const std::optional<std::string>& versionText, IPrompt& prompt);
 
     // The document, the main window with the launcher, worker, timers, tree
-    // and map page, shown; then the data folder, the vendor list and the log.
+    // and map page, shown. The caller has started the core (data folder,
+    // vendor list, log) before it made the history, so its first read is logged.
     void InitInstance(const sOEMPrefs& prefs);
     // The closing line of the log.
     void ExitInstance();

@@ -47,6 +47,8 @@ int main(int argc, char** argv)
 
     CZEMApp app;
     CDeviceLogicForwarder logic;
+    // The log opens before the history's first read, so a damaged history is reported.
+    app.StartCore(CWinLog::GetInstance());
     int code = 0;
     {
         CZEMShell shell(logic, CDeviceHistory::GetInstance(), CWinLog::GetInstance(), app);

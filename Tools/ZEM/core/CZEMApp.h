@@ -37,9 +37,9 @@ public:
     void SetDeviceServerReady(bool ready) { m_deviceServerReady = ready; }
     [[nodiscard]] bool IsDeviceServerReady() const { return m_deviceServerReady.load(); }
 
-    // Start-up once the window shows: the data folder (with its parents) and
-    // the vendor list, then the log with its first line. Lines logged
-    // before are dropped.
+    // Start-up before the history is first read: the data folder (with its
+    // parents) and the vendor list, then the log with its first line. Lines
+    // logged before are dropped.
     void StartCore(CWinLog& log);
     // The last line, then the log is closed.
     void StopCore(CWinLog& log);

@@ -36,6 +36,7 @@ public:
         }
         build(m_stack);
         m_logic.emplace(m_stack.facade.get());
+        m_app.StartCore(m_log);  // as the program does: the log before the history
         m_history = std::make_unique<CDeviceHistory>(CUtilities::GetHistoryFilePath(), m_log);
         m_shell.emplace(*m_logic, *m_history, m_log, m_app, std::move(options));
     }
