@@ -39,6 +39,9 @@ void CAddDeviceDlg::accept()
         m_prompt.ShowMessage(kInvalidDakText, "Error", QMessageBox::Critical);
         return;
     }
+    if (!CheckDialogTarget(*this, m_prompt, m_target)) {
+        return;
+    }
     m_poster.Post(ui::AddDevice{name.toStdString(), CDakEdit::Dashed(typed).toStdString()});
     QDialog::accept();
 }

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include "DeviceDialogLayout.h"
+
 class CDakEdit;
 class CDeviceHistory;
 class CNameEdit;
@@ -17,6 +19,9 @@ class CAddDeviceDlg : public QDialog
 public:
     CAddDeviceDlg(CDeviceHistory& history, IPrompt& prompt, IRequestPoster& poster, QWidget* parent = nullptr);
 
+    // The local device the station is added through; OK posts nothing once
+    // it is no longer the selected one in its list.
+    void SetTarget(sDialogTarget target) { m_target = std::move(target); }
     // OK: the checks, then the request; a refused input keeps the dialog open.
     void accept() override;
 
@@ -26,4 +31,5 @@ private:
     IRequestPoster& m_poster;
     CNameEdit* m_name;      // 1031
     CDakEdit* m_password;   // 1030
+    sDialogTarget m_target;
 };

@@ -426,9 +426,21 @@ void CDefaultView::EnableButtons()
     m_scan->setEnabled(true);
 }
 
+int CDefaultView::SelectedLocalRow() const
+{
+    const QString mac = Q(m_ctx.doc.GetSelectedLocalMac());
+    for (int row = 0; !mac.isEmpty() && row < m_localList->rowCount(); ++row) {
+        if (m_localList->GetItemText(row, kLocalMac) == mac) {
+            return row;
+        }
+    }
+    return -1;
+}
+
 int32_t CDefaultView::SelectedLocalChipId() const
 {
-    const int row = m_localList->GetSelectionMark();
+    // The selected device's, whatever the list's selection shows.
+    const int row = SelectedLocalRow();
     if (row < 0) {
         return -1;
     }
@@ -437,10 +449,27 @@ int32_t CDefaultView::SelectedLocalChipId() const
     return ok ? id : -1;
 }
 
+int CDefaultView::RemoteRowOf(const QString& mac) const
+{
+    for (int row = 0; !mac.isEmpty() && row < m_remoteList->rowCount(); ++row) {
+        if (m_remoteList->GetItemText(row, kRemoteMac) == mac) {
+            return row;
+        }
+    }
+    return -1;
+}
+
 void CDefaultView::OnItemchangedLocalList()
 {
     const int row = m_localList->GetSelectionMark();
     if (row < 0) {
+        // Only choosing another device changes the selected one: a click on
+        // the empty part or a Ctrl+click on its row leaves it selected.
+        const int kept = SelectedLocalRow();
+        if (kept >= 0) {
+            const QSignalBlocker blocker(m_localList);
+            m_localList->SelectItem(kept);
+        }
         return;
     }
     const std::string mac = m_localList->GetItemText(row, kLocalMac).toStdString();
@@ -468,15 +497,24 @@ void CDefaultView::OnRename()
         return;
     }
     const int row = m_remoteList->GetSelectionMark();
-    if (row < 0) {
+    const QString mac = row >= 0 ? m_remoteList->GetItemText(row, kRemoteMac) : QString();
+    if (mac.isEmpty()) {
         m_ctx.prompt.ShowMessage("Please select a remote device.", "Rename Device", QMessageBox::Warning);
         return;
     }
+    // Taken now: scans refill the rows while the dialog is open.
+    const QString name = m_remoteList->GetItemText(row, kRemoteName);
     CRenameDeviceDlg dialog(m_ctx.history, m_ctx.prompt, this);
-    dialog.SetMac(m_remoteList->GetItemText(row, kRemoteMac));
-    dialog.SetCurrentName(m_remoteList->GetItemText(row, kRemoteName));
+    dialog.SetMac(mac);
+    dialog.SetCurrentName(name);
+    dialog.SetTarget({[this, mac] { return RemoteRowOf(mac) >= 0; }, "Rename Device",
+                      QString("%1 (%2) is no longer in the list of remote devices. It was not renamed.")
+                          .arg(name, mac)});
     if (dialog.exec() == QDialog::Accepted) {
-        m_remoteList->SetItemText(row, kRemoteName, dialog.GetNewName());
+        const int now = RemoteRowOf(mac);
+        if (now >= 0) {
+            m_remoteList->SetItemText(now, kRemoteName, dialog.GetNewName());
+        }
     }
 }
 
@@ -484,16 +522,20 @@ void CDefaultView::OnEnterPassword()
 {
     const int row = m_remoteList->GetSelectionMark();
     const QString name = row >= 0 ? m_remoteList->GetItemText(row, kRemoteName) : QString();
-    if (name.isEmpty()) {
+    const QString mac = row >= 0 ? m_remoteList->GetItemText(row, kRemoteMac) : QString();
+    if (name.isEmpty() || mac.isEmpty()) {
         m_ctx.prompt.ShowMessage("Please select a remote device and try again.", "Enter Password",
                                  QMessageBox::Information);
         return;
     }
+    // The password goes to the station the dialog names, wherever its row is by then.
     CSetDevicePasswordDlg dialog(m_ctx.prompt, this);
     dialog.SetDeviceName(name);
+    dialog.SetTarget({[this, mac] { return RemoteRowOf(mac) >= 0; }, "Enter Password",
+                      QString("%1 (%2) is no longer in the list of remote devices. The password was not sent.")
+                          .arg(name, mac)});
     if (dialog.exec() == QDialog::Accepted) {
-        m_ctx.poster.Post(ui::EnterPassword{m_remoteList->GetItemText(row, kRemoteMac).toStdString(),
-                                            dialog.GetPassword().toStdString()});
+        m_ctx.poster.Post(ui::EnterPassword{mac.toStdString(), dialog.GetPassword().toStdString()});
     }
 }
 
@@ -507,7 +549,12 @@ void CDefaultView::OnAddDevice()
         m_ctx.prompt.ShowMessage("Please select a local device.", "Add Device", QMessageBox::Warning);
         return;
     }
+    // The worker adds through the selected device: it must still be the one the dialog was opened for.
+    const std::string local = m_ctx.doc.GetSelectedLocalMac();
     CAddDeviceDlg dialog(m_ctx.history, m_ctx.prompt, m_ctx.poster, this);
+    dialog.SetTarget({[this, local] { return m_ctx.doc.GetSelectedLocalMac() == local && SelectedLocalRow() >= 0; },
+                      "Add Device",
+                      QString("The local device %1 is no longer in the list. No device was added.").arg(Q(local))});
     dialog.exec();
 }
 

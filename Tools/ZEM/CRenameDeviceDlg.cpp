@@ -44,6 +44,10 @@ void CRenameDeviceDlg::accept()
         m_prompt.ShowMessage(kNameUsedText, kInvalidNameCaption, QMessageBox::Warning);
         return;
     }
+    if (!CheckDialogTarget(*this, m_prompt, m_target)) {
+        m_newName.clear();
+        return;
+    }
     m_history.SetDeviceName(m_mac.toStdString(), m_newName.toStdString());
     m_history.Save();
     QDialog::accept();

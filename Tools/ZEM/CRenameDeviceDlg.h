@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include "DeviceDialogLayout.h"
+
 class CDeviceHistory;
 class CNameEdit;
 class IPrompt;
@@ -18,6 +20,8 @@ public:
 
     void SetMac(const QString& mac) { m_mac = mac; }
     void SetCurrentName(const QString& name);
+    // The device being renamed; OK renames nothing once it has left its list.
+    void SetTarget(sDialogTarget target) { m_target = std::move(target); }
     [[nodiscard]] const QString& GetNewName() const { return m_newName; }
 
     void accept() override;
@@ -28,6 +32,7 @@ private:
     QString m_mac;
     QString m_currentName;
     QString m_newName;
+    sDialogTarget m_target;
     QLineEdit* m_current;   // 1028
     CNameEdit* m_new;       // 1029
 };

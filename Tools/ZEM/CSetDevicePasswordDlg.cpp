@@ -31,6 +31,9 @@ void CSetDevicePasswordDlg::accept()
         m_prompt.ShowMessage(kInvalidDakText, "Error", QMessageBox::Critical);
         return;
     }
+    if (!CheckDialogTarget(*this, m_prompt, m_target)) {
+        return;
+    }
     m_passwordText = CDakEdit::Dashed(typed);
     QDialog::accept();
 }

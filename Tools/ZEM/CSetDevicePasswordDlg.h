@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include "DeviceDialogLayout.h"
+
 class CDakEdit;
 class IPrompt;
 class QLineEdit;
@@ -17,6 +19,8 @@ public:
 
     // Shown read-only; set before the dialog runs.
     void SetDeviceName(const QString& name);
+    // The device the password is for; OK passes nothing on once it has left its list.
+    void SetTarget(sDialogTarget target) { m_target = std::move(target); }
     // After OK: four groups of four characters joined by dashes.
     [[nodiscard]] const QString& GetPassword() const { return m_passwordText; }
 
@@ -27,4 +31,5 @@ private:
     QLineEdit* m_device;    // 1025
     CDakEdit* m_password;   // 1027
     QString m_passwordText;
+    sDialogTarget m_target;
 };

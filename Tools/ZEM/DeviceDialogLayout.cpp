@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "IPrompt.h"
+
 void LayOutDeviceDialog(QDialog& dialog, std::initializer_list<std::pair<const char*, QWidget*>> rows,
                         const char* help)
 {
@@ -30,4 +32,14 @@ void LayOutDeviceDialog(QDialog& dialog, std::initializer_list<std::pair<const c
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);
     dialog.setMinimumWidth(360);
+}
+
+bool CheckDialogTarget(QDialog& dialog, IPrompt& prompt, const sDialogTarget& target)
+{
+    if (!target.listed || target.listed()) {
+        return true;
+    }
+    prompt.ShowMessage(target.goneText, target.caption, QMessageBox::Warning);
+    dialog.reject();
+    return false;
 }

@@ -1,5 +1,7 @@
 // The map page offscreen over the fake device logic.
 
+#include <functional>
+
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -364,6 +366,151 @@ TEST_F(CDefaultViewTest, RenameEnterPasswordAndAddDeviceThroughTheirDialogs)
     OnNextDialog([](QWidget& dialog) { QTest::mouseClick(Child<QPushButton>(dialog, "cancel"), Qt::LeftButton); });
     page->OnAddDevice();
     EXPECT_EQ(poster.posted.size(), 2u);
+}
+
+// Dialogs act on the station they were opened for: scans refill the rows
+// while one is open, and a station that has left the list by OK gets nothing.
+TEST_F(CDefaultViewTest, StationDialogsActOnTheStationTheyWereOpenedFor)
+{
+    ReadLocal({LocalDevice(1, kEttrin)});
+    const std::string named = Station(1).stationMac.ToString();
+    const auto typePassword = [](QWidget& dialog) {
+        QTest::keyClicks(Child<CDakEdit>(dialog, "password"), "QW3TPL7MZN4DHV2C");
+    };
+    const auto typeName = [](QWidget& dialog) { QTest::keyClicks(Child<QLineEdit>(dialog, "newName"), "Kitchen"); };
+    const struct {
+        const char* name;
+        void (CDefaultView::*open)();
+        std::function<void(QWidget&)> type;
+        std::vector<sRemoteDeviceInfo> meanwhile;  // the stations of the refill while it is open
+        bool acted;
+    } kCases[] = {
+        {"password, station moved down", &CDefaultView::OnEnterPassword, typePassword,
+         {Station(3), Station(1), Station(2)}, true},
+        {"password, station gone", &CDefaultView::OnEnterPassword, typePassword, {Station(3), Station(2)}, false},
+        {"password, list empty", &CDefaultView::OnEnterPassword, typePassword, {}, false},
+        {"rename, station gone", &CDefaultView::OnRename, typeName, {Station(3), Station(2)}, false},
+        {"rename, station moved down", &CDefaultView::OnRename, typeName, {Station(3), Station(1), Station(2)}, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ReadNetwork({Station(1), Station(2)});
+        const auto page = Open<CDefaultView>();
+        CListCtrlEx& list = *page->RemoteList();
+        ASSERT_EQ(list.GetItemText(0, 4), QString::fromStdString(named));
+        const QString name = list.GetItemText(0, 0);
+        list.SelectItem(0);
+        prompt.boxes.clear();
+        poster.posted.clear();
+        OnNextDialog([&](QWidget& dialog) {
+            ReadNetwork(c.meanwhile);
+            page->RefreshView();
+            c.type(dialog);
+            QTest::mouseClick(Child<QPushButton>(dialog, "ok"), Qt::LeftButton);
+            if (dialog.isVisible()) {
+                ADD_FAILURE() << "OK left the dialog open";
+                static_cast<QDialog&>(dialog).reject();
+            }
+        });
+        (page.get()->*c.open)();
+
+        std::string stored;
+        ASSERT_TRUE(history->GetDeviceName(named, stored));
+        const bool rename = c.open == &CDefaultView::OnRename;
+        if (c.acted) {
+            EXPECT_TRUE(prompt.boxes.empty());
+            if (rename) {
+                EXPECT_EQ(stored, "Kitchen");
+                EXPECT_EQ(list.GetItemText(1, 0), "Kitchen");
+                EXPECT_NE(list.GetItemText(0, 0), "Kitchen") << "the row the dialog was opened from";
+            } else {
+                ASSERT_EQ(poster.Names(), (std::vector<std::string>{"EnterPassword"}));
+                EXPECT_EQ(poster.Last<ui::EnterPassword>().remoteMac, named);
+            }
+            continue;
+        }
+        EXPECT_TRUE(poster.posted.empty()) << "nothing sent, no empty MAC";
+        EXPECT_EQ(stored, name.toStdString());
+        const QString said = rename ? "It was not renamed." : "The password was not sent.";
+        const RecordingPrompt::Box box{
+            QString("%1 (%2) is no longer in the list of remote devices. %3").arg(name, QString::fromStdString(named), said),
+            rename ? "Rename Device" : "Enter Password", QMessageBox::Warning};
+        EXPECT_EQ(prompt.boxes, std::vector<RecordingPrompt::Box>{box});
+    }
+}
+
+// Add Device adds through the local device selected when it was opened.
+TEST_F(CDefaultViewTest, AddDeviceGoesThroughTheLocalDeviceItWasOpenedFor)
+{
+    const struct {
+        const char* name;
+        std::vector<sDeviceInfo> meanwhile;
+        bool posted;
+    } kCases[] = {
+        {"another device came", {LocalDevice(1, kEttrin), LocalDevice(2, kCaldra), LocalDevice(3, 3)}, true},
+        {"the selected device went", {LocalDevice(2, kCaldra)}, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        MakeDoc();
+        ReadLocal({LocalDevice(1, kEttrin), LocalDevice(2, kCaldra)});
+        const auto page = Open<CDefaultView>();
+        ASSERT_EQ(doc->GetSelectedLocalMac(), "00:B0:52:00:01:01");
+        prompt.boxes.clear();
+        poster.posted.clear();
+        OnNextDialog([&](QWidget& dialog) {
+            ReadLocal(c.meanwhile);
+            page->RefreshView();
+            QTest::keyClicks(Child<QLineEdit>(dialog, "name"), "Garage");
+            QTest::keyClicks(Child<CDakEdit>(dialog, "password"), "AAAABBBBCCCCDDDD");
+            QTest::mouseClick(Child<QPushButton>(dialog, "ok"), Qt::LeftButton);
+            if (dialog.isVisible()) {
+                ADD_FAILURE() << "OK left the dialog open";
+                static_cast<QDialog&>(dialog).reject();
+            }
+        });
+        page->OnAddDevice();
+        if (c.posted) {
+            EXPECT_EQ(poster.Names(), (std::vector<std::string>{"AddDevice"}));
+            EXPECT_TRUE(prompt.boxes.empty());
+        } else {
+            EXPECT_TRUE(poster.posted.empty());
+            const RecordingPrompt::Box box{"The local device 00:B0:52:00:01:01 is no longer in the list. No device was added.",
+                                           "Add Device", QMessageBox::Warning};
+            EXPECT_EQ(prompt.boxes, std::vector<RecordingPrompt::Box>{box});
+        }
+    }
+}
+
+// Clicking the empty part of the local list, or Ctrl+click on the selected
+// row, leaves the device selected; quality is always its chip's.
+TEST_F(CDefaultViewTest, TheSelectedLocalDeviceStaysSelectedUntilAnotherIsChosen)
+{
+    ReadLocal({LocalDevice(1, kEttrin), LocalDevice(2, 3)});
+    ReadNetwork({Station(1, 700)});
+    const auto page = Open<CDefaultView>();
+    CListCtrlEx& list = *page->LocalList();
+    ASSERT_EQ(list.GetSelectionMark(), 0);
+    EXPECT_EQ(Column(*page->RemoteList(), 2), QStringList({QString(14, '|')}));  // 700 of 1000 in 21 bars
+
+    const QRect first = list.visualItemRect(list.item(0, 0));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier, first.center());
+    EXPECT_EQ(list.GetSelectionMark(), 0) << "Ctrl+click on the selected row";
+    const QPoint below(first.center().x(), list.viewport()->height() - 4);
+    ASSERT_FALSE(list.indexAt(below).isValid());
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, below);
+    EXPECT_EQ(list.GetSelectionMark(), 0) << "click on the empty part";
+    EXPECT_EQ(Label(*page, "selectedDevice"), "Selected: Ettrin - 00:B0:52:00:01:01");
+    EXPECT_EQ(doc->GetSelectedLocalMac(), "00:B0:52:00:01:01");
+
+    // The next refill's quality is the selected chip's, and Add Device opens.
+    ReadNetwork({Station(1, 701)});
+    page->RefreshView();
+    EXPECT_EQ(Column(*page->RemoteList(), 2), QStringList({QString(14, '|')}));
+    OnNextDialog([](QWidget& dialog) { static_cast<QDialog&>(dialog).reject(); });
+    page->OnAddDevice();
+    EXPECT_TRUE(prompt.boxes.empty());
+    EXPECT_TRUE(poster.posted.empty());
 }
 
 } // namespace
