@@ -2,7 +2,10 @@
 // the device namespace of a test network with simulated adapters on the
 // peer end: it shows its fixed window with the OEM title, starts Halvex,
 // scans (the history file fills), starts Halvex again once it was killed,
-// and on the window manager's close ends with Halvex ending after it.
+// and on the window manager's close ends with Halvex ending after it. Typed
+// into through the X server, it gives a password to the station its dialog
+// named while a scan refills the list, and it reports and keeps a damaged
+// history it found at its start.
 
 #include <chrono>
 #include <csignal>
@@ -15,9 +18,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include "SimKeys.h"
 #include "SimRunner.h"
 #include "Tools/ZEM/core/CDeviceHistory.h"
 #include "Tools/ZEM/core/CWinLog.h"
+#include "Tools/ZEM/core/HistoryFile.h"
+#include "platform/FileIO.h"
 #include "fixtures/TempDataHome.h"
 #include "fixtures/TempRuntimeDir.h"
 #include "fixtures/TestEnv.h"
@@ -160,6 +168,253 @@ TEST(ZemXvfbEndToEndTest, WindowScansRelaunchAndClose)
     for (const pid_t pid : second) {
         EXPECT_TRUE(WaitFor([&] { return netns::ProcessGone(pid); })) << "Halvex " << pid << " still runs";
     }
+}
+
+// The record of `mac` in the history file as it is now, read without
+// writing it back (a CDeviceHistory saves when it goes).
+std::optional<CDevHistory> RecordInFile(const std::string& file, const std::string& mac)
+{
+    const sFileBytes bytes = ReadWholeFile(file, 1 << 20);
+    for (const CDevHistory& record : ReadHistoryFile(bytes.bytes).records) {
+        if (record.macAddress == std::u16string(mac.begin(), mac.end())) {
+            return record;
+        }
+    }
+    return std::nullopt;
+}
+
+// The background of a station list's first row.
+const QColor kFirstRowColour(253, 241, 249);
+
+// Where the map page's only station row and the last button under the
+// station list (Enter Password) show in a photograph of the window: the row
+// by its colour, the button below the list's right end.
+struct sMapPlaces
+{
+    QPoint firstStation;
+    QPoint lastButton;
+};
+std::optional<sMapPlaces> FindMapPlaces(const QImage& shot)
+{
+    const auto colour = [&](int x, int y) { return shot.pixelColor(x, y); };
+    const QColor white(255, 255, 255);
+    // The row's lines are mostly its background, whatever text they hold.
+    const auto rowLine = [&](int y) {
+        int n = 0;
+        for (int x = 0; x < shot.width(); ++x) {
+            n += colour(x, y) == kFirstRowColour ? 1 : 0;
+        }
+        return n > shot.width() / 4;
+    };
+    int top = 0;
+    while (top < shot.height() && !rowLine(top)) {
+        ++top;
+    }
+    int bottom = top;
+    while (bottom < shot.height() && rowLine(bottom)) {
+        ++bottom;
+    }
+    if (bottom + 8 >= shot.height()) {
+        return std::nullopt;
+    }
+    const int rowY = (top + bottom) / 2;
+    int left = 0;
+    while (left < shot.width() && colour(left, rowY) != kFirstRowColour) {
+        ++left;
+    }
+    // Below the only row the list is white from side to side, down to its frame.
+    const int emptyY = bottom + 8;
+    int x = left + 2;
+    while (x < shot.width() && colour(x, emptyY) == white) {
+        ++x;
+    }
+    const int listRight = x;
+    int y = emptyY;
+    while (y < shot.height() && colour(listRight - 3, y) == white) {
+        ++y;
+    }
+    // Past the frame, the background, then the button's border and face.
+    const int buttonX = listRight - 20;
+    y += 3;
+    if (y >= shot.height()) {
+        return std::nullopt;
+    }
+    const QColor background = colour(buttonX, y);
+    while (y < shot.height() && colour(buttonX, y) == background) {
+        ++y;
+    }
+    const int buttonTop = y;
+    while (y < shot.height() && colour(buttonX, y) != background) {
+        ++y;
+    }
+    if (y >= shot.height() || y - buttonTop < 10) {
+        return std::nullopt;
+    }
+    return sMapPlaces{QPoint(left + 4, rowY), QPoint(buttonX, (buttonTop + y) / 2)};
+}
+
+void KeepShot(const QImage& shot, const char* name)
+{
+    const std::string dir = fx::ArtefactDir();
+    if (!dir.empty() && !shot.isNull()) {
+        std::filesystem::create_directories(dir + "/screenshots");
+        EXPECT_TRUE(shot.save(QString::fromStdString(dir + "/screenshots/" + name + ".png"), "PNG"));
+    }
+}
+
+TEST(ZemXvfbEndToEndTest, PasswordGivenWhileTheListChangesLandsOnTheStationTheDialogNamed)
+{
+    std::string noDisplay;
+    Connection x = ConnectDisplay(noDisplay);
+    if (!x) {
+        HALVEX_SKIP_OR_FAIL(noDisplay);
+    }
+    std::unique_ptr<netns::CTestNetwork> network;
+    HALVEX_TEST_NETWORK_OR_SKIP(network, 1);
+    const std::string program = fx::BinDir() + "/ZEM";
+    ASSERT_EQ(access(program.c_str(), X_OK), 0) << program;
+
+    // One adapter; its network holds the named station, and another joins
+    // it while the dialog is open, taking the first row.
+    const std::string password = "1234-5678-9012-3456";
+    plcsim::SimRunner sim;
+    plcsim::SimDeviceConfig ettrin;
+    ettrin.port = network->Pairs()[0].peerInterface;
+    ettrin.mac = Adapter(3);
+    ettrin.chipId = 0x2E350F;
+    ettrin.version = "XVFB-ETTRIN-3";
+    plcsim::SimStation joiner;
+    joiner.mac = StationMac(0x20);
+    joiner.nmk = plcsim::NmkFromName("Some other network");
+    joiner.dak = plcsim::DakFromPassword("9999-8888-7777-6666");
+    plcsim::SimStation named;
+    named.mac = StationMac(0x21);
+    named.dak = plcsim::DakFromPassword(password);
+    ettrin.stations = {joiner, named};
+    sim.AddDevice(ettrin);
+    std::string error;
+    bool started = false;
+    ASSERT_TRUE(network->RunInNamespace(network->PeerNamespace(), [&] { started = sim.Start(error); }));
+    ASSERT_TRUE(started) << error;
+    const std::string namedMac = "02:54:00:00:16:21";
+    const std::string joinerMac = "02:54:00:00:16:20";
+
+    // A history cut short in its second record.
+    TempDataHome home;
+    ASSERT_TRUE(home.MakeDataFolder());
+    const std::string historyFile = (home.DataFolder() / "ZEMHstDB.dat").string();
+    CDevHistory whole, cut;
+    whole.macAddress = u"02:54:00:00:16:F1";
+    whole.deviceName = u"Attic";
+    cut.macAddress = u"02:54:00:00:16:F2";
+    std::vector<uint8_t> damaged = WriteHistoryFile(std::vector{whole, cut});
+    damaged.resize(damaged.size() - 5);
+    ASSERT_TRUE(ReplaceFile(historyFile, damaged));
+
+    TempRuntimeDir runtime{TempRuntimeDir::Layout::Xdg};
+    ASSERT_TRUE(runtime.Ok());
+    netns::CChildProcess zem = network->Spawn(
+        network->DutNamespace(), {program},
+        {"XDG_DATA_HOME=" + home.Path().string(), "XDG_RUNTIME_DIR=" + runtime.Path(), "QT_QPA_PLATFORM=xcb"});
+    ASSERT_GT(zem.Pid(), 0);
+    std::optional<xcb_window_t> window;
+    ASSERT_TRUE(WaitFor([&] {
+        window = FindWindow(x.get(), zem.Pid(), "Morvaine Lumenar");
+        return window.has_value() || !zem.Running();
+    }));
+    ASSERT_TRUE(window.has_value()) << "no window titled \"Morvaine Lumenar\"";
+
+    // The damaged history is in the log, and the first save kept its bytes.
+    const std::string logFile = (home.DataFolder() / "ZEMLog.log").string();
+    const auto logHas = [&](const std::string& text) {
+        const sFileBytes log = ReadWholeFile(logFile, 1 << 24);
+        return std::string(log.bytes.begin(), log.bytes.end()).find(text) != std::string::npos;
+    };
+    EXPECT_TRUE(WaitFor([&] { return logHas("Device history " + historyFile + " is damaged ("); }))
+        << "the damaged history is not in the log";
+    // Named by a view's refresh, saved by the next scan: the map page lists it.
+    ASSERT_TRUE(WaitFor([&] {
+        const auto record = RecordInFile(historyFile, namedMac);
+        return record && !record->deviceName.empty();
+    })) << "the station was never listed";
+    const sFileBytes kept = ReadWholeFile(historyFile + ".damaged", 1 << 20);
+    EXPECT_EQ(kept.bytes, damaged);
+    struct stat st {};
+    EXPECT_EQ(stat((historyFile + ".damaged").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_TRUE(logHas("its bytes are kept in " + historyFile + ".damaged"));
+    const auto attic = RecordInFile(historyFile, "02:54:00:00:16:F1");
+    ASSERT_TRUE(attic.has_value()) << "the record before the fault";
+    EXPECT_EQ(attic->deviceName, u"Attic");
+
+    // The station's row clicked, then Enter Password below the list.
+    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(x.get(), xcb_get_geometry(x.get(), *window), nullptr));
+    ASSERT_TRUE(geometry);
+    const auto photograph = [&] { return Photograph(x.get(), *window, geometry->width, geometry->height); };
+    const QImage map = photograph();
+    KeepShot(map, "zem_xvfb_map_before_password");
+    const std::optional<sMapPlaces> places = FindMapPlaces(map);
+    ASSERT_TRUE(places.has_value()) << "the station list's first row or the button below it was not found";
+    FocusWindow(x.get(), *window);
+    SendClick(x.get(), *window, places->firstStation.x(), places->firstStation.y());
+    EXPECT_TRUE(WaitFor([&] {
+        return photograph().pixelColor(places->firstStation) != kFirstRowColour;  // selected
+    }, 20s)) << "the row was not selected";
+    SendClick(x.get(), *window, places->lastButton.x(), places->lastButton.y());
+    std::optional<xcb_window_t> dialog;
+    ASSERT_TRUE(WaitFor([&] {
+        dialog = FindWindow(x.get(), zem.Pid(), "Set Device Password");
+        return dialog.has_value() || !zem.Running();
+    }, 20s)) << "no password dialog";
+    FocusWindow(x.get(), *dialog);
+    for (const char c : password) {
+        if (c != '-') {
+            ASSERT_TRUE(SendKey(x.get(), *dialog, static_cast<xcb_keysym_t>(c)));
+        }
+    }
+
+    // Another station joins: the next refill puts it in the first row (it
+    // gets its name there) while the dialog stays open.
+    sim.With([&](plcsim::SimNetwork& n) {
+        plcsim::SimDevice* adapter = n.Device(Adapter(3));
+        adapter->Stations()[0].nmk = adapter->Nmk();
+    });
+    ASSERT_TRUE(WaitFor([&] {
+        const auto record = RecordInFile(historyFile, joinerMac);
+        return record && !record->deviceName.empty();
+    })) << "the joined station was never listed";
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(x.get())).data;
+    const auto photographScreen = [&] {
+        return Photograph(x.get(), screen->root, screen->width_in_pixels, screen->height_in_pixels);
+    };
+    KeepShot(photographScreen(), "zem_xvfb_password_dialog_over_changed_list");
+    ASSERT_TRUE(FindWindow(x.get(), zem.Pid(), "Set Device Password").has_value()) << "the dialog closed early";
+    ASSERT_TRUE(SendKey(x.get(), *dialog, kKeyReturn));
+
+    // The answer, and the password where the dialog said it would go.
+    std::optional<xcb_window_t> box;
+    ASSERT_TRUE(WaitFor([&] {
+        box = FindWindow(x.get(), zem.Pid(), "Enter Password");
+        return box.has_value() || !zem.Running();
+    })) << "no answer to the password";
+    EXPECT_TRUE(WaitFor([&] {
+        const auto record = RecordInFile(historyFile, namedMac);
+        return record && record->password == std::u16string(password.begin(), password.end());
+    }, 20s)) << "the named station's password is not in the history";
+    KeepShot(photographScreen(), "zem_xvfb_password_answer");
+    const auto other = RecordInFile(historyFile, joinerMac);
+    ASSERT_TRUE(other.has_value());
+    EXPECT_EQ(other->password, u"--No Password Entered--");
+    sim.With([&](plcsim::SimNetwork& n) {
+        const auto& stations = n.Device(Adapter(3))->Stations();
+        EXPECT_TRUE(stations[1].pendingNmk.has_value()) << "the named station took no key";
+        EXPECT_FALSE(stations[0].pendingNmk.has_value()) << "the station in the dialog's row took one";
+    });
+
+    FocusWindow(x.get(), *box);
+    ASSERT_TRUE(SendKey(x.get(), *box, kKeyReturn));
+    SendDeleteWindow(x.get(), *window);
+    EXPECT_EQ(zem.WaitExit(30s), std::optional<int>(0));
 }
 
 } // namespace
