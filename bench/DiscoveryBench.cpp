@@ -23,9 +23,9 @@
 #include "BenchRig.h"
 #include "SimInNetwork.h"
 #include "SimRunner.h"
-#include "devicelogic/comm/CClientIPC.h"
-#include "devicelogic/comm/CDeviceMMEManager.h"
-#include "devicelogic/comm/MMEFrame.h"
+#include "devicelogic/comm/engine/CClientIPC.h"
+#include "devicelogic/comm/engine/CDeviceMMEManager.h"
+#include "devicelogic/comm/frames/MMEFrame.h"
 #include "fixtures/netns/CTestHalvex.h"
 #include "platform/CPipe.h"
 

@@ -12,10 +12,10 @@
 #include <string_view>
 
 #include "common/FuzzInput.h"
-#include "devicelogic/logic/APFakes.h"
-#include "devicelogic/logic/CAPReplyParser.h"
-#include "devicelogic/logic/CAPReplyStream.h"
-#include "devicelogic/logic/CAPSessions.h"
+#include "devicelogic/logic/accesspoint/APFakes.h"
+#include "devicelogic/logic/accesspoint/CAPReplyParser.h"
+#include "devicelogic/logic/accesspoint/CAPReplyStream.h"
+#include "devicelogic/logic/accesspoint/CAPSessions.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "common/FuzzInput.h"
-#include "devicelogic/logic/APFakes.h"
-#include "devicelogic/logic/ArpFrame.h"
+#include "devicelogic/logic/accesspoint/APFakes.h"
+#include "devicelogic/logic/accesspoint/ArpFrame.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

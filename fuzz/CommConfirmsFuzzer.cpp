@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "common/FuzzInput.h"
-#include "devicelogic/comm/CDeviceBrivo_ZEM.h"
-#include "devicelogic/comm/CDeviceCaldra_ZEM.h"
-#include "devicelogic/comm/CDeviceEttrin_ZEM.h"
-#include "devicelogic/comm/CDeviceFamilyMap.h"
-#include "devicelogic/comm/CFragmentStore.h"
-#include "devicelogic/comm/StationEntries.h"
-#include "devicelogic/comm/VersionRules.h"
+#include "devicelogic/comm/families/CDeviceBrivo_ZEM.h"
+#include "devicelogic/comm/families/CDeviceCaldra_ZEM.h"
+#include "devicelogic/comm/families/CDeviceEttrin_ZEM.h"
+#include "devicelogic/comm/families/CDeviceFamilyMap.h"
+#include "devicelogic/comm/engine/CFragmentStore.h"
+#include "devicelogic/comm/frames/StationEntries.h"
+#include "devicelogic/comm/families/VersionRules.h"
 
 namespace {
 

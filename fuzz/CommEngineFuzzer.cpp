@@ -24,8 +24,8 @@
 
 #include "common/FuzzInput.h"
 #include "common/NvmRecipe.h"
-#include "devicelogic/comm/CDeviceMMEManager.h"
-#include "devicelogic/comm/CDeviceMMEManager_ZEM.h"
+#include "devicelogic/comm/engine/CDeviceMMEManager.h"
+#include "devicelogic/comm/engine/CDeviceMMEManager_ZEM.h"
 #include "devicelogic/comm/FakeServerLink.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/FuzzInput.h"
-#include "devicelogic/comm/IdentityFrame.h"
+#include "devicelogic/comm/frames/IdentityFrame.h"
 #include "devicelogic/comm/LldpTlvs.h"
 
 namespace {

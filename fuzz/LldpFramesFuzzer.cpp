@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "common/FuzzInput.h"
-#include "devicelogic/logic/APFakes.h"
-#include "devicelogic/logic/LldpFrame.h"
+#include "devicelogic/logic/accesspoint/APFakes.h"
+#include "devicelogic/logic/accesspoint/LldpFrame.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -12,7 +12,7 @@
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 
-#include "devicelogic/logic/CAddressWatcher.h"
+#include "devicelogic/logic/interfaces/CAddressWatcher.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 
 #include "common/FuzzInput.h"
 #include "common/NvmRecipe.h"
-#include "devicelogic/comm/ImageChecks.h"
-#include "devicelogic/comm/MMEResult.h"
+#include "devicelogic/comm/families/ImageChecks.h"
+#include "devicelogic/comm/frames/MMEResult.h"
 #include "devicelogic/imagecore/CCStreamAccessStrategy_MemoryBuffer.h"
 #include "devicelogic/imagecore/CNvmImageView.h"
 #include "devicelogic/pib/CPIBMgr_Caldra.h"

@@ -5,10 +5,10 @@
 
 #include "BoxIcons.h"
 #include "COptionsView.h"
-#include "CStaticSplitter.h"
-#include "DialogTexts.h"
+#include "widgets/CStaticSplitter.h"
+#include "dialogs/DialogTexts.h"
 #include "IRequestPoster.h"
-#include "PageFactory.h"
+#include "pages/PageFactory.h"
 #include "core/CReportOutput.h"
 #include "core/CUtilities.h"
 #include "core/CWinLog.h"

@@ -9,7 +9,7 @@
 #include <QMainWindow>
 #include <QTimer>
 
-#include "CPageView.h"
+#include "pages/CPageView.h"
 #include "CQtReportDialogs.h"
 #include "IFrameTimers.h"
 #include "IReportHandlers.h"

@@ -7,7 +7,7 @@
 
 #include <QTreeWidget>
 
-#include "CPageView.h"
+#include "pages/CPageView.h"
 
 class CWinLog;
 

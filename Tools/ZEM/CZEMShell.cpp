@@ -1,7 +1,7 @@
 #include "CZEMShell.h"
 
 #include "CMainFrame.h"
-#include "DialogTexts.h"
+#include "dialogs/DialogTexts.h"
 #include "core/CUIThread.h"
 #include "core/CUtilities.h"
 #include "core/CWinLog.h"

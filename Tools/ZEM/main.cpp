@@ -6,7 +6,7 @@
 #include <QApplication>
 
 #include "CZEMShell.h"
-#include "DialogTexts.h"
+#include "dialogs/DialogTexts.h"
 #include "core/CDeviceHistory.h"
 #include "core/CDeviceLogicForwarder.h"
 #include "core/CWinLog.h"

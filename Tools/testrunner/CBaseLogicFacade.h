@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "devicelogic/comm/CDeviceOskel_ZEM.h"
-#include "devicelogic/comm/DeviceProperty.h"
+#include "devicelogic/comm/families/CDeviceOskel_ZEM.h"
+#include "devicelogic/comm/frames/DeviceProperty.h"
 #include "platform/SharedRecords.h"
 
 class CBaseLogicFacade {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "devicelogic/comm/ChipTraits.h"
+#include "devicelogic/comm/families/ChipTraits.h"
 
 // "Oskel", "Brivo", "Hulmar", "Gorsk", "Fanwe", "Caldra", "Ettrin" or
 // "Denmor"; empty for every other identifier (no upgrade files).

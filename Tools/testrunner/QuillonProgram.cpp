@@ -2,7 +2,7 @@
 
 #include "CBaseLogicFacade.h"
 #include "CZEMTestCases.h"
-#include "devicelogic/comm/CDeviceMMEManager.h"
+#include "devicelogic/comm/engine/CDeviceMMEManager.h"
 
 int RunQuillon(CBaseLogicFacade& facade, CBaseOSCalls& os, std::ostream& console)
 {

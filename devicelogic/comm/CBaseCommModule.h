@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "devicelogic/comm/CDeviceOskel.h"
-#include "devicelogic/comm/CDeviceOskel_ZEM.h"
-#include "devicelogic/comm/CommRecords.h"
-#include "devicelogic/comm/DeviceProperty.h"
-#include "devicelogic/comm/IdentityFrame.h"
-#include "devicelogic/comm/PIBBuffer.h"
+#include "devicelogic/comm/families/CDeviceOskel.h"
+#include "devicelogic/comm/families/CDeviceOskel_ZEM.h"
+#include "devicelogic/comm/frames/CommRecords.h"
+#include "devicelogic/comm/frames/DeviceProperty.h"
+#include "devicelogic/comm/frames/IdentityFrame.h"
+#include "devicelogic/comm/frames/PIBBuffer.h"
 
 // The powerline, raw-frame and identity-frame operations (CCommModuleWrapper).
 class CBaseCommModule {

@@ -4,7 +4,7 @@
 
 #include <unistd.h>
 
-#include "devicelogic/comm/MMEFrame.h"
+#include "devicelogic/comm/frames/MMEFrame.h"
 
 namespace {
 

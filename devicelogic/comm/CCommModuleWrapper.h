@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "devicelogic/comm/CBaseCommModule.h"
-#include "devicelogic/comm/CDeviceMMEManager.h"
-#include "devicelogic/comm/IdentityFrame.h"
+#include "devicelogic/comm/engine/CDeviceMMEManager.h"
+#include "devicelogic/comm/frames/IdentityFrame.h"
 #include "platform/CTimerManager.h"
 
 class CCommModuleWrapper : public CBaseCommModule {

@@ -5,7 +5,7 @@
 #include <span>
 
 #include "devicelogic/comm/CBaseCommModule.h"
-#include "devicelogic/comm/CDeviceMMEManager_ZEM.h"
+#include "devicelogic/comm/engine/CDeviceMMEManager_ZEM.h"
 
 class CCommModuleWrapper_ZEM : public CBaseCommModule_ZEM {
 public:

@@ -1,8 +1,8 @@
 #include "devicelogic/logic/CZEMLogicWrapper.h"
 
 #include "devicelogic/comm/CCommModuleWrapper.h"
-#include "devicelogic/logic/CAPCommandTable.h"
-#include "devicelogic/logic/CInterfaceInfo.h"
+#include "devicelogic/logic/accesspoint/CAPCommandTable.h"
+#include "devicelogic/logic/interfaces/CInterfaceInfo.h"
 #include "devicelogic/logic/CZEMOperation.h"
 #include "platform/CEvent.h"
 

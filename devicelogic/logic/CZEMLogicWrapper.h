@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "devicelogic/comm/CBaseCommModule.h"
-#include "devicelogic/logic/APConfigParam.h"
-#include "devicelogic/logic/CAPConfigClient.h"
-#include "devicelogic/logic/LogicTypes.h"
+#include "devicelogic/logic/accesspoint/APConfigParam.h"
+#include "devicelogic/logic/accesspoint/CAPConfigClient.h"
+#include "devicelogic/logic/common/LogicTypes.h"
 #include "platform/APRecords.h"
 
 class CEvent;

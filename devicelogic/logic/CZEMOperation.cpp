@@ -12,10 +12,10 @@
 
 #include "devicelogic/comm/CCommModuleWrapper.h"
 #include "devicelogic/comm/CCommModuleWrapper_ZEM.h"
-#include "devicelogic/comm/MMEFrame.h"
-#include "devicelogic/logic/ArpFrame.h"
-#include "devicelogic/logic/CInterfaceInfo.h"
-#include "devicelogic/logic/LldpFrame.h"
+#include "devicelogic/comm/frames/MMEFrame.h"
+#include "devicelogic/logic/accesspoint/ArpFrame.h"
+#include "devicelogic/logic/interfaces/CInterfaceInfo.h"
+#include "devicelogic/logic/accesspoint/LldpFrame.h"
 #include "platform/COSCalls.h"
 #include "platform/CTimerManager.h"
 

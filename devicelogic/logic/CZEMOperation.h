@@ -13,15 +13,15 @@
 #include <vector>
 
 #include "devicelogic/comm/CBaseCommModule.h"
-#include "devicelogic/logic/CAPCommandLog.h"
-#include "devicelogic/logic/CAPDiscovery.h"
-#include "devicelogic/logic/CAPSessions.h"
-#include "devicelogic/logic/CAddressAssigner.h"
-#include "devicelogic/logic/CAPFrameRelay.h"
-#include "devicelogic/logic/CExclusiveLock.h"
-#include "devicelogic/logic/CStatusReporter.h"
-#include "devicelogic/logic/InterfaceRecords.h"
-#include "devicelogic/logic/LogicTypes.h"
+#include "devicelogic/logic/accesspoint/CAPCommandLog.h"
+#include "devicelogic/logic/accesspoint/CAPDiscovery.h"
+#include "devicelogic/logic/accesspoint/CAPSessions.h"
+#include "devicelogic/logic/accesspoint/CAddressAssigner.h"
+#include "devicelogic/logic/accesspoint/CAPFrameRelay.h"
+#include "devicelogic/logic/common/CExclusiveLock.h"
+#include "devicelogic/logic/common/CStatusReporter.h"
+#include "devicelogic/logic/common/InterfaceRecords.h"
+#include "devicelogic/logic/common/LogicTypes.h"
 #include "platform/APRecords.h"
 
 class CBaseOSCalls;

@@ -17,7 +17,7 @@
 #include "platform/FileIO.h"
 #include "IUiBridge.h"
 #include "Utf16Text.h"
-#include "devicelogic/comm/ChipTraits.h"
+#include "devicelogic/comm/families/ChipTraits.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "devicelogic/comm/DeviceProperty.h"
-#include "devicelogic/logic/APConfigParam.h"
-#include "devicelogic/logic/LogicTypes.h"
+#include "devicelogic/comm/frames/DeviceProperty.h"
+#include "devicelogic/logic/accesspoint/APConfigParam.h"
+#include "devicelogic/logic/common/LogicTypes.h"
 #include "platform/APRecords.h"
 #include "platform/SharedRecords.h"
 

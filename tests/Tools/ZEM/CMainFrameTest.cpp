@@ -11,15 +11,15 @@
 #include <QStatusBar>
 #include <QToolBar>
 
-#include "Tools/ZEM/CAboutView.h"
-#include "Tools/ZEM/CDefaultView.h"
-#include "Tools/ZEM/CDiagView.h"
-#include "Tools/ZEM/CListCtrlEx.h"
-#include "Tools/ZEM/CDeviceSetupView.h"
+#include "Tools/ZEM/pages/CAboutView.h"
+#include "Tools/ZEM/pages/CDefaultView.h"
+#include "Tools/ZEM/pages/CDiagView.h"
+#include "Tools/ZEM/widgets/CListCtrlEx.h"
+#include "Tools/ZEM/pages/CDeviceSetupView.h"
 #include "Tools/ZEM/CMainFrame.h"
 #include "Tools/ZEM/COptionsView.h"
 #include "Tools/ZEM/CQtUiBridge.h"
-#include "Tools/ZEM/CStaticSplitter.h"
+#include "Tools/ZEM/widgets/CStaticSplitter.h"
 #include "Tools/ZEM/CZEMShell.h"
 #include "ZemWidgetFixture.h"
 

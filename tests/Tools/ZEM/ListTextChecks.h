@@ -10,7 +10,7 @@
 #include <QStyleOptionHeader>
 #include <QStyleOptionViewItem>
 
-#include "Tools/ZEM/CListCtrlEx.h"
+#include "Tools/ZEM/widgets/CListCtrlEx.h"
 
 namespace zemtest {
 

@@ -14,7 +14,7 @@
 #include <QTimer>
 
 #include "Tools/ZEM/CMainFrame.h"
-#include "Tools/ZEM/CPageView.h"
+#include "Tools/ZEM/pages/CPageView.h"
 #include "Tools/ZEM/IFileChooser.h"
 #include "Tools/ZEM/IFrameTimers.h"
 #include "Tools/ZEM/IReportHandlers.h"

@@ -22,7 +22,7 @@
 #include "SimPib.h"
 #include "SimInNetwork.h"
 #include "SimRunner.h"
-#include "devicelogic/comm/ChipTraits.h"
+#include "devicelogic/comm/families/ChipTraits.h"
 #include "fixtures/FileBytes.h"
 #include "fixtures/HtmlTagCheck.h"
 #include "fixtures/TempFolder.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "CBaseLogicFacade.h"
-#include "devicelogic/comm/ChipTraits.h"
+#include "devicelogic/comm/families/ChipTraits.h"
 #include "platform/CBaseOSCalls.h"
 
 namespace quillontest {

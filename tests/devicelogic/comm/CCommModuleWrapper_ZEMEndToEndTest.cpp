@@ -9,7 +9,7 @@
 #include "EndToEndTimings.h"
 #include "SimInNetwork.h"
 #include "SimRunner.h"
-#include "devicelogic/comm/CClientIPC.h"
+#include "devicelogic/comm/engine/CClientIPC.h"
 #include "devicelogic/comm/CCommModuleWrapper.h"
 #include "devicelogic/comm/CCommModuleWrapper_ZEM.h"
 #include "devicelogic/comm/LldpTlvs.h"

@@ -1,6 +1,6 @@
 // The test runner's profile of the comm module: chosen once, and bounded
 // like the main program's (a silent device gives 25, never a wait for ever).
-#include "devicelogic/comm/CDeviceMMEManager.h"
+#include "devicelogic/comm/engine/CDeviceMMEManager.h"
 
 #include <gtest/gtest.h>
 

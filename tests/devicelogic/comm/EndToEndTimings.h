@@ -5,8 +5,8 @@
 
 #include <chrono>
 
-#include "devicelogic/comm/CClientIPC.h"
-#include "devicelogic/comm/CDeviceMMEManager.h"
+#include "devicelogic/comm/engine/CClientIPC.h"
+#include "devicelogic/comm/engine/CDeviceMMEManager.h"
 
 namespace commtest {
 

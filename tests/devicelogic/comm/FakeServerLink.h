@@ -11,7 +11,7 @@
 
 #include "DeviceServerModule/protocol/PipeProtocol.h"
 #include "DeviceServerModule/protocol/sSpoofedMAC.h"
-#include "devicelogic/comm/CBaseClientIPC.h"
+#include "devicelogic/comm/engine/CBaseClientIPC.h"
 
 namespace commtest {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "devicelogic/comm/CommRecords.h"
+#include "devicelogic/comm/frames/CommRecords.h"
 
 namespace commtest {
 

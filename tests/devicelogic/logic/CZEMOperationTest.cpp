@@ -13,12 +13,12 @@
 
 #include <gtest/gtest.h>
 
-#include "APFakes.h"
+#include "tests/devicelogic/logic/accesspoint/APFakes.h"
 #include "LogicFakes.h"
 #include "devicelogic/comm/CCommModuleWrapper.h"
 #include "devicelogic/comm/CCommModuleWrapper_ZEM.h"
 #include "devicelogic/comm/FakeServerLink.h"
-#include "devicelogic/logic/CInterfaceInfo.h"
+#include "devicelogic/logic/interfaces/CInterfaceInfo.h"
 #include "devicelogic/logic/CZEMLogicWrapper.h"
 #include "devicelogic/logic/CZEMOperation.h"
 #include "fixtures/images/NvmImageBuilder.h"

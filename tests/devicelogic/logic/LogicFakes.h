@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "devicelogic/comm/CBaseCommModule.h"
-#include "devicelogic/logic/CBaseAddressProvider.h"
-#include "devicelogic/logic/CBaseAddressWatcher.h"
+#include "devicelogic/logic/interfaces/CBaseAddressProvider.h"
+#include "devicelogic/logic/interfaces/CBaseAddressWatcher.h"
 #include "platform/CBaseOSCalls.h"
 
 namespace logictest {

@@ -7,13 +7,13 @@
 #include <functional>
 #include <memory>
 
-#include "devicelogic/comm/CClientIPC.h"
+#include "devicelogic/comm/engine/CClientIPC.h"
 #include "devicelogic/comm/EndToEndTimings.h"
 #include "devicelogic/comm/CCommModuleWrapper.h"
 #include "devicelogic/comm/CCommModuleWrapper_ZEM.h"
-#include "devicelogic/logic/CAddressProvider.h"
-#include "devicelogic/logic/CAddressWatcher.h"
-#include "devicelogic/logic/CInterfaceInfo.h"
+#include "devicelogic/logic/interfaces/CAddressProvider.h"
+#include "devicelogic/logic/interfaces/CAddressWatcher.h"
+#include "devicelogic/logic/interfaces/CInterfaceInfo.h"
 #include "devicelogic/logic/CZEMLogicWrapper.h"
 #include "devicelogic/logic/CZEMOperation.h"
 #include "platform/COSCalls.h"

@@ -1,6 +1,0 @@
-#include "devicelogic/comm/CDeviceEttrin.h"
-
-int CDeviceEttrin::ParseGetVersionConfirm(std::span<const uint8_t> frame, sDeviceInfo& info) const
-{
-    return ParseVersionByRule(frame, info, mme::VersionRuleKind::Ettrin);
-}

@@ -1,0 +1,193 @@
+#include "devicelogic/comm/families/CDeviceCaldra.h"
+
+#include <algorithm>
+#include <new>
+#include <random>
+
+#include "devicelogic/comm/families/ImageChecks.h"
+#include "devicelogic/imagecore/CNvmImageView.h"
+#include "devicelogic/imagecore/ImageChecksum.h"
+
+using namespace mme;
+
+namespace {
+
+constexpr size_t kStartLength = 167;
+constexpr size_t kWriteLength = 1252;
+constexpr size_t kCommitLength = 49;
+constexpr size_t kReadLength = 47;
+constexpr uint32_t kModuleChunk = 1200;
+
+enum ModuleOpCode : uint16_t {
+    kOpRead = 0x00,
+    kOpStart = 0x10,
+    kOpWrite = 0x11,
+    kOpCommit = 0x12,
+};
+
+void PutCommon(std::span<uint8_t> f, uint16_t opCode, uint16_t dataLength)
+{
+    f[24] = 1;
+    PutU16(f, 25, opCode);
+    PutU16(f, 27, dataLength);
+}
+
+uint32_t NewSession()
+{
+    static thread_local std::mt19937 random{std::random_device{}()};
+    return static_cast<uint32_t>(random() & 0x7FFFFFFF);
+}
+
+} // namespace
+
+int CDeviceCaldra::ParseGetVersionConfirm(std::span<const uint8_t> frame, sDeviceInfo& info) const
+{
+    return ParseVersionByRule(frame, info, VersionRuleKind::Caldra);
+}
+
+int CDeviceCaldra::BuildWriteRequest(sMMEParams& params, MMEFrameBuffer& frame) const
+{
+    frame.clear();
+    try {
+        switch (params.operation) {
+        case MME_OP_START_ALL:
+        case MME_OP_START_PIB:
+            return BuildSessionStart(params, frame);
+        case MME_OP_WRITE_PIB:
+        case MME_OP_WRITE_FIRMWARE: {
+            const bool pib = params.operation == MME_OP_WRITE_PIB;
+            const uint8_t* image = pib ? params.pibImage : params.firmwareImage;
+            const uint32_t length = pib ? params.pibLength : params.firmwareLength;
+            if (image == nullptr || params.moduleOffset > length) {
+                return MME_FAIL;
+            }
+            const uint32_t chunk = std::min(kModuleChunk, length - params.moduleOffset);
+            frame = NewFrame(kWriteLength, params.sourceMac, params.destinationMac, 0, MMTYPE_MODULE_OPERATION_REQ);
+            PutCommon(frame, kOpWrite, static_cast<uint16_t>(chunk + 23));
+            PutU32(frame, 33, static_cast<uint32_t>(params.session));
+            frame[37] = pib ? 0 : 1;
+            PutU16(frame, 38, pib ? kModulePib : kModuleFirmware);
+            PutU16(frame, 42, static_cast<uint16_t>(chunk));
+            PutU32(frame, 44, params.moduleOffset);
+            std::copy_n(image + params.moduleOffset, chunk, frame.begin() + 48);
+            params.chunkProgress = chunk;
+            return MME_OK;
+        }
+        case MME_OP_COMMIT: {
+            frame = NewFrame(kCommitLength, params.sourceMac, params.destinationMac, 0, MMTYPE_MODULE_OPERATION_REQ);
+            PutCommon(frame, kOpCommit, 20);
+            PutU32(frame, 33, static_cast<uint32_t>(params.session));
+            uint32_t flags = 0;
+            flags |= params.commitFlags[0] ? 1u : 0u;
+            flags |= params.commitFlags[1] ? 2u : 0u;
+            flags |= params.commitFlags[2] ? 0x80000000u : 0u;
+            if (params.commitFlags[3] && IsAcceptedByRule(params.chipId, kRuleEttrin)) {
+                flags |= 0x40000000u;
+            }
+            PutU32(frame, 37, flags);
+            params.chunkProgress = 0;
+            return MME_OK;
+        }
+        case MME_OP_READ_PIB:
+            frame = NewFrame(kReadLength, params.sourceMac, params.destinationMac, 0, MMTYPE_MODULE_OPERATION_REQ);
+            PutCommon(frame, kOpRead, 18);
+            PutU16(frame, 33, kModulePib);
+            PutU16(frame, 37, static_cast<uint16_t>(kModuleChunk));
+            PutU32(frame, 39, params.readTotal);
+            params.chunkProgress = kModuleChunk;
+            return MME_OK;
+        default:
+            return MME_FAIL;
+        }
+    } catch (const std::bad_alloc&) {
+        frame.clear();
+        return MME_NO_MEMORY;
+    }
+}
+
+int CDeviceCaldra::ParseWriteConfirm(std::span<const uint8_t> frame, sMMEParams& params) const
+{
+    FrameReader r(frame);
+    auto status = r.U16(20);
+    // A confirm of another type is a wrong confirm, never a success.
+    if (!HasType(frame, MMTYPE_MODULE_OPERATION_REQ + 1) || !status) {
+        return MME_WRONG_CONFIRM;
+    }
+    switch (params.operation) {
+    case MME_OP_START_ALL:
+    case MME_OP_START_PIB:
+        return *status != 0 ? MME_SESSION_FAILED : MME_OK;
+    case MME_OP_COMMIT:
+        return *status != 0 ? MME_COMMIT_FAILED : MME_OK;
+    case MME_OP_WRITE_PIB:
+    case MME_OP_WRITE_FIRMWARE: {
+        const bool pib = params.operation == MME_OP_WRITE_PIB;
+        if (*status != 0) {
+            return pib ? MME_PIB_WRITE_FAILED : MME_FW_WRITE_FAILED;
+        }
+        const uint32_t length = pib ? params.pibLength : params.firmwareLength;
+        params.moduleOffset += params.chunkProgress;
+        return params.moduleOffset < length ? MME_MORE : MME_OK;
+    }
+    case MME_OP_READ_PIB: {
+        if (*status != 0) {
+            return MME_READ_FAILED;
+        }
+        auto length = r.U16(41);
+        if (!length) {
+            return MME_WRONG_CONFIRM;
+        }
+        if (*length == 0) {
+            return MME_OK; // end of the PIB
+        }
+        return AppendReadData(frame, 47, *length, params, params.readTotal) ? MME_MORE : MME_FAIL;
+    }
+    default:
+        return MME_FAIL;
+    }
+}
+
+int CDeviceCaldra::BuildSessionStart(sMMEParams& params, MMEFrameBuffer& frame) const
+{
+    const bool all = params.operation == MME_OP_START_ALL;
+    if (params.pibImage == nullptr || (all && params.firmwareImage == nullptr)) {
+        return MME_FAIL;
+    }
+    const std::span<const uint8_t> pib(params.pibImage, params.pibLength);
+    if (!halvex::CNvmImageView(pib).FindFirst(halvex::NvmImageType::Pib)) {
+        return MME_IMAGE_INVALID;
+    }
+    frame = NewFrame(kStartLength, params.sourceMac, params.destinationMac, 0, MMTYPE_MODULE_OPERATION_REQ);
+    PutCommon(frame, kOpStart, 133);
+    params.session = static_cast<int32_t>(NewSession());
+    PutU32(frame, 33, static_cast<uint32_t>(params.session));
+    frame[37] = all ? 2 : 1;
+    PutU16(frame, 38, kModulePib);
+    PutU32(frame, 42, params.pibLength);
+    const uint32_t pibSum = halvex::ComputeImageChecksum(pib);
+    PutU32(frame, 46, pibSum);
+    if (all) {
+        PutU16(frame, 50, kModuleFirmware);
+        PutU32(frame, 54, params.firmwareLength);
+        PutU32(frame, 58, halvex::ComputeImageChecksum(params.firmwareImage, params.firmwareLength / 4));
+    } else {
+        params.pibChecksum = pibSum;
+    }
+    params.chunkProgress = 0;
+    return MME_OK;
+}
+
+int CDeviceCaldra::SetPIBChecksum(std::span<uint8_t> image) const
+{
+    return FinalizeNvmPIBHeader(image) == MME_OK ? MME_OK : MME_FAIL;
+}
+
+int CDeviceCaldra::VerifyPIBImage(DeviceChipId chip, std::span<const uint8_t> image, uint8_t& type) const
+{
+    return VerifyNvmChain(chip, image, type);
+}
+
+int CDeviceCaldra::VerifyFirmwareImage(DeviceChipId chip, std::span<const uint8_t> image, uint8_t& type) const
+{
+    return VerifyNvmChain(chip, image, type);
+}

@@ -1,0 +1,31 @@
+#pragma once
+// Caldra family: version rule with the identifier at 277, module-operation
+// transfers and NVM-chain parameter blocks.
+
+#include "devicelogic/comm/families/CDeviceBrivo.h"
+
+class CDeviceCaldra : public CDeviceBrivo {
+public:
+    using CDeviceBrivo::CDeviceBrivo;
+    ChipFamily Family() const override { return ChipFamily::Caldra; }
+    // The whole block the family validates, in either profile.
+    int GetPIBLength() const override { return 8836; }
+    TransferPath GetTransferPath() const override { return TransferPath::ModuleOperation; }
+    [[nodiscard]] int ParseGetVersionConfirm(std::span<const uint8_t> frame, sDeviceInfo& info) const override;
+    // Module operation (0xA0B0) for every step of a transfer; an unknown step
+    // is refused (1) rather than built short.
+    [[nodiscard]] int BuildWriteRequest(sMMEParams& params, MMEFrameBuffer& frame) const override;
+    [[nodiscard]] int ParseWriteConfirm(std::span<const uint8_t> frame, sMMEParams& params) const override;
+
+    // NVM-chain images: the PIB header is finalised in place; both checks
+    // walk the whole chain and the manifest's chip text.
+    [[nodiscard]] int SetPIBChecksum(std::span<uint8_t> image) const override;
+    [[nodiscard]] int VerifyPIBImage(DeviceChipId chip, std::span<const uint8_t> image, uint8_t& type) const override;
+    [[nodiscard]] int VerifyFirmwareImage(DeviceChipId chip, std::span<const uint8_t> image,
+                                          uint8_t& type) const override;
+
+protected:
+    // Session start: 23 when the PIB holds no PIB header (the caller
+    // finalises that header through SetPIBChecksum before the transfer).
+    int BuildSessionStart(sMMEParams& params, MMEFrameBuffer& frame) const;
+};

@@ -1,0 +1,11 @@
+#pragma once
+// Gorsk family: speaks as the Caldra family; its own class so that the
+// chip table can name it.
+
+#include "devicelogic/comm/families/CDeviceCaldra.h"
+
+class CDeviceGorsk : public CDeviceCaldra {
+public:
+    using CDeviceCaldra::CDeviceCaldra;
+    ChipFamily Family() const override { return ChipFamily::Gorsk; }
+};

@@ -1,0 +1,315 @@
+// The key, transfer and station operations against a scripted device server:
+// name checks, routing by chip, and station lists from misbehaving devices.
+#include "devicelogic/comm/engine/CDeviceMMEManager.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <optional>
+
+#include <gtest/gtest.h>
+
+#include "devicelogic/comm/FakeServerLink.h"
+#include "devicelogic/comm/FrameBytes.h"
+
+using namespace std::chrono_literals;
+using commtest::FakeServerLink;
+
+namespace {
+
+using commtest::M;
+
+const ipc::MacBytes kNic{0x00, 0x11, 0x11, 0x11, 0x11, 0x00};
+const ipc::MacBytes kIssued{0x02, 0x22, 0x22, 0x22, 0x22, 0x00};
+const ipc::MacBytes kDevice{0x00, 0xB0, 0x52, 0x00, 0x00, 0x42};
+
+class CDeviceMMEManagerOperationsTest : public ::testing::Test {
+protected:
+    void SetUp() override { Start(CommProfile::Main); }
+
+    void Start(CommProfile profile)
+    {
+        if (engine) engine->Shutdown();
+        link.nics = {commtest::Nic(kNic, kIssued, "veth0")};
+        CommTimings t;
+        t.profile = profile;
+        t.transactionBound = 3000ms;
+        t.replyWait = 300ms;
+        t.timerTick = 10ms;
+        t.shortWindow = 300ms;
+        t.longWindow = 300ms;
+        engine = std::make_unique<CDeviceMMEManager>(link, commtest::FreeInitLock, t);
+        ASSERT_EQ(engine->InitializeDeviceServer(), MME_OK);
+    }
+
+    sDeviceSelection Select(int32_t chip) const
+    {
+        sDeviceSelection s;
+        s.nicMac = M(kNic);
+        s.deviceMac = M(kDevice);
+        s.deviceId = chip;
+        return s;
+    }
+
+    // A version-1 station-list confirm holding `count` stations from `first`.
+    std::vector<uint8_t> StationPage(const ipc::MacBytes& to, uint8_t count, uint8_t first)
+    {
+        auto f = commtest::Confirm(60 + 24 * count, 0xA075, 1, "00 00 00 00 00 00", "00 b0 52 00 00 42");
+        std::copy(to.begin(), to.end(), f.begin());
+        f[27] = count;
+        for (uint8_t i = 0; i < count; ++i) {
+            f[60 + 24 * i] = 0x02;
+            f[60 + 24 * i + 5] = static_cast<uint8_t>(first + i);
+        }
+        return f;
+    }
+
+    FakeServerLink link;
+    std::unique_ptr<CDeviceMMEManager> engine;
+};
+
+} // namespace
+
+TEST_F(CDeviceMMEManagerOperationsTest, NetworkNameRules)
+{
+    const struct { std::string text; int result; } kCases[] = {
+        {"abc", 1},
+        {"abcd", 0},
+        {std::string(24, 'x'), 0},
+        {std::string(30, 'x'), 0}, // used as its first 24 characters
+        {"ab\tcd", 1},
+        {"abc\x80", 1},
+        {"abc\x7F", 0},
+        {"", 1},
+        {std::string("ab\0cdef", 7), 1}, // the text ends at its NUL
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(engine->ValidatePassword(c.text), c.result);
+    }
+    EXPECT_EQ(engine->SetLocalNMK(Select(0x2C97FC), "abc"), MME_BAD_PASSWORD);
+    EXPECT_EQ(link.FramesSent(), 0u);
+
+    sNetworkKey key{};
+    ASSERT_TRUE(engine->GetNMKFromString("HomePlugAV", key));
+    const auto keyView = NetworkKeyView(key.bytes);
+    EXPECT_TRUE(engine->IsNMKFromString(keyView, "HomePlugAV"));
+    EXPECT_TRUE(engine->IsNMKDefault(0x2E350F, keyView));
+    EXPECT_FALSE(engine->IsNMKFromString(keyView, "HomePlugAW"));
+    EXPECT_TRUE(engine->IsNMKFromString(keyView, std::string("HomePlugAV") + std::string(20, '\0')));
+    // The 30-character name and its first 24 characters give one key.
+    sNetworkKey cut{};
+    ASSERT_TRUE(engine->GetNMKFromString(std::string(24, 'n') + "suffix", cut));
+    EXPECT_TRUE(engine->IsNMKFromString(NetworkKeyView(cut.bytes), std::string(24, 'n')));
+    EXPECT_FALSE(engine->GetNMKFromString("ab", cut));
+    EXPECT_EQ(engine->GetDefaultNetworkName(0x5E00), "HomePlugAV");
+}
+
+TEST_F(CDeviceMMEManagerOperationsTest, KeyTextsShowOnlyOnceTheInterfaceHasAnIssuedMac)
+{
+    std::vector<std::string> shown;
+    engine->SetStatusCallback([&](int, const std::string& text) { shown.push_back(text); });
+    sNetworkKey key{};
+    ASSERT_TRUE(engine->GetNMKFromString("HomePlugAV", key));
+    const auto keyView = NetworkKeyView(key.bytes);
+    const struct {
+        const char* text;
+        std::function<int(const sDeviceSelection&)> run;
+    } kCases[] = {
+        {"Setting network name...", [&](const sDeviceSelection& s) { return engine->SetNMK(s, keyView); }},
+        {"Setting device password...",
+         [&](const sDeviceSelection& s) { return engine->SetRemoteNMK(s, M(kDevice), keyView, "password"); }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.text);
+        shown.clear();
+        sDeviceSelection unknown = Select(0x2E350F);
+        unknown.nicMac = M({9, 9, 9, 9, 9, 9});
+        EXPECT_EQ(c.run(unknown), MME_UNKNOWN_NIC);
+        EXPECT_TRUE(shown.empty());
+        EXPECT_EQ(c.run(Select(0x2E350F)), MME_TIMEOUT);
+        EXPECT_EQ(shown, std::vector<std::string>{c.text});
+    }
+}
+
+TEST_F(CDeviceMMEManagerOperationsTest, UnknownChipsAndMixedRoutesAreRefusedBeforeAnyFrame)
+{
+    const std::vector<uint8_t> image(4096, 0);
+    sMMEParams params;
+    params.firmwareImage = image.data();
+    params.firmwareLength = 4096;
+    params.pibImage = image.data();
+    params.pibLength = 4096;
+    sPIBBuffer pib{.chipId = -1, .capacity = 4096, .length = 4096, .data = image};
+    for (int32_t chip : {CHIP_DEFAULT, 0x123456, 0x2A6301}) {
+        SCOPED_TRACE(chip);
+        EXPECT_EQ(engine->UpgradeDevice(Select(chip), params), MME_NOT_SUPPORTED);
+        EXPECT_EQ(engine->WritePIB(Select(chip), pib, 0, 0), MME_NOT_SUPPORTED);
+        EXPECT_EQ(engine->ReadPIB(Select(chip), pib), MME_NOT_SUPPORTED);
+    }
+    // A variant called for a chip of the other protocol does not mix them.
+    EXPECT_EQ(engine->UpgradeWithWriteModule(Select(0x2E350F), params), MME_NOT_SUPPORTED);
+    EXPECT_EQ(engine->UpgradeWithModuleOperation(Select(0x5E00), params), MME_NOT_SUPPORTED);
+    EXPECT_EQ(engine->ReadPIBWithReadModule(Select(0x2C97FC), pib), MME_NOT_SUPPORTED);
+    EXPECT_EQ(link.FramesSent(), 0u);
+
+    // Every chip of the table goes the way its family object speaks.
+    for (const ChipTraits& row : AllChipTraits()) {
+        if (row.id == CHIP_DEFAULT) continue;
+        SCOPED_TRACE(row.id);
+        EXPECT_EQ(engine->GetDevice(row.id).GetTransferPath(), row.transfer);
+    }
+}
+
+TEST_F(CDeviceMMEManagerOperationsTest, StationPagingIsBounded)
+{
+    // A device that answers every page with the first one again.
+    int pages = 0;
+    link.device = [&](const ipc::MacBytes& selector, std::span<const uint8_t> f) {
+        if (f[15] == 0x74 && f[16] == 0xA0) {
+            ++pages;
+            link.DeliverFrame(kNic, StationPage(selector, 60, 1));
+        }
+    };
+    sNetworkInfo info;
+    EXPECT_EQ(engine->GetRemoteDeviceList(Select(0x5E00), info), MME_FAIL);
+    EXPECT_EQ(pages, 2);
+
+    // A confirm of another type ends the list at once.
+    pages = 0;
+    link.device = [&](const ipc::MacBytes& selector, std::span<const uint8_t> f) {
+        if (f[15] == 0x74 && f[16] == 0xA0) {
+            ++pages;
+            auto page = StationPage(selector, 60, static_cast<uint8_t>(pages * 60));
+            if (pages == 2) page[15] = 0x79;
+            link.DeliverFrame(kNic, page);
+        }
+    };
+    EXPECT_EQ(engine->GetRemoteDeviceList(Select(0x5E00), info), MME_TIMEOUT);
+    EXPECT_EQ(pages, 2);
+}
+
+TEST_F(CDeviceMMEManagerOperationsTest, PropertyRequestIsSizedByItsPayload)
+{
+    std::vector<std::vector<uint8_t>> frames;
+    link.device = [&](const ipc::MacBytes&, std::span<const uint8_t> f) { frames.emplace_back(f.begin(), f.end()); };
+    sDeviceProperty p;
+    p.kind = kPropertyKindPriority;
+    p.payloadLength = 10;
+    EXPECT_EQ(engine->SetDeviceProperty(Select(0x2E350F), p), MME_TIMEOUT);
+    p.payloadLength = kPropertyPayloadMax + 1;
+    EXPECT_EQ(engine->SetDeviceProperty(Select(0x2E350F), p), MME_BAD_ARGUMENT);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].size(), 51u); // 41 fixed bytes and the payload
+}
+
+// Reset, factory defaults and property writes read their confirm's status:
+// a refusal is a failure with the device's status, silence a time-out.
+TEST_F(CDeviceMMEManagerOperationsTest, StatusConfirmsDecideResetDefaultsAndProperty)
+{
+    const struct {
+        const char* name;
+        uint16_t request;
+        std::function<int(const sDeviceSelection&)> run;
+    } kOperations[] = {
+        {"reset", 0xA01C, [&](const sDeviceSelection& s) { return engine->ResetDevice(s); }},
+        {"factory defaults", 0xA07C, [&](const sDeviceSelection& s) { return engine->FactoryDefaults(s); }},
+        {"property", 0xA100,
+         [&](const sDeviceSelection& s) {
+             sDeviceProperty p;
+             p.kind = kPropertyKindPriority;
+             p.payloadLength = 10;
+             return engine->SetDeviceProperty(s, p);
+         }},
+    };
+    const struct {
+        const char* name;
+        std::optional<uint8_t> status; // nullopt: no confirm
+        size_t length;
+        int result;
+    } kAnswers[] = {
+        {"taken", 0x00, 60, MME_OK},
+        {"refused", 0x01, 60, 1},
+        {"refused with a code", 0x21, 60, 0x21},
+        {"silent", std::nullopt, 60, MME_TIMEOUT},
+        {"no status byte", 0x00, 20, MME_WRONG_CONFIRM},
+    };
+    for (const auto& op : kOperations) {
+        for (const auto& answer : kAnswers) {
+            SCOPED_TRACE(std::string(op.name) + ", " + answer.name);
+            link.device = [&](const ipc::MacBytes& selector, std::span<const uint8_t> f) {
+                if (!answer.status || f.size() < 17 || (f[15] | f[16] << 8) != op.request) {
+                    return;
+                }
+                auto c = commtest::Confirm(answer.length, static_cast<uint16_t>(op.request + 1), 0,
+                                           "00 00 00 00 00 00", "00 b0 52 00 00 42");
+                std::copy(selector.begin(), selector.end(), c.begin());
+                if (c.size() > 20) c[20] = *answer.status;
+                link.DeliverFrame(kNic, c);
+            };
+            EXPECT_EQ(op.run(Select(0x2E350F)), answer.result);
+        }
+    }
+}
+
+TEST_F(CDeviceMMEManagerOperationsTest, FailedReadLeavesAnEmptyZeroedBlock)
+{
+    sPIBBuffer pib{.chipId = -1, .capacity = 3, .length = 3, .data = {1, 2, 3}};
+    EXPECT_EQ(engine->ReadPIB(Select(0x5E00), pib), MME_TIMEOUT);
+    EXPECT_EQ(pib.chipId, 0x5E00);
+    EXPECT_EQ(pib.length, 0);
+    ASSERT_EQ(pib.capacity, 2 * 16440);
+    ASSERT_EQ(pib.data.size(), 2u * 16440);
+    EXPECT_TRUE(std::all_of(pib.data.begin(), pib.data.end(), [](uint8_t b) { return b == 0; }));
+}
+
+TEST_F(CDeviceMMEManagerOperationsTest, ReadThatEndsBeforeAnyDataIsAFailure)
+{
+    const struct { const char* name; int32_t chip; uint16_t confirm; } kCases[] = {
+        {"read module: end status on the first chunk", 0x5E00, 0xA025},
+        {"module operation: no data in the first confirm", 0x2E350F, 0xA0B1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        link.device = [&](const ipc::MacBytes& selector, std::span<const uint8_t>) {
+            auto cnf = commtest::Confirm(60, c.confirm, 0, "00 00 00 00 00 00", "00 b0 52 00 00 42");
+            std::copy(selector.begin(), selector.end(), cnf.begin());
+            if (c.confirm == 0xA025) cnf[20] = 0x20; // status "end"; a 0xA0B1 with status and length 0
+            link.DeliverFrame(kNic, cnf);
+        };
+        sPIBBuffer pib;
+        EXPECT_EQ(engine->ReadPIB(Select(c.chip), pib), MME_READ_FAILED);
+        EXPECT_EQ(pib.length, 0);
+    }
+}
+
+TEST_F(CDeviceMMEManagerOperationsTest, ConsoleRunnerProfile)
+{
+    Start(CommProfile::TestRunner);
+    // Its check answers 1 for an acceptable name; a refused one is still 12.
+    EXPECT_EQ(engine->ValidatePassword("abcd"), 1);
+    EXPECT_EQ(engine->ValidatePassword("ab"), 0);
+    EXPECT_EQ(engine->SetLocalNMK(Select(0x2E350F), "ab"), MME_BAD_PASSWORD);
+    sNetworkKey key{};
+    EXPECT_TRUE(engine->GetNMKFromString("HomePlugAV", key));
+    EXPECT_EQ(engine->SetRemoteNMK(Select(0x2E350F), M(kDevice), NetworkKeyView(key.bytes), "password"),
+              MME_NOT_SUPPORTED);
+    EXPECT_EQ(link.FramesSent(), 0u);
+
+    // Its remote list is one network-information exchange.
+    std::vector<uint16_t> asked;
+    link.device = [&](const ipc::MacBytes& selector, std::span<const uint8_t> f) {
+        asked.push_back(static_cast<uint16_t>(f[15] | f[16] << 8));
+        auto cnf = commtest::Confirm(60 + 24 * 3, 0xA039, 1, "00 00 00 00 00 00", "00 b0 52 00 00 42");
+        std::copy(selector.begin(), selector.end(), cnf.begin());
+        cnf[27] = 1; // one network
+        cnf[54] = 3;
+        for (int i = 0; i < 3; ++i) cnf[60 + 24 * i + 5] = static_cast<uint8_t>(i + 1);
+        link.DeliverFrame(kNic, cnf);
+    };
+    sNetworkInfo info;
+    ASSERT_EQ(engine->GetRemoteDeviceList(Select(0x2E350F), info), MME_OK);
+    EXPECT_EQ(asked, std::vector<uint16_t>{0xA038});
+    ASSERT_EQ(info.stations.size(), 3u);
+    EXPECT_EQ(info.stations[2].localMac, M(kDevice));
+}
