@@ -1,4 +1,5 @@
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -210,7 +211,9 @@ TEST_F(CDeviceHistoryTest, LoadsOnAnotherThreadLoseNoChange)
         std::thread views([&] {
             while (!done) {
                 history->Load();
-                std::this_thread::yield();  // the file mutex is no fair lock: let the changes in
+                // The file mutex is no fair lock: a loader that takes it again at
+                // once keeps a waiting change out on a machine of several cores.
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
         });
         int lost = 0;
