@@ -1,11 +1,11 @@
 #include "DeviceServerModule/CStderrLog.h"
 
-#include <cerrno>
 #include <string_view>
 
 #include <unistd.h>
 
 #include "platform/CDeviceServerLog.h"
+#include "platform/FileIO.h"
 
 CStderrLog::CStderrLog(CDeviceServerLog& log) : m_log(log), m_previous(stderr)
 {
@@ -35,17 +35,9 @@ ssize_t CStderrLog::WriteHook(void* cookie, const char* bytes, size_t size)
     auto& self = *static_cast<CStderrLog*>(cookie);
     const std::string_view text(bytes, size);
     // The original standard error first; what it refuses is still logged.
-    std::string_view rest = text;
     const int fd = ::fileno(self.m_previous);
-    while (fd >= 0 && !rest.empty()) {
-        const ssize_t n = ::write(fd, rest.data(), rest.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        rest.remove_prefix(static_cast<size_t>(n));
+    if (fd >= 0) {
+        (void)WriteAll(fd, text);
     }
     self.m_log.Write(text, self.m_atLineStart);
     return static_cast<ssize_t>(size);

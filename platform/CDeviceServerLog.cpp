@@ -11,6 +11,7 @@
 
 #include "COSCalls.h"
 #include "CRuntimeDir.h"
+#include "FileIO.h"
 
 namespace {
 
@@ -24,20 +25,6 @@ bool IsRegular(int fd)
 {
     struct stat st {};
     return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-}
-
-void WriteAll(int fd, std::string_view text)
-{
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return;
-        }
-        text.remove_prefix(static_cast<size_t>(n));
-    }
 }
 
 } // namespace
@@ -107,7 +94,8 @@ void CDeviceServerLog::Write(std::string_view text, bool& atLineStart)
         out += c;
         atLineStart = c == '\n';
     }
-    WriteAll(m_fd, out);
+    // A log that cannot be written loses the line, never the program.
+    (void)WriteAll(m_fd, out);
 }
 
 std::optional<std::string> CDeviceServerLog::NoInterfaceReason(std::string_view logText)

@@ -33,22 +33,34 @@ private:
     int m_fd;
 };
 
-bool WriteAll(int fd, std::span<const uint8_t> bytes)
+bool WriteBytes(int fd, const void* data, size_t size)
 {
-    while (!bytes.empty()) {
-        const ssize_t n = write(fd, bytes.data(), bytes.size());
+    const auto* next = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = write(fd, next, size);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
             return false;
         }
-        bytes = bytes.subspan(static_cast<size_t>(n));
+        next += n;
+        size -= static_cast<size_t>(n);
     }
     return true;
 }
 
 } // namespace
+
+bool WriteAll(int fd, std::span<const uint8_t> bytes)
+{
+    return WriteBytes(fd, bytes.data(), bytes.size());
+}
+
+bool WriteAll(int fd, std::string_view text)
+{
+    return WriteBytes(fd, text.data(), text.size());
+}
 
 sFileBytes ReadWholeFile(const std::string& path, size_t maxBytes)
 {

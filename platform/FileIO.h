@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 enum class eFileRead
@@ -22,6 +23,11 @@ struct sFileBytes
     eFileRead status = eFileRead::Failed;
     std::vector<uint8_t> bytes;
 };
+
+// Writes all of `bytes` to `fd`, again after an interrupted or short write.
+// False once a write fails or writes nothing.
+[[nodiscard]] bool WriteAll(int fd, std::span<const uint8_t> bytes);
+[[nodiscard]] bool WriteAll(int fd, std::string_view text);
 
 // The whole regular file at `path`, at most `maxBytes` of it.
 sFileBytes ReadWholeFile(const std::string& path, size_t maxBytes);

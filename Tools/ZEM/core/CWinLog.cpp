@@ -25,20 +25,6 @@ std::string_view TagOf(int level)
     }
 }
 
-void WriteAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return;  // the line is lost, as a failed write always was
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-}
-
 } // namespace
 
 CWinLog& CWinLog::GetInstance()
@@ -87,7 +73,7 @@ void CWinLog::Log(int level, std::string_view text)
     std::lock_guard guard(m_writeLock);
     const int fd = m_fd.load();
     if (fd >= 0) {
-        WriteAll(fd, line);
+        (void)WriteAll(fd, line);  // the line is lost, as a failed write always was
     }
 }
 

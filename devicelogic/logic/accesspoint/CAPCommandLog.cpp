@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/CTimerManager.h"
+#include "platform/FileIO.h"
 
 namespace {
 
@@ -149,13 +150,6 @@ void CAPCommandLog::LogAPTraffic(uint32_t apIp, uint16_t port, std::string_view 
     if (fd < 0) {
         return;
     }
-    size_t done = 0;
-    while (done < record.size()) {
-        const ssize_t n = ::write(fd, record.data() + done, record.size() - done);
-        if (n <= 0) {
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
+    (void)WriteAll(fd, record);  // a record that cannot be written is lost, never the session
     ::close(fd);
 }
