@@ -1,6 +1,7 @@
 #include "FileIO.h"
 
 #include <cerrno>
+#include <cstdio>  // renameat2
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -156,4 +157,12 @@ eNewFile CreateNewPrivateFile(const std::string& path, std::span<const uint8_t> 
         return eNewFile::Failed;
     }
     return eNewFile::Created;
+}
+
+eNewFile RenameToNewName(const std::string& from, const std::string& to)
+{
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return eNewFile::Created;
+    }
+    return errno == EEXIST ? eNewFile::Exists : eNewFile::Failed;
 }

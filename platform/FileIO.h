@@ -55,3 +55,6 @@ enum class eNewFile
 // never replacing or following anything already there. A failed write
 // leaves no file.
 [[nodiscard]] eNewFile CreateNewPrivateFile(const std::string& path, std::span<const uint8_t> bytes);
+// Renames `from` to `to` unless something is at `to` already (Exists, both
+// left alone). A rename needs no right to read the file.
+[[nodiscard]] eNewFile RenameToNewName(const std::string& from, const std::string& to);

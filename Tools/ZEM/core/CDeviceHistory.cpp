@@ -93,6 +93,8 @@ void CDeviceHistory::Load()
     }
     if (file.status != eFileRead::Ok) {
         m_log.Log(0, "Device history " + m_filePath + " could not be read; the history in memory is kept");
+        std::lock_guard guard(m_mapLock);
+        m_damaged = true;  // what it holds is kept before a save replaces it
         return;
     }
     sHistoryFileRead read = ReadHistoryFile(file.bytes);
@@ -178,18 +180,19 @@ bool CDeviceHistory::KeepDamagedFile()
     if (file.status == eFileRead::Missing) {
         return true;  // nothing there to save over
     }
-    if (file.status != eFileRead::Ok) {
-        m_log.Log(0, "Device history " + m_filePath + " is damaged and could not be read to keep it; not saved");
-        return false;
-    }
-    if (ReadHistoryFile(file.bytes).status == eHistoryFileStatus::Ok) {
+    const bool readable = file.status == eFileRead::Ok;
+    if (readable && ReadHistoryFile(file.bytes).status == eHistoryFileStatus::Ok) {
         return true;  // another running copy has saved a whole one meanwhile
     }
+    // A file that cannot be read (too large, not a regular file) is moved
+    // aside whole; a damaged one is copied.
     for (int n = 0; n < kDamagedCopies; ++n) {
         const std::string copy = DamagedCopyPath(n);
-        switch (CreateNewPrivateFile(copy, file.bytes)) {
+        switch (readable ? CreateNewPrivateFile(copy, file.bytes) : RenameToNewName(m_filePath, copy)) {
         case eNewFile::Created:
-            m_log.Log(0, "Device history " + m_filePath + " is damaged; its bytes are kept in " + copy);
+            m_log.Log(0, "Device history " + m_filePath + (readable ? " is damaged; its bytes are kept in "
+                                                                    : " could not be read; it is kept as ") +
+                             copy);
             return true;
         case eNewFile::Exists:
             continue;  // an earlier damaged file's copy stays

@@ -46,7 +46,8 @@ public:
     // Replaces the file with the map: a temporary file (0600) renamed over
     // it, so a crash never leaves half a file. Nothing when the folder is
     // missing. A file a load found damaged is first kept beside it
-    // (DamagedCopyPath, 0600); when that fails nothing is saved.
+    // (DamagedCopyPath, 0600), one it could not read is renamed to that
+    // name; when that fails nothing is saved.
     void Save();
 
     // Removes the record (if any) and saves.
@@ -105,7 +106,7 @@ public:
 private:
     // One bit per eHistoryField, and one for the key.
     using FieldMask = uint16_t;
-    static constexpr FieldMask kNmkBit = 1U << 9;
+    static constexpr FieldMask kNmkBit = 1U << kHistoryTextFields.size();
     static constexpr FieldMask Bit(eHistoryField field)
     {
         return static_cast<FieldMask>(1U << static_cast<unsigned>(field));
@@ -122,8 +123,8 @@ private:
     void MergeLocked(CDevHistory record);
     // Notes a changed field of a record; caller holds m_mapLock.
     void MarkLocked(const std::string& mac, FieldMask fields);
-    // Keeps the bytes of the damaged file about to be saved over; false when
-    // they could not be kept. Caller holds the file mutex.
+    // Keeps the damaged or unreadable file about to be saved over; false
+    // when it could not be kept. Caller holds the file mutex.
     bool KeepDamagedFile();
 
     std::string m_filePath;
@@ -134,5 +135,5 @@ private:
     mutable std::mutex m_mapLock;
     HistoryMap m_map;      // guarded by m_mapLock
     sUnsaved m_unsaved;    // guarded by m_mapLock
-    bool m_damaged = false;  // the last load found the file damaged; guarded by m_mapLock
+    bool m_damaged = false;  // the last load found the file damaged or unreadable; guarded by m_mapLock
 };

@@ -313,6 +313,29 @@ TEST_F(CDeviceHistoryTest, DamagedFileKeepsRecordsBeforeTheFaultAndItsBytesBesid
     EXPECT_EQ(name, "new");
 }
 
+TEST_F(CDeviceHistoryTest, UnreadableFileIsMovedAsideBeforeASave)
+{
+    // Larger than any history the program reads (sparse: no disk taken).
+    constexpr uintmax_t kTooLarge = 64 * 1024 * 1024 + 1;
+    {
+        std::ofstream(FilePath()) << "x";
+    }
+    std::filesystem::resize_file(FilePath(), kTooLarge);
+
+    auto history = Make();
+    EXPECT_TRUE(history->GetHistoryMap().empty());
+    history->SetPassword("00:B0:52:00:00:0A", "ABCD-EFGH-IJKL-MNOP");
+    history->Save();
+
+    // Kept whole under the first free copy name, and the history saved anew.
+    ASSERT_TRUE(std::filesystem::exists(history->DamagedCopyPath(0)));
+    EXPECT_EQ(std::filesystem::file_size(history->DamagedCopyPath(0)), kTooLarge);
+    std::string password;
+    ASSERT_TRUE(Make()->GetPassword("00:B0:52:00:00:0A", password));
+    EXPECT_EQ(password, "ABCD-EFGH-IJKL-MNOP");
+    EXPECT_NE(LogText().find("could not be read; it is kept as " + history->DamagedCopyPath(0)), std::string::npos);
+}
+
 TEST_F(CDeviceHistoryTest, RemoveAndMissingFolder)
 {
     auto history = Make();
