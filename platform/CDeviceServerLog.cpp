@@ -128,6 +128,9 @@ std::optional<std::string> CDeviceServerLog::NoInterfaceReason(std::string_view 
 
 std::optional<std::string> CDeviceServerLog::ReadNoInterfaceReason(const std::string& path)
 {
+    if (path.empty()) {
+        return std::nullopt;  // no runtime folder, so no server log either
+    }
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         return std::nullopt;

@@ -49,7 +49,8 @@ public:
     // The reason of the latest run in a log's text (after its last
     // kStartedLine) when that run could open no interface; nothing otherwise.
     static std::optional<std::string> NoInterfaceReason(std::string_view logText);
-    // The same read from the end of the log file at `path`.
+    // The same read from the end of the log file at `path` (nothing for an
+    // empty path, as Path() gives without a runtime folder).
     static std::optional<std::string> ReadNoInterfaceReason(const std::string& path);
 
 private:

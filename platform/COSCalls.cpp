@@ -91,8 +91,7 @@ int COSCalls::StartDeviceServer()
 
 std::string COSCalls::GetDeviceServerProblem()
 {
-    const std::string path = CDeviceServerLog::Path();
-    return path.empty() ? std::string() : CDeviceServerLog::ReadNoInterfaceReason(path).value_or(std::string());
+    return CDeviceServerLog::ReadNoInterfaceReason(CDeviceServerLog::Path()).value_or(std::string());
 }
 
 std::string COSCalls::ReadTestSetting(const char* section, const char* key)

@@ -33,16 +33,16 @@ enum class NvmStep {
 
 // True when a header of `chain` (offsets rising, as a walk finds them) lies
 // wholly or partly inside an image that one of them describes, its own
-// included; an empty image holds no header, wherever it starts. Each checksum of such a chain covers another checksum: a write
-// into the image, or a checksum stored into the header, leaves one of them
-// stale. Validation fails these chains and every writer refuses them.
+// included; an empty image holds no header, wherever it starts. Each
+// checksum of such a chain covers another checksum: a write into the image,
+// or a checksum stored into the header, leaves one of them stale.
+// Validation fails these chains and every writer refuses them.
 [[nodiscard]] bool NvmImagesHoldHeader(std::span<const NvmHeaderAt> chain);
 
 // True when two images that headers of `chain` describe share a byte (an
-// empty image shares none). Those
-// bytes are under two image checksums: a write into one image (the PIB)
-// with its own checksums refreshed leaves the other's stale. Validation
-// fails these chains and every writer refuses them.
+// empty image shares none). Those bytes are under two image checksums: a
+// write into one image (the PIB) with its own checksums refreshed leaves the
+// other's stale. Validation fails these chains and every writer refuses them.
 [[nodiscard]] bool NvmImagesOverlap(std::span<const NvmHeaderAt> chain);
 
 class CNvmImageView {

@@ -195,8 +195,7 @@ bool CDeviceServerLauncher::LaunchDeviceServer()
 void CDeviceServerLauncher::ReportServerProblem()
 {
     const std::string path = CDeviceServerLog::Path();
-    const std::optional<std::string> reason =
-        path.empty() ? std::nullopt : CDeviceServerLog::ReadNoInterfaceReason(path);
+    const std::optional<std::string> reason = CDeviceServerLog::ReadNoInterfaceReason(path);
     if (!reason || Stopping()) {
         return;
     }

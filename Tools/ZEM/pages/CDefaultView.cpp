@@ -428,13 +428,7 @@ void CDefaultView::EnableButtons()
 
 int CDefaultView::SelectedLocalRow() const
 {
-    const QString mac = Q(m_ctx.doc.GetSelectedLocalMac());
-    for (int row = 0; !mac.isEmpty() && row < m_localList->rowCount(); ++row) {
-        if (m_localList->GetItemText(row, kLocalMac) == mac) {
-            return row;
-        }
-    }
-    return -1;
+    return m_localList->FindItem(kLocalMac, Q(m_ctx.doc.GetSelectedLocalMac()));
 }
 
 int32_t CDefaultView::SelectedLocalChipId() const
@@ -447,16 +441,6 @@ int32_t CDefaultView::SelectedLocalChipId() const
     bool ok = false;
     const int id = m_localList->GetItemText(row, kLocalDeviceId).toInt(&ok);
     return ok ? id : -1;
-}
-
-int CDefaultView::RemoteRowOf(const QString& mac) const
-{
-    for (int row = 0; !mac.isEmpty() && row < m_remoteList->rowCount(); ++row) {
-        if (m_remoteList->GetItemText(row, kRemoteMac) == mac) {
-            return row;
-        }
-    }
-    return -1;
 }
 
 void CDefaultView::OnItemchangedLocalList()
@@ -507,11 +491,11 @@ void CDefaultView::OnRename()
     CRenameDeviceDlg dialog(m_ctx.history, m_ctx.prompt, this);
     dialog.SetMac(mac);
     dialog.SetCurrentName(name);
-    dialog.SetTarget({[this, mac] { return RemoteRowOf(mac) >= 0; }, "Rename Device",
+    dialog.SetTarget({[this, mac] { return m_remoteList->FindItem(kRemoteMac, mac) >= 0; }, "Rename Device",
                       QString("%1 (%2) is no longer in the list of remote devices. It was not renamed.")
                           .arg(name, mac)});
     if (dialog.exec() == QDialog::Accepted) {
-        const int now = RemoteRowOf(mac);
+        const int now = m_remoteList->FindItem(kRemoteMac, mac);
         if (now >= 0) {
             m_remoteList->SetItemText(now, kRemoteName, dialog.GetNewName());
         }
@@ -531,7 +515,7 @@ void CDefaultView::OnEnterPassword()
     // The password goes to the station the dialog names, wherever its row is by then.
     CSetDevicePasswordDlg dialog(m_ctx.prompt, this);
     dialog.SetDeviceName(name);
-    dialog.SetTarget({[this, mac] { return RemoteRowOf(mac) >= 0; }, "Enter Password",
+    dialog.SetTarget({[this, mac] { return m_remoteList->FindItem(kRemoteMac, mac) >= 0; }, "Enter Password",
                       QString("%1 (%2) is no longer in the list of remote devices. The password was not sent.")
                           .arg(name, mac)});
     if (dialog.exec() == QDialog::Accepted) {

@@ -56,8 +56,6 @@ private:
     // The row of the document's selected local device, -1 when it is not listed.
     [[nodiscard]] int SelectedLocalRow() const;
     [[nodiscard]] int32_t SelectedLocalChipId() const;
-    // The row of the station with `mac`, -1 when it is not listed.
-    [[nodiscard]] int RemoteRowOf(const QString& mac) const;
     // The password column's text: entered passwords never show.
     static QString PasswordCellText(const QString& password);
 

@@ -279,12 +279,7 @@ void CDiagView::OnShowActiveOnly()
 
 int CDiagView::FindRowByMac(const QString& mac) const
 {
-    for (int row = 0; row < m_history->rowCount(); ++row) {
-        if (m_history->GetItemText(row, kHistoryMacColumn) == mac) {
-            return row;
-        }
-    }
-    return -1;
+    return m_history->FindItem(kHistoryMacColumn, mac);
 }
 
 void CDiagView::DeleteRowByMac(const QString& mac)

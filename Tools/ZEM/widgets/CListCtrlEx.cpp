@@ -257,6 +257,16 @@ QString CListCtrlEx::GetItemText(int row, int column) const
     return cell != nullptr ? cell->text() : QString();
 }
 
+int CListCtrlEx::FindItem(int column, const QString& text) const
+{
+    for (int row = 0; !text.isEmpty() && row < rowCount(); ++row) {
+        if (GetItemText(row, column) == text) {
+            return row;
+        }
+    }
+    return -1;
+}
+
 void CListCtrlEx::DeleteAllItems()
 {
     setRowCount(0);

@@ -48,6 +48,9 @@ public:
     void DeleteItem(int row);
     void SetItemText(int row, int column, const QString& text);
     [[nodiscard]] QString GetItemText(int row, int column) const;
+    // The first row whose cell in `column` reads `text`; -1 when none does,
+    // or `text` is empty.
+    [[nodiscard]] int FindItem(int column, const QString& text) const;
     void DeleteAllItems();
     // The row holding the selection mark, -1 for none.
     [[nodiscard]] int GetSelectionMark() const;

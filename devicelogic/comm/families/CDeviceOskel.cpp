@@ -110,11 +110,7 @@ int CDeviceOskel::BuildSetRemoteKeyRequest(const _MacAddress& source, const _Mac
 
 int CDeviceOskel::ParseSetKeyConfirm(std::span<const uint8_t> frame) const
 {
-    auto status = FrameReader(frame).U8(20);
-    if (!HasType(frame, MMTYPE_SET_KEY_REQ + 1) || !status) {
-        return MME_WRONG_CONFIRM;
-    }
-    return *status;
+    return ParseStatusConfirm(frame, MMTYPE_SET_KEY_REQ + 1);
 }
 
 int CDeviceOskel::ParseStatusConfirm(std::span<const uint8_t> frame, uint16_t confirmType) const
@@ -331,11 +327,7 @@ int CDeviceOskel::BuildCommitRequest(const sMMEParams& params, MMEFrameBuffer& f
 
 int CDeviceOskel::ParseCommitConfirm(std::span<const uint8_t> frame) const
 {
-    auto status = FrameReader(frame).U8(20);
-    if (!HasType(frame, MMTYPE_COMMIT_MODULE_REQ + 1) || !status) {
-        return MME_WRONG_CONFIRM;
-    }
-    return *status;
+    return ParseStatusConfirm(frame, MMTYPE_COMMIT_MODULE_REQ + 1);
 }
 
 int CDeviceOskel::BuildWriteRequest(sMMEParams& params, MMEFrameBuffer& frame) const

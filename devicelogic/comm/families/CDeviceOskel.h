@@ -107,9 +107,9 @@ public:
     // 3 when the payload length exceeds the record's payload.
     [[nodiscard]] virtual int BuildSetPropertyRequest(const _MacAddress& source, const _MacAddress& destination,
                                                       const sDeviceProperty& property, MMEFrameBuffer& frame) const;
-    // Reset, factory-defaults and set-property confirms (`confirmType`): the
-    // status byte, 0 when the device took the request; 10 for another type or
-    // a frame without one.
+    // A confirm that carries only a status (reset, factory defaults, set
+    // property, set key, commit; `confirmType`): the status byte, 0 when the
+    // device took the request; 10 for another type or a frame without one.
     [[nodiscard]] virtual int ParseStatusConfirm(std::span<const uint8_t> frame, uint16_t confirmType) const;
 
     // Image checks before a transfer: 0 good, 1 bad, 52 another chip's firmware.
