@@ -404,7 +404,7 @@ TEST_F(CaldraBlock, CountedTablesFillReadAndRemove)
     }
 }
 
-// ---- the Parts' edge cases ---------------------------------------------------------
+// ---- edge cases: ranges, indexes and tables at their limits ------------------------
 
 TEST_F(CaldraBlock, LevelsMapsAndRuleEdgeCases)
 {

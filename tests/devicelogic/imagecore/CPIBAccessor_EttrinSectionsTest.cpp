@@ -647,7 +647,9 @@ TEST_F(EttrinBlock, ReadRules)
     uint32_t quarter = 0;
     ASSERT_EQ(acc.GetQuarter8999(quarter), PIBStatus::PIB_OK);
     EXPECT_EQ(quarter, 800u);
-    // The Part's examples: a failed validation leaves the version-gated getters.
+    // A block that fails validation still answers the getters that need no
+    // validated version and refuses the gated ones; with no block at all a
+    // getter refuses and leaves its output as it was.
     std::vector<uint8_t> invalid = image;
     test::FixturePib(invalid)[640] = 33;
     test::FixNvmChecksums(invalid);
@@ -669,7 +671,7 @@ TEST_F(EttrinBlock, ReadRules)
     EXPECT_EQ(acc.GetEntry640(1, b0, w1, b3, b4), PIBStatus::PIB_OK); // not compared with the count
 }
 
-// ---- the Parts' edge cases -------------------------------------------------------
+// ---- edge cases: ranges, indexes and tables at their limits ------------------------
 
 TEST_F(EttrinBlock, SharesAndTheBitAt3725)
 {
@@ -802,7 +804,7 @@ TEST_F(EttrinBlock, Section7700EdgeCases)
 
     sGroupEntry28 e28;
     e28.slot = 32;
-    EXPECT_EQ(acc.SetEntry7704(e28), PIBStatus::PIB_TABLE_FULL); // as the Part gives it
+    EXPECT_EQ(acc.SetEntry7704(e28), PIBStatus::PIB_TABLE_FULL); // a slot past the 32 is a full table, not a bad index
     EXPECT_EQ(acc.GetEntry7704(32, e28), PIBStatus::PIB_OUT_OF_RANGE);
 
     std::vector<PibGroup6016::Raw28> entries(40);
