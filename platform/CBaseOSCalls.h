@@ -26,9 +26,9 @@ public:
     // Value of `key` in `section` of "Quillon.ini" in the program's folder;
     // "" when the file, section or key is missing. At most 260 characters.
     virtual std::string ReadTestSetting(const char* section, const char* key) = 0;
-    // Local date and time, "02-03-2014 (mm-dd-yyyy)  17:00:00.092" (see COSCalls::FormatDateTimeText).
+    // Local date and time, "02-03-2014 (mm-dd-yyyy)  17:00:00.092" (see FormatDateTimeText in LocalTime.h).
     virtual std::string GetDateTimeText() = 0;
-    // Local "hh:mm:ss.mmm" (see COSCalls::FormatTimeText).
+    // Local "hh:mm:ss.mmm" (see FormatTimeText in LocalTime.h).
     virtual std::string GetTimeText() = 0;
     virtual void SleepFor(uint32_t milliseconds) = 0;
     virtual long GetCurrentPid() = 0;

@@ -9,9 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "COSCalls.h"
 #include "CRuntimeDir.h"
 #include "FileIO.h"
+#include "LocalTime.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ void CDeviceServerLog::Write(std::string_view text, bool& atLineStart)
     if (m_fd < 0 || text.empty()) {
         return;
     }
-    const std::string stamp = COSCalls::FormatTimeText(COSCalls::Now()) + " ";
+    const std::string stamp = FormatTimeText(LocalTimeNow()) + " ";
     std::string out;
     out.reserve(text.size() + stamp.size() * 2);
     for (const char c : text) {

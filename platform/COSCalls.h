@@ -6,18 +6,7 @@
 #include <string>
 
 #include "CBaseOSCalls.h"
-
-// Local calendar time split into the fields the time texts print.
-struct sLocalTime
-{
-    int year = 0;
-    int month = 0;  // 1..12
-    int day = 0;
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-    int millisecond = 0;
-};
+#include "LocalTime.h"
 
 inline constexpr const char* kDeviceServerFile = "Halvex";
 inline constexpr const char* kTestRunnerFile = "Quillon";
@@ -49,12 +38,4 @@ public:
     // exits. 33 when started; 2 when missing, relative or not executable;
     // 0 when the start failed otherwise.
     static int StartProgram(const std::string& absolutePath);
-    // "%02d:%02d:%02d.%03d": hour, minute, second, milliseconds (5 ms gives
-    // "005", so times sort as text).
-    static std::string FormatTimeText(const sLocalTime& t);
-    // "%02d-%02d-%04d (mm-dd-yyyy)  %02d:%02d:%02d.%03d": month, day, year,
-    // then the time as above; two spaces after the bracket.
-    static std::string FormatDateTimeText(const sLocalTime& t);
-    // The current local time.
-    static sLocalTime Now();
 };

@@ -31,12 +31,12 @@ TEST(COSCallsTest, TimeTexts)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.timeText);
-        EXPECT_EQ(COSCalls::FormatTimeText(c.time), c.timeText);
-        EXPECT_EQ(COSCalls::FormatDateTimeText(c.time), c.dateTimeText);
+        EXPECT_EQ(FormatTimeText(c.time), c.timeText);
+        EXPECT_EQ(FormatDateTimeText(c.time), c.dateTimeText);
     }
     // 92 ms and 104 ms of one second read in their order.
-    EXPECT_LT(COSCalls::FormatTimeText({2026, 1, 1, 21, 20, 48, 92}),
-              COSCalls::FormatTimeText({2026, 1, 1, 21, 20, 48, 104}));
+    EXPECT_LT(FormatTimeText({2026, 1, 1, 21, 20, 48, 92}),
+              FormatTimeText({2026, 1, 1, 21, 20, 48, 104}));
 }
 
 TEST(COSCallsTest, DirectoryOfCutsAtTheLastSlash)

@@ -82,7 +82,7 @@ public:
     // "%02d %s of %s, %4d \r\n %02dh:%02dm:%02ds": day, the locale's long
     // day and month names, year, hour, minute, second.
     static std::string FormatDateTime(const sLocalTime& time);
-    static std::string FormatDateTime() { return FormatDateTime(COSCalls::Now()); }
+    static std::string FormatDateTime() { return FormatDateTime(LocalTimeNow()); }
     // "January" to "December" for 1 to 12, else empty.
     static std::string GetMonthName(int month);
     // "Version: v%s, Build %04d" from a literal such as "7,3,9".

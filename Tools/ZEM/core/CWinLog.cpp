@@ -33,7 +33,7 @@ CWinLog& CWinLog::GetInstance()
     return instance;
 }
 
-CWinLog::CWinLog(Clock clock) : m_clock(clock ? std::move(clock) : Clock(&COSCalls::Now)) {}
+CWinLog::CWinLog(Clock clock) : m_clock(clock ? std::move(clock) : Clock(&LocalTimeNow)) {}
 
 CWinLog::~CWinLog()
 {
@@ -84,7 +84,7 @@ void CWinLog::Log(int level, int value)
 
 std::string CWinLog::FormatLine(const sLocalTime& time, int level, std::string_view text)
 {
-    std::string line = COSCalls::FormatTimeText(time);
+    std::string line = FormatTimeText(time);
     line += TagOf(level);
     // A line break inside the text (a device's or a file's) would start a
     // line that looks like one of ours; it becomes a blank.

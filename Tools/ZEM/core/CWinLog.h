@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/COSCalls.h"
+#include "platform/LocalTime.h"
 
 class CWinLog
 {
