@@ -163,7 +163,10 @@ void CDeviceHistory::Save()
         m_unsaved.fields[mac] |= fields;
     }
     for (const std::string& mac : saving.removed) {
-        if (!m_map.contains(mac)) {
+        if (m_map.contains(mac)) {
+            // Made again during this save: the file still holds the old record.
+            m_unsaved.fields[mac] = kAllFields;
+        } else {
             m_unsaved.removed.insert(mac);
         }
     }
@@ -270,8 +273,12 @@ void CDeviceHistory::SetField(const std::string& mac, eHistoryField field, const
 
 void CDeviceHistory::MarkLocked(const std::string& mac, FieldMask fields)
 {
+    // A record removed and not saved yet comes back clean: the file still
+    // holds the old one, whose fields (a password among them) must not return.
+    if (m_unsaved.removed.erase(mac) != 0) {
+        fields = kAllFields;
+    }
     m_unsaved.fields[mac] |= fields;
-    m_unsaved.removed.erase(mac);
 }
 
 bool CDeviceHistory::GetNMK(const std::string& mac, std::span<uint8_t, 16> nmk) const

@@ -39,7 +39,8 @@ public:
 
     // Merges the file into the map: a record of the file replaces the one of
     // the same MAC; records only in memory stay, and so does every change
-    // not saved yet (a field set, a record removed). A missing file changes
+    // not saved yet (a field set, a record removed, a removed record made
+    // again, which takes nothing from the file). A missing file changes
     // nothing; a damaged one gives the whole records before the fault and a
     // level-0 log line.
     void Load();
@@ -107,6 +108,7 @@ private:
     // One bit per eHistoryField, and one for the key.
     using FieldMask = uint16_t;
     static constexpr FieldMask kNmkBit = 1U << kHistoryTextFields.size();
+    static constexpr FieldMask kAllFields = static_cast<FieldMask>(kNmkBit | (kNmkBit - 1));
     static constexpr FieldMask Bit(eHistoryField field)
     {
         return static_cast<FieldMask>(1U << static_cast<unsigned>(field));

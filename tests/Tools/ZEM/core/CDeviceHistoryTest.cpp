@@ -3,9 +3,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -26,16 +28,34 @@ namespace {
 
 using zemtest::ReadAll;
 
-// The real named mutexes, counting how often the file is taken.
+// The real named mutexes, counting how often the file is taken; the next
+// lock may run a step of the test first, once.
 class CCountingThreads : public CThread
 {
 public:
     int LockMutex(HMUTEX mutex) override
     {
         ++locks;
+        std::function<void()> step;
+        {
+            std::lock_guard guard(m_stepLock);
+            step = std::exchange(m_beforeNextLock, nullptr);
+        }
+        if (step) {
+            step();
+        }
         return CThread::LockMutex(mutex);
     }
+    void BeforeNextLock(std::function<void()> step)
+    {
+        std::lock_guard guard(m_stepLock);
+        m_beforeNextLock = std::move(step);
+    }
     std::atomic<int> locks{0};
+
+private:
+    std::mutex m_stepLock;
+    std::function<void()> m_beforeNextLock;  // guarded by m_stepLock
 };
 
 sNetworkInfo NetworkOf(std::initializer_list<uint8_t> lastBytes)
@@ -61,13 +81,30 @@ protected:
         m_log.Close();
         return ReadAll(m_dir.Path() + "/ZEMLog.log");
     }
-    std::unique_ptr<CDeviceHistory> Make()
+    std::unique_ptr<CDeviceHistory> Make(const std::string& path = {})
     {
-        return std::make_unique<CDeviceHistory>(FilePath(), m_log, [] {
+        return std::make_unique<CDeviceHistory>(path.empty() ? FilePath() : path, m_log, [] {
             sLocalTime t;
             t.hour = 13, t.minute = 5, t.second = 9;
             return t;
         }, &m_threads);
+    }
+    // A history whose first record is whole and whose second is cut short.
+    static std::vector<uint8_t> DamagedBytes(const CDevHistory& whole)
+    {
+        CDevHistory cut;
+        cut.macAddress = u"00:B0:52:00:00:0B";
+        std::vector<uint8_t> bytes = WriteHistoryFile(std::vector{whole, cut});
+        bytes.resize(bytes.size() - 5);
+        return bytes;
+    }
+    // Something under every name a damaged file's copy may take.
+    void TakeEveryCopyName(const std::string& path)
+    {
+        for (int n = 0; n < 10; ++n) {
+            ASSERT_TRUE(ReplaceFile(n == 0 ? path + ".damaged" : path + ".damaged." + std::to_string(n),
+                                    std::vector<uint8_t>{1}));
+        }
     }
 
     void SetUp() override { ASSERT_TRUE(m_log.Open(m_dir.Path() + "/ZEMLog.log", "")); }
@@ -311,6 +348,115 @@ TEST_F(CDeviceHistoryTest, DamagedFileKeepsRecordsBeforeTheFaultAndItsBytesBesid
     std::string name;
     ASSERT_TRUE(history->GetDeviceName("00:B0:52:00:00:0C", name));
     EXPECT_EQ(name, "new");
+}
+
+// A station removed and seen again before the removal is on disk (saves
+// refused, a view's reload between the removal and its save, the scans'
+// update during its save): the file still holds its old record, but
+// nothing of it (the password least of all) comes back.
+class CDeviceHistoryRevivalTest : public CDeviceHistoryTest
+{
+protected:
+    static constexpr const char* kMac = "00:B0:52:00:00:0A";
+    static CDevHistory OldRecord()
+    {
+        CDevHistory old;
+        old.macAddress = u"00:B0:52:00:00:0A";
+        old.deviceName = u"Old name";
+        old.password = u"OLD-SECRET";
+        old.vendor = u"Old vendor";
+        old.nmk[0] = 0xEE;
+        return old;
+    }
+    // Only what the change after the removal gave it.
+    static void ExpectClean(const CDeviceHistory& history, const char* where)
+    {
+        SCOPED_TRACE(where);
+        CDevHistory record;
+        ASSERT_TRUE(history.Lookup(kMac, record));
+        EXPECT_TRUE(record.password.empty()) << "the old password came back";
+        EXPECT_TRUE(record.deviceName.empty());
+        EXPECT_TRUE(record.vendor.empty());
+        EXPECT_EQ(record.nmk[0], 0);
+    }
+};
+
+TEST_F(CDeviceHistoryRevivalTest, SeenAgainWhileSavesAreRefused)
+{
+    const std::vector<uint8_t> damaged = DamagedBytes(OldRecord());
+    ASSERT_TRUE(ReplaceFile(FilePath(), damaged));
+    TakeEveryCopyName(FilePath());
+    auto history = Make();
+    std::string password;
+    ASSERT_TRUE(history->GetPassword(kMac, password));
+    ASSERT_EQ(password, "OLD-SECRET");
+
+    history->Remove(kMac);  // refused: the file keeps the old record
+    CDevHistory seen;
+    seen.macAddress = u"00:B0:52:00:00:0A";
+    seen.networkName = u"Office";
+    history->AddOrUpdate(seen);  // the station seen again; refused too
+    history->Load();
+    ExpectClean(*history, "in memory");
+    std::string network;
+    ASSERT_TRUE(history->GetNetwork(kMac, network));
+    EXPECT_EQ(network, "Office");
+    EXPECT_EQ(ReadWholeFile(FilePath(), 1 << 20).bytes, damaged);
+
+    // A copy name freed: the save writes the record as memory holds it.
+    std::filesystem::remove(history->DamagedCopyPath(9));
+    history->Save();
+    ExpectClean(*Make(), "in the file");
+}
+
+TEST_F(CDeviceHistoryRevivalTest, SeenAgainByAReloadBeforeTheRemovalIsSaved)
+{
+    ASSERT_TRUE(ReplaceFile(FilePath(), WriteHistoryFile(std::vector{OldRecord()})));
+    auto history = Make();
+    // Between the removal's erase and its save, the views' refresh names the
+    // station again and reloads the file, on their own thread.
+    m_threads.BeforeNextLock([&] {
+        std::thread([&] {
+            history->SetTxRate(kMac, "100");
+            history->Load();
+        }).join();
+    });
+    history->Remove(kMac);
+    ExpectClean(*history, "in memory");
+    const auto reread = Make();
+    ExpectClean(*reread, "in the file");
+    std::string rate;
+    ASSERT_TRUE(reread->GetTxRate(kMac, rate));
+    EXPECT_EQ(rate, "100");
+}
+
+// The station seen again by the scans' thread while the user's removals
+// run their refused saves: a record made again during such a save starts
+// clean too.
+TEST_F(CDeviceHistoryRevivalTest, SeenAgainDuringTheRemovalsRefusedSave)
+{
+    ASSERT_TRUE(ReplaceFile(FilePath(), DamagedBytes(OldRecord())));
+    TakeEveryCopyName(FilePath());
+    auto history = Make();
+    constexpr int kRounds = 1000;
+    std::atomic<bool> done{false};
+    std::thread scans([&] {
+        CDevHistory seen;
+        seen.macAddress = u"00:B0:52:00:00:0A";
+        while (!done) {
+            history->AddOrUpdate(seen);
+        }
+    });
+    int oldBack = 0;
+    for (int i = 0; i < kRounds; ++i) {
+        history->Remove(kMac);
+        history->Load();
+        std::string password;
+        oldBack += history->GetPassword(kMac, password) && password == "OLD-SECRET" ? 1 : 0;
+    }
+    done = true;
+    scans.join();
+    EXPECT_EQ(oldBack, 0) << "of " << kRounds << " removals";
 }
 
 TEST_F(CDeviceHistoryTest, UnreadableFileIsMovedAsideBeforeASave)
