@@ -44,6 +44,25 @@ private:
     bool m_held = false;
 };
 
+// The folder and the name of a path, for the hints.
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+std::string NameOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// What a save fault leaves the user, and what to do about it.
+std::string UnsavedHint(const std::string& action)
+{
+    return "Names and passwords entered now are kept only until the program closes. To keep them, " + action +
+           "; the history is saved again at its next change.";
+}
+
 char16_t FoldCase(char16_t c)
 {
     return static_cast<char16_t>(std::towlower(static_cast<wint_t>(c)));
@@ -62,7 +81,7 @@ CDeviceHistory& CDeviceHistory::GetInstance()
 CDeviceHistory::CDeviceHistory(std::string filePath, CWinLog& log, Clock clock, CBaseThread* threads)
     : m_filePath(std::move(filePath)),
       m_log(log),
-      m_clock(clock ? std::move(clock) : Clock(&LocalTimeNow)),
+      m_clock(clock ? std::move(clock) : Clock(&COSCalls::Now)),
       m_threads(threads != nullptr ? *threads : CThread::GetInstance())
 {
     m_fileMutex = m_threads.CreateNamedMutex("DeviceSerialization");
@@ -86,45 +105,50 @@ void CDeviceHistory::Load()
     // between the read and the merge would otherwise be undone by it.
     CFileMutexHold hold(m_threads, m_fileMutex);
     const sFileBytes file = ReadWholeFile(m_filePath, kHistoryFileMaxBytes);
-    if (file.status == eFileRead::Missing) {
-        std::lock_guard guard(m_mapLock);
-        m_damaged = false;
-        return;
-    }
-    if (file.status != eFileRead::Ok) {
-        m_log.Log(0, "Device history " + m_filePath + " could not be read; the history in memory is kept");
-        std::lock_guard guard(m_mapLock);
-        m_damaged = true;  // what it holds is kept before a save replaces it
-        return;
-    }
-    sHistoryFileRead read = ReadHistoryFile(file.bytes);
-    if (read.status != eHistoryFileStatus::Ok) {
-        m_log.Log(0, "Device history " + m_filePath + " is damaged (" +
-                         std::string(HistoryFileStatusText(read.status)) + " at byte " +
-                         std::to_string(read.faultOffset) + "); kept the " + std::to_string(read.records.size()) +
-                         " record(s) before it");
-    }
-    std::lock_guard guard(m_mapLock);
-    m_damaged = read.status != eHistoryFileStatus::Ok;
-    for (CDevHistory& record : read.records) {
-        std::string key = Utf16ToUtf8(record.macAddress);
-        if (m_unsaved.removed.contains(key)) {
-            continue;
+    sHistoryFileRead read;
+    std::string fault;  // the log line of a damaged or unreadable file
+    if (file.status == eFileRead::Ok) {
+        read = ReadHistoryFile(file.bytes);
+        if (read.status != eHistoryFileStatus::Ok) {
+            fault = "Device history " + m_filePath + " is damaged (" +
+                    std::string(HistoryFileStatusText(read.status)) + " at byte " +
+                    std::to_string(read.faultOffset) + "); kept the " + std::to_string(read.records.size()) +
+                    " record(s) before it";
         }
-        // A change made here and not saved yet is newer than the file.
-        const auto unsaved = m_unsaved.fields.find(key);
-        const auto held = m_map.find(key);
-        if (unsaved != m_unsaved.fields.end() && held != m_map.end()) {
-            for (size_t field = 0; field < kHistoryTextFields.size(); ++field) {
-                if ((unsaved->second & (1U << field)) != 0) {
-                    record.*kHistoryTextFields[field] = held->second.*kHistoryTextFields[field];
+    } else if (file.status != eFileRead::Missing) {
+        fault = "Device history " + m_filePath + " could not be read; the history in memory is kept";
+    }
+    bool tell = false;
+    {
+        std::lock_guard guard(m_mapLock);
+        // What it holds is kept before a save replaces it.
+        m_damaged = !fault.empty();
+        // The views load at every refresh: a file damaged alike is logged once.
+        tell = !fault.empty() && fault != m_loadFault;
+        m_loadFault = fault;
+        for (CDevHistory& record : read.records) {
+            std::string key = Utf16ToUtf8(record.macAddress);
+            if (m_unsaved.removed.contains(key)) {
+                continue;
+            }
+            // A change made here and not saved yet is newer than the file.
+            const auto unsaved = m_unsaved.fields.find(key);
+            const auto held = m_map.find(key);
+            if (unsaved != m_unsaved.fields.end() && held != m_map.end()) {
+                for (size_t field = 0; field < kHistoryTextFields.size(); ++field) {
+                    if ((unsaved->second & (1U << field)) != 0) {
+                        record.*kHistoryTextFields[field] = held->second.*kHistoryTextFields[field];
+                    }
+                }
+                if ((unsaved->second & kNmkBit) != 0) {
+                    record.nmk = held->second.nmk;
                 }
             }
-            if ((unsaved->second & kNmkBit) != 0) {
-                record.nmk = held->second.nmk;
-            }
+            m_map.insert_or_assign(std::move(key), std::move(record));
         }
-        m_map.insert_or_assign(std::move(key), std::move(record));
+    }
+    if (tell) {
+        m_log.Log(0, fault);
     }
 }
 
@@ -132,7 +156,18 @@ void CDeviceHistory::Save()
 {
     // The file mutex first, then the copy: a later save always writes the
     // later map, whichever thread gets there first.
-    CFileMutexHold hold(m_threads, m_fileMutex);
+    std::optional<sHistorySaveFault> fault;
+    {
+        CFileMutexHold hold(m_threads, m_fileMutex);
+        fault = SaveHeld();
+    }
+    if (fault) {
+        ReportSaveFault(*fault);
+    }
+}
+
+std::optional<sHistorySaveFault> CDeviceHistory::SaveHeld()
+{
     std::vector<CDevHistory> records;
     sUnsaved saving;
     bool damaged = false;
@@ -145,18 +180,19 @@ void CDeviceHistory::Save()
         saving = std::exchange(m_unsaved, {});
         damaged = m_damaged;
     }
-    bool saved = !damaged || KeepDamagedFile();
-    if (saved) {
-        const std::vector<uint8_t> bytes = WriteHistoryFile(records);
-        saved = ReplaceFile(m_filePath, bytes);
-        if (!saved) {
-            m_log.Log(0, "Device history " + m_filePath + " could not be saved");
-        }
+    std::optional<sHistorySaveFault> fault = damaged ? KeepDamagedFile() : std::nullopt;
+    if (!fault && !ReplaceFile(m_filePath, WriteHistoryFile(records))) {
+        fault = sHistorySaveFault{eHistorySaveFault::WriteFailed, "Device history " + m_filePath + " could not be saved",
+                                  UnsavedHint("make sure the folder " + FolderOf(m_filePath) +
+                                              " is there, writable and not full")};
     }
     std::lock_guard guard(m_mapLock);
-    if (saved) {
+    if (!fault) {
         m_damaged = false;
-        return;
+        m_loadFault.clear();
+        m_savesLogged = 0;  // a later fault is news again
+        m_savesTold = 0;
+        return std::nullopt;
     }
     // Not on disk: the changes stay unsaved, so loads keep them until a save works.
     for (const auto& [mac, fields] : saving.fields) {
@@ -170,6 +206,35 @@ void CDeviceHistory::Save()
             m_unsaved.removed.insert(mac);
         }
     }
+    return fault;
+}
+
+void CDeviceHistory::ReportSaveFault(const sHistorySaveFault& fault)
+{
+    const unsigned bit = 1U << static_cast<unsigned>(fault.cause);
+    bool log = false;
+    std::function<void(const sHistorySaveFault&)> handler;
+    {
+        std::lock_guard guard(m_mapLock);
+        log = (m_savesLogged & bit) == 0;
+        m_savesLogged |= bit;
+        if (m_saveFaultHandler && (m_savesTold & bit) == 0) {
+            m_savesTold |= bit;
+            handler = m_saveFaultHandler;
+        }
+    }
+    if (log) {
+        m_log.Log(0, fault.text);
+    }
+    if (handler) {
+        handler(fault);
+    }
+}
+
+void CDeviceHistory::SetSaveFaultHandler(std::function<void(const sHistorySaveFault&)> handler)
+{
+    std::lock_guard guard(m_mapLock);
+    m_saveFaultHandler = std::move(handler);
 }
 
 std::string CDeviceHistory::DamagedCopyPath(int n) const
@@ -177,15 +242,15 @@ std::string CDeviceHistory::DamagedCopyPath(int n) const
     return n == 0 ? m_filePath + ".damaged" : m_filePath + ".damaged." + std::to_string(n);
 }
 
-bool CDeviceHistory::KeepDamagedFile()
+std::optional<sHistorySaveFault> CDeviceHistory::KeepDamagedFile()
 {
     const sFileBytes file = ReadWholeFile(m_filePath, kHistoryFileMaxBytes);
     if (file.status == eFileRead::Missing) {
-        return true;  // nothing there to save over
+        return std::nullopt;  // nothing there to save over
     }
     const bool readable = file.status == eFileRead::Ok;
     if (readable && ReadHistoryFile(file.bytes).status == eHistoryFileStatus::Ok) {
-        return true;  // another running copy has saved a whole one meanwhile
+        return std::nullopt;  // another running copy has saved a whole one meanwhile
     }
     // A file that cannot be read (too large, not a regular file) is moved
     // aside whole; a damaged one is copied.
@@ -196,18 +261,26 @@ bool CDeviceHistory::KeepDamagedFile()
             m_log.Log(0, "Device history " + m_filePath + (readable ? " is damaged; its bytes are kept in "
                                                                     : " could not be read; it is kept as ") +
                              copy);
-            return true;
+            return std::nullopt;
         case eNewFile::Exists:
             continue;  // an earlier damaged file's copy stays
         case eNewFile::Failed:
             break;
         }
-        m_log.Log(0, "Device history " + m_filePath + " is damaged and could not be kept in " + copy + "; not saved");
-        return false;
+        return sHistorySaveFault{eHistorySaveFault::CopyFailed,
+                                 "Device history " + m_filePath + " is damaged and could not be kept in " + copy +
+                                     "; not saved",
+                                 UnsavedHint("make room in the folder " + FolderOf(m_filePath) +
+                                             " or make it writable, or move the damaged " + NameOf(m_filePath) +
+                                             " out of it")};
     }
-    m_log.Log(0, "Device history " + m_filePath + " is damaged and " + DamagedCopyPath(0) +
-                     " and its numbered copies are all taken; not saved");
-    return false;
+    const std::string first = NameOf(DamagedCopyPath(0));
+    return sHistorySaveFault{eHistorySaveFault::CopiesTaken,
+                             "Device history " + m_filePath + " is damaged and " + DamagedCopyPath(0) +
+                                 " and its numbered copies are all taken; not saved",
+                             UnsavedHint("move the earlier copies " + first + " and " + first + ".1 to " + first +
+                                         ".9 out of the folder " + FolderOf(m_filePath) + ", or move the damaged " +
+                                         NameOf(m_filePath) + " out of it")};
 }
 
 void CDeviceHistory::Remove(const std::string& mac)

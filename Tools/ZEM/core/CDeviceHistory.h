@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -18,6 +19,22 @@
 #include "platform/SharedRecords.h"
 
 class CWinLog;
+
+// Why a save wrote nothing.
+enum class eHistorySaveFault : uint8_t
+{
+    CopiesTaken,  // the file is damaged and every name for its copy is taken
+    CopyFailed,   // the file is damaged and its copy could not be made
+    WriteFailed,  // the file could not be written (folder gone, read-only or full)
+};
+
+// A save that wrote nothing: the log line, and what the user can do.
+struct sHistorySaveFault
+{
+    eHistorySaveFault cause = eHistorySaveFault::WriteFailed;
+    std::string text;
+    std::string hint;
+};
 
 class CDeviceHistory
 {
@@ -42,14 +59,18 @@ public:
     // not saved yet (a field set, a record removed, a removed record made
     // again, which takes nothing from the file). A missing file changes
     // nothing; a damaged one gives the whole records before the fault and a
-    // level-0 log line.
+    // level-0 log line, once while the file stays damaged alike.
     void Load();
     // Replaces the file with the map: a temporary file (0600) renamed over
-    // it, so a crash never leaves half a file. Nothing when the folder is
-    // missing. A file a load found damaged is first kept beside it
-    // (DamagedCopyPath, 0600), one it could not read is renamed to that
-    // name; when that fails nothing is saved.
+    // it, so a crash never leaves half a file. A file a load found damaged
+    // is first kept beside it (DamagedCopyPath, 0600), one it could not read
+    // is renamed to that name; when that fails nothing is saved. A save that
+    // writes nothing keeps the changes for the next one; its cause is
+    // logged and handed to the fault handler once, until a save works again.
     void Save();
+    // Takes the save faults from now on (an empty one: none). It may run on
+    // any thread that saves, with no lock of the history held.
+    void SetSaveFaultHandler(std::function<void(const sHistorySaveFault&)> handler);
 
     // Removes the record (if any) and saves.
     void Remove(const std::string& mac);
@@ -125,9 +146,14 @@ private:
     void MergeLocked(CDevHistory record);
     // Notes a changed field of a record; caller holds m_mapLock.
     void MarkLocked(const std::string& mac, FieldMask fields);
-    // Keeps the damaged or unreadable file about to be saved over; false
-    // when it could not be kept. Caller holds the file mutex.
-    bool KeepDamagedFile();
+    // Keeps the damaged or unreadable file about to be saved over; the
+    // fault when it could not be kept. Caller holds the file mutex.
+    std::optional<sHistorySaveFault> KeepDamagedFile();
+    // Writes the map, keeping a damaged file first; the fault when nothing
+    // was written. Caller holds the file mutex.
+    std::optional<sHistorySaveFault> SaveHeld();
+    // The fault of a save, told once until a save works again.
+    void ReportSaveFault(const sHistorySaveFault& fault);
 
     std::string m_filePath;
     CWinLog& m_log;
@@ -138,4 +164,8 @@ private:
     HistoryMap m_map;      // guarded by m_mapLock
     sUnsaved m_unsaved;    // guarded by m_mapLock
     bool m_damaged = false;  // the last load found the file damaged or unreadable; guarded by m_mapLock
+    std::string m_loadFault;   // the last load's log line of a damaged file; guarded by m_mapLock
+    unsigned m_savesLogged = 0;  // bit per eHistorySaveFault since the last save that worked; guarded by m_mapLock
+    unsigned m_savesTold = 0;    // the same, handed to m_saveFaultHandler; guarded by m_mapLock
+    std::function<void(const sHistorySaveFault&)> m_saveFaultHandler;  // guarded by m_mapLock
 };

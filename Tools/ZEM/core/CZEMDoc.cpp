@@ -127,11 +127,22 @@ CZEMDoc::CZEMDoc(const sOEMPrefs& prefs, IDeviceLogic& logic, IUiBridge& bridge,
             target->doc->OnLogicStatus(type, text);
         }
     });
+    // A history that cannot be saved loses what is typed now at exit: the
+    // user is told, once per cause, in a box nobody waits for.
+    m_history.SetSaveFaultHandler([target = m_callbackTarget](const sHistorySaveFault& fault) {
+        std::shared_lock guard(target->lock);
+        if (target->doc != nullptr) {
+            target->doc->m_bridge.ShowBox({fault.text + ".\n\n" + fault.hint, kHistoryNotSavedCaption,
+                                           eBoxIcon::Warning, false},
+                                          std::make_shared<CBoxAnswer>());
+        }
+    });
     InitAPSupport();
 }
 
 CZEMDoc::~CZEMDoc()
 {
+    m_history.SetSaveFaultHandler({});
     std::unique_lock guard(m_callbackTarget->lock);
     m_callbackTarget->doc = nullptr;
 }

@@ -30,6 +30,8 @@ class IUiBridge;
 inline constexpr std::string_view kNoPasswordPlaceholder = "--No Password Entered--";
 // Network name of a key that is not its chip family's default.
 inline constexpr std::string_view kUnknownNetworkName = "UnknownNetworkname";
+// The box of a device history that cannot be saved.
+inline constexpr const char* kHistoryNotSavedCaption = "Device history";
 // How a secret shows in the log.
 inline constexpr std::string_view kMaskedSecret = "****";
 

@@ -26,6 +26,7 @@
 
 namespace {
 
+using zemtest::Occurrences;
 using zemtest::ReadAll;
 
 // The real named mutexes, counting how often the file is taken; the next
@@ -457,6 +458,95 @@ TEST_F(CDeviceHistoryRevivalTest, SeenAgainDuringTheRemovalsRefusedSave)
     done = true;
     scans.join();
     EXPECT_EQ(oldBack, 0) << "of " << kRounds << " removals";
+}
+
+// Each cause of a save that writes nothing is logged and handed on once,
+// however often the views reload and the scans save, with the damaged load
+// logged once too; once a save works (the user did what the hint says), a
+// new failure is told again.
+TEST_F(CDeviceHistoryTest, ASaveThatWritesNothingIsToldOncePerCauseUntilOneWorks)
+{
+    CDevHistory whole;
+    whole.macAddress = u"00:B0:52:00:00:0A";
+    const std::vector<uint8_t> damaged = DamagedBytes(whole);
+    // 246 characters: the file and its first copy name fit, a numbered copy's does not.
+    const std::string longName = m_dir.Path() + "/" + std::string(246, 'h');
+    const std::string gone = m_dir.Path() + "/gone/ZEMHstDB.dat";
+    const struct {
+        const char* name;
+        std::string path;
+        std::function<void()> breakSaves;
+        std::function<void()> mend;
+        eHistorySaveFault cause;
+        std::string logged;
+        bool damagedFile;
+    } kCases[] = {
+        {"every copy name taken", FilePath(),
+         [&] {
+             ASSERT_TRUE(ReplaceFile(FilePath(), damaged));
+             TakeEveryCopyName(FilePath());
+         },
+         [&] { std::filesystem::remove(FilePath() + ".damaged.9"); },
+         eHistorySaveFault::CopiesTaken,
+         "Device history " + FilePath() + " is damaged and " + FilePath() +
+             ".damaged and its numbered copies are all taken; not saved\r\n",
+         true},
+        {"no copy can be made", longName,
+         [&] {
+             std::ofstream(longName, std::ios::binary).write(reinterpret_cast<const char*>(damaged.data()),
+                                                              static_cast<std::streamsize>(damaged.size()));
+             std::ofstream(longName + ".damaged") << "earlier";
+         },
+         [&] { std::filesystem::remove(longName + ".damaged"); },
+         eHistorySaveFault::CopyFailed,
+         "Device history " + longName + " is damaged and could not be kept in " + longName + ".damaged.1; not saved\r\n",
+         true},
+        {"folder gone", gone,
+         [&] { std::filesystem::remove_all(m_dir.Path() + "/gone"); },
+         [&] { std::filesystem::create_directory(m_dir.Path() + "/gone"); },
+         eHistorySaveFault::WriteFailed,
+         "Device history " + gone + " could not be saved\r\n",
+         false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        c.breakSaves();
+        auto history = Make(c.path);
+        std::vector<sHistorySaveFault> told;
+        history->SetSaveFaultHandler([&](const sHistorySaveFault& fault) { told.push_back(fault); });
+        const auto scans = [&] {
+            for (int scan = 0; scan < 3; ++scan) {
+                history->Load();
+                history->SetTxRate("00:B0:52:00:00:0C", std::to_string(scan));
+                history->Save();
+            }
+        };
+        scans();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].cause, c.cause);
+        EXPECT_EQ(told[0].text + "\r\n", c.logged);
+        EXPECT_NE(told[0].hint.find("kept only until the program closes"), std::string::npos) << told[0].hint;
+        std::string log = LogText();
+        EXPECT_EQ(Occurrences(log, c.logged), 1u);
+        EXPECT_EQ(Occurrences(log, "Device history " + c.path + " is damaged ("), c.damagedFile ? 1u : 0u);
+
+        c.mend();
+        history->Save();
+        std::string rate;
+        ASSERT_TRUE(Make(c.path)->GetTxRate("00:B0:52:00:00:0C", rate));
+        EXPECT_EQ(rate, "2") << "the change made while saves failed";
+
+        ASSERT_TRUE(m_log.Open(m_dir.Path() + "/ZEMLog.log", ""));  // a new log
+        c.breakSaves();
+        scans();
+        EXPECT_EQ(told.size(), 2u);
+        log = LogText();
+        EXPECT_EQ(Occurrences(log, c.logged), 1u);
+        EXPECT_EQ(Occurrences(log, "Device history " + c.path + " is damaged ("), c.damagedFile ? 1u : 0u);
+        history->SetSaveFaultHandler({});
+        history.reset();
+        ASSERT_TRUE(m_log.Open(m_dir.Path() + "/ZEMLog.log", ""));
+    }
 }
 
 TEST_F(CDeviceHistoryTest, UnreadableFileIsMovedAsideBeforeASave)

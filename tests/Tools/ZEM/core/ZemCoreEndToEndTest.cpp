@@ -191,7 +191,75 @@ protected:
     std::optional<CUIThread> m_worker;
 };
 
+// Started over a damaged history whose every copy name is taken, so that no
+// scan can save it.
+class ZemCoreUnsavedHistoryTest : public ZemCoreEndToEndTest
+{
+protected:
+    void SetUp() override
+    {
+        const std::string path = history->FilePath();
+        history.reset();  // it saves as it goes
+        CDevHistory attic, cut;
+        attic.macAddress = u"02:54:00:00:04:0F";
+        attic.deviceName = u"Attic";
+        cut.macAddress = u"02:54:00:00:04:0E";
+        m_damaged = WriteHistoryFile(std::vector{attic, cut});
+        m_damaged.resize(m_damaged.size() - 5);
+        WriteBytes(path, m_damaged);
+        WriteBytes(path + ".damaged", {1});
+        for (int n = 1; n < 10; ++n) {
+            WriteBytes(path + ".damaged." + std::to_string(n), {1});
+        }
+        history = std::make_unique<CDeviceHistory>(path, log);  // the start's read
+        ZemCoreEndToEndTest::SetUp();
+    }
+
+    std::vector<uint8_t> m_damaged;
+};
+
 } // namespace
+
+// Every scan saves and every refresh reloads, but the user sees one box that
+// says what to move aside, and the log says it once.
+TEST_F(ZemCoreUnsavedHistoryTest, ToldOnceWhatToMoveAside)
+{
+    std::vector<sMessageBox> shown;
+    const auto scan = [&] {
+        for (const sMessageBox& box : Run(ui::Scan{})) {
+            shown.push_back(box);
+        }
+    };
+    scan();
+    m_doc->CopyLocalDeviceList();
+    for (int n = 0; n < 5; ++n) {
+        scan();
+    }
+    ASSERT_EQ(m_doc->CopyRemoteDeviceList().stations.size(), 2u) << "the scans saw no station to save";
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, kHistoryNotSavedCaption);
+    EXPECT_EQ(shown[0].icon, eBoxIcon::Warning);
+    const std::string path = history->FilePath();
+    EXPECT_NE(shown[0].text.find(path + ".damaged and its numbered copies are all taken; not saved.\n\n"),
+              std::string::npos) << shown[0].text;
+    EXPECT_NE(shown[0].text.find("move the earlier copies ZEMHstDB.dat.damaged and ZEMHstDB.dat.damaged.1 to "
+                                 "ZEMHstDB.dat.damaged.9 out of the folder " + m_dir.Path() +
+                                 ", or move the damaged ZEMHstDB.dat out of it"),
+              std::string::npos) << shown[0].text;
+    const std::string text = LogText();
+    EXPECT_EQ(Occurrences(text, "are all taken; not saved"), 1u);
+    EXPECT_EQ(Occurrences(text, "Device history " + path + " is damaged ("), 1u);
+    EXPECT_EQ(ReadBytes(path), m_damaged) << "saved over without its copy";
+
+    // A copy name moved aside: the next scan saves what the scans named.
+    std::filesystem::remove(history->DamagedCopyPath(9));
+    scan();
+    EXPECT_EQ(ReadBytes(history->DamagedCopyPath(9)), m_damaged);
+    const sHistoryFileRead read = ReadHistoryFile(ReadBytes(path));
+    ASSERT_EQ(read.status, eHistoryFileStatus::Ok);
+    EXPECT_EQ(read.records.size(), 3u);  // the record before the fault and the two stations
+    EXPECT_EQ(shown.size(), 1u);
+}
 
 TEST_F(ZemCoreEndToEndTest, ScanNamesPasswordsAndTheHistoryFile)
 {
