@@ -47,11 +47,11 @@ int main(int argc, char** argv)
 
     CZEMApp app;
     CDeviceLogicForwarder logic;
-    // The log opens before the history's first read, so a damaged history is reported.
-    app.StartCore(CWinLog::GetInstance());
+    // The log, then the history's first read, so a damaged history is reported.
+    CDeviceHistory& history = app.StartCore(CWinLog::GetInstance());
     int code = 0;
     {
-        CZEMShell shell(logic, CDeviceHistory::GetInstance(), CWinLog::GetInstance(), app);
+        CZEMShell shell(logic, history, CWinLog::GetInstance(), app);
         shell.InitInstance(CZEMDoc::LoadOEMPrefs());
         code = QApplication::exec();
         shell.ExitInstance();

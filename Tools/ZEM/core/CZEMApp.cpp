@@ -1,5 +1,6 @@
 #include "CZEMApp.h"
 
+#include "CDeviceHistory.h"
 #include "CUtilities.h"
 #include "CWinLog.h"
 
@@ -56,12 +57,14 @@ void CZEMApp::Unlock(HMUTEX mutex, std::atomic<bool>& held)
     }
 }
 
-void CZEMApp::StartCore(CWinLog& log)
+CDeviceHistory& CZEMApp::StartCore(CWinLog& log, const std::function<CDeviceHistory&()>& openHistory)
 {
     CUtilities::EnsureDataFolder();
     CUtilities::LoadOUIList();
     log.Open(CUtilities::GetLogFilePath(), CUtilities::GetOptionsIniPath());
     log.Log(0, kStartedBanner);
+    // Read after the log opened: a damaged history's line would go nowhere before.
+    return openHistory ? openHistory() : CDeviceHistory::GetInstance();
 }
 
 void CZEMApp::StopCore(CWinLog& log)

@@ -5,9 +5,11 @@
 // open and close the log.
 
 #include <atomic>
+#include <functional>
 
 #include "platform/CThread.h"
 
+class CDeviceHistory;
 class CWinLog;
 
 // The banners that open and close every log.
@@ -37,10 +39,11 @@ public:
     void SetDeviceServerReady(bool ready) { m_deviceServerReady = ready; }
     [[nodiscard]] bool IsDeviceServerReady() const { return m_deviceServerReady.load(); }
 
-    // Start-up before the history is first read: the data folder (with its
-    // parents) and the vendor list, then the log with its first line. Lines
-    // logged before are dropped.
-    void StartCore(CWinLog& log);
+    // Start-up: the data folder (with its parents) and the vendor list, the
+    // log with its first line, then the history's first read, so a damaged
+    // history is logged at the start. Lines logged before are dropped.
+    // `openHistory` makes the history (the process-wide one by default).
+    CDeviceHistory& StartCore(CWinLog& log, const std::function<CDeviceHistory&()>& openHistory = {});
     // The last line, then the log is closed.
     void StopCore(CWinLog& log);
 

@@ -36,9 +36,12 @@ public:
         }
         build(m_stack);
         m_logic.emplace(m_stack.facade.get());
-        m_app.StartCore(m_log);  // as the program does: the log before the history
-        m_history = std::make_unique<CDeviceHistory>(CUtilities::GetHistoryFilePath(), m_log);
-        m_shell.emplace(*m_logic, *m_history, m_log, m_app, std::move(options));
+        // As the program starts: the log, then the history's first read.
+        CDeviceHistory& history = m_app.StartCore(m_log, [this]() -> CDeviceHistory& {
+            m_history = std::make_unique<CDeviceHistory>(CUtilities::GetHistoryFilePath(), m_log);
+            return *m_history;
+        });
+        m_shell.emplace(*m_logic, history, m_log, m_app, std::move(options));
     }
     ~ZemInNamespace() { Close(); }
     ZemInNamespace(const ZemInNamespace&) = delete;
