@@ -81,7 +81,7 @@ CDeviceHistory& CDeviceHistory::GetInstance()
 CDeviceHistory::CDeviceHistory(std::string filePath, CWinLog& log, Clock clock, CBaseThread* threads)
     : m_filePath(std::move(filePath)),
       m_log(log),
-      m_clock(clock ? std::move(clock) : Clock(&COSCalls::Now)),
+      m_clock(clock ? std::move(clock) : Clock(&LocalTimeNow)),
       m_threads(threads != nullptr ? *threads : CThread::GetInstance())
 {
     m_fileMutex = m_threads.CreateNamedMutex("DeviceSerialization");
