@@ -111,6 +111,20 @@ bool IsClientPipeNameOf(std::string_view name, long pid)
     return error == std::errc() && end == digits.data() + digits.size() && number == pid;
 }
 
+RegistrationRead ReadRegistration(std::span<const std::uint8_t> read, long peerPid)
+{
+    const auto tlv = ParseMessage(read);
+    if (!tlv || tlv->type != IPC_REGISTER_CLIENT) {
+        return {};
+    }
+    auto name = ParseRegisterClient(tlv->payload);
+    // The name becomes a socket path: only our own pattern, naming the sender.
+    if (!name || !IsClientPipeNameOf(*name, peerPid)) {
+        return {RegistrationRefusal::NotSendersOwnName, {}};
+    }
+    return {RegistrationRefusal::None, std::move(*name)};
+}
+
 std::vector<std::uint8_t> BuildRegisterClientRsp(std::string_view serverPipeName)
 {
     return BuildChecked(IPC_REGISTER_CLIENT_RSP, AsBytes(serverPipeName.substr(0, kMaxPayload)));

@@ -89,6 +89,22 @@ struct _tlv {
 // number is the given process id (no sign, no leading zeros, no other bytes).
 [[nodiscard]] bool IsClientPipeNameOf(std::string_view name, long pid);
 
+// Why one read of the registration pipe is no registration to serve.
+enum class RegistrationRefusal {
+    None,
+    NotWholeRegistration,   // nothing read, a cut message, or another code
+    NotSendersOwnName,      // any name but "ClientReadPipe" with the sender's process id
+};
+// What one read of the registration pipe holds: the client pipe name of the
+// sender, or why it is refused (the name is empty then).
+struct RegistrationRead {
+    RegistrationRefusal refusal = RegistrationRefusal::NotWholeRegistration;
+    std::string clientPipeName;
+};
+// The device server's whole decision on the bytes of one read (a part of at
+// most kPipeBufferSize bytes) from a sender with process id `peerPid`.
+[[nodiscard]] RegistrationRead ReadRegistration(std::span<const std::uint8_t> read, long peerPid);
+
 [[nodiscard]] std::vector<std::uint8_t> BuildRegisterClientRsp(std::string_view serverPipeName);
 // The name in an IPC_REGISTER_CLIENT_RSP payload, up to its first zero byte.
 [[nodiscard]] std::string ParseRegisterClientRsp(std::span<const std::uint8_t> payload);

@@ -145,6 +145,35 @@ TEST(PipeProtocol, RegistrationNames)
     EXPECT_EQ(ipc::ParseRegisterClientRsp(Concat({Text("PipeSvr"), {0, 'x'}})), "PipeSvr");
 }
 
+// One read of the registration pipe as the server judges it; the refusal
+// picks the line the server logs.
+TEST(PipeProtocol, RegistrationReadsAndTheirRefusals)
+{
+    using ipc::RegistrationRefusal;
+    const Bytes own = ipc::BuildRegisterClient("ClientReadPipe1234").value();
+    const struct {
+        const char* name;
+        Bytes read;
+        RegistrationRefusal refusal;
+    } kCases[] = {
+        {"own name", own, RegistrationRefusal::None},
+        {"bytes after the message", Concat({own, {0x01, 0x00}}), RegistrationRefusal::None},
+        {"nothing read", {}, RegistrationRefusal::NotWholeRegistration},
+        {"cut short", Bytes(own.begin(), own.end() - 3), RegistrationRefusal::NotWholeRegistration},
+        {"another code", ipc::BuildMessage(IPC_GET_NIC_LIST_REQ, Text("ClientReadPipe1234")).value(),
+         RegistrationRefusal::NotWholeRegistration},
+        {"another process's id", ipc::BuildRegisterClient("ClientReadPipe1").value(),
+         RegistrationRefusal::NotSendersOwnName},
+        {"empty name", ipc::BuildMessage(IPC_REGISTER_CLIENT).value(), RegistrationRefusal::NotSendersOwnName},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const auto result = ipc::ReadRegistration(c.read, 1234);
+        EXPECT_EQ(result.refusal, c.refusal);
+        EXPECT_EQ(result.clientPipeName, c.refusal == RegistrationRefusal::None ? "ClientReadPipe1234" : "");
+    }
+}
+
 TEST(PipeProtocol, ListenPayloadIgnoresPartialMac)
 {
     Bytes payload(13);
