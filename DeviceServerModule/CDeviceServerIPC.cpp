@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <system_error>
 #include <utility>
+
+#include <sys/resource.h>
 
 #include "DeviceServerModule/protocol/CMessageCutter.h"
 
@@ -56,6 +61,12 @@ struct CDeviceServerIPC::Client {
 
 namespace {
 
+using namespace std::chrono_literals;
+
+// How often a full list of pending registrations is looked at again while
+// no registration leaves it.
+constexpr auto kRoomRecheck = 50ms;
+
 void Log(const char* what, pid_t pid)
 {
     std::fprintf(stderr, "Halvex: %s (peer pid %ld)\n", what, static_cast<long>(pid));
@@ -64,7 +75,12 @@ void Log(const char* what, pid_t pid)
 } // namespace
 
 CDeviceServerIPC::CDeviceServerIPC(CDeviceServerWrapper& wrapper, CPipe& pipe, Options options)
-    : m_wrapper(wrapper), m_pipe(pipe), m_options(options)
+    : m_wrapper(wrapper),
+      m_pipe(pipe),
+      m_options(options),
+      m_pendingBound(std::max<std::size_t>(options.pendingRegistrations.value_or(
+                                               PendingRegistrationBound(DescriptorLimit())),
+                                           1))
 {
 }
 
@@ -74,6 +90,64 @@ CDeviceServerIPC::~CDeviceServerIPC()
 }
 
 // --- Accept loop and registration --------------------------------------------
+
+// A registration's place among those in progress, given back on every path.
+class CDeviceServerIPC::PendingSlot {
+public:
+    PendingSlot(CDeviceServerIPC& owner, PendingList::iterator entry) : m_owner(owner), m_entry(entry) {}
+    ~PendingSlot() { Release(); }
+    PendingSlot(const PendingSlot&) = delete;
+    PendingSlot& operator=(const PendingSlot&) = delete;
+
+    // Its read is over, so it is no silent connection to close any more.
+    // True when it was closed to make room before anything came: dropped
+    // then. Bytes read before the close are judged as any others.
+    bool EndReading(bool gotBytes)
+    {
+        bool dropped = false;
+        {
+            std::lock_guard guard(m_owner.m_pendingLock);
+            m_entry->reading = false;
+            dropped = m_entry->evicted && !gotBytes;
+            m_entry->evicted = dropped;
+        }
+        // It no longer frees its place soon: the accept loop looks again.
+        m_owner.m_pendingChanged.notify_all();
+        return dropped;
+    }
+
+    void Release()
+    {
+        if (m_released) {
+            return;
+        }
+        m_released = true;
+        {
+            std::lock_guard guard(m_owner.m_pendingLock);
+            m_owner.m_pending.erase(m_entry);
+        }
+        m_owner.m_pendingChanged.notify_all();
+    }
+
+private:
+    CDeviceServerIPC& m_owner;
+    PendingList::iterator m_entry;
+    bool m_released = false;
+};
+
+std::size_t CDeviceServerIPC::PendingRegistrationBound(std::uint64_t descriptorLimit)
+{
+    return static_cast<std::size_t>(std::clamp<std::uint64_t>(descriptorLimit / 16, 1, 64));
+}
+
+std::uint64_t CDeviceServerIPC::DescriptorLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return std::numeric_limits<std::uint64_t>::max();
+    }
+    return limit.rlim_cur;
+}
 
 int CDeviceServerIPC::AcceptClients()
 {
@@ -87,17 +161,53 @@ int CDeviceServerIPC::AcceptClients()
             m_defaultPipe = instance;
         }
         ReapWorkers(false);
-        if (m_stop || !m_pipe.WaitForClient(instance)) {
+        if (AcceptEnding()) {
+            break;
+        }
+        if (!m_pipe.WaitForClient(instance)) {
+            const int error = errno;
+            if (AcceptEnding() || !PauseAfterAcceptFailure("accepting a connection", error)) {
+                break;
+            }
+            continue;
+        }
+        // Only a connection that came makes room, and it gets a thread only
+        // once one is free: a flood of them uses up neither threads nor
+        // descriptors; the rest wait in the kernel's queue.
+        if (!MakeRoomForRegistration()) {
             break;
         }
         // Counted from here, so no idle exit happens while it registers.
         IncrementClientCount();
         const pid_t peerPid = m_pipe.GetPeerPid(instance);
         // The next instance comes before this one is handed on, so the name stays bound.
-        const int next = m_pipe.CreateServerPipe(ipc::kDefaultPipeName, ipc::kPipeBufferSize);
+        int next = 0;
+        while ((next = m_pipe.CreateServerPipe(ipc::kDefaultPipeName, ipc::kPipeBufferSize)) == 0) {
+            const int error = errno;
+            if (AcceptEnding() || !PauseAfterAcceptFailure("making its next instance", error)) {
+                break;
+            }
+        }
+        if (next == 0) {
+            DecrementClientCount(false);
+            break;
+        }
+        if (m_acceptFailures > 0) {
+            std::fprintf(stderr, "Halvex: the registration pipe works again after %d failed tries\n", m_acceptFailures);
+            m_acceptFailures = 0;
+        }
+        PendingList::iterator pending;
+        {
+            std::lock_guard guard(m_pendingLock);
+            pending = m_pending.insert(m_pending.end(), Pending{instance});
+        }
         // The registration is read on a thread of its own: a connection that
         // sends nothing, or garbage, holds up no other client.
-        if (!StartWorker([this, instance, peerPid] { RegisterClientThreadFn(instance, peerPid); })) {
+        if (!StartWorker([this, pending, peerPid] { RegisterClientThreadFn(pending, peerPid); })) {
+            {
+                std::lock_guard guard(m_pendingLock);
+                m_pending.erase(pending);
+            }
             m_pipe.ClosePipe(instance);
         }
         instance = next;
@@ -113,8 +223,52 @@ int CDeviceServerIPC::AcceptClients()
     return 0;
 }
 
-void CDeviceServerIPC::RegisterClientThreadFn(int instance, pid_t peerPid)
+bool CDeviceServerIPC::MakeRoomForRegistration()
 {
+    std::unique_lock guard(m_pendingLock);
+    for (;;) {
+        if (AcceptEnding()) {
+            return false;
+        }
+        if (m_pending.size() < m_pendingBound) {
+            return true;
+        }
+        const auto closing = static_cast<std::size_t>(
+            std::count_if(m_pending.begin(), m_pending.end(), [](const Pending& p) { return p.evicted; }));
+        if (m_pending.size() - closing >= m_pendingBound) {
+            // Connections that hold bytes are read first; of the silent ones
+            // the oldest goes, having had the longest to speak.
+            const auto silent = std::find_if(m_pending.begin(), m_pending.end(), [&](const Pending& p) {
+                return p.reading && !p.evicted && m_pipe.InputWaiting(p.instance) == 0;
+            });
+            if (silent != m_pending.end()) {
+                silent->evicted = true;
+                m_pipe.DisconnectPipe(silent->instance);   // its thread wakes and gives back its place
+            }
+        }
+        // Woken when a registration leaves or ends its read; looked at again
+        // now and then all the same, as bytes may arrive on a connection.
+        m_pendingChanged.wait_for(guard, kRoomRecheck);
+    }
+}
+
+bool CDeviceServerIPC::PauseAfterAcceptFailure(const char* what, int error)
+{
+    // A run of failures is logged once: under a lasting shortage the loop
+    // tries again every pause, and the log would fill.
+    if (m_acceptFailures++ == 0) {
+        std::fprintf(stderr, "Halvex: the registration pipe failed %s (%s); trying again every %lld ms\n", what,
+                     std::strerror(error), static_cast<long long>(m_options.acceptRetryPause.count()));
+    }
+    std::unique_lock guard(m_stopLock);
+    m_stopChanged.wait_for(guard, m_options.acceptRetryPause, [&] { return AcceptEnding(); });
+    return !AcceptEnding();
+}
+
+void CDeviceServerIPC::RegisterClientThreadFn(PendingList::iterator pending, pid_t peerPid)
+{
+    PendingSlot slot(*this, pending);
+    int instance = pending->instance;
     int clientPipe = 0;
     int serverPipe = 0;
     auto drop = [&] {
@@ -143,6 +297,7 @@ void CDeviceServerIPC::RegisterClientThreadFn(int instance, pid_t peerPid)
         return !m_stop.load();
     };
     if (!track(instance)) {
+        slot.EndReading(false);
         return drop();
     }
 
@@ -150,6 +305,8 @@ void CDeviceServerIPC::RegisterClientThreadFn(int instance, pid_t peerPid)
     std::uint32_t bytesRead = 0;
     const auto result = m_pipe.ReadPipeFor(instance, message.data(), ipc::kPipeBufferSize, &bytesRead,
                                            static_cast<std::uint32_t>(m_options.registrationWait.count()));
+    const bool gotBytes = result == PipeReadResult::Whole || result == PipeReadResult::MoreData;
+    const bool evicted = slot.EndReading(gotBytes);
     {
         std::lock_guard guard(m_clientLock);
         m_handshakePipes.erase(instance);
@@ -159,29 +316,34 @@ void CDeviceServerIPC::RegisterClientThreadFn(int instance, pid_t peerPid)
     if (m_stop) {
         return drop();
     }
+    if (evicted) {
+        ++m_evictedRegistrations;   // logged as a count by ReportLosses
+        return drop();
+    }
     if (result == PipeReadResult::Pending) {
         return fail("registration dropped: no registration message in time");
     }
-    message.resize(result == PipeReadResult::Failed ? 0 : bytesRead);
+    message.resize(gotBytes ? bytesRead : 0);
 
-    const auto tlv = ipc::ParseMessage(message);
-    if (!tlv || tlv->type != IPC_REGISTER_CLIENT) {
+    const auto registration = ipc::ReadRegistration(message, peerPid);
+    switch (registration.refusal) {
+    case ipc::RegistrationRefusal::None:
+        break;
+    case ipc::RegistrationRefusal::NotWholeRegistration:
         return fail("registration dropped: not a whole registration message");
-    }
-    const auto name = ipc::ParseRegisterClient(tlv->payload);
-    // The name becomes a socket path: only our own pattern, naming the sender.
-    if (!name || !ipc::IsClientPipeNameOf(*name, peerPid)) {
+    case ipc::RegistrationRefusal::NotSendersOwnName:
         return fail("registration dropped: the name is not ClientReadPipe with the sender's process id");
     }
+    const std::string& name = registration.clientPipeName;
     // Only a registration that can be served waits out the pause.
     if (!Pause(m_options.registrationPause)) {
         return drop();
     }
-    clientPipe = m_pipe.OpenPipe(name->c_str());
+    clientPipe = m_pipe.OpenPipe(name.c_str());
     if (clientPipe == 0 || m_pipe.GetPeerPid(clientPipe) != peerPid || !track(clientPipe)) {
         return fail("registration dropped: the client pipe cannot be opened");
     }
-    const std::string serverName = ipc::ServerPipeName(*name);
+    const std::string serverName = ipc::ServerPipeName(name);
     serverPipe = m_pipe.CreateServerPipe(serverName.c_str(), ipc::kPipeBufferSize);
     if (serverPipe == 0 || !track(serverPipe)) {
         return fail("registration dropped: the server pipe cannot be created");
@@ -216,7 +378,9 @@ void CDeviceServerIPC::RegisterClientThreadFn(int instance, pid_t peerPid)
         return;
     }
     // This thread goes on as the client's reader; the count taken for the
-    // registration is the client's from now on.
+    // registration is the client's from now on, and its place among the
+    // registrations in progress is free.
+    slot.Release();
     ClientReaderThreadFn(std::move(client));
 }
 
@@ -455,12 +619,27 @@ void CDeviceServerIPC::ReportLosses()
                      static_cast<unsigned long long>(queued - m_reportedQueueDrops));
         m_reportedQueueDrops = queued;
     }
+    const std::uint64_t evicted = m_evictedRegistrations.load();
+    if (evicted != m_reportedEvictions) {
+        std::fprintf(stderr,
+                     "Halvex: %llu silent connections to the registration pipe closed to make room (%zu may "
+                     "register at once)\n",
+                     static_cast<unsigned long long>(evicted - m_reportedEvictions), m_pendingBound);
+        m_reportedEvictions = evicted;
+    }
 }
 
 // --- Ending -----------------------------------------------------------------
 
 void CDeviceServerIPC::DisconnectDefaultPipe()
 {
+    // Set before the wake, so a loop between two waits sees it as well.
+    {
+        std::lock_guard guard(m_stopLock);
+        m_endAccepting = true;
+    }
+    m_stopChanged.notify_all();
+    m_pendingChanged.notify_all();   // a wake lost here still comes with the next look
     std::lock_guard guard(m_defaultLock);
     if (m_defaultPipe != 0) {
         m_pipe.DisconnectPipe(m_defaultPipe);

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -36,6 +37,13 @@ public:
         std::chrono::milliseconds handshakeTimeout{10000};
         // Captured frames queued for one client before more are dropped.
         std::size_t clientQueueFrames = 1024;
+        // Registrations in progress at once (each a thread and up to four
+        // descriptors); unset: PendingRegistrationBound of the process's
+        // descriptor limit at start.
+        std::optional<std::size_t> pendingRegistrations;
+        // Pause before the registration pipe is tried again after a failure
+        // (no descriptor left, no memory), so a lasting one does not spin.
+        std::chrono::milliseconds acceptRetryPause{100};
     };
 
     CDeviceServerIPC(CDeviceServerWrapper& wrapper, CPipe& pipe, Options options);
@@ -45,22 +53,33 @@ public:
     CDeviceServerIPC(const CDeviceServerIPC&) = delete;
     CDeviceServerIPC& operator=(const CDeviceServerIPC&) = delete;
 
-    // Starts capture, then takes registrations until the registration pipe
-    // fails or is disconnected. -1 when capture could not start, else 0.
+    // Starts capture, then takes registrations until DisconnectDefaultPipe or
+    // StopAll, or until the registration pipe cannot be made at start. A
+    // failed accept never ends it: it is logged and tried again after a
+    // pause. -1 when capture could not start, else 0.
     int AcceptClients();
-    // Breaks the current wait on "DevSrvDefPipe", which ends the accept loop.
+    // Ends the accept loop, breaking its current wait on "DevSrvDefPipe".
     void DisconnectDefaultPipe();
     // Clients being served plus registrations in progress.
     [[nodiscard]] int GetClientCount() const { return m_clientCount.load(); }
     // Ends the accept loop and every client, and joins their threads.
     void StopAll();
     [[nodiscard]] static constexpr std::size_t GetPipeBufferSize() { return ipc::kPipeBufferSize; }
+    // Registrations in progress at once for a descriptor limit: a quarter of
+    // the descriptors at four each (a connection being read holds two, one in
+    // its handshake four: the client's pipe, the server pipe's socket, wake
+    // handle and connection), at least 1 and at most 64. The rest stays for
+    // the served clients (four each), capture and the log.
+    [[nodiscard]] static std::size_t PendingRegistrationBound(std::uint64_t descriptorLimit);
+    // The soft RLIMIT_NOFILE of this process; the largest number when there is none.
+    [[nodiscard]] static std::uint64_t DescriptorLimit();
 
     // Captured frames dropped because a client's queue was full.
     [[nodiscard]] std::uint64_t GetDroppedFrames() const { return m_droppedFrames.load(); }
     // Logs the frames lost since the last call: by each interface's capture
     // ring (the kernel had them, the capture thread did not take them in
-    // time) and by clients' full queues. Called from one thread only.
+    // time) and by clients' full queues; and the silent registration
+    // connections closed to make room. Called from one thread only.
     void ReportLosses();
 
     // The receive callback that IPC_INIT_REQ installs: -1 for a frame outside
@@ -75,9 +94,26 @@ private:
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> done;
     };
+    // One registration in progress, from its accept until it is served or dropped.
+    struct Pending {
+        int instance = 0;
+        bool reading = true;    // its thread may still wait for the registration message
+        bool evicted = false;   // closed to make room: dropped without a log line of its own
+    };
+    using PendingList = std::list<Pending>;
+    class PendingSlot;
 
-    // Reads one connection's registration and serves it; owns the instance.
-    void RegisterClientThreadFn(int instance, pid_t peerPid);
+    // Waits until one more registration fits the bound, closing the oldest
+    // silent one when all slots are taken. False when the loop is to end.
+    bool MakeRoomForRegistration();
+    // Logs the first failure of a run of them, then pauses. False when the
+    // loop is to end.
+    bool PauseAfterAcceptFailure(const char* what, int error);
+    [[nodiscard]] bool AcceptEnding() const { return m_stop.load() || m_endAccepting.load(); }
+
+    // Reads one connection's registration and serves it; owns the instance
+    // and its entry in the pending list.
+    void RegisterClientThreadFn(PendingList::iterator pending, pid_t peerPid);
     void ClientReaderThreadFn(std::shared_ptr<Client> client);
     void ClientWriterThreadFn(Client& client);
     void ProcessBuffer(std::span<const std::uint8_t> message, const std::shared_ptr<Client>& client);
@@ -103,9 +139,19 @@ private:
     CDeviceServerWrapper& m_wrapper;
     CPipe& m_pipe;
     const Options m_options;
+    const std::size_t m_pendingBound;
 
     std::mutex m_defaultLock;
     int m_defaultPipe = 0;   // guarded by m_defaultLock
+    // Set by DisconnectDefaultPipe, under m_stopLock so that a pause of the
+    // accept loop sees it: the loop takes no more connections.
+    std::atomic<bool> m_endAccepting{false};
+    int m_acceptFailures = 0;   // the accept loop's own: failures in a row
+
+    std::mutex m_pendingLock;
+    std::condition_variable m_pendingChanged;   // a registration left the list or ended its read
+    PendingList m_pending;                      // guarded by m_pendingLock; oldest first
+    std::atomic<std::uint64_t> m_evictedRegistrations{0};
 
     std::atomic<int> m_clientCount{0};
     std::atomic<bool> m_stop{false};
@@ -126,4 +172,5 @@ private:
     // What ReportLosses logged last; its own thread's only.
     std::map<std::string, std::uint32_t> m_reportedRingDrops;
     std::uint64_t m_reportedQueueDrops = 0;
+    std::uint64_t m_reportedEvictions = 0;
 };

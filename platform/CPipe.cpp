@@ -486,6 +486,17 @@ int CPipe::WaitReadable(int pipe, int milliseconds)
     return rc < 0 ? -1 : (rc > 0 ? 1 : 0);
 }
 
+int CPipe::InputWaiting(int pipe)
+{
+    const auto ep = Find(pipe);
+    const int fd = ep ? ep->Connection() : -1;
+    if (fd < 0) {
+        return -1;
+    }
+    const int rc = PollOne(fd, POLLIN, 0);
+    return rc < 0 ? -1 : (rc > 0 ? 1 : 0);
+}
+
 int CPipe::Write(int pipe, const void* data, uint32_t length, int timeoutMs)
 {
     if (pipe == 0) {

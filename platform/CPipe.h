@@ -48,7 +48,9 @@ public:
     // Waits without a time limit until a writer of the same user has opened
     // the pipe; a writer that opened it before the wait counts. Writers of
     // another user are refused and the wait goes on. True when connected;
-    // false after DisconnectPipe/ClosePipe of the handle or on failure.
+    // false after DisconnectPipe/ClosePipe of the handle, or on a failure
+    // with errno saying why (EMFILE: no descriptor left for the
+    // connection, which stays queued); the wait may then be tried again.
     virtual bool WaitForClient(int pipe);
     // Opens the writing end of pipe `name`, if a reader of the same user has
     // created it; does not wait. Returns the handle, 0 when there is none.
@@ -80,6 +82,12 @@ public:
     // `milliseconds` passed first (a negative time waits without limit), -1
     // for an unknown handle or one not connected.
     int WaitReadable(int pipe, int milliseconds);
+    // Looks, without waiting, whether the connection holds an unread message
+    // or the end of a broken connection (the rest of a message read in part
+    // is not counted): 1 then, 0 when not, -1 for an unknown handle or one
+    // not connected. Unlike WaitReadable it never waits for a thread blocked
+    // in ReadPipe on the same handle.
+    int InputWaiting(int pipe);
     // WritePipe that never blocks: 1 also when the reader's queue is full.
     int WritePipeNoWait(int pipe, const void* data, uint32_t length);
     // WritePipe with a time limit: 1 also when the reader's queue stays full

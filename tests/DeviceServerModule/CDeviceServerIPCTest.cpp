@@ -5,6 +5,8 @@
 #include "DeviceServerModule/CDeviceServerIPC.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -40,9 +42,9 @@ protected:
             pcap.devices = {{"eth0", "First port", true, kNic0, true}, {"eth1", "", true, kNic1, true}};
         }
     }
-    void Start(CDeviceServerIPC::Options options = Fast())
+    void Start(CDeviceServerIPC::Options options = Fast(), CPipe& pipe = CPipe::GetInstance())
     {
-        server = std::make_unique<CDeviceServerIPC>(wrapper, CPipe::GetInstance(), options);
+        server = std::make_unique<CDeviceServerIPC>(wrapper, pipe, options);
         m_thread = std::thread([this] {
             server->AcceptClients();
             ended = true;
@@ -324,6 +326,156 @@ TEST_F(DeviceServerIPCTest, RingDropsAreLoggedOnceEachByInterface)
     EXPECT_EQ(report().find("capture ring"), std::string::npos);
     pcap.ringDrops = 3;
     EXPECT_NE(report().find("Halvex: eth1: the capture ring dropped 5 frames"), std::string::npos);
+}
+
+// Each registration in progress holds a thread and descriptors: silent
+// connections beyond the bound wait in the kernel's queue, and the oldest
+// silent one makes room for the next, so a real client still gets in
+// though none of them would give up its place on its own in time.
+TEST_F(DeviceServerIPCTest, SilentConnectionsBeyondTheBoundMakeRoomForARegistration)
+{
+    constexpr std::size_t kBound = 4;
+    constexpr int kSilent = 40;
+    auto options = Fast();
+    options.pendingRegistrations = kBound;
+    options.registrationWait = 60s;
+    Start(options);
+    auto& pipe = CPipe::GetInstance();
+    std::vector<int> silent;
+    for (int i = 0; i < kSilent; ++i) {
+        int handle = 0;
+        ASSERT_TRUE(WaitFor([&] { return (handle = pipe.OpenPipe(ipc::kDefaultPipeName)) != 0; }));
+        silent.push_back(handle);
+    }
+    ASSERT_TRUE(WaitFor([&] { return server->GetClientCount() > 0; }));
+    int most = 0;
+    for (const auto until = std::chrono::steady_clock::now() + 300ms; std::chrono::steady_clock::now() < until;) {
+        most = std::max(most, server->GetClientCount());
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(most, static_cast<int>(kBound));
+
+    auto client = NewClient();
+    EXPECT_EQ(client->Command("list").back(), "list 2");
+    // Taken in the order they came, so the oldest were closed; at most the
+    // last few still wait.
+    int closed = 0;
+    for (const int handle : silent) {
+        closed += pipe.InputWaiting(handle) == 1 ? 1 : 0;
+    }
+    EXPECT_EQ(pipe.InputWaiting(silent.front()), 1);
+    EXPECT_GE(closed, kSilent - static_cast<int>(kBound));
+    testing::internal::CaptureStderr();
+    server->ReportLosses();
+    const std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_NE(report.find(" silent connections to the registration pipe closed to make room (4 may register at once)"),
+              std::string::npos)
+        << report;
+    for (const int handle : silent) {
+        pipe.ClosePipe(handle);
+    }
+}
+
+// The registration pipe under a shortage (no descriptor or memory left):
+// the failure is logged once, tried again after a pause, and the server
+// goes on; it still ends when its last client leaves.
+class ShortagePipe : public CPipe {
+public:
+    std::atomic<int> acceptFailures{0};
+    std::atomic<int> instanceFailures{0};
+
+    bool WaitForClient(int pipe) override
+    {
+        if (acceptFailures > 0) {
+            --acceptFailures;
+            errno = EMFILE;
+            return false;
+        }
+        return CPipe::WaitForClient(pipe);
+    }
+    int CreateServerPipe(const char* name, std::uint32_t bufferSize) override
+    {
+        // The first instance is made at start; the next ones fail.
+        if (std::strcmp(name, ipc::kDefaultPipeName) == 0 && m_defaultMade++ > 0 && instanceFailures > 0) {
+            --instanceFailures;
+            errno = EMFILE;
+            return 0;
+        }
+        return CPipe::CreateServerPipe(name, bufferSize);
+    }
+
+private:
+    std::atomic<int> m_defaultMade{0};
+};
+
+TEST_F(DeviceServerIPCTest, FailedAcceptsNeverEndTheServer)
+{
+    const struct {
+        const char* name;
+        int acceptFailures;
+        int instanceFailures;
+        const char* logged;
+    } kCases[] = {
+        {"accept fails", 5, 0, "Halvex: the registration pipe failed accepting a connection (Too many open files)"},
+        {"next instance fails", 0, 5, "Halvex: the registration pipe failed making its next instance (Too many open files)"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ShortagePipe shortage;
+        shortage.acceptFailures = c.acceptFailures;
+        shortage.instanceFailures = c.instanceFailures;
+        auto options = Fast();
+        options.acceptRetryPause = 20ms;
+        testing::internal::CaptureStderr();
+        Start(options, shortage);
+        auto client = NewClient();
+        EXPECT_EQ(client->Command("list").back(), "list 2");
+        EXPECT_FALSE(ended);
+        // Another registration after the run of failures is taken at once.
+        auto second = NewClient();
+        EXPECT_EQ(second->Command("list").back(), "list 2");
+        client->Kill();
+        second->Kill();
+        EXPECT_TRUE(WaitFor([&] { return ended.load(); }));
+        TearDown();
+        ended = false;
+        const std::string log = testing::internal::GetCapturedStderr();
+        const auto first = log.find(c.logged);
+        EXPECT_NE(first, std::string::npos) << log;
+        EXPECT_EQ(log.find("Halvex: the registration pipe failed", first + 1), std::string::npos) << log;
+        EXPECT_NE(log.find("Halvex: the registration pipe works again after 5 failed tries"), std::string::npos) << log;
+    }
+}
+
+// A shortage that lasts holds the loop in its pauses; a stop still ends it.
+TEST_F(DeviceServerIPCTest, StopEndsAServerThatCannotAccept)
+{
+    ShortagePipe shortage;
+    shortage.acceptFailures = 1 << 30;
+    auto options = Fast();
+    options.acceptRetryPause = 10s;
+    testing::internal::CaptureStderr();
+    Start(options, shortage);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(ended);
+    server->StopAll();
+    EXPECT_TRUE(WaitFor([&] { return ended.load(); }, 2s));
+    TearDown();
+    testing::internal::GetCapturedStderr();
+}
+
+TEST(PendingRegistrationBoundTest, AQuarterOfTheDescriptorsAtFourEach)
+{
+    const struct {
+        std::uint64_t limit;
+        std::size_t bound;
+    } kCases[] = {
+        {0, 1}, {32, 2}, {48, 3}, {1024, 64}, {20000, 64}, {UINT64_MAX, 64},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.limit);
+        EXPECT_EQ(CDeviceServerIPC::PendingRegistrationBound(c.limit), c.bound);
+    }
 }
 
 class DeviceServerIPCManyInterfacesTest : public DeviceServerIPCTest {

@@ -2,6 +2,7 @@
 // with a raw socket on the other end and probe clients over its pipes.
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -58,14 +59,26 @@ class HalvexEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        MakeNetwork();
+        if (m_network) {
+            StartServer();
+        }
+    }
+    void TearDown() override { m_halvex = {}; }
+
+    void MakeNetwork()
+    {
         HALVEX_TEST_NETWORK_OR_SKIP(m_network, 1);
         ASSERT_TRUE(m_runtime.Ok());
-        m_halvex = m_network->SpawnHalvex(Program(), m_runtime.Path());
+    }
+    // `launcher` runs before the program, in its process (e.g. prlimit).
+    void StartServer(const std::vector<std::string>& launcher = {})
+    {
+        m_halvex = m_network->SpawnHalvex(Program(), m_runtime.Path(), launcher);
         ASSERT_TRUE(std::filesystem::exists(m_runtime.Path() + "/halvex/DevSrvDefPipe"));
         m_peer = m_network->OpenRawSocket(m_network->PeerNamespace(), m_network->Pairs()[0].peerInterface);
         ASSERT_TRUE(m_peer.Valid());
     }
-    void TearDown() override { m_halvex = {}; }
 
     static std::string Program() { return halvex::test::BinDir() + "/Halvex"; }
     // Another server in the same folder, not waited for (a second instance ends at once).
@@ -212,6 +225,115 @@ TEST_F(HalvexEndToEndTest, WithoutItsRightsItsLogSaysWhyNoInterfaceOpened)
     EXPECT_EQ(client->Command("list"), (std::vector<std::string>{"nic " + kNic + " " + kIssued + " hd0", "list 1"}));
     client.reset();
     EXPECT_EQ(bare.WaitExit(10s), 0);
+}
+
+// The server under a descriptor limit while another local process of the
+// same user floods its registration pipe with connections that send nothing.
+class HalvexFloodTest : public HalvexEndToEndTest {
+protected:
+    void SetUp() override { MakeNetwork(); }
+
+    void StartUnderLimit(int descriptors)
+    {
+        const std::string limit = std::to_string(descriptors);
+        StartServer({"prlimit", "--nofile=" + limit + ":" + limit, "--"});
+    }
+    [[nodiscard]] bool ServerRuns() { return !m_halvex.WaitExit(0ms).has_value(); }
+};
+
+// The most descriptors and threads a process held while this object lived.
+class UsageWatch {
+public:
+    explicit UsageWatch(pid_t pid)
+        : m_thread([this, pid] {
+              const std::string proc = "/proc/" + std::to_string(pid);
+              while (!m_done) {
+                  m_descriptors = std::max(m_descriptors.load(), Count(proc + "/fd"));
+                  m_threads = std::max(m_threads.load(), Count(proc + "/task"));
+                  std::this_thread::sleep_for(5ms);
+              }
+          })
+    {
+    }
+    ~UsageWatch() { Stop(); }
+    UsageWatch(const UsageWatch&) = delete;
+    UsageWatch& operator=(const UsageWatch&) = delete;
+
+    void Stop()
+    {
+        m_done = true;
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+    }
+    [[nodiscard]] int Descriptors() const { return m_descriptors; }
+    [[nodiscard]] int Threads() const { return m_threads; }
+
+private:
+    static int Count(const std::string& folder)
+    {
+        std::error_code error;
+        int count = 0;
+        for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+            ++count;
+        }
+        return count;
+    }
+
+    std::atomic<bool> m_done{false};
+    std::atomic<int> m_descriptors{0};
+    std::atomic<int> m_threads{0};
+    std::thread m_thread;
+};
+
+// 2,500 silent connections held 5 s under the usual soft limit of 1,024: the
+// server stays up and well inside its limit, answers its client, and a new
+// registration gets in within the client's own window.
+TEST_F(HalvexFloodTest, SilentConnectionFloodKeepsTheServerUpAndClientsServed)
+{
+    constexpr int kLimit = 1024;
+    StartUnderLimit(kLimit);
+    auto client = NewClient();
+    UsageWatch usage(m_halvex.Pid());
+
+    ProbeClient flooder(HALVEX_PROBE, m_runtime.Path());
+    ASSERT_EQ(flooder.Ask("flood 2500"), "flooded 2500");
+    const auto held = std::chrono::steady_clock::now() + 5s;
+    EXPECT_EQ(client->Command("list"), (std::vector<std::string>{"nic " + kNic + " " + kIssued + " hd0", "list 1"}));
+    ProbeClient late(HALVEX_PROBE, m_runtime.Path());
+    EXPECT_EQ(late.Ask("register", 10s), "registered");
+    EXPECT_EQ(late.Ask("init"), "init ok");
+    std::this_thread::sleep_until(held);
+    EXPECT_EQ(client->Ask("listen " + kNic), "listen ok");
+    usage.Stop();
+    EXPECT_TRUE(ServerRuns());
+    // Each connection taken at once held two descriptors and a thread.
+    EXPECT_LT(usage.Descriptors(), kLimit / 2);
+    EXPECT_LT(usage.Threads(), 128);
+    EXPECT_TRUE(flooder.Ask("unflood").starts_with("unflooded "));
+    EXPECT_EQ(late.Command("list").back(), "list 1");
+    EXPECT_TRUE(ServerRuns());
+}
+
+// 48 descriptors, which an unbounded server used up after a dozen silent
+// connections, its accept failing: the server goes on through a flood of
+// 300, and takes the next client once the flood is gone.
+TEST_F(HalvexFloodTest, FloodUnderATinyDescriptorLimitNeverEndsTheServer)
+{
+    StartUnderLimit(48);
+    auto client = NewClient();
+    ProbeClient flooder(HALVEX_PROBE, m_runtime.Path());
+    ASSERT_EQ(flooder.Ask("flood 300"), "flooded 300");
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(ServerRuns());
+    EXPECT_TRUE(flooder.Ask("unflood").starts_with("unflooded "));
+
+    ProbeClient next(HALVEX_PROBE, m_runtime.Path());
+    EXPECT_EQ(next.Ask("register", 10s), "registered");
+    EXPECT_EQ(next.Ask("init"), "init ok");
+    EXPECT_EQ(next.Command("list").back(), "list 1");
+    EXPECT_EQ(client->Command("list").back(), "list 1");
+    EXPECT_TRUE(ServerRuns());
 }
 
 } // namespace

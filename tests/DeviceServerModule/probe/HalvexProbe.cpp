@@ -12,8 +12,11 @@
 //   stall / resume      -> stalled / resumed   (stop / go on reading the client pipe)
 //   closed <ms>         -> closed | timeout    (the server's end went away)
 //   await <code> <ms>   -> got | timeout       (the next message of that code)
+//   flood <n>           -> flooded <k>         (k silent connections to the registration pipe, held)
+//   unflood             -> unflooded <k>       (closes them; k of them the server had closed already)
 //   quit
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -25,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "DeviceServerModule/TestFrames.h"
@@ -185,12 +189,65 @@ private:
     bool m_stalled = false;         // guarded by m_lock
 };
 
+// Connections to the registration pipe that never send a byte, as a
+// misbehaving local process makes them.
+class Flood {
+public:
+    ~Flood() { Close(); }
+
+    std::size_t Open(std::size_t count)
+    {
+        RaiseDescriptorLimit(count + 64);
+        auto& pipe = CPipe::GetInstance();
+        // A server busy taking earlier ones may keep its queue full a moment.
+        for (auto until = std::chrono::steady_clock::now() + 10s;
+             m_handles.size() < count && std::chrono::steady_clock::now() < until;) {
+            if (const int handle = pipe.OpenPipe(ipc::kDefaultPipeName); handle != 0) {
+                m_handles.push_back(handle);
+            } else {
+                std::this_thread::sleep_for(1ms);
+            }
+        }
+        return m_handles.size();
+    }
+
+    // Closes every connection; returns how many the server had closed first.
+    std::size_t Close()
+    {
+        auto& pipe = CPipe::GetInstance();
+        std::size_t closedByServer = 0;
+        for (const int handle : m_handles) {
+            closedByServer += pipe.InputWaiting(handle) == 1 ? 1 : 0;
+            pipe.ClosePipe(handle);
+        }
+        m_handles.clear();
+        return closedByServer;
+    }
+
+private:
+    static void RaiseDescriptorLimit(std::size_t wanted)
+    {
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= wanted) {
+            return;
+        }
+        rlimit raised{wanted, std::max<rlim_t>(limit.rlim_max, wanted)};   // a higher hard limit needs root
+        if (::setrlimit(RLIMIT_NOFILE, &raised) != 0) {
+            limit.rlim_cur = limit.rlim_max;
+            (void)::setrlimit(RLIMIT_NOFILE, &limit);
+        }
+    }
+
+    std::vector<int> m_handles;
+};
+
 } // namespace
 
 int main()
 {
     KeepStandardDescriptorsOpen();
     Probe probe;
+    Flood flood;
     std::string line;
     auto say = [](const std::string& text) { std::cout << text << std::endl; };
     while (std::getline(std::cin, line)) {
@@ -267,6 +324,12 @@ int main()
             int ms = 0;
             words >> code >> ms;
             say(probe.Await(static_cast<std::uint16_t>(code), std::chrono::milliseconds(ms)) ? "got" : "timeout");
+        } else if (command == "flood") {
+            std::size_t count = 0;
+            words >> count;
+            say("flooded " + std::to_string(flood.Open(count)));
+        } else if (command == "unflood") {
+            say("unflooded " + std::to_string(flood.Close()));
         } else if (command == "quit") {
             break;
         } else {
