@@ -239,6 +239,26 @@ protected:
         StartServer({"prlimit", "--nofile=" + limit + ":" + limit, "--"});
     }
     [[nodiscard]] bool ServerRuns() { return !m_halvex.WaitExit(0ms).has_value(); }
+    // Lines of the server's log holding `text`.
+    [[nodiscard]] int LogLinesWith(const std::string& text) const
+    {
+        std::ifstream in(m_runtime.Path() + "/halvex/Halvex.log");
+        int count = 0;
+        for (std::string line; std::getline(in, line);) {
+            count += line.find(text) != std::string::npos ? 1 : 0;
+        }
+        return count;
+    }
+    // Open descriptors of a process numbered below `limit`: those the limit
+    // counts (one inherited above it takes no place under it).
+    static int DescriptorsBelow(pid_t pid, int limit)
+    {
+        int count = 0;
+        for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+            count += std::stoi(fd.path().filename().string()) < limit ? 1 : 0;
+        }
+        return count;
+    }
 };
 
 // The most descriptors and threads a process held while this object lived.
@@ -315,17 +335,24 @@ TEST_F(HalvexFloodTest, SilentConnectionFloodKeepsTheServerUpAndClientsServed)
     EXPECT_TRUE(ServerRuns());
 }
 
-// 48 descriptors, which an unbounded server used up after a dozen silent
-// connections, its accept failing: the server goes on through a flood of
-// 300, and takes the next client once the flood is gone.
+// 48 descriptors, with clients holding all but a few of them: the flood's
+// connections find none left, so accepting them fails. The server logs that
+// once, goes on, and takes the next client once the flood is gone.
 TEST_F(HalvexFloodTest, FloodUnderATinyDescriptorLimitNeverEndsTheServer)
 {
-    StartUnderLimit(48);
+    constexpr int kLimit = 48;
+    StartUnderLimit(kLimit);
     auto client = NewClient();
+    std::vector<std::unique_ptr<ProbeClient>> crowd;
+    while (crowd.size() < 16 && DescriptorsBelow(m_halvex.Pid(), kLimit) + 6 <= kLimit) {
+        crowd.push_back(NewClient());
+    }
     ProbeClient flooder(HALVEX_PROBE, m_runtime.Path());
     ASSERT_EQ(flooder.Ask("flood 300"), "flooded 300");
     std::this_thread::sleep_for(1s);
     EXPECT_TRUE(ServerRuns());
+    EXPECT_EQ(LogLinesWith("Halvex: the registration pipe failed"), 1);
+    crowd.clear();
     EXPECT_TRUE(flooder.Ask("unflood").starts_with("unflooded "));
 
     ProbeClient next(HALVEX_PROBE, m_runtime.Path());
@@ -334,6 +361,7 @@ TEST_F(HalvexFloodTest, FloodUnderATinyDescriptorLimitNeverEndsTheServer)
     EXPECT_EQ(next.Command("list").back(), "list 1");
     EXPECT_EQ(client->Command("list").back(), "list 1");
     EXPECT_TRUE(ServerRuns());
+    EXPECT_EQ(LogLinesWith("Halvex: the registration pipe works again"), 1);
 }
 
 } // namespace
