@@ -114,6 +114,17 @@ int PollOne(int fd, short events, int timeoutMs)
     return rc;
 }
 
+// 1 when a connection holds input (or its end), 0 when none came within
+// `timeoutMs`, -1 for no connection or a failed wait.
+int PollInput(int fd, int timeoutMs)
+{
+    if (fd < 0) {
+        return -1;
+    }
+    const int rc = PollOne(fd, POLLIN, timeoutMs);
+    return rc < 0 ? -1 : (rc > 0 ? 1 : 0);
+}
+
 } // namespace
 
 // The bound socket of one pipe name; shared by the name's instances.
@@ -478,23 +489,13 @@ int CPipe::WaitReadable(int pipe, int milliseconds)
             return 1; // the rest of a message read before
         }
     }
-    const int fd = ep->Connection();
-    if (fd < 0) {
-        return -1;
-    }
-    const int rc = PollOne(fd, POLLIN, milliseconds < 0 ? -1 : milliseconds);
-    return rc < 0 ? -1 : (rc > 0 ? 1 : 0);
+    return PollInput(ep->Connection(), milliseconds < 0 ? -1 : milliseconds);
 }
 
 int CPipe::InputWaiting(int pipe)
 {
     const auto ep = Find(pipe);
-    const int fd = ep ? ep->Connection() : -1;
-    if (fd < 0) {
-        return -1;
-    }
-    const int rc = PollOne(fd, POLLIN, 0);
-    return rc < 0 ? -1 : (rc > 0 ? 1 : 0);
+    return PollInput(ep ? ep->Connection() : -1, 0);
 }
 
 int CPipe::Write(int pipe, const void* data, uint32_t length, int timeoutMs)

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <regex>
 #include <thread>
@@ -53,6 +54,17 @@ std::vector<std::string> CapabilityLines(pid_t pid)
 auto Tagged(std::uint8_t tag)
 {
     return [tag](std::span<const std::uint8_t> f) { return f.size() > 14 && f[14] == tag; };
+}
+
+// Entries of a folder (those whose name `keep` takes); 0 once it is gone.
+int CountEntries(const std::string& folder, const std::function<bool(const std::string&)>& keep = {})
+{
+    std::error_code error;
+    int count = 0;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        count += !keep || keep(it->path().filename().string()) ? 1 : 0;
+    }
+    return count;
 }
 
 class HalvexEndToEndTest : public ::testing::Test {
@@ -253,11 +265,8 @@ protected:
     // counts (one inherited above it takes no place under it).
     static int DescriptorsBelow(pid_t pid, int limit)
     {
-        int count = 0;
-        for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
-            count += std::stoi(fd.path().filename().string()) < limit ? 1 : 0;
-        }
-        return count;
+        return CountEntries("/proc/" + std::to_string(pid) + "/fd",
+                            [limit](const std::string& fd) { return std::stoi(fd) < limit; });
     }
 };
 
@@ -268,8 +277,8 @@ public:
         : m_thread([this, pid] {
               const std::string proc = "/proc/" + std::to_string(pid);
               while (!m_done) {
-                  m_descriptors = std::max(m_descriptors.load(), Count(proc + "/fd"));
-                  m_threads = std::max(m_threads.load(), Count(proc + "/task"));
+                  m_descriptors = std::max(m_descriptors.load(), CountEntries(proc + "/fd"));
+                  m_threads = std::max(m_threads.load(), CountEntries(proc + "/task"));
                   std::this_thread::sleep_for(5ms);
               }
           })
@@ -290,16 +299,6 @@ public:
     [[nodiscard]] int Threads() const { return m_threads; }
 
 private:
-    static int Count(const std::string& folder)
-    {
-        std::error_code error;
-        int count = 0;
-        for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-            ++count;
-        }
-        return count;
-    }
-
     std::atomic<bool> m_done{false};
     std::atomic<int> m_descriptors{0};
     std::atomic<int> m_threads{0};

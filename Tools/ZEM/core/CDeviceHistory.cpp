@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cwctype>
+#include <filesystem>
 #include <utility>
 
 #include "CUtilities.h"
@@ -44,16 +45,10 @@ private:
     bool m_held = false;
 };
 
-// The folder and the name of a path, for the hints.
-std::string FolderOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
+// The name of a path without its folder, for the hints.
 std::string NameOf(const std::string& path)
 {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return std::filesystem::path(path).filename().string();
 }
 
 // What a save fault leaves the user, and what to do about it.
@@ -183,7 +178,7 @@ std::optional<sHistorySaveFault> CDeviceHistory::SaveHeld()
     std::optional<sHistorySaveFault> fault = damaged ? KeepDamagedFile() : std::nullopt;
     if (!fault && !ReplaceFile(m_filePath, WriteHistoryFile(records))) {
         fault = sHistorySaveFault{eHistorySaveFault::WriteFailed, "Device history " + m_filePath + " could not be saved",
-                                  UnsavedHint("make sure the folder " + FolderOf(m_filePath) +
+                                  UnsavedHint("make sure the folder " + COSCalls::DirectoryOf(m_filePath) +
                                               " is there, writable and not full")};
     }
     std::lock_guard guard(m_mapLock);
@@ -270,7 +265,7 @@ std::optional<sHistorySaveFault> CDeviceHistory::KeepDamagedFile()
         return sHistorySaveFault{eHistorySaveFault::CopyFailed,
                                  "Device history " + m_filePath + " is damaged and could not be kept in " + copy +
                                      "; not saved",
-                                 UnsavedHint("make room in the folder " + FolderOf(m_filePath) +
+                                 UnsavedHint("make room in the folder " + COSCalls::DirectoryOf(m_filePath) +
                                              " or make it writable, or move the damaged " + NameOf(m_filePath) +
                                              " out of it")};
     }
@@ -279,8 +274,8 @@ std::optional<sHistorySaveFault> CDeviceHistory::KeepDamagedFile()
                              "Device history " + m_filePath + " is damaged and " + DamagedCopyPath(0) +
                                  " and its numbered copies are all taken; not saved",
                              UnsavedHint("move the earlier copies " + first + " and " + first + ".1 to " + first +
-                                         ".9 out of the folder " + FolderOf(m_filePath) + ", or move the damaged " +
-                                         NameOf(m_filePath) + " out of it")};
+                                         ".9 out of the folder " + COSCalls::DirectoryOf(m_filePath) +
+                                         ", or move the damaged " + NameOf(m_filePath) + " out of it")};
 }
 
 void CDeviceHistory::Remove(const std::string& mac)
