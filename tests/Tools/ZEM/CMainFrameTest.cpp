@@ -1,12 +1,14 @@
 // The main window: its shape, timers, tree and page switching, and the
 // core's calls arriving through the bridge from other threads.
 
+#include <filesystem>
 #include <thread>
 
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
@@ -22,6 +24,9 @@
 #include "Tools/ZEM/widgets/CStaticSplitter.h"
 #include "Tools/ZEM/CZEMShell.h"
 #include "ZemWidgetFixture.h"
+#include "Tools/ZEM/core/HistoryFile.h"
+#include "fixtures/TestEnv.h"
+#include "platform/FileIO.h"
 
 namespace {
 
@@ -199,6 +204,43 @@ TEST_F(CMainFrameTest, BridgeCallsFromOtherThreadsReachThePage)
     auto late = std::make_shared<CBoxAnswer>();
     bridge.ShowBox({"late", "x", eBoxIcon::Error, false}, late);
     EXPECT_FALSE(late->Wait());
+}
+
+// The box of a history that cannot be saved, as the program shows it: the
+// text names long paths, and the box must still fit on the screen whole.
+TEST_F(CMainFrameTest, TheUnsavedHistoryBoxFitsOnTheScreen)
+{
+    CDevHistory record;
+    record.macAddress = u"00:B0:52:00:00:0A";
+    std::vector<uint8_t> damaged = WriteHistoryFile(std::vector{record});
+    damaged.resize(damaged.size() - 3);
+    ASSERT_TRUE(ReplaceFile(history->FilePath(), damaged));
+    for (int n = 0; n < 10; ++n) {
+        ASSERT_TRUE(ReplaceFile(history->DamagedCopyPath(n), damaged));
+    }
+    history->Load();
+    history->Save();
+    const auto boxes = bridge.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+
+    const auto frame = MakeFrame();
+    CQtUiBridge qtBridge;
+    qtBridge.Attach(frame.get());
+    auto answer = std::make_shared<CBoxAnswer>();
+    qtBridge.ShowBox(boxes[0], answer);
+    QCoreApplication::processEvents();
+    auto* box = frame->findChild<QMessageBox*>();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    EXPECT_EQ(box->windowTitle(), "Device history");
+    EXPECT_LE(box->width(), box->screen()->availableGeometry().width());
+    const std::string dir = halvex::test::ArtefactDir();
+    if (!dir.empty()) {
+        std::filesystem::create_directories(dir + "/screenshots");
+        EXPECT_TRUE(box->grab().save(QString::fromStdString(dir + "/screenshots/zem_history_not_saved.png")));
+    }
+    box->button(QMessageBox::Ok)->click();
+    EXPECT_TRUE(answer->Wait());
 }
 
 TEST_F(CMainFrameTest, ClosingStopsTheTimersAndTheWorkOnce)
