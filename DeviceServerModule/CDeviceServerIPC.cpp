@@ -66,6 +66,9 @@ using namespace std::chrono_literals;
 // How often a full list of pending registrations is looked at again while
 // no registration leaves it.
 constexpr auto kRoomRecheck = 50ms;
+// The longest the watcher of silent connections waits before it looks for
+// new ones and for its end.
+constexpr auto kWatchLook = 20ms;
 
 void Log(const char* what, pid_t pid)
 {
@@ -155,6 +158,17 @@ int CDeviceServerIPC::AcceptClients()
         return -1;
     }
     int instance = m_pipe.CreateServerPipe(ipc::kDefaultPipeName, ipc::kPipeBufferSize);
+    // Silent connections wait on one thread, not one each: a flood of them
+    // then costs the loop an accept and a close apiece, so a real client
+    // queued behind thousands gets in soon. Without that thread every
+    // connection gets its own at once, as it did before.
+    bool watched = false;
+    try {
+        m_watcher = std::thread([this] { WatchSilentRegistrations(); });
+        watched = true;
+    } catch (const std::system_error&) {
+        std::fprintf(stderr, "Halvex: no thread to watch silent registrations; each gets its own\n");
+    }
     while (instance != 0) {
         {
             std::lock_guard guard(m_defaultLock);
@@ -196,21 +210,29 @@ int CDeviceServerIPC::AcceptClients()
             std::fprintf(stderr, "Halvex: the registration pipe works again after %d failed tries\n", m_acceptFailures);
             m_acceptFailures = 0;
         }
+        // A client writes its registration as soon as it has connected, so
+        // one with nothing to read yet waits for the watcher.
+        const bool silent = watched && m_pipe.InputWaiting(instance) == 0;
         PendingList::iterator pending;
         {
             std::lock_guard guard(m_pendingLock);
-            pending = m_pending.insert(m_pending.end(), Pending{instance});
+            pending = m_pending.insert(m_pending.end(),
+                                       Pending{instance, peerPid, std::chrono::steady_clock::now(), silent});
         }
-        // The registration is read on a thread of its own: a connection that
-        // sends nothing, or garbage, holds up no other client.
-        if (!StartWorker([this, pending, peerPid] { RegisterClientThreadFn(pending, peerPid); })) {
-            {
-                std::lock_guard guard(m_pendingLock);
-                m_pending.erase(pending);
-            }
-            m_pipe.ClosePipe(instance);
+        if (silent) {
+            m_pendingChanged.notify_all();
+        } else {
+            StartRegistration(pending);
         }
         instance = next;
+    }
+    if (watched) {
+        {
+            std::lock_guard guard(m_pendingLock);
+            m_watchEnd = true;
+        }
+        m_pendingChanged.notify_all();
+        m_watcher.join();
     }
     {
         std::lock_guard guard(m_defaultLock);
@@ -241,6 +263,12 @@ bool CDeviceServerIPC::MakeRoomForRegistration()
             const auto silent = std::find_if(m_pending.begin(), m_pending.end(), [&](const Pending& p) {
                 return p.reading && !p.evicted && m_pipe.InputWaiting(p.instance) == 0;
             });
+            if (silent != m_pending.end() && silent->waiting) {
+                // It has no thread to wake: its place is free at once.
+                ++m_evictedRegistrations;
+                CloseWaitingLocked(silent);
+                continue;
+            }
             if (silent != m_pending.end()) {
                 silent->evicted = true;
                 m_pipe.DisconnectPipe(silent->instance);   // its thread wakes and gives back its place
@@ -265,9 +293,96 @@ bool CDeviceServerIPC::PauseAfterAcceptFailure(const char* what, int error)
     return !AcceptEnding();
 }
 
-void CDeviceServerIPC::RegisterClientThreadFn(PendingList::iterator pending, pid_t peerPid)
+void CDeviceServerIPC::StartRegistration(PendingList::iterator pending)
+{
+    // The registration is read on a thread of its own: a connection that
+    // sends garbage, or its message in part, holds up no other client.
+    const int instance = pending->instance;
+    if (!StartWorker([this, pending] { RegisterClientThreadFn(pending); })) {
+        {
+            std::lock_guard guard(m_pendingLock);
+            m_pending.erase(pending);
+        }
+        m_pipe.ClosePipe(instance);
+    }
+}
+
+void CDeviceServerIPC::CloseWaitingLocked(PendingList::iterator pending)
+{
+    m_pipe.ClosePipe(pending->instance);
+    m_pending.erase(pending);
+    DecrementClientCount(false);
+}
+
+void CDeviceServerIPC::WatchSilentRegistrations()
+{
+    std::vector<int> watched;
+    std::vector<int> ready;
+    std::vector<PendingList::iterator> started;
+    std::unique_lock guard(m_pendingLock);
+    while (!m_watchEnd) {
+        // Those whose time is up go; the rest are watched until the first due.
+        const auto now = std::chrono::steady_clock::now();
+        auto look = now + kWatchLook;
+        watched.clear();
+        for (auto it = m_pending.begin(); it != m_pending.end();) {
+            const auto next = std::next(it);
+            if (it->waiting) {
+                const auto due = it->arrived + m_options.registrationWait;
+                if (due <= now) {
+                    Log("registration dropped: no registration message in time", it->peerPid);
+                    CloseWaitingLocked(it);
+                } else {
+                    watched.push_back(it->instance);
+                    look = std::min(look, due);
+                }
+            }
+            it = next;
+        }
+        if (watched.empty()) {
+            m_pendingChanged.wait(guard, [&] {
+                return m_watchEnd || std::any_of(m_pending.begin(), m_pending.end(),
+                                                 [](const Pending& p) { return p.waiting; });
+            });
+            continue;
+        }
+        guard.unlock();
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(look - std::chrono::steady_clock::now());
+        if (m_pipe.WaitAnyInput(watched, ready, static_cast<int>(std::max<std::int64_t>(wait.count(), 0))) < 0) {
+            std::this_thread::sleep_for(kWatchLook);   // never spins on a failing wait
+        }
+        guard.lock();
+        // One closed to make room meanwhile is no longer in the list.
+        for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
+            if (it->waiting && std::find(ready.begin(), ready.end(), it->instance) != ready.end()) {
+                it->waiting = false;
+                started.push_back(it);
+            }
+        }
+        if (started.empty()) {
+            continue;
+        }
+        guard.unlock();
+        for (const auto pending : started) {
+            StartRegistration(pending);
+        }
+        started.clear();
+        guard.lock();
+    }
+    // The accept loop has ended: nobody is left to serve those still silent.
+    for (auto it = m_pending.begin(); it != m_pending.end();) {
+        const auto next = std::next(it);
+        if (it->waiting) {
+            CloseWaitingLocked(it);
+        }
+        it = next;
+    }
+}
+
+void CDeviceServerIPC::RegisterClientThreadFn(PendingList::iterator pending)
 {
     PendingSlot slot(*this, pending);
+    const pid_t peerPid = pending->peerPid;
     int instance = pending->instance;
     int clientPipe = 0;
     int serverPipe = 0;
@@ -303,8 +418,11 @@ void CDeviceServerIPC::RegisterClientThreadFn(PendingList::iterator pending, pid
 
     std::vector<std::uint8_t> message(ipc::kPipeBufferSize, 0);
     std::uint32_t bytesRead = 0;
+    // Its time counts from its accept, spent waiting silent or not.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(pending->arrived + m_options.registrationWait -
+                                                                   std::chrono::steady_clock::now());
     const auto result = m_pipe.ReadPipeFor(instance, message.data(), ipc::kPipeBufferSize, &bytesRead,
-                                           static_cast<std::uint32_t>(m_options.registrationWait.count()));
+                                           static_cast<std::uint32_t>(std::max<std::int64_t>(left.count(), 0)));
     const bool gotBytes = result == PipeReadResult::Whole || result == PipeReadResult::MoreData;
     const bool evicted = slot.EndReading(gotBytes);
     {

@@ -37,9 +37,9 @@ public:
         std::chrono::milliseconds handshakeTimeout{10000};
         // Captured frames queued for one client before more are dropped.
         std::size_t clientQueueFrames = 1024;
-        // Registrations in progress at once (each a thread and up to four
-        // descriptors); unset: PendingRegistrationBound of the process's
-        // descriptor limit at start.
+        // Registrations in progress at once (each up to four descriptors, and
+        // a thread once its message has come); unset: PendingRegistrationBound
+        // of the process's descriptor limit at start.
         std::optional<std::size_t> pendingRegistrations;
         // Pause before the registration pipe is tried again after a failure
         // (no descriptor left, no memory), so a lasting one does not spin.
@@ -94,9 +94,14 @@ private:
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> done;
     };
-    // One registration in progress, from its accept until it is served or dropped.
+    // One registration in progress, from its accept until it is served or
+    // dropped. A connection that has sent nothing yet waits without a thread
+    // of its own: the watcher hands it one once its message comes.
     struct Pending {
         int instance = 0;
+        pid_t peerPid = 0;
+        std::chrono::steady_clock::time_point arrived;   // its registration is due registrationWait later
+        bool waiting = false;   // silent so far, watched by the watcher; no thread yet
         bool reading = true;    // its thread may still wait for the registration message
         bool evicted = false;   // closed to make room: dropped without a log line of its own
     };
@@ -111,9 +116,16 @@ private:
     bool PauseAfterAcceptFailure(const char* what, int error);
     [[nodiscard]] bool AcceptEnding() const { return m_stop.load() || m_endAccepting.load(); }
 
+    // Watches the silent connections until their message comes (then each
+    // gets a thread), or their time is up, or the accept loop ends.
+    void WatchSilentRegistrations();
+    // Gives a registration its thread; one that gets none is closed.
+    void StartRegistration(PendingList::iterator pending);
+    // Closes a silent connection that has no thread; under m_pendingLock.
+    void CloseWaitingLocked(PendingList::iterator pending);
     // Reads one connection's registration and serves it; owns the instance
     // and its entry in the pending list.
-    void RegisterClientThreadFn(PendingList::iterator pending, pid_t peerPid);
+    void RegisterClientThreadFn(PendingList::iterator pending);
     void ClientReaderThreadFn(std::shared_ptr<Client> client);
     void ClientWriterThreadFn(Client& client);
     void ProcessBuffer(std::span<const std::uint8_t> message, const std::shared_ptr<Client>& client);
@@ -151,6 +163,8 @@ private:
     std::mutex m_pendingLock;
     std::condition_variable m_pendingChanged;   // a registration left the list or ended its read
     PendingList m_pending;                      // guarded by m_pendingLock; oldest first
+    bool m_watchEnd = false;                    // guarded by m_pendingLock: the watcher is to end
+    std::thread m_watcher;                      // the accept loop's own
     std::atomic<std::uint64_t> m_evictedRegistrations{0};
 
     std::atomic<int> m_clientCount{0};

@@ -498,6 +498,40 @@ int CPipe::InputWaiting(int pipe)
     return PollInput(ep ? ep->Connection() : -1, 0);
 }
 
+int CPipe::WaitAnyInput(std::span<const int> pipes, std::vector<int>& ready, int milliseconds)
+{
+    ready.clear();
+    // The endpoints are held through the wait, so no descriptor polled here
+    // is closed and given to another file meanwhile.
+    std::vector<std::shared_ptr<Endpoint>> held;
+    std::vector<pollfd> fds;
+    std::vector<int> polled;
+    for (const int pipe : pipes) {
+        auto ep = Find(pipe);
+        const int fd = ep ? ep->Connection() : -1;
+        if (fd < 0) {
+            ready.push_back(pipe);
+            continue;
+        }
+        held.push_back(std::move(ep));
+        fds.push_back({fd, POLLIN, 0});
+        polled.push_back(pipe);
+    }
+    int rc;
+    do {
+        rc = poll(fds.data(), fds.size(), ready.empty() ? milliseconds : 0);
+    } while (rc < 0 && errno == EINTR);
+    if (rc < 0) {
+        return -1;
+    }
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+        if (fds[i].revents != 0) {
+            ready.push_back(polled[i]);
+        }
+    }
+    return static_cast<int>(ready.size());
+}
+
 int CPipe::Write(int pipe, const void* data, uint32_t length, int timeoutMs)
 {
     if (pipe == 0) {

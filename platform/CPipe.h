@@ -6,7 +6,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -88,6 +90,12 @@ public:
     // not connected. Unlike WaitReadable it never waits for a thread blocked
     // in ReadPipe on the same handle.
     int InputWaiting(int pipe);
+    // Waits until one of `pipes` holds input as InputWaiting tells it, at
+    // most `milliseconds`, and puts every one that does into `ready`. An
+    // unknown handle, or one not connected, counts as ready at once: a read
+    // of it fails, and the caller learns so. The number ready (0 on
+    // time-out), -1 when the wait itself failed.
+    int WaitAnyInput(std::span<const int> pipes, std::vector<int>& ready, int milliseconds);
     // WritePipe that never blocks: 1 also when the reader's queue is full.
     int WritePipeNoWait(int pipe, const void* data, uint32_t length);
     // WritePipe with a time limit: 1 also when the reader's queue stays full

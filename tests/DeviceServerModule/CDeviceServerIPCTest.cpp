@@ -376,6 +376,60 @@ TEST_F(DeviceServerIPCTest, SilentConnectionsBeyondTheBoundMakeRoomForARegistrat
     }
 }
 
+// Connections that have sent nothing wait without a thread each, so a flood
+// of them costs the server no thread churn. One that speaks late is read,
+// and the others are dropped once their time is up.
+TEST_F(DeviceServerIPCTest, SilentConnectionsWaitWithoutAThreadEach)
+{
+    constexpr int kSilent = 32;
+    auto options = Fast();
+    options.pendingRegistrations = 64;
+    options.registrationWait = 3s;
+    auto threads = [] { return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                                              std::filesystem::directory_iterator{})); };
+    testing::internal::CaptureStderr();
+    Start(options);
+    auto& pipe = CPipe::GetInstance();
+    std::vector<int> silent;
+    ASSERT_TRUE(WaitFor([&] {
+        const int handle = pipe.OpenPipe(ipc::kDefaultPipeName);
+        if (handle != 0) {
+            silent.push_back(handle);
+        }
+        return handle != 0;
+    }));
+    ASSERT_TRUE(WaitFor([&] { return server->GetClientCount() == 1; }));
+    const int before = threads();
+    while (silent.size() < kSilent) {
+        const int handle = pipe.OpenPipe(ipc::kDefaultPipeName);
+        ASSERT_NE(handle, 0);
+        silent.push_back(handle);
+    }
+    ASSERT_TRUE(WaitFor([&] { return server->GetClientCount() == kSilent; }));
+    EXPECT_LE(threads() - before, 1);
+
+    // This process has no pipe of that name, so the registration read is
+    // dropped when its pipe cannot be opened: a line that tells it was read.
+    const std::string name = "ClientReadPipe" + std::to_string(::getpid());
+    const Bytes late = ipc::BuildMessage(IPC_REGISTER_CLIENT, Bytes(name.begin(), name.end())).value();
+    ASSERT_EQ(pipe.WritePipe(silent.front(), late.data(), static_cast<std::uint32_t>(late.size())), 0);
+    EXPECT_TRUE(WaitFor([&] { return server->GetClientCount() == 0; }, 10s));
+    for (const int handle : silent) {
+        pipe.ClosePipe(handle);
+    }
+    TearDown();
+    const std::string log = testing::internal::GetCapturedStderr();
+    auto lines = [&log](const std::string& text) {
+        int count = 0;
+        for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) {
+            ++count;
+        }
+        return count;
+    };
+    EXPECT_EQ(lines("registration dropped: the client pipe cannot be opened"), 1) << log;
+    EXPECT_EQ(lines("registration dropped: no registration message in time"), kSilent - 1) << log;
+}
+
 // The registration pipe under a shortage (no descriptor or memory left):
 // the failure is logged once, tried again after a pause, and the server
 // goes on; it still ends when its last client leaves.

@@ -19,6 +19,8 @@
 
 namespace {
 
+using namespace std::chrono_literals;
+
 class CPipeTest : public ::testing::Test
 {
 protected:
@@ -195,6 +197,46 @@ TEST_F(CPipeTest, DisconnectWakesABlockedWait)
     EXPECT_EQ(result, 0);
     EXPECT_FALSE(m_pipe.WaitForClientFor(server, 10));
     m_pipe.ClosePipe(server);
+}
+
+// One wait over many connections: it tells which hold input, returns on
+// time-out with none, and counts a closed handle as ready at once. A
+// connection broken from another thread wakes it.
+TEST_F(CPipeTest, WaitAnyInputTellsWhichConnectionsHoldInput)
+{
+    const std::string name = Name("Any");
+    std::vector<int> servers;
+    std::vector<int> writers;
+    for (int i = 0; i < 3; ++i) {
+        servers.push_back(m_pipe.CreateServerPipe(name.c_str(), kPipeBufferSize));
+        writers.push_back(m_pipe.OpenPipe(name.c_str()));
+        ASSERT_TRUE(m_pipe.WaitForClient(servers.back()));
+    }
+    std::vector<int> ready{42};
+    EXPECT_EQ(m_pipe.WaitAnyInput(servers, ready, 20), 0);
+    EXPECT_TRUE(ready.empty());
+
+    EXPECT_EQ(m_pipe.WritePipe(writers[1], "x", 1), 0);
+    EXPECT_EQ(m_pipe.WaitAnyInput(servers, ready, 5000), 1);
+    EXPECT_EQ(ready, std::vector<int>{servers[1]});
+
+    const int closed = servers[1];
+    m_pipe.ClosePipe(closed);
+    const std::vector<int> withClosed{servers[0], closed, servers[2]};
+    EXPECT_EQ(m_pipe.WaitAnyInput(withClosed, ready, 5000), 1);
+    EXPECT_EQ(ready, std::vector<int>{closed});
+
+    const std::vector<int> open{servers[0], servers[2]};
+    std::thread breaker([&] {
+        std::this_thread::sleep_for(50ms);
+        m_pipe.DisconnectPipe(servers[2]);
+    });
+    EXPECT_EQ(m_pipe.WaitAnyInput(open, ready, 10000), 1);
+    breaker.join();
+    EXPECT_EQ(ready, std::vector<int>{servers[2]});
+    for (const int handle : {servers[0], servers[2], writers[0], writers[1], writers[2]}) {
+        m_pipe.ClosePipe(handle);
+    }
 }
 
 TEST_F(CPipeTest, LeftoverSocketFileAndLiveReader)
