@@ -161,7 +161,7 @@ int CDeviceServerIPC::AcceptClients()
     // Silent connections wait on one thread, not one each: a flood of them
     // then costs the loop an accept and a close apiece, so a real client
     // queued behind thousands gets in soon. Without that thread every
-    // connection gets its own at once, as it did before.
+    // connection gets a thread of its own at once.
     bool watched = false;
     try {
         m_watcher = std::thread([this] { WatchSilentRegistrations(); });
