@@ -326,7 +326,8 @@ TEST_F(HalvexFloodTest, SilentConnectionFloodKeepsTheServerUpAndClientsServed)
     EXPECT_EQ(client->Ask("listen " + kNic), "listen ok");
     usage.Stop();
     EXPECT_TRUE(ServerRuns());
-    // Each connection taken at once held two descriptors and a thread.
+    // Taken without a bound, each connection would hold two descriptors and
+    // a thread: the server would pass both bounds.
     EXPECT_LT(usage.Descriptors(), kLimit / 2);
     EXPECT_LT(usage.Threads(), 128);
     EXPECT_TRUE(flooder.Ask("unflood").starts_with("unflooded "));
