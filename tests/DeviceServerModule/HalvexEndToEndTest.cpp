@@ -361,7 +361,11 @@ TEST_F(HalvexFloodTest, FloodUnderATinyDescriptorLimitNeverEndsTheServer)
     EXPECT_EQ(next.Command("list").back(), "list 1");
     EXPECT_EQ(client->Command("list").back(), "list 1");
     EXPECT_TRUE(ServerRuns());
-    EXPECT_EQ(LogLinesWith("Halvex: the registration pipe works again"), 1);
+    // The crowd leaving may free descriptors in steps, so the flood can meet
+    // a second shortage; each run of failures is logged once, with its end.
+    const int runs = LogLinesWith("Halvex: the registration pipe failed");
+    EXPECT_GE(runs, 1);
+    EXPECT_EQ(LogLinesWith("Halvex: the registration pipe works again"), runs);
 }
 
 } // namespace
