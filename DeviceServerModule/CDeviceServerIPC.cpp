@@ -263,18 +263,15 @@ bool CDeviceServerIPC::MakeRoomForRegistration()
             const auto silent = std::find_if(m_pending.begin(), m_pending.end(), [&](const Pending& p) {
                 return p.reading && !p.evicted && m_pipe.InputWaiting(p.instance) == 0;
             });
-            if (silent != m_pending.end() && silent->waiting && !silent->watchedNow) {
-                // Nobody waits on it: its place and descriptors are free at once.
+            if (silent != m_pending.end() && silent->waiting) {
+                // It has no thread: its place and descriptors are free at once.
                 ++m_evictedRegistrations;
                 CloseWaitingLocked(silent);
                 continue;
             }
             if (silent != m_pending.end()) {
-                // Its thread, or the watcher, wakes and gives back its place
-                // once it no longer holds the connection, so the descriptors
-                // are free before the next one is taken.
                 silent->evicted = true;
-                m_pipe.DisconnectPipe(silent->instance);
+                m_pipe.DisconnectPipe(silent->instance);   // its thread wakes and gives back its place
             }
         }
         // Woken when a registration leaves or ends its read; looked at again
@@ -337,7 +334,6 @@ void CDeviceServerIPC::WatchSilentRegistrations()
                     CloseWaitingLocked(it);
                 } else {
                     watched.push_back(it->instance);
-                    it->watchedNow = true;
                     look = std::min(look, due);
                 }
             }
@@ -356,26 +352,12 @@ void CDeviceServerIPC::WatchSilentRegistrations()
             std::this_thread::sleep_for(kWatchLook);   // never spins on a failing wait
         }
         guard.lock();
-        // Those disconnected to make room meanwhile are closed now that the
-        // wait has let go of them; the others with input get their thread.
-        bool closed = false;
-        for (auto it = m_pending.begin(); it != m_pending.end();) {
-            const auto next = std::next(it);
-            if (it->waiting) {
-                it->watchedNow = false;
-                if (it->evicted) {
-                    ++m_evictedRegistrations;
-                    CloseWaitingLocked(it);
-                    closed = true;
-                } else if (std::find(ready.begin(), ready.end(), it->instance) != ready.end()) {
-                    it->waiting = false;
-                    started.push_back(it);
-                }
+        // One closed to make room meanwhile is no longer in the list.
+        for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
+            if (it->waiting && std::find(ready.begin(), ready.end(), it->instance) != ready.end()) {
+                it->waiting = false;
+                started.push_back(it);
             }
-            it = next;
-        }
-        if (closed) {
-            m_pendingChanged.notify_all();
         }
         if (started.empty()) {
             continue;
@@ -391,7 +373,6 @@ void CDeviceServerIPC::WatchSilentRegistrations()
     for (auto it = m_pending.begin(); it != m_pending.end();) {
         const auto next = std::next(it);
         if (it->waiting) {
-            m_evictedRegistrations += it->evicted ? 1 : 0;
             CloseWaitingLocked(it);
         }
         it = next;

@@ -102,7 +102,6 @@ private:
         pid_t peerPid = 0;
         std::chrono::steady_clock::time_point arrived;   // its registration is due registrationWait later
         bool waiting = false;   // silent so far, watched by the watcher; no thread yet
-        bool watchedNow = false;   // in the watcher's current wait, which holds its descriptors
         bool reading = true;    // its thread may still wait for the registration message
         bool evicted = false;   // closed to make room: dropped without a log line of its own
     };

@@ -501,19 +501,21 @@ int CPipe::InputWaiting(int pipe)
 int CPipe::WaitAnyInput(std::span<const int> pipes, std::vector<int>& ready, int milliseconds)
 {
     ready.clear();
-    // The endpoints are held through the wait, so no descriptor polled here
-    // is closed and given to another file meanwhile.
-    std::vector<std::shared_ptr<Endpoint>> held;
+    // Unlike the other waits this one holds no endpoint, so a handle closed
+    // meanwhile frees its descriptors at once: a server closing many silent
+    // connections while it waits on them never runs short for that. The
+    // kernel keeps each polled socket alive until the wait returns, and a
+    // handle is never given out again, so a closed one reported ready (its
+    // descriptor number may have gone to another file) only ends the wait early.
     std::vector<pollfd> fds;
     std::vector<int> polled;
     for (const int pipe : pipes) {
-        auto ep = Find(pipe);
+        const auto ep = Find(pipe);
         const int fd = ep ? ep->Connection() : -1;
         if (fd < 0) {
             ready.push_back(pipe);
             continue;
         }
-        held.push_back(std::move(ep));
         fds.push_back({fd, POLLIN, 0});
         polled.push_back(pipe);
     }

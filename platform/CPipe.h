@@ -93,8 +93,9 @@ public:
     // Waits until one of `pipes` holds input as InputWaiting tells it, at
     // most `milliseconds`, and puts every one that does into `ready`. An
     // unknown handle, or one not connected, counts as ready at once: a read
-    // of it fails, and the caller learns so. The number ready (0 on
-    // time-out), -1 when the wait itself failed.
+    // of it fails, and the caller learns so. A handle closed during the wait
+    // frees its descriptors at once, and may be reported ready. The number
+    // ready (0 on time-out), -1 when the wait itself failed.
     int WaitAnyInput(std::span<const int> pipes, std::vector<int>& ready, int milliseconds);
     // WritePipe that never blocks: 1 also when the reader's queue is full.
     int WritePipeNoWait(int pipe, const void* data, uint32_t length);
