@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -104,14 +105,20 @@ int ConnectTo(const sockaddr_un& addr)
     return fd;
 }
 
+// poll, tried again when a signal breaks it.
+int PollAll(std::span<pollfd> fds, int timeoutMs)
+{
+    int rc;
+    do {
+        rc = poll(fds.data(), fds.size(), timeoutMs);
+    } while (rc < 0 && errno == EINTR);
+    return rc;
+}
+
 int PollOne(int fd, short events, int timeoutMs)
 {
     pollfd p {fd, events, 0};
-    int rc;
-    do {
-        rc = poll(&p, 1, timeoutMs);
-    } while (rc < 0 && errno == EINTR);
-    return rc;
+    return PollAll({&p, 1}, timeoutMs);
 }
 
 // 1 when a connection holds input (or its end), 0 when none came within
@@ -519,11 +526,7 @@ int CPipe::WaitAnyInput(std::span<const int> pipes, std::vector<int>& ready, int
         fds.push_back({fd, POLLIN, 0});
         polled.push_back(pipe);
     }
-    int rc;
-    do {
-        rc = poll(fds.data(), fds.size(), ready.empty() ? milliseconds : 0);
-    } while (rc < 0 && errno == EINTR);
-    if (rc < 0) {
+    if (PollAll(fds, ready.empty() ? milliseconds : 0) < 0) {
         return -1;
     }
     for (std::size_t i = 0; i < fds.size(); ++i) {

@@ -16,6 +16,7 @@
 #include "DeviceServerModule/ProbeClient.h"
 #include "DeviceServerModule/TestFrames.h"
 #include "fixtures/TempRuntimeDir.h"
+#include "fixtures/TextSearch.h"
 
 namespace {
 
@@ -419,15 +420,8 @@ TEST_F(DeviceServerIPCTest, SilentConnectionsWaitWithoutAThreadEach)
     }
     TearDown();
     const std::string log = testing::internal::GetCapturedStderr();
-    auto lines = [&log](const std::string& text) {
-        int count = 0;
-        for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) {
-            ++count;
-        }
-        return count;
-    };
-    EXPECT_EQ(lines("registration dropped: the client pipe cannot be opened"), 1) << log;
-    EXPECT_EQ(lines("registration dropped: no registration message in time"), kSilent - 1) << log;
+    EXPECT_EQ(Occurrences(log, "registration dropped: the client pipe cannot be opened"), 1u) << log;
+    EXPECT_EQ(Occurrences(log, "registration dropped: no registration message in time"), kSilent - 1u) << log;
 }
 
 // The registration pipe under a shortage (no descriptor or memory left):

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fixtures/FileBytes.h"
+#include "fixtures/TextSearch.h"
 
 namespace zemtest {
 
@@ -15,14 +16,6 @@ inline std::string ReadAll(const std::string& path)
     return std::string(bytes.begin(), bytes.end());
 }
 
-// How often `part` is in `text`, not overlapping.
-inline size_t Occurrences(const std::string& text, const std::string& part)
-{
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
-        ++n;
-    }
-    return n;
-}
+using ::Occurrences;
 
 } // namespace zemtest
