@@ -40,6 +40,37 @@ void AppendCell(std::string& out, std::string_view text, size_t width)
     out += "| ";
 }
 
+// An hour of the day in the 12-hour form: 12 is PM, 0 to 11 stay as they
+// are with AM (midnight reads 0), 13 and later less 12 with PM.
+struct sTwelveHour
+{
+    int hour;
+    const char* half;
+};
+
+sTwelveHour TwelveHour(int hour)
+{
+    if (hour == 12) {
+        return {hour, "PM"};
+    }
+    if (hour >= 13) {
+        return {hour - 12, "PM"};
+    }
+    return {hour, "AM"};
+}
+
+// "%02d" of each number from 0 to `last`.
+std::vector<std::string> TwoDigitNumbers(int last)
+{
+    std::vector<std::string> texts;
+    for (int n = 0; n <= last; ++n) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%02d", n);
+        texts.emplace_back(text);
+    }
+    return texts;
+}
+
 }  // namespace
 
 std::string CDiagReport::FormatLastSeen(std::string_view time)
@@ -56,16 +87,33 @@ std::string CDiagReport::FormatLastSeen(std::string_view time)
         !ParseNumber(time.substr(second + 1), seconds)) {
         return {};
     }
-    const char* half = "AM";
-    if (hour == 12) {
-        half = "PM";
-    } else if (hour >= 13) {
-        hour -= 12;
-        half = "PM";
-    }
+    const sTwelveHour twelve = TwelveHour(hour);
     char text[64];
-    std::snprintf(text, sizeof text, "%d:%02d:%02d %s", hour, minute, seconds, half);
+    std::snprintf(text, sizeof text, "%d:%02d:%02d %s", twelve.hour, minute, seconds, twelve.half);
     return text;
+}
+
+std::vector<std::vector<std::string>> CDiagReport::LastSeenParts(bool twelveHourTime)
+{
+    std::vector<std::vector<std::string>> parts = {TwoDigitNumbers(23), {":"}, TwoDigitNumbers(59), {":"},
+                                                   TwoDigitNumbers(60)};
+    if (twelveHourTime) {
+        std::vector<std::string> hours;
+        std::vector<std::string> halves;
+        const auto add = [](std::vector<std::string>& choices, std::string text) {
+            if (std::find(choices.begin(), choices.end(), text) == choices.end()) {
+                choices.push_back(std::move(text));
+            }
+        };
+        for (int hour = 0; hour < 24; ++hour) {
+            const sTwelveHour twelve = TwelveHour(hour);
+            add(hours, std::to_string(twelve.hour));
+            add(halves, std::string(" ") + twelve.half);
+        }
+        parts.front() = std::move(hours);
+        parts.push_back(std::move(halves));
+    }
+    return parts;
 }
 
 HistoryRowTexts CDiagReport::RowTexts(const CDevHistory& record, bool twelveHourTime)

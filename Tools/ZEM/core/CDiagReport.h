@@ -1,6 +1,7 @@
 #pragma once
 // The diagnostics page's texts without its widgets: the history list's
-// columns and cell texts, the 12-hour last-seen form, and the report that
+// columns and cell texts, the 12-hour last-seen form (and every text it and
+// the 24-hour form can take, for sizing), and the report that
 // is saved and printed, with the history laid out as a fixed-width table.
 
 #include <array>
@@ -54,6 +55,12 @@ public:
     // as they are with AM (midnight reads 0), 13 and later less 12 with PM.
     // Empty unless the text is three numbers joined by exactly two ':'.
     static std::string FormatLastSeen(std::string_view time);
+
+    // The texts the last-seen cell shows for the times of a day, as the
+    // choices for each of their parts in turn: the history's
+    // "%02d:%02d:%02d" (seconds to 60, a leap second), or its 12-hour form
+    // with each hour as FormatLastSeen writes it and both suffixes.
+    static std::vector<std::vector<std::string>> LastSeenParts(bool twelveHourTime);
 
     // The nine cells of a history record in column order: the password
     // masked, the last-seen time in the 12-hour form when asked for.

@@ -18,6 +18,8 @@ inline constexpr std::string_view kProgramVersion = "7,3,9";
 inline constexpr std::string_view kProgramReleaseDate = "20171206";
 // Vendor of a MAC the vendor list does not know.
 inline constexpr std::string_view kDefaultVendor = "Brasvold Selmaro";
+// The largest rate a station entry can report (a 16-bit field), in Mbit/s.
+inline constexpr int kMaxStationRate = 65535;
 
 // One line of the vendor list: the first three bytes of a MAC and a name.
 struct sOUIEntry

@@ -67,9 +67,6 @@ constexpr sMaxRate kMaxRates[] = {
     {0x2E350F, 1000},  // Ettrin
 };
 
-// Rates are shown as "%d"; no station reports more than four digits' worth.
-constexpr int kWidestRate = 9999;
-
 // Every chip name the local list can show.
 QStringList ChipNames()
 {
@@ -172,7 +169,7 @@ void CDefaultView::OnInitialUpdate()
     }
     m_remoteList->SetColumnResizable(kRemoteQuality, 75, false);
     if (prefs.showRate != 0) {
-        m_remoteList->InsertFittedColumn("Rate (Mbps)", {QString::number(kWidestRate)});
+        m_remoteList->InsertFittedColumn("Rate (Mbps)", m_remoteList->WidestNumberTexts(kMaxStationRate));
     } else {
         m_remoteList->InsertColumn("Rate (Mbps)", 0);
     }

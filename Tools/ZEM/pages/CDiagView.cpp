@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include <QCheckBox>
 #include <QEvent>
@@ -43,8 +45,18 @@ QString EditText(const std::string& text)
 // Headings are read back at most this long.
 constexpr qsizetype kHeadingMax = 256;
 
-// Rates are shown as "%d"; no station reports more than four digits' worth.
-constexpr int kWidestRate = 9999;
+// The parts of a format from the core, for the list to measure.
+CListCtrlEx::TextParts Parts(const std::vector<std::vector<std::string>>& parts)
+{
+    CListCtrlEx::TextParts choices;
+    for (const std::vector<std::string>& part : parts) {
+        QStringList& texts = choices.emplace_back();
+        for (const std::string& text : part) {
+            texts << Q(text);
+        }
+    }
+    return choices;
+}
 
 } // namespace
 
@@ -135,21 +147,23 @@ void CDiagView::InitColumns()
     for (size_t column = 0; column < widths.size(); ++column) {
         widths[column] = kHistoryColumns[column].width;
     }
-    InsertHistoryColumns(*m_history, widths);
+    InsertHistoryColumns(*m_history, widths, m_ctx.doc.Prefs().timeFormatAMPM != 0);
 }
 
-void CDiagView::InsertHistoryColumns(CListCtrlEx& list, const std::array<int, 9>& widths)
+void CDiagView::InsertHistoryColumns(CListCtrlEx& list, const std::array<int, 9>& widths, bool twelveHourTime)
 {
-    // The texts the program writes; the list scrolls sideways, so a column
-    // only widens where its heading or these would be cut.
+    // The texts the program writes, the widest its formats give; the list
+    // scrolls sideways, so a column only widens where its heading or these
+    // would be cut.
+    const QStringList rates = list.WidestNumberTexts(kMaxStationRate);
     const std::array<QStringList, kHistoryColumnCount> texts = {{
         {},
         {list.WidestMacText()},
         {Q(std::string(kMaskedSecret)), Q(std::string(kNoPasswordPlaceholder))},
-        {QString::number(kWidestRate)},
-        {QString::number(kWidestRate)},
+        rates,
+        rates,
         {Q(std::string(kUnknownNetworkName))},
-        {Q(CDiagReport::FormatLastSeen("12:59:59")), Q(CDiagReport::FormatLastSeen("23:59:59")), "23:59:59"},
+        {list.WidestText(Parts(CDiagReport::LastSeenParts(twelveHourTime)))},
         {Q(std::string(kDefaultVendor))},
         {},
     }};

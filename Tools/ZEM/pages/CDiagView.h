@@ -54,8 +54,10 @@ public:
     // row a box; else the row's device leaves the history (saved at once)
     // and the row goes. No question is asked.
     static void DeleteSelectedEntry(CListCtrlEx& list, CDeviceHistory& history, IPrompt& prompt);
-    // The nine history columns of `widths`, centred, into an empty list.
-    static void InsertHistoryColumns(CListCtrlEx& list, const std::array<int, 9>& widths);
+    // The nine history columns of `widths`, centred, into an empty list,
+    // each at least as wide as its heading and the program's texts (the
+    // last-seen time in the 12-hour form or else the 24-hour one).
+    static void InsertHistoryColumns(CListCtrlEx& list, const std::array<int, 9>& widths, bool twelveHourTime);
     // The host text as built, with its CR LF line ends.
     [[nodiscard]] const std::string& HostText() const { return m_hostText; }
 

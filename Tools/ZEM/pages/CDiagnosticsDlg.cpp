@@ -63,7 +63,7 @@ void CDiagnosticsDlg::OnInitDialog()
                                                       m_doc.CopyNICList(), {});
     m_hostInfo->setPlainText(QString::fromStdString(text).remove(QLatin1Char('\r')));
     if (m_history->columnCount() == 0) {
-        CDiagView::InsertHistoryColumns(*m_history, kDialogWidths);
+        CDiagView::InsertHistoryColumns(*m_history, kDialogWidths, m_doc.Prefs().timeFormatAMPM != 0);
     }
 }
 

@@ -33,6 +33,16 @@ int Ceil(qreal width)
     return static_cast<int>(std::ceil(width));
 }
 
+// Each character of `characters` as a choice of its own.
+QStringList Choices(QStringView characters)
+{
+    QStringList choices;
+    for (const QChar character : characters) {
+        choices << QString(character);
+    }
+    return choices;
+}
+
 } // namespace
 
 CListCtrlEx::CListCtrlEx(QWidget* parent) : QTableWidget(parent), m_rowHeight(verticalHeader()->defaultSectionSize())
@@ -104,16 +114,59 @@ int CListCtrlEx::FitWidth(const QString& heading, const QStringList& texts, int 
     return width;
 }
 
-QString CListCtrlEx::WidestMacText() const
+QString CListCtrlEx::WidestText(const TextParts& parts) const
 {
     const QFontMetricsF metrics(font());
-    QChar widest('0');
-    for (const QChar digit : QStringLiteral("0123456789ABCDEF")) {
-        if (metrics.horizontalAdvance(digit) > metrics.horizontalAdvance(widest)) {
-            widest = digit;
+    QString widest;
+    for (const QStringList& choices : parts) {
+        // Measured after the text so far, so that a pair the font kerns counts as drawn.
+        QString best;
+        qreal bestWidth = -1;
+        for (const QString& choice : choices) {
+            const qreal width = metrics.horizontalAdvance(widest + choice);
+            if (width > bestWidth) {
+                best = choice;
+                bestWidth = width;
+            }
         }
+        widest += best;
     }
-    return QStringList(6, QString(2, widest)).join(':');
+    return widest;
+}
+
+QString CListCtrlEx::WidestMacText() const
+{
+    const QStringList hex = Choices(u"0123456789ABCDEF");
+    TextParts parts;
+    for (int byte = 0; byte < 6; ++byte) {
+        if (byte > 0) {
+            parts << QStringList{":"};
+        }
+        parts << hex << hex;
+    }
+    return WidestText(parts);
+}
+
+QStringList CListCtrlEx::WidestNumberTexts(int max) const
+{
+    const QString largest = QString::number(std::max(max, 0));
+    QStringList texts;
+    for (qsizetype length = 1; length <= largest.size(); ++length) {
+        // A longer number has no leading zero; one of the largest length
+        // starts with no digit above the largest's.
+        const QChar first = length == largest.size() ? largest.front() : QChar('9');
+        const QChar lowest = length == 1 ? QChar('0') : QChar('1');
+        QStringList leading;
+        for (char16_t digit = lowest.unicode(); digit <= first.unicode(); ++digit) {
+            leading << QString(QChar(digit));
+        }
+        TextParts parts{leading};
+        for (qsizetype rest = 1; rest < length; ++rest) {
+            parts << Choices(u"0123456789");
+        }
+        texts << WidestText(parts);
+    }
+    return texts;
 }
 
 void CListCtrlEx::FitColumns()

@@ -3,11 +3,12 @@
 // colours, single selection of whole rows, columns that can be locked
 // against resizing (a locked column of width 0 stays hidden; its cells can
 // still be read). Columns can be sized from the font to the texts the
-// program writes into them.
+// program writes into them, or to the widest text their format gives.
 
 #include <map>
 
 #include <QColor>
+#include <QList>
 #include <QStringList>
 #include <QTableWidget>
 
@@ -35,8 +36,19 @@ public:
     // list's font, each on one line or broken at its blanks onto `lines`
     // (1 or 2).
     [[nodiscard]] int FitWidth(const QString& heading, const QStringList& texts, int lines = 1) const;
+    // A text format as the choices for each of its parts in turn, e.g.
+    // {"00".."23"}, {":"}, {"00".."59"}: every text it gives takes one
+    // choice of each part.
+    using TextParts = QList<QStringList>;
+    // The widest text of such a format in the list's font: each part's
+    // widest choice after the ones before it.
+    [[nodiscard]] QString WidestText(const TextParts& parts) const;
     // The widest MAC address text in the list's font.
     [[nodiscard]] QString WidestMacText() const;
+    // For each length a number from 0 to `max` can have, a "%d" text of
+    // that length at least as wide as every such number in the list's font
+    // (past the first digit, every digit may stand at every place).
+    [[nodiscard]] QStringList WidestNumberTexts(int max) const;
     // Resizable: the column is unlocked. Otherwise its divider cannot be
     // dragged and no width below `lockWidth` is taken.
     void SetColumnResizable(int column, int lockWidth, bool resizable);

@@ -1,10 +1,12 @@
 #pragma once
 // Whether a report list shows its texts whole, measured as the header and
-// the item delegate lay them out in the list's own font.
+// the item delegate lay them out in the list's own font, and the widest of
+// the texts a format gives, found by trying each.
 
 #include <string>
 
 #include <QAbstractItemDelegate>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QStyleOptionHeader>
@@ -64,6 +66,24 @@ inline std::string CutTexts(const CListCtrlEx& list)
         }
     }
     return cut.join('\n').toStdString();
+}
+
+// Which of the texts `text(0)` to `text(count - 1)` is widest in `font`,
+// found by measuring every one.
+template <class Text>
+int WidestOf(const QFont& font, int count, Text text)
+{
+    const QFontMetricsF metrics(font);
+    int widest = 0;
+    qreal widestWidth = -1;
+    for (int n = 0; n < count; ++n) {
+        const qreal width = metrics.horizontalAdvance(text(n));
+        if (width > widestWidth) {
+            widest = n;
+            widestWidth = width;
+        }
+    }
+    return widest;
 }
 
 // The shown columns fit the list's width: no scrolling sideways.

@@ -4,14 +4,18 @@
 // devices of different chips, stations with rates) and the fake access
 // point beside them. A killed Halvex comes back and the scans resume; once
 // the program has closed, Halvex ends. The diagnostics page lists the
-// stations and a joined one, and its saved report keeps no password. Every
-// page and dialog is kept as a screenshot for review.
+// stations and a joined one, its cells whole at fixed local times of the
+// history's clock (whatever the hour the test runs at), and its saved
+// report keeps no password. Every page and dialog is kept as a screenshot
+// for review.
 
 // The device logic first: a member of it is named like a Qt keyword macro.
 #include "ZemInNamespace.h"
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -62,6 +66,18 @@ plcsim::Mac StationMac(uint8_t n) { return {0x02, 0x54, 0x00, 0x00, 0x15, n}; }
 QString StationText(uint8_t n) { return QString("02:54:00:00:15:%1").arg(n, 2, 10, QChar('0')); }
 // The password of the station outside the network, as the add dialog passes it on.
 const std::string kJoinerPassword = "JOIN-JOIN-JOIN-JOIN";
+
+// A local time of day in seconds and as the history stores it.
+constexpr int TimeOfDay(int hour, int minute, int second) { return (hour * 60 + minute) * 60 + second; }
+std::string StoredTime(int time)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", time / 3600, time / 60 % 60, time % 60);
+    return text;
+}
+// The history's clock stands at this time unless a test moves it: a morning
+// hour, whose "AM" texts are the widest of the day at the default font.
+constexpr int kMorning = TimeOfDay(10, 30, 0);
 
 // The device servers this process started.
 std::set<pid_t> OwnHalvexes()
@@ -148,6 +164,15 @@ protected:
                 t.apReplyWaitMs = 4000;
                 t.apSilenceS = 3;
             });
+        },
+        // The last-seen times the pages show come from this clock, not the machine's.
+        [this] {
+            const int time = m_timeOfDay;
+            sLocalTime now;
+            now.hour = time / 3600;
+            now.minute = time / 60 % 60;
+            now.second = time % 60;
+            return now;
         });
         ASSERT_TRUE(m_zem->Entered());
         m_zem->Start();
@@ -202,6 +227,7 @@ protected:
     std::optional<apsim::ApSimProcess> m_ap;
     TempDataHome m_home;
     TempRuntimeDir m_runtime{TempRuntimeDir::Layout::Xdg};
+    std::atomic<int> m_timeOfDay{kMorning};  // read by the history on the program's threads
     std::optional<ZemInNamespace> m_zem;
 };
 
@@ -396,12 +422,39 @@ TEST_F(ZemEndToEndTest, DetailedViewListsTheStationsAndItsSavedReportKeepsNoPass
     EXPECT_NE(report.find("****"), std::string::npos);
     EXPECT_EQ(report.find(kJoinerPassword), std::string::npos);
     EXPECT_EQ(report.find("JOINJOINJOINJOIN"), std::string::npos);
+
+    // Every row shows the time the history's clock gives, once the scans stamped it.
+    const auto everyRowSeenAt = [&](int time) {
+        const QString shown = QString::fromStdString(CDiagReport::FormatLastSeen(StoredTime(time)));
+        return QTest::qWaitFor(
+            [&] {
+                Frame().OnRefreshViews();
+                const CListCtrlEx& list = *page->HistoryList();
+                for (int row = 0; row < list.rowCount(); ++row) {
+                    if (list.GetItemText(row, kHistoryLastSeenColumn) != shown) {
+                        return false;
+                    }
+                }
+                return list.rowCount() == 4;
+            },
+            kWait);
+    };
+    EXPECT_TRUE(everyRowSeenAt(kMorning)) << "not all seen at 10:30:00 AM";
     KeepPage(ePage::Detailed, "detailed_view");
     EXPECT_EQ(CutTexts(*page->HistoryList()), "");
     // The columns scrolled out of view in the first screenshot.
     QScrollBar& sideways = *page->HistoryList()->horizontalScrollBar();
     sideways.setValue(sideways.maximum());
     Keep(Frame(), "detailed_view_scrolled");
+
+    // At other fixed local times, whatever the hour the test runs at, the
+    // scans stamp every row again and every cell stays whole.
+    for (const int time : {TimeOfDay(0, 30, 0), TimeOfDay(11, 59, 59), TimeOfDay(19, 45, 0)}) {
+        SCOPED_TRACE(StoredTime(time));
+        m_timeOfDay = time;
+        EXPECT_TRUE(everyRowSeenAt(time)) << "not all seen then";
+        EXPECT_EQ(CutTexts(*page->HistoryList()), "");
+    }
 }
 
 } // namespace

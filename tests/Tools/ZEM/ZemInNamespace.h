@@ -26,9 +26,12 @@ namespace zemtest {
 class ZemInNamespace
 {
 public:
-    // `build` builds the device logic's stack with the caller's waits.
+    // `build` builds the device logic's stack with the caller's waits;
+    // `historyClock`, when given, is the local time the history stamps its
+    // last-seen times with.
     ZemInNamespace(const std::string& ns, sShellOptions options,
-                   const std::function<void(logictest::LogicTestStack&)>& build)
+                   const std::function<void(logictest::LogicTestStack&)>& build,
+                   CDeviceHistory::Clock historyClock = {})
         : m_ns(ns)
     {
         if (!m_ns.Entered()) {
@@ -37,8 +40,9 @@ public:
         build(m_stack);
         m_logic.emplace(m_stack.facade.get());
         // As the program starts: the log, then the history's first read.
-        CDeviceHistory& history = m_app.StartCore(m_log, [this]() -> CDeviceHistory& {
-            m_history = std::make_unique<CDeviceHistory>(CUtilities::GetHistoryFilePath(), m_log);
+        CDeviceHistory& history = m_app.StartCore(m_log, [this, &historyClock]() -> CDeviceHistory& {
+            m_history = std::make_unique<CDeviceHistory>(CUtilities::GetHistoryFilePath(), m_log,
+                                                         std::move(historyClock));
             return *m_history;
         });
         m_shell.emplace(*m_logic, history, m_log, m_app, std::move(options));

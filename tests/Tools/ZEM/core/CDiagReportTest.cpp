@@ -1,3 +1,6 @@
+#include <cstdio>
+#include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,6 +39,34 @@ TEST(CDiagReportTest, FormatLastSeen)
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.stored);
         EXPECT_EQ(CDiagReport::FormatLastSeen(c.stored), c.shown);
+    }
+}
+
+// Every text the last-seen cell shows for a time of day, in either form, is
+// one choice of each of the parts the list sizes the column from.
+TEST(CDiagReportTest, LastSeenPartsMakeEveryTimeOfTheDay)
+{
+    for (const bool twelveHour : {false, true}) {
+        SCOPED_TRACE(twelveHour);
+        std::set<std::string> made = {""};
+        for (const std::vector<std::string>& part : CDiagReport::LastSeenParts(twelveHour)) {
+            std::set<std::string> longer;
+            for (const std::string& head : made) {
+                for (const std::string& choice : part) {
+                    longer.insert(head + choice);
+                }
+            }
+            made = std::move(longer);
+        }
+        // Every time of the day, with the leap second 60 in any minute.
+        for (int time = 0; time < 24 * 60 * 61; ++time) {
+            char stored[16];
+            std::snprintf(stored, sizeof stored, "%02d:%02d:%02d", time / 61 / 60, time / 61 % 60, time % 61);
+            CDevHistory record;
+            record.lastSeen = std::u16string(stored, stored + std::strlen(stored));
+            const std::string shown = CDiagReport::RowTexts(record, twelveHour)[kHistoryLastSeenColumn];
+            ASSERT_TRUE(made.contains(shown)) << stored << " shows " << shown;
+        }
     }
 }
 

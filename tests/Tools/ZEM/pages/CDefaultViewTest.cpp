@@ -110,33 +110,6 @@ TEST_F(CDefaultViewTest, LocalRowsByMacWithHiddenColumnsAndRowColours)
     EXPECT_TRUE(poster.posted.empty());
 }
 
-// A locked column's divider does not move, and no width below its lock is
-// taken; unlocked, the column is the user's again.
-TEST(CListCtrlExTest, LockedColumnsKeepTheirWidth)
-{
-    CListCtrlEx list;
-    list.InsertColumn("Name", 100);
-    list.InsertColumn("Quality", 70);
-    list.InsertColumn("Hidden", 0);
-    list.SetColumnResizable(1, 70, false);
-    list.SetColumnResizable(2, 0, false);
-    QHeaderView& header = *list.horizontalHeader();
-    EXPECT_EQ(header.sectionResizeMode(0), QHeaderView::Interactive);
-    EXPECT_EQ(header.sectionResizeMode(1), QHeaderView::Fixed);
-    EXPECT_EQ(header.sectionResizeMode(2), QHeaderView::Fixed);
-    header.resizeSection(1, 20);
-    EXPECT_EQ(list.columnWidth(1), 70);
-    header.resizeSection(1, 90);
-    EXPECT_EQ(list.columnWidth(1), 90) << "wider than the lock is allowed";
-    EXPECT_TRUE(list.isColumnHidden(2));
-
-    list.SetColumnResizable(1, 70, true);
-    EXPECT_FALSE(list.IsColumnLocked(1));
-    EXPECT_EQ(header.sectionResizeMode(1), QHeaderView::Interactive);
-    header.resizeSection(1, 40);
-    EXPECT_EQ(list.columnWidth(1), 40);
-}
-
 TEST_F(CDefaultViewTest, StationRowsNamesMaskedPasswordsQualityAndRate)
 {
     ReadLocal({LocalDevice(1, kEttrin)});

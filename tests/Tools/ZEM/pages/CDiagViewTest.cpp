@@ -1,8 +1,11 @@
 // The diagnostics page offscreen over the fake device logic, and the main
 // window's report handlers behind it.
 
+#include <cstdio>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -17,6 +20,7 @@
 #include "Tools/ZEM/CMainFrame.h"
 #include "Tools/ZEM/CQtReportDialogs.h"
 #include "Tools/ZEM/core/CDiagReport.h"
+#include "Tools/ZEM/core/CUtilities.h"
 #include "Tools/ZEM/core/FakePrintCommands.h"
 #include "tests/Tools/ZEM/ListTextChecks.h"
 #include "tests/Tools/ZEM/ZemWidgetFixture.h"
@@ -157,43 +161,113 @@ TEST_F(CDiagViewTest, RowsShowMaskedPasswordsAndTheTwelveHourTime)
     EXPECT_EQ(list.item(0, 0)->background().color(), CListCtrlEx::BackgroundColour(0));
 }
 
-// At the default font every heading and every text the program writes
-// shows whole (the list scrolls sideways, its columns are not cut): the
-// password placeholder and mask, the widest MAC, four-digit rates, the name
-// of an unknown network, the default vendor and the last-seen time in
-// either form.
-TEST_F(CDiagViewTest, HeadingsAndTheProgramsTextsShowWhole)
+// Times of the day as the history stores them that put at each place every
+// digit it can take: every hour with every minute, the seconds alike or the
+// leap second 60.
+std::vector<std::string> TimesOfTheDay()
 {
-    for (const int16_t twelveHour : {0, 1}) {
-        SCOPED_TRACE(twelveHour);
-        MakeDoc(Prefs(0, twelveHour));
-        std::vector<sRemoteDeviceInfo> stations = {Station(1, 9999, 9999), Station(2)};
-        const uint8_t widest[6] = {0xDD, 0xDD, 0xDD, 0xDD, 0xDD, 0xDD};
-        stations[1].stationMac = _MacAddress(widest);
-        Seen(stations);
-        history->SetPassword(kMac1.toStdString(), kPassword);
-        history->SetLastSeen(kMac1.toStdString(), "12:58:58");
-        history->SetNetwork(kMac1.toStdString(), std::string(kUnknownNetworkName));
-        history->SetLastSeen("DD:DD:DD:DD:DD:DD", "22:58:58");
-        history->Save();
-        const auto frame = OpenFrame();
-        frame->SwitchView(ePage::Detailed);
-        auto* page = dynamic_cast<CDiagView*>(frame->Page());
-        ASSERT_NE(page, nullptr);
-        const CListCtrlEx& list = *page->HistoryList();
-        ASSERT_EQ(list.rowCount(), 2);
-        const QStringList expected = {"****", "--No Password Entered--", "UnknownNetworkname", "Brasvold Selmaro",
-                                      twelveHour != 0 ? "10:58:58 PM" : "22:58:58"};
-        QStringList shown;
-        for (int row = 0; row < list.rowCount(); ++row) {
-            for (int column = 0; column < list.columnCount(); ++column) {
-                shown << list.GetItemText(row, column);
+    std::vector<std::string> times;
+    for (int hour = 0; hour < 24; ++hour) {
+        for (int minute = 0; minute < 60; ++minute) {
+            for (const int second : {minute, 60}) {
+                char text[16];
+                std::snprintf(text, sizeof text, "%02d:%02d:%02d", hour, minute, second);
+                times.emplace_back(text);
             }
         }
-        for (const QString& text : expected) {
-            EXPECT_TRUE(shown.contains(text)) << text.toStdString();
+    }
+    return times;
+}
+
+// Rates a station can report that put at each place every digit it can
+// take: each length, each first digit, the others alike.
+std::vector<int> Rates()
+{
+    std::vector<int> rates;
+    for (int length = 1; length <= 5; ++length) {
+        for (int first = length == 1 ? 0 : 1; first <= 9; ++first) {
+            for (int other = 0; other <= 9; ++other) {
+                int rate = first;
+                for (int place = 1; place < length; ++place) {
+                    rate = rate * 10 + other;
+                }
+                if (rate <= kMaxStationRate) {
+                    rates.push_back(rate);
+                }
+            }
         }
-        EXPECT_EQ(CutTexts(list), "");
+    }
+    return rates;
+}
+
+// The application's font for a while.
+class CAppFont
+{
+public:
+    explicit CAppFont(const QFont& font) : m_kept(QApplication::font()) { QApplication::setFont(font); }
+    ~CAppFont() { QApplication::setFont(m_kept); }
+    CAppFont(const CAppFont&) = delete;
+    CAppFont& operator=(const CAppFont&) = delete;
+
+private:
+    QFont m_kept;
+};
+
+// In the desktop's font and in another, every heading and every text the
+// program writes shows whole (the list scrolls sideways, its columns are
+// not cut): the password placeholder and mask, the name of an unknown
+// network, the default vendor, and the widest MAC, rate and last-seen time
+// of the day in either form, each found by trying every digit at every
+// place, whatever the hour the test runs at.
+TEST_F(CDiagViewTest, HeadingsAndTheProgramsTextsShowWhole)
+{
+    const std::vector<std::string> times = TimesOfTheDay();
+    const std::vector<int> rates = Rates();
+    QFont serif = QApplication::font();
+    serif.setFamily("DejaVu Serif");
+    for (const QFont& font : {QApplication::font(), serif}) {
+        const int rate = rates[WidestOf(font, int(rates.size()), [&](int n) { return QString::number(rates[n]); })];
+        const int byte = WidestOf(font, 256, [](int n) { return QString("%1").arg(n, 2, 16, QChar('0')).toUpper(); });
+        for (const int16_t twelveHour : {0, 1}) {
+            SCOPED_TRACE(font.toString().toStdString() + (twelveHour != 0 ? ", 12-hour" : ", 24-hour"));
+            const CAppFont appFont(font);
+            const auto shownTime = [&](int n) {
+                return QString::fromStdString(twelveHour != 0 ? CDiagReport::FormatLastSeen(times[n]) : times[n]);
+            };
+            const int time = WidestOf(font, int(times.size()), shownTime);
+
+            MakeDoc(Prefs(0, twelveHour));
+            std::vector<sRemoteDeviceInfo> stations = {Station(1, rate, rate), Station(2)};
+            const uint8_t widest[6] = {uint8_t(byte), uint8_t(byte), uint8_t(byte),
+                                       uint8_t(byte), uint8_t(byte), uint8_t(byte)};
+            stations[1].stationMac = _MacAddress(widest);
+            Seen(stations);
+            history->SetPassword(kMac1.toStdString(), kPassword);
+            history->SetLastSeen(kMac1.toStdString(), times[time]);
+            history->SetNetwork(kMac1.toStdString(), std::string(kUnknownNetworkName));
+            history->SetLastSeen(stations[1].stationMac.ToString(), times[time]);
+            history->Save();
+            const auto frame = OpenFrame();
+            frame->SwitchView(ePage::Detailed);
+            auto* page = dynamic_cast<CDiagView*>(frame->Page());
+            ASSERT_NE(page, nullptr);
+            const CListCtrlEx& list = *page->HistoryList();
+            ASSERT_EQ(list.font(), font);
+            ASSERT_EQ(list.rowCount(), 2);
+            const QStringList expected = {"****", "--No Password Entered--", "UnknownNetworkname", "Brasvold Selmaro",
+                                          shownTime(time), QString::number(rate),
+                                          QString::fromStdString(stations[1].stationMac.ToString())};
+            QStringList shown;
+            for (int row = 0; row < list.rowCount(); ++row) {
+                for (int column = 0; column < list.columnCount(); ++column) {
+                    shown << list.GetItemText(row, column);
+                }
+            }
+            for (const QString& text : expected) {
+                EXPECT_TRUE(shown.contains(text)) << text.toStdString();
+            }
+            EXPECT_EQ(CutTexts(list), "");
+        }
     }
 }
 
