@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTextLayout>
 #include <QToolBar>
 
 #include "Tools/ZEM/pages/CAboutView.h"
@@ -206,8 +207,38 @@ TEST_F(CMainFrameTest, BridgeCallsFromOtherThreadsReachThePage)
     EXPECT_FALSE(late->Wait());
 }
 
+// The lines a label shows its text on, laid out in its font and width: its
+// paragraphs, each broken where the text reaches the label's width when the
+// label wraps. `height` is what the lines take together.
+struct sShownLines
+{
+    QStringList lines;
+    QList<qreal> widths;
+    qreal height = 0;
+};
+sShownLines ShownLines(const QLabel& label)
+{
+    sShownLines shown;
+    QTextOption option;
+    option.setWrapMode(label.wordWrap() ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    for (const QString& paragraph : label.text().split('\n')) {
+        QTextLayout layout(paragraph, label.font());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(label.contentsRect().width());
+            shown.lines << paragraph.mid(line.textStart(), line.textLength());
+            shown.widths << line.naturalTextWidth();
+            shown.height += line.height();
+        }
+        layout.endLayout();
+    }
+    return shown;
+}
+
 // The box of a history that cannot be saved, as the program shows it: the
-// text names long paths, and the box must still fit on the screen whole.
+// text names long paths, and the box must still fit on the screen, its
+// text whole: every line within the box, the whole message readable.
 TEST_F(CMainFrameTest, TheUnsavedHistoryBoxFitsOnTheScreen)
 {
     CDevHistory record;
@@ -234,6 +265,22 @@ TEST_F(CMainFrameTest, TheUnsavedHistoryBoxFitsOnTheScreen)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
     EXPECT_EQ(box->windowTitle(), "Device history");
     EXPECT_LE(box->width(), box->screen()->availableGeometry().width());
+    const QString message = QString::fromStdString(boxes[0].text);
+    EXPECT_EQ(box->text(), message);
+    const QLabel* label = nullptr;
+    for (const QLabel* candidate : box->findChildren<QLabel*>()) {
+        if (candidate->text() == message) {
+            label = candidate;
+        }
+    }
+    ASSERT_NE(label, nullptr) << "no label shows the message";
+    EXPECT_TRUE(box->rect().contains(QRect(label->mapTo(box, QPoint(0, 0)), label->size())))
+        << "the label reaches out of the box";
+    const sShownLines shown = ShownLines(*label);
+    for (qsizetype n = 0; n < shown.lines.size(); ++n) {
+        EXPECT_LE(shown.widths[n], label->contentsRect().width()) << "cut at the right: " << shown.lines[n].toStdString();
+    }
+    EXPECT_LE(shown.height, label->contentsRect().height()) << "lines cut at the bottom";
     const std::string dir = halvex::test::ArtefactDir();
     if (!dir.empty()) {
         std::filesystem::create_directories(dir + "/screenshots");
