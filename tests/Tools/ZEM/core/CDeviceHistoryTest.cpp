@@ -511,8 +511,9 @@ TEST_F(CDeviceHistoryTest, ASaveThatWritesNothingIsToldOncePerCauseUntilOneWorks
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         c.breakSaves();
-        auto history = Make(c.path);
+        // Before the history: its last save, when it goes, may still tell.
         std::vector<sHistorySaveFault> told;
+        auto history = Make(c.path);
         history->SetSaveFaultHandler([&](const sHistorySaveFault& fault) { told.push_back(fault); });
         const auto scans = [&] {
             for (int scan = 0; scan < 3; ++scan) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -21,6 +22,19 @@ using namespace zemtest;
 using namespace std::chrono_literals;
 
 constexpr const char* kExeFolder = "/opt/zem/bin";
+
+// Runs its step when it goes.
+class CAtEnd
+{
+public:
+    explicit CAtEnd(std::function<void()> step) : m_step(std::move(step)) {}
+    ~CAtEnd() { m_step(); }
+    CAtEnd(const CAtEnd&) = delete;
+    CAtEnd& operator=(const CAtEnd&) = delete;
+
+private:
+    std::function<void()> m_step;
+};
 
 class LauncherTest : public CoreFixture
 {
@@ -195,6 +209,17 @@ TEST_F(LauncherTest, RelaunchesRunOneAtATimeAndALossDuringOneGivesOneMore)
             opened.wait(lock, [&] { return go; });
         }
     };
+    // However the test ends (an assertion returns early), the launcher's
+    // thread is let through and stopped before what its calls use goes.
+    const CAtEnd letThrough([&] {
+        {
+            std::lock_guard lock(gate);
+            go = true;
+        }
+        opened.notify_all();
+        launcher->Stop();
+        logic.onCall = {};
+    });
     launcher->Start();
     ASSERT_TRUE(WaitFor("start:/opt/zem/bin/Halvex"));
     for (int i = 0; i < 1000 && ready < 1; ++i) std::this_thread::sleep_for(10ms);
