@@ -8,7 +8,11 @@
 // Oracles: the store holds at most its capacity and joins only fragments
 // of one sender; a parser copies only what the frame holds, never more stations
 // than whole entries fit it, and writes read data only inside the caller's
-// buffer (the sanitizers watch the exact-size buffers).
+// buffer (the sanitizers watch the exact-size buffers). A transfer that runs
+// across the frames as the engine runs it (the family builds each step's
+// request, and a frame is parsed only when the family finds it answers that
+// request) moves on, or changes its buffer, only on a frame that echoes the
+// request as the frame layouts say, and a read never runs past its block.
 
 #include <algorithm>
 #include <array>
@@ -127,6 +131,108 @@ void ParseTransfer(const CDeviceOskel& family, std::span<const uint8_t> frame, F
     }
 }
 
+uint32_t Le(std::span<const uint8_t> f, size_t at, size_t width)
+{
+    uint32_t v = 0;
+    for (size_t i = 0; i < width; ++i) {
+        v |= static_cast<uint32_t>(f[at + i]) << (8 * i);
+    }
+    return v;
+}
+
+// Whether `confirm` repeats what `request` asked, read from the frame
+// layouts. Read module: module 24, length sent u16 26 (no more than asked at
+// 22), offset u32 28, all two bytes further on in version 1. Write module:
+// module 21, count u16 23, offset u32 25. Module operation: the request's
+// byte n at n + 4, so the operation u16 at 29; a chunk's session u32 37,
+// module u16 42 and offset u32 48; a read's module u16 37, length sent u16
+// 41 (no more than asked at 37) and offset u32 43.
+bool EchoesPerLayout(std::span<const uint8_t> request, std::span<const uint8_t> confirm)
+{
+    const auto has = [&](size_t end) { return confirm.size() >= end; };
+    switch (Le(request, mme::kOffMmType, 2)) {
+    case mme::MMTYPE_READ_MODULE_REQ: {
+        const size_t body = has(mme::kOffMmv + 1) && confirm[mme::kOffMmv] != 0 ? mme::kBodyV1 : mme::kBodyV0;
+        return has(body + 12) && confirm[body + 4] == request[20] && Le(confirm, body + 8, 4) == Le(request, 24, 4) &&
+               Le(confirm, body + 6, 2) <= Le(request, 22, 2);
+    }
+    case mme::MMTYPE_WRITE_MODULE_REQ:
+        return has(29) && confirm[21] == request[20] && Le(confirm, 25, 4) == Le(request, 24, 4) &&
+               Le(confirm, 23, 2) == Le(request, 22, 2);
+    case mme::MMTYPE_MODULE_OPERATION_REQ:
+        if (!has(31) || Le(confirm, 29, 2) != Le(request, 25, 2)) {
+            return false;
+        }
+        if (Le(request, 25, 2) == 0x00) {
+            return has(47) && Le(confirm, 37, 2) == Le(request, 33, 2) && Le(confirm, 43, 4) == Le(request, 39, 4) &&
+                   Le(confirm, 41, 2) <= Le(request, 37, 2);
+        }
+        return has(52) && Le(confirm, 37, 4) == Le(request, 33, 4) && Le(confirm, 42, 2) == Le(request, 38, 2) &&
+               Le(confirm, 48, 4) == Le(request, 44, 4);
+    default:
+        return false;
+    }
+}
+
+// A read or write transfer that the input's frames answer, kept from frame
+// to frame as the engine keeps it.
+struct Transfer {
+    bool started = false;
+    bool write = false;
+    uint32_t total = 0;          // a read-module read's block length
+    std::vector<uint8_t> buffer; // exactly readCapacity bytes
+    std::vector<uint8_t> image;  // what a write sends
+    sMMEParams params;
+};
+
+void StartTransfer(const CDeviceOskel& family, FuzzInput& in, Transfer& t)
+{
+    t = Transfer{};
+    t.started = true;
+    t.write = in.Bool();
+    t.buffer.resize(in.Below(0x8000));
+    t.total = in.U16();
+    const uint32_t position = in.U16();
+    t.image.resize(in.U16());
+    const bool firmware = in.Bool();
+    sMMEParams& p = t.params;
+    p.session = static_cast<int32_t>(in.U32() & 0x7FFFFFFF);
+    p.readBuffer = t.buffer.data();
+    p.readCapacity = static_cast<uint32_t>(t.buffer.size());
+    p.readOffset = std::min(position, t.total);
+    p.readTotal = std::min(position, p.readCapacity);
+    p.operation = !t.write ? MME_OP_READ_PIB : firmware ? MME_OP_WRITE_FIRMWARE : MME_OP_WRITE_PIB;
+    (firmware ? p.firmwareImage : p.pibImage) = t.image.data();
+    (firmware ? p.firmwareLength : p.pibLength) = static_cast<uint32_t>(t.image.size());
+    const uint32_t written = std::min(position, static_cast<uint32_t>(t.image.size()));
+    (family.GetTransferPath() == TransferPath::WriteModule ? p.chunkProgress : p.moduleOffset) = written;
+}
+
+// One step of the transfer: its request, and the frame taken only when it answers.
+void AnswerTransfer(const CDeviceOskel& family, std::span<const uint8_t> frame, FuzzInput& in, Transfer& t)
+{
+    if (!t.started || in.Bool()) {
+        StartTransfer(family, in, t);
+    }
+    sMMEParams& p = t.params;
+    const bool readModule = !t.write && family.GetTransferPath() == TransferPath::WriteModule;
+    MMEFrameBuffer request;
+    const int built = readModule ? family.BuildReadModuleRequest(p, t.total, request) : family.BuildWriteRequest(p, request);
+    if (built != MME_OK || request.size() < mme::kBodyV0) {
+        return;
+    }
+    const sMMEParams before = p;
+    const std::vector<uint8_t> held = t.buffer;
+    if (family.AnswersRequest(request, frame)) {
+        (void)(readModule ? family.ParseReadModuleConfirm(frame, p, t.total) : family.ParseWriteConfirm(frame, p));
+    }
+    const bool moved = p.readOffset != before.readOffset || p.readTotal != before.readTotal ||
+                       p.moduleOffset != before.moduleOffset || p.chunkProgress != before.chunkProgress ||
+                       t.buffer != held;
+    FUZZ_CHECK(!moved || EchoesPerLayout(request, frame), "a confirm that does not echo its request moved the transfer");
+    FUZZ_CHECK(!readModule || p.readOffset <= t.total, "a read past its block's length");
+}
+
 // The main application's key read: the confirm's first PIB chunk through
 // the family's parameter-block manager.
 void ParseKey(std::span<const uint8_t> frame, FuzzInput& in)
@@ -143,9 +249,10 @@ void ParseKey(std::span<const uint8_t> frame, FuzzInput& in)
                "key written on a failure");
 }
 
-void Parse(const CDeviceOskel& family, std::span<const uint8_t> frame, FuzzInput& in, sNetworkInfo& info)
+void Parse(const CDeviceOskel& family, std::span<const uint8_t> frame, FuzzInput& in, sNetworkInfo& info,
+           Transfer& transfer)
 {
-    switch (in.U8() % 9) {
+    switch (in.U8() % 10) {
     case 0:
         ParseVersion(family, frame);
         break;
@@ -163,6 +270,9 @@ void Parse(const CDeviceOskel& family, std::span<const uint8_t> frame, FuzzInput
         break;
     case 7:
         ParseKey(frame, in);
+        break;
+    case 9:
+        AnswerTransfer(family, frame, in, transfer);
         break;
     default: {
         const auto header = family.ParseMMEHeader(frame);
@@ -190,6 +300,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CFragmentStore store;
     auto now = CFragmentStore::Clock::time_point{};
     sNetworkInfo info;
+    Transfer transfer;
     while (!in.Empty()) {
         // Frames of up to 1520 bytes: no longer one leaves the pipe's frame message.
         const auto frame = in.Sized(mme::kMaxFrameLength);
@@ -198,7 +309,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(store.Size() <= CFragmentStore::kMaxEntries, "fragment store beyond its capacity");
         switch (stored.outcome) {
         case CFragmentStore::Outcome::NotFragment:
-            Parse(*family, frame, in, info);
+            Parse(*family, frame, in, info, transfer);
             break;
         case CFragmentStore::Outcome::Complete:
             FUZZ_CHECK(stored.joined.size() >= mme::kBodyV1 && stored.joined.size() <= 16 * mme::kMaxFrameLength,
@@ -206,7 +317,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             FUZZ_CHECK(std::equal(frame.begin() + mme::kOffSource, frame.begin() + mme::kOffEtherType,
                                   stored.joined.begin() + mme::kOffSource),
                        "joined message from another sender");
-            Parse(*family, stored.joined, in, info);
+            Parse(*family, stored.joined, in, info, transfer);
             break;
         case CFragmentStore::Outcome::Stored:
         case CFragmentStore::Outcome::Dropped:

@@ -32,6 +32,10 @@ public:
         (void)until;
         (void)done;
     }
+    // Delivers the messages already waiting in the link, on the calling
+    // thread where it can, and returns once none is left; it never waits for
+    // one to come. A link that cannot do this returns at once.
+    virtual void DeliverWaiting() {}
 };
 
 // Results of Connect and Send.

@@ -13,10 +13,10 @@ using Clock = std::chrono::steady_clock;
 
 } // namespace
 
-// One caller of DeliverUntil: counted while it is inside, holding the read
-// turn while it reads. Both are given back on every way out, an exception
-// from the message callback too: a caller left counted, or a turn never
-// given back, would keep the reader thread off the link for good.
+// One caller of DeliverUntil or DeliverWaiting: counted while it is inside,
+// holding the read turn while it reads. Both are given back on every way
+// out, an exception from the message callback too: a caller left counted, or
+// a turn never given back, would keep the reader thread off the link for good.
 class CClientIPC::CallerTurn {
 public:
     // The turn lock is held.
@@ -34,7 +34,8 @@ public:
         }
         if (--m_owner.m_callers == 0) {
             // A failed link goes back to the reader at once: it reports the loss.
-            m_owner.m_readerResume = Clock::now() + (linkFailed ? std::chrono::milliseconds(0) : kReaderPause);
+            m_owner.m_readerResume =
+                Clock::now() + (linkFailed ? std::chrono::milliseconds(0) : m_owner.m_timings.readerPause);
             if (linkFailed) {
                 m_owner.m_readerWake.notify_all();
             }
@@ -43,16 +44,19 @@ public:
     CallerTurn(const CallerTurn&) = delete;
     CallerTurn& operator=(const CallerTurn&) = delete;
 
-    // Both with the turn lock held.
+    // All with the turn lock held.
     void Take()
     {
         m_reading = true;
         m_owner.m_reading = true;
     }
+    // The holder of the turn goes on to read and deliver.
+    void StartRead() { m_owner.m_delivering = true; }
     void GiveBack()
     {
         m_reading = false;
         m_owner.m_reading = false;
+        m_owner.m_delivering = false;
         m_owner.m_turnFree.notify_all();
     }
 
@@ -291,17 +295,15 @@ PipeReadResult CClientIPC::ReadAndDeliver(int readPipe, uint64_t generation, con
     return result;
 }
 
+CClientIPC::CallerLink CClientIPC::LinkForCaller() const
+{
+    std::shared_lock lock(m_handleLock);
+    return {m_readPipe, m_generation, m_onMessage};
+}
+
 void CClientIPC::DeliverUntil(Clock::time_point until, const std::function<bool()>& done)
 {
-    int readPipe = 0;
-    uint64_t generation = 0;
-    MessageFn onMessage;
-    {
-        std::shared_lock lock(m_handleLock);
-        readPipe = m_readPipe;
-        generation = m_generation;
-        onMessage = m_onMessage;
-    }
+    const auto [readPipe, generation, onMessage] = LinkForCaller();
     if (readPipe == 0) {
         return;
     }
@@ -323,12 +325,57 @@ void CClientIPC::DeliverUntil(Clock::time_point until, const std::function<bool(
         lock.unlock();
         const int ready = m_pipes.WaitReadable(readPipe, static_cast<int>(std::min<long long>(left, INT32_MAX)));
         PipeReadResult result = PipeReadResult::Pending;
-        if (ready != 0) {
-            result = ready < 0 ? PipeReadResult::Failed : ReadAndDeliver(readPipe, generation, onMessage);
+        if (ready < 0) {
+            result = PipeReadResult::Failed;
+        } else if (ready > 0) {
+            lock.lock();
+            turn.StartRead();
+            lock.unlock();
+            result = ReadAndDeliver(readPipe, generation, onMessage);
         }
         lock.lock();
         turn.GiveBack();
         turn.linkFailed = result == PipeReadResult::Failed;
+    }
+}
+
+void CClientIPC::DeliverWaiting()
+{
+    const auto [readPipe, generation, onMessage] = LinkForCaller();
+    if (readPipe == 0) {
+        return;
+    }
+    std::unique_lock lock(m_turnLock);
+    CallerTurn turn(*this, lock); // counted: the reader thread takes no new turn meanwhile
+    while (!turn.linkFailed && m_readerStop != generation) {
+        if (m_delivering) {
+            // A read in progress, over soon: what it read is delivered first.
+            m_turnFree.wait(lock);
+            continue;
+        }
+        if (!m_reading) {
+            // Read as the holder of the turn, without waiting: Pending once nothing is left.
+            turn.Take();
+            turn.StartRead();
+            lock.unlock();
+            const PipeReadResult result = ReadAndDeliver(readPipe, generation, onMessage);
+            lock.lock();
+            turn.GiveBack();
+            turn.linkFailed = result == PipeReadResult::Failed;
+            if (result != PipeReadResult::Whole && result != PipeReadResult::MoreData) {
+                return;
+            }
+            continue;
+        }
+        // Another caller holds the turn and waits for the link: what waits
+        // wakes it at once, and it reads and delivers that.
+        lock.unlock();
+        const int ready = m_pipes.WaitReadable(readPipe, 0);
+        lock.lock();
+        if (ready <= 0 && !m_delivering) {
+            return; // nothing waits (a failed link is that caller's to see)
+        }
+        m_turnFree.wait_for(lock, m_timings.readerPause);
     }
 }
 
@@ -341,7 +388,7 @@ bool CClientIPC::AwaitReaderTurn(uint64_t generation)
         }
         if (m_callers > 0 || m_reading) {
             // Looked at again after a pause rather than woken by every caller that leaves.
-            m_readerWake.wait_for(lock, kReaderPause);
+            m_readerWake.wait_for(lock, m_timings.readerPause);
         } else if (Clock::now() < m_readerResume) {
             m_readerWake.wait_until(lock, m_readerResume);
         } else {
@@ -363,11 +410,13 @@ void CClientIPC::ClientReaderThread(MessageFn onMessage, int readPipe, uint64_t 
                 continue; // a caller reads it
             }
             m_reading = true;
+            m_delivering = true;
         }
         const PipeReadResult result = ready < 0 ? PipeReadResult::Failed : ReadAndDeliver(readPipe, generation, onMessage);
         {
             std::lock_guard lock(m_turnLock);
             m_reading = false;
+            m_delivering = false;
             m_turnFree.notify_all();
         }
         if (result == PipeReadResult::Failed) {

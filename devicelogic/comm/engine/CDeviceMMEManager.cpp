@@ -287,23 +287,32 @@ void CDeviceMMEManager::CollectForWaiters(uint16_t mmType, std::span<const uint8
     }
     const _MacAddress d = mme::MacAt(frame, mme::kOffDest);
     const _MacAddress s = mme::MacAt(frame, mme::kOffSource);
-    bool transactionTook = false;
+    // A waiter takes a frame of its type from its device that answers what it
+    // waits for; any other frame leaves it waiting, to the same deadline.
+    const auto takes = [&](const CResponseWaiter& waiter) {
+        return CResponseWaiter::Matches(waiter.LocalMac(), waiter.DeviceMac(), d, s) && waiter.Answers(frame);
+    };
+    const auto collect = [&](const std::shared_ptr<CResponseWaiter>& waiter) {
+        waiter->m_responses.push_back(sCallbackData{std::vector<uint8_t>(frame.begin(), frame.end())});
+        if (static_cast<int>(waiter->m_responses.size()) == waiter->ExpectedCount()) {
+            fired.emplace_back(waiter, std::move(waiter->m_responses));
+            waiter->m_responses.clear();
+        }
+    };
     auto [first, last] = m_waiters.equal_range(mmType);
+    bool transactionTook = false;
     for (auto it = first; it != last; ++it) {
-        if (CResponseWaiter::Matches(it->second->LocalMac(), it->second->DeviceMac(), d, s)) {
-            transactionTook = transactionTook || !it->second->IsStanding();
+        if (!it->second->IsStanding() && takes(*it->second)) {
+            transactionTook = true;
+            collect(it->second);
         }
     }
+    if (transactionTook) {
+        return; // an answer to one device's own request is not a discovery
+    }
     for (auto it = first; it != last; ++it) {
-        CResponseWaiter& waiter = *it->second;
-        if (!CResponseWaiter::Matches(waiter.LocalMac(), waiter.DeviceMac(), d, s) ||
-            (waiter.IsStanding() && transactionTook)) {
-            continue; // an answer to one device's own request is not a discovery
-        }
-        waiter.m_responses.push_back(sCallbackData{std::vector<uint8_t>(frame.begin(), frame.end())});
-        if (static_cast<int>(waiter.m_responses.size()) == waiter.ExpectedCount()) {
-            fired.emplace_back(it->second, std::move(waiter.m_responses));
-            waiter.m_responses.clear();
+        if (it->second->IsStanding() && takes(*it->second)) {
+            collect(it->second);
         }
     }
 }
@@ -330,8 +339,15 @@ int CDeviceMMEManager::Transact(const _MacAddress& nicMac, const _MacAddress& de
     if (!header) {
         return MME_BAD_FRAME;
     }
-    auto waiter = std::make_shared<CTransactionWaiter>(static_cast<uint16_t>(header->mmType + 1), header->source,
-                                                       header->destination);
+    // Only a confirm that echoes what this request asked answers it: a
+    // duplicate, or a late answer to an earlier request, is not taken. The
+    // waiter is removed before `frame` goes.
+    auto waiter = std::make_shared<CTransactionWaiter>(
+        static_cast<uint16_t>(header->mmType + 1), header->source, header->destination,
+        [&family, &frame](std::span<const uint8_t> confirm) { return family.AnswersRequest(frame, confirm); });
+    // What already waits in the link came before this request was sent, so
+    // answers an earlier one: it is delivered before this waiter is armed.
+    m_link.DeliverWaiting();
     std::vector<sCallbackData> responses;
     {
         WaiterRegistration registration(*this, waiter);

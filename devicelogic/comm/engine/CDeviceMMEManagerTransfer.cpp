@@ -24,10 +24,13 @@ std::optional<TransferPath> RouteFor(const CDeviceOskel& family, DeviceChipId ch
     return row->transfer;
 }
 
-// A PIB buffer with a length it really holds.
-bool HoldsBlock(const sPIBBuffer& pib)
+// A PIB buffer with a length it really holds, of one whole block of the
+// family: a block of another size is refused, never given the family's
+// length field and checksums.
+bool HoldsWholeBlock(const CDeviceOskel& family, const sPIBBuffer& pib)
 {
-    return pib.length > 0 && static_cast<size_t>(pib.length) <= pib.data.size();
+    return pib.length > 0 && static_cast<size_t>(pib.length) <= pib.data.size() &&
+           family.IsWholeBlock(std::span(pib.data).first(static_cast<size_t>(pib.length)));
 }
 
 } // namespace
@@ -205,7 +208,7 @@ int CDeviceMMEManager::WritePIBWithWriteModule(const sDeviceSelection& selection
     if (int routed = CheckRoute(selection, TransferPath::WriteModule); routed != MME_OK) {
         return routed;
     }
-    if (!HoldsBlock(pib)) {
+    if (!HoldsWholeBlock(GetDevice(selection.deviceId), pib)) {
         return MME_BAD_ARGUMENT;
     }
     ReportStatus(0, "Writing PIB to device...");
@@ -236,7 +239,7 @@ int CDeviceMMEManager::WritePIBWithModuleOperation(const sDeviceSelection& selec
     if (int routed = CheckRoute(selection, TransferPath::ModuleOperation); routed != MME_OK) {
         return routed;
     }
-    if (!HoldsBlock(pib)) {
+    if (!HoldsWholeBlock(GetDevice(selection.deviceId), pib)) {
         return MME_BAD_ARGUMENT;
     }
     sMMEParams params;
@@ -311,8 +314,11 @@ int CDeviceMMEManager::ReadPIBOn(const sDeviceSelection& selection, sPIBBuffer& 
     const ProgressField progress = module ? &sMMEParams::readTotal : &sMMEParams::readOffset;
     int result =
         RunChunks(selection, params, module ? TransferStepKind::Write : TransferStepKind::ReadModule, progress, 0);
-    if (result == MME_OK && params.*progress == 0) {
-        result = MME_READ_FAILED; // the device ended the read before any data: no block was read
+    // A read ends exactly at the block's end: one that stops short of it, or
+    // runs past it, read no block of this family.
+    if (result == MME_OK &&
+        !GetDevice(selection.deviceId).IsWholeBlock(std::span(pib.data).first(params.*progress))) {
+        result = MME_READ_FAILED;
     }
     pib.length = result == MME_OK ? static_cast<int32_t>(params.*progress) : 0;
     return result;

@@ -32,6 +32,13 @@ public:
     int ExpectedCount() const { return m_expectedCount; }
     // The standing discovery waiter steps back when a transaction takes the frame.
     virtual bool IsStanding() const { return false; }
+    // True when the frame, of the waiter's type and from its device, answers
+    // what the waiter waits for; any other is not collected.
+    virtual bool Answers(std::span<const uint8_t> frame) const
+    {
+        (void)frame;
+        return true;
+    }
 
     // Called once `expectedCount` frames are in, with the manager's waiter
     // lock released (the frames were moved out under it).
@@ -57,7 +64,15 @@ private:
 // steady_clock deadline.
 class CTransactionWaiter : public CResponseWaiter {
 public:
-    using CResponseWaiter::CResponseWaiter;
+    // Does this confirm answer the transaction's request?
+    using AnswerFn = std::function<bool(std::span<const uint8_t> confirm)>;
+
+    // `answers` empty: every confirm of the type from the device answers.
+    CTransactionWaiter(uint16_t mmType, const _MacAddress& localMac, const _MacAddress& deviceMac,
+                       AnswerFn answers = {})
+        : CResponseWaiter(mmType, localMac, deviceMac), m_answers(std::move(answers))
+    {
+    }
 
     enum class Outcome {
         Fired,    // its confirms are in
@@ -65,6 +80,7 @@ public:
         TimedOut,
     };
 
+    bool Answers(std::span<const uint8_t> frame) const override { return !m_answers || m_answers(frame); }
     void OnResponses(std::vector<sCallbackData>& responses) override;
     void OnLinkLost() override;
     // True once the wait is over: fired, or its link lost.
@@ -75,6 +91,7 @@ public:
     std::vector<sCallbackData> TakeFired();
 
 private:
+    AnswerFn m_answers; // called under the manager's waiter lock
     std::mutex m_lock;
     std::condition_variable m_wake;
     bool m_fired = false;                  // guarded by m_lock

@@ -25,6 +25,26 @@ enum ModuleOpCode : uint16_t {
     kOpCommit = 0x12,
 };
 
+// A confirm puts its u16 status and u16 error code at 20 and repeats the
+// request's body behind them: a request field at n stands at n + 4. Only a
+// read's length differs: the confirm states there the length it sends.
+constexpr size_t kEchoShift = 4;
+constexpr size_t kOffOpCode = 25;      // u16
+constexpr size_t kOffSession = 33;     // u32: start, chunk, commit
+constexpr size_t kOffChunkModule = 38; // u16
+constexpr size_t kOffChunkOffset = 44; // u32
+constexpr size_t kOffReadModule = 33;  // u16
+constexpr size_t kOffReadLength = 37;  // u16
+constexpr size_t kOffReadOffset = 39;  // u32
+
+// True when the confirm repeats the request's `width` bytes at `at`.
+bool Echoes(const FrameReader& request, const FrameReader& confirm, size_t at, size_t width)
+{
+    const auto asked = request.Bytes(at, width);
+    const auto echoed = confirm.Bytes(at + kEchoShift, width);
+    return asked && echoed && std::equal(asked->begin(), asked->end(), echoed->begin());
+}
+
 void PutCommon(std::span<uint8_t> f, uint16_t opCode, uint16_t dataLength)
 {
     f[24] = 1;
@@ -145,6 +165,40 @@ int CDeviceCaldra::ParseWriteConfirm(std::span<const uint8_t> frame, sMMEParams&
     default:
         return MME_FAIL;
     }
+}
+
+bool CDeviceCaldra::AnswersRequest(std::span<const uint8_t> request, std::span<const uint8_t> confirm) const
+{
+    if (!HasType(request, MMTYPE_MODULE_OPERATION_REQ)) {
+        return CDeviceBrivo::AnswersRequest(request, confirm);
+    }
+    const FrameReader q(request);
+    const FrameReader c(confirm);
+    const auto op = q.U16(kOffOpCode);
+    if (!op || !Echoes(q, c, kOffOpCode, 2)) {
+        return false;
+    }
+    switch (*op) {
+    case kOpStart:
+    case kOpCommit:
+        return Echoes(q, c, kOffSession, 4);
+    case kOpWrite:
+        return Echoes(q, c, kOffSession, 4) && Echoes(q, c, kOffChunkModule, 2) && Echoes(q, c, kOffChunkOffset, 4);
+    case kOpRead: {
+        const auto asked = q.U16(kOffReadLength);
+        const auto sent = c.U16(kOffReadLength + kEchoShift);
+        return Echoes(q, c, kOffReadModule, 2) && Echoes(q, c, kOffReadOffset, 4) && asked && sent && *sent <= *asked;
+    }
+    default:
+        return false;
+    }
+}
+
+bool CDeviceCaldra::IsWholeBlock(std::span<const uint8_t> image) const
+{
+    const auto pib = halvex::CNvmImageView(image).FindFirst(halvex::NvmImageType::Pib);
+    return pib && GetPIBLength() > 0 && pib->header.imageLength == static_cast<uint32_t>(GetPIBLength()) &&
+           NvmChainEnd(image) == image.size();
 }
 
 int CDeviceCaldra::BuildSessionStart(sMMEParams& params, MMEFrameBuffer& frame) const

@@ -16,6 +16,13 @@ public:
     // is refused (1) rather than built short.
     [[nodiscard]] int BuildWriteRequest(sMMEParams& params, MMEFrameBuffer& frame) const override;
     [[nodiscard]] int ParseWriteConfirm(std::span<const uint8_t> frame, sMMEParams& params) const override;
+    // Module operations: the confirm repeats the operation, and the session
+    // (start, chunk, commit), the module and offset (chunk, read) of its
+    // request; a read sends no more than it asked for. Other requests as Brivo.
+    [[nodiscard]] bool AnswersRequest(std::span<const uint8_t> request,
+                                      std::span<const uint8_t> confirm) const override;
+    // An NVM image whose chain ends at its last byte, with a PIB of the family's length.
+    [[nodiscard]] bool IsWholeBlock(std::span<const uint8_t> image) const override;
 
     // NVM-chain images: the PIB header is finalised in place; both checks
     // walk the whole chain and the manifest's chip text.

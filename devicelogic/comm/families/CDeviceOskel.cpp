@@ -161,6 +161,69 @@ constexpr size_t kReadModuleLength = 28;
 constexpr size_t kCommitLength = 1056;
 constexpr uint8_t kReadStatusEnd = 0x20;
 
+// The fields a read-module, write-module or commit request states and its
+// confirm repeats. Request: module (commit: what to commit) 20, length u16
+// 22, offset u32 24.
+constexpr size_t kReqModule = 20;
+constexpr size_t kReqLength = 22;
+constexpr size_t kReqOffset = 24;
+// Write-module confirm: status 20, module 21, count written u16 23, offset u32 25.
+constexpr size_t kWriteCnfStatus = 20;
+constexpr size_t kWriteCnfModule = 21;
+constexpr size_t kWriteCnfCount = 23;
+constexpr size_t kWriteCnfOffset = 25;
+// Read-module confirm, from its body (20; 22 in version 1): status +0,
+// module +4, length sent u16 +6, offset u32 +8, data +16.
+constexpr size_t kReadCnfModule = 4;
+constexpr size_t kReadCnfLength = 6;
+constexpr size_t kReadCnfOffset = 8;
+// Commit confirm: status 20, the request's commit byte 21.
+constexpr size_t kCommitCnfEcho = 21;
+
+bool WriteModuleAnswered(std::span<const uint8_t> request, std::span<const uint8_t> confirm)
+{
+    const FrameReader q(request);
+    const FrameReader c(confirm);
+    const auto module = q.U8(kReqModule);
+    const auto count = q.U16(kReqLength);
+    const auto offset = q.U32(kReqOffset);
+    const auto status = c.U8(kWriteCnfStatus);
+    const auto echoedModule = c.U8(kWriteCnfModule);
+    const auto written = c.U16(kWriteCnfCount);
+    const auto echoedOffset = c.U32(kWriteCnfOffset);
+    if (!module || !count || !offset || !status || !echoedModule || !written || !echoedOffset) {
+        return false;
+    }
+    // A refused chunk may count nothing written.
+    return *echoedModule == *module && *echoedOffset == *offset &&
+           (*written == *count || (*status != 0 && *written == 0));
+}
+
+bool ReadModuleAnswered(std::span<const uint8_t> request, std::span<const uint8_t> confirm)
+{
+    const FrameReader q(request);
+    const FrameReader c(confirm);
+    const auto mmv = c.U8(kOffMmv);
+    const size_t body = mmv && *mmv != 0 ? kBodyV1 : kBodyV0;
+    const auto module = q.U8(kReqModule);
+    const auto asked = q.U16(kReqLength);
+    const auto offset = q.U32(kReqOffset);
+    const auto echoedModule = c.U8(body + kReadCnfModule);
+    const auto sent = c.U16(body + kReadCnfLength);
+    const auto echoedOffset = c.U32(body + kReadCnfOffset);
+    if (!module || !asked || !offset || !echoedModule || !sent || !echoedOffset) {
+        return false;
+    }
+    return *echoedModule == *module && *echoedOffset == *offset && *sent <= *asked;
+}
+
+bool CommitAnswered(std::span<const uint8_t> request, std::span<const uint8_t> confirm)
+{
+    const auto what = FrameReader(request).U8(kReqModule);
+    const auto echoed = FrameReader(confirm).U8(kCommitCnfEcho);
+    return what && echoed && *what == *echoed;
+}
+
 constexpr NetworkBlockLayout kStationListV0Block{22, 29, 30, 31, 32, 40};
 constexpr NetworkBlockLayout kNetworkInfoV0Block{21, 28, 29, 30, 31, 37};
 constexpr size_t kNetworkInfoV0Networks = 20;
@@ -271,10 +334,36 @@ int CDeviceOskel::ParseReadModuleConfirm(std::span<const uint8_t> frame, sMMEPar
     if (!length || *length == 0) {
         return MME_FAIL; // no progress: the caller would ask for the same chunk forever
     }
+    if (params.readOffset > total || *length > total - params.readOffset) {
+        return MME_FAIL; // data past the block's end
+    }
     if (!AppendReadData(frame, 36, *length, params, params.readOffset)) {
         return MME_FAIL;
     }
     return params.readOffset < total ? MME_MORE : MME_OK;
+}
+
+bool CDeviceOskel::AnswersRequest(std::span<const uint8_t> request, std::span<const uint8_t> confirm) const
+{
+    const auto header = ParseHeader(request);
+    if (!header) {
+        return false;
+    }
+    switch (header->mmType) {
+    case MMTYPE_WRITE_MODULE_REQ:
+        return WriteModuleAnswered(request, confirm);
+    case MMTYPE_READ_MODULE_REQ:
+        return ReadModuleAnswered(request, confirm);
+    case MMTYPE_COMMIT_MODULE_REQ:
+        return CommitAnswered(request, confirm);
+    default:
+        return true; // nothing echoed: its type and its sender decide
+    }
+}
+
+bool CDeviceOskel::IsWholeBlock(std::span<const uint8_t> block) const
+{
+    return GetPIBLength() > 0 && block.size() == static_cast<size_t>(GetPIBLength());
 }
 
 bool CDeviceOskel::AppendReadData(std::span<const uint8_t> frame, size_t offset, size_t length, sMMEParams& params,

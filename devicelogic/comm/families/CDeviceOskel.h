@@ -112,6 +112,18 @@ public:
     // device took the request; 10 for another type or a frame without one.
     [[nodiscard]] virtual int ParseStatusConfirm(std::span<const uint8_t> frame, uint16_t confirmType) const;
 
+    // True when `confirm`, of the request's confirm type and from its device,
+    // answers `request` (one this family built): it echoes what the request
+    // asked. Read module: the module and offset, and no more data than asked;
+    // write module: the module, offset and count of the chunk (a refusal may
+    // count 0); commit: the commit byte. A confirm that carries no such field
+    // (version, keys, status confirms, station pages) answers by its type.
+    [[nodiscard]] virtual bool AnswersRequest(std::span<const uint8_t> request,
+                                              std::span<const uint8_t> confirm) const;
+    // True when `block` is one whole parameter block of this family: exactly
+    // the family's PIB length.
+    [[nodiscard]] virtual bool IsWholeBlock(std::span<const uint8_t> block) const;
+
     // Image checks before a transfer: 0 good, 1 bad, 52 another chip's firmware.
     [[nodiscard]] virtual int SetPIBChecksum(std::span<uint8_t> image) const;
     [[nodiscard]] virtual int VerifyPIBImage(DeviceChipId chip, std::span<const uint8_t> image, uint8_t& type) const;

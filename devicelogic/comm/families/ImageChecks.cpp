@@ -125,6 +125,29 @@ int VerifyNvmChain(DeviceChipId chip, std::span<const uint8_t> image, uint8_t& l
     }
 }
 
+std::optional<uint64_t> NvmChainEnd(std::span<const uint8_t> image)
+{
+    const CNvmImageView view(image);
+    auto at = view.First();
+    uint64_t end = 0;
+    // Follow() only moves forward, so the walk is bounded by the image size.
+    while (at) {
+        end = std::max({end, uint64_t{at->offset} + nvmhdr::kSize,
+                        uint64_t{at->header.imageOffset} + at->header.imageLength});
+        NvmHeaderAt next;
+        switch (view.Follow(*at, next)) {
+        case NvmStep::End:
+            return end;
+        case NvmStep::Broken:
+            return std::nullopt;
+        case NvmStep::Next:
+            at = next;
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
 int FinalizeNvmPIBHeader(std::span<uint8_t> image)
 {
     // The parameter-block manager owns the rewrite; it is the same for every NVM family.

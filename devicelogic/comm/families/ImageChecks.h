@@ -3,6 +3,7 @@
 // sent to a device, and the PIB header finalisation of NVM-chain images.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -20,6 +21,10 @@ namespace mme {
 // NVM chain: refused where the image core's chain validation refuses it, and
 // when the manifest's chip text names another chip (52).
 [[nodiscard]] int VerifyNvmChain(DeviceChipId chip, std::span<const uint8_t> image, uint8_t& lastType);
+
+// Where the NVM chain of `image` ends: the furthest byte its headers and the
+// images they describe reach; nullopt when the chain breaks first.
+[[nodiscard]] std::optional<uint64_t> NvmChainEnd(std::span<const uint8_t> image);
 
 // Recomputes the image and header checksums of the first PIB (type 15)
 // header; 23, writing nothing, when the chain has none, its first type is

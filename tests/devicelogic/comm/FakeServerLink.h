@@ -68,6 +68,8 @@ public:
             if (answerListen) Deliver(*ipc::BuildMessage(IPC_LISTEN_ON_NICS_RSP));
             break;
         case IPC_ETH_FRAME:
+            // What already waited in the link is read before any answer.
+            DeliverWaiting();
             if (device) {
                 auto body = ipc::ParseFrameMessage(tlv->payload);
                 device(body->mac6, body->frame);
@@ -80,6 +82,16 @@ public:
     }
 
     void Disconnect() override {}
+
+    void DeliverWaiting() override
+    {
+        std::vector<std::vector<uint8_t>> messages;
+        {
+            std::lock_guard lock(m_lock);
+            messages.swap(waiting);
+        }
+        for (const auto& m : messages) Deliver(m);
+    }
 
     void Deliver(std::span<const uint8_t> message)
     {
@@ -109,6 +121,8 @@ public:
 
     int connects = 0;
     std::vector<std::vector<uint8_t>> sent;
+    // Messages already in the link, which came before the request now sent.
+    std::vector<std::vector<uint8_t>> waiting; // guarded by m_lock once the engine runs
 
 private:
     mutable std::mutex m_lock;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "devicelogic/comm/engine/CClientIPC.h"
 #include "devicelogic/comm/EndToEndTimings.h"
@@ -35,6 +36,7 @@ public:
         engine = std::make_unique<CDeviceMMEManager>(
             *ipc, TakeDeviceServerInitLock,
             production       ? CommTimings{}
+            : commTimings    ? *commTimings
             : programWindows ? commtest::EndToEndReplyTimings()
                              : commtest::EndToEndTimings());
         zem = std::make_unique<CDeviceMMEManager_ZEM>(*engine);
@@ -80,6 +82,8 @@ public:
     // for runs whose devices answer every request, where a short window only
     // turns a reply that a busy machine delays into a failure.
     bool programWindows = false;
+    // The comm engine's waits, when a test sets them itself.
+    std::optional<CommTimings> commTimings;
 
     std::unique_ptr<CClientIPC> ipc;
     std::unique_ptr<CDeviceMMEManager> engine;

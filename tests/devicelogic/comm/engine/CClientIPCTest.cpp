@@ -420,3 +420,58 @@ TEST(CClientIPCTest, ACallbackThatThrowsOnACallersReadLeavesTheLinkServed)
     EXPECT_TRUE(inbox.WaitFor(2));
     client.Disconnect(); // before the inbox goes
 }
+
+// What already waits in the link has been delivered once DeliverWaiting
+// returns, in order; with nothing waiting it returns without waiting for
+// more, also while another caller holds the link waiting for its confirm.
+TEST(CClientIPCTest, WhatWaitsInTheLinkIsDeliveredBeforeDeliverWaitingReturns)
+{
+    TempRuntimeDir runtime;
+    CClientIPC client(CPipe::GetInstance(), Fast());
+    StandInServer server(ServerMode::Serve);
+    Inbox inbox;
+    ASSERT_EQ(client.Connect(inbox.Fn(), nullptr), IPC_OK);
+    ASSERT_TRUE(server.WaitRegistered());
+    const auto numbered = [](size_t i) { return *ipc::BuildMessage(IPC_INIT_RSP, std::vector<uint8_t>{static_cast<uint8_t>(i)}); };
+
+    constexpr size_t kWaiting = 50;
+    for (size_t i = 0; i < kWaiting; ++i) {
+        server.Write(numbered(i));
+    }
+    client.DeliverWaiting();
+    {
+        std::lock_guard g(inbox.lock);
+        ASSERT_EQ(inbox.messages.size(), kWaiting);
+        for (size_t i = 0; i < kWaiting; ++i) {
+            EXPECT_EQ(inbox.messages[i], numbered(i));
+        }
+    }
+    client.DeliverWaiting();
+    EXPECT_EQ(inbox.Count(), kWaiting);
+
+    // Another caller waits for the link with a far deadline: what comes is
+    // delivered, and DeliverWaiting returns while that caller still waits.
+    std::atomic<bool> inside{false};
+    std::atomic<bool> stop{false};
+    std::atomic<bool> otherReturned{false};
+    std::thread other([&] {
+        client.DeliverUntil(std::chrono::steady_clock::now() + 60s, [&] {
+            inside = true;
+            return stop.load();
+        });
+        otherReturned = true;
+    });
+    while (!inside) {
+        std::this_thread::sleep_for(1ms);
+    }
+    for (size_t i = kWaiting; i < kWaiting + 3; ++i) {
+        server.Write(numbered(i));
+    }
+    client.DeliverWaiting();
+    EXPECT_EQ(inbox.Count(), kWaiting + 3);
+    EXPECT_FALSE(otherReturned);
+    stop = true;
+    server.Write(numbered(0)); // wakes the other caller to look at its flag
+    other.join();
+    client.Disconnect(); // before the inbox goes
+}

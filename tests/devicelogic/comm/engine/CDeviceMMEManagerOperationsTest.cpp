@@ -11,6 +11,7 @@
 
 #include "devicelogic/comm/FakeServerLink.h"
 #include "devicelogic/comm/FrameBytes.h"
+#include "fixtures/images/NvmImageBuilder.h"
 
 using namespace std::chrono_literals;
 using commtest::FakeServerLink;
@@ -274,7 +275,15 @@ TEST_F(CDeviceMMEManagerOperationsTest, ReadThatEndsBeforeAnyDataIsAFailure)
         link.device = [&](const ipc::MacBytes& selector, std::span<const uint8_t>) {
             auto cnf = commtest::Confirm(60, c.confirm, 0, "00 00 00 00 00 00", "00 b0 52 00 00 42");
             std::copy(selector.begin(), selector.end(), cnf.begin());
-            if (c.confirm == 0xA025) cnf[20] = 0x20; // status "end"; a 0xA0B1 with status and length 0
+            // Each echoes the read at 0 of the PIB: a 0xA025 with status "end"
+            // (module 24), a 0xA0B1 with status and length 0 (module 37).
+            if (c.confirm == 0xA025) {
+                cnf[20] = 0x20;
+                cnf[24] = 2;
+            } else {
+                cnf[37] = 0x02;
+                cnf[38] = 0x70;
+            }
             link.DeliverFrame(kNic, cnf);
         };
         sPIBBuffer pib;
@@ -312,4 +321,160 @@ TEST_F(CDeviceMMEManagerOperationsTest, ConsoleRunnerProfile)
     EXPECT_EQ(asked, std::vector<uint16_t>{0xA038});
     ASSERT_EQ(info.stations.size(), 3u);
     EXPECT_EQ(info.stations[2].localMac, M(kDevice));
+}
+
+namespace {
+
+uint32_t Le(std::span<const uint8_t> f, size_t at, size_t width)
+{
+    uint32_t v = 0;
+    for (size_t i = 0; i < width && at + i < f.size(); ++i) v |= static_cast<uint32_t>(f[at + i]) << (8 * i);
+    return v;
+}
+
+void PutLe(std::vector<uint8_t>& f, size_t at, uint32_t v, size_t width)
+{
+    for (size_t i = 0; i < width; ++i) f[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+bool IsModuleOperation(std::span<const uint8_t> request) { return Le(request, 15, 2) == 0xA0B0; }
+
+// What a read request asks: read module (length u16 22, offset u32 24) or
+// module-operation read (length u16 37, offset u32 39).
+std::pair<uint32_t, uint32_t> Asked(std::span<const uint8_t> request)
+{
+    return IsModuleOperation(request) ? std::make_pair(Le(request, 39, 4), Le(request, 37, 2))
+                                      : std::make_pair(Le(request, 24, 4), Le(request, 22, 2));
+}
+
+// A device's confirm to a read, written from the layouts, sending `length`
+// bytes of `block` from `offset` and saying so. Read module: status 20 (0x20
+// past the end), module 24, length 26, offset 28, data 36. Module operation:
+// status u16 20, operation 29 (0, a read), module 37, length 41, offset 43,
+// data 47.
+std::vector<uint8_t> ReadConfirm(bool module, std::span<const uint8_t> block, uint32_t offset, uint32_t length)
+{
+    const uint32_t sent =
+        offset < block.size() ? std::min<uint32_t>(length, static_cast<uint32_t>(block.size() - offset)) : 0;
+    const size_t data = module ? 47 : 36;
+    auto f = commtest::Confirm(std::max<size_t>(60, data + sent), module ? 0xA0B1 : 0xA025, 0, "02 22 22 22 22 00",
+                               "00 b0 52 00 00 42");
+    if (module) {
+        PutLe(f, 37, 0x7002, 2);
+        PutLe(f, 41, sent, 2);
+        PutLe(f, 43, offset, 4);
+    } else {
+        f[20] = offset >= block.size() ? 0x20 : 0;
+        f[24] = 2;
+        PutLe(f, 26, sent, 2);
+        PutLe(f, 28, offset, 4);
+    }
+    std::copy_n(block.begin() + std::min<size_t>(offset, block.size()), sent,
+                f.begin() + static_cast<std::ptrdiff_t>(data));
+    return f;
+}
+
+// A device holding `block` that answers each read as asked.
+FakeServerLink::DeviceFn Holding(FakeServerLink& link, std::span<const uint8_t> block)
+{
+    return [&link, block](const ipc::MacBytes&, std::span<const uint8_t> f) {
+        const auto [offset, asked] = Asked(f);
+        link.DeliverFrame(kNic, ReadConfirm(IsModuleOperation(f), block, offset, asked));
+    };
+}
+
+std::vector<uint8_t> Pattern(size_t n, uint8_t seed)
+{
+    std::vector<uint8_t> out(n);
+    for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(seed + i * 7 + (i >> 8));
+    return out;
+}
+
+} // namespace
+
+// A confirm counts only for the request it answers: the confirm of the chunk
+// before, one that sends more than was asked, or one already waiting in the
+// link before the request went out, is dropped, and the wait goes on to the
+// same deadline for the confirm that answers.
+TEST_F(CDeviceMMEManagerOperationsTest, OnlyTheConfirmThatAnswersTheRequestIsTaken)
+{
+    const auto plain = Pattern(16440, 3);
+    auto nvm = halvex::test::MakeNvmImage(Pattern(8836, 5));
+    const struct { const char* name; int32_t chip; std::span<const uint8_t> block; } kDevices[] = {
+        {"read module", 0x5E00, plain},
+        {"module operation", 0x2C97FC, nvm},
+    };
+    for (const auto& d : kDevices) {
+        SCOPED_TRACE(d.name);
+        const bool module = d.chip != 0x5E00;
+        const uint32_t chunk = module ? 1200 : 1024;
+        size_t reads = 0;
+        link.device = [&](const ipc::MacBytes&, std::span<const uint8_t> f) {
+            ++reads;
+            const auto [offset, asked] = Asked(f);
+            link.DeliverFrame(kNic, ReadConfirm(module, d.block, offset >= chunk ? offset - chunk : offset + chunk, chunk));
+            link.DeliverFrame(kNic, ReadConfirm(module, Pattern(offset + asked + 1, 9), offset, asked + 1));
+            link.DeliverFrame(kNic, ReadConfirm(module, d.block, offset, asked));
+        };
+        // A stale confirm of the first chunk, with other bytes, waits in the link.
+        link.waiting.push_back(
+            *ipc::BuildFrameMessage(kNic, kIssued, ReadConfirm(module, Pattern(d.block.size(), 1), 0, chunk)));
+        sPIBBuffer pib;
+        ASSERT_EQ(engine->ReadPIB(Select(d.chip), pib), MME_OK);
+        ASSERT_EQ(pib.length, static_cast<int32_t>(d.block.size()));
+        EXPECT_TRUE(std::equal(d.block.begin(), d.block.end(), pib.data.begin()));
+        // Read module asks up to the family's length, module operation until a read brings nothing.
+        EXPECT_EQ(reads, (d.block.size() + chunk - 1) / chunk + (module ? 1 : 0));
+    }
+
+    // A device that only ever sends confirms of other chunks: nothing is
+    // taken, and its one request is not sent again.
+    link.sent.clear();
+    link.device = [&](const ipc::MacBytes&, std::span<const uint8_t> f) {
+        link.DeliverFrame(kNic, ReadConfirm(false, plain, Asked(f).first + 1024, 1024));
+    };
+    sPIBBuffer pib;
+    EXPECT_EQ(engine->ReadPIB(Select(0x5E00), pib), MME_TIMEOUT);
+    EXPECT_EQ(link.FramesSent(), 1u);
+}
+
+// A read ends exactly at the block's end: a device whose block is shorter
+// or longer than the family's gives no block; and a write refuses a block of
+// another length before any frame goes out, leaving it as it was.
+TEST_F(CDeviceMMEManagerOperationsTest, OnlyAWholeBlockIsReadOrWritten)
+{
+    auto nvm = halvex::test::MakeNvmImage(8836);
+    auto longer = nvm;
+    longer.insert(longer.end(), 1200, 0x77);
+    const struct { const char* name; int32_t chip; std::vector<uint8_t> block; int result; } kReads[] = {
+        {"plain, the family's length", 0x5E00, Pattern(16440, 1), MME_OK},
+        {"plain, shorter", 0x5E00, Pattern(16000, 1), MME_READ_FAILED},
+        {"plain, oldest family", 3, Pattern(16252, 1), MME_OK},
+        {"image, ending with its chain", 0x2C97FC, nvm, MME_OK},
+        {"image, a chunk behind its chain", 0x2C97FC, longer, MME_READ_FAILED},
+        {"image of another block length", 0x2C97FC, halvex::test::MakeNvmImage(8832), MME_READ_FAILED},
+    };
+    for (const auto& c : kReads) {
+        SCOPED_TRACE(c.name);
+        link.device = Holding(link, c.block);
+        sPIBBuffer pib;
+        EXPECT_EQ(engine->ReadPIB(Select(c.chip), pib), c.result);
+        EXPECT_EQ(pib.length, c.result == MME_OK ? static_cast<int32_t>(c.block.size()) : 0);
+    }
+
+    link.device = nullptr;
+    link.sent.clear();
+    const struct { const char* name; int32_t chip; std::vector<uint8_t> block; } kWrites[] = {
+        {"plain, a byte short", 0x5E00, Pattern(16439, 2)},
+        {"plain, a chunk more", 3, Pattern(16252 + 132, 2)},
+        {"image, a chunk behind its chain", 0x2C97FC, longer},
+    };
+    for (const auto& c : kWrites) {
+        SCOPED_TRACE(c.name);
+        sPIBBuffer pib{.chipId = c.chip, .capacity = static_cast<int32_t>(c.block.size()),
+                       .length = static_cast<int32_t>(c.block.size()), .data = c.block};
+        EXPECT_EQ(engine->WritePIB(Select(c.chip), pib, 0, 0), MME_BAD_ARGUMENT);
+        EXPECT_EQ(pib.data, c.block);
+    }
+    EXPECT_EQ(link.FramesSent(), 0u);
 }

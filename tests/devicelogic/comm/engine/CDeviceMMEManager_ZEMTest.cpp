@@ -69,8 +69,9 @@ bool BlockVerifies(DeviceChipId chip, std::vector<uint8_t> block)
 }
 
 // The confirm a device gives to a first-chunk read, written from the layouts:
-// read module (status 20, length 26, data 36; +2 in version 1) or module
-// operation (status u16 20, length 41, data 47).
+// read module (status 20, module 24, length 26, offset 28, data 36; +2 in
+// version 1) or module operation (status u16 20, operation 29, module 37,
+// length 41, offset 43, data 47). The offset asked is 0.
 std::vector<uint8_t> ChunkConfirm(std::span<const uint8_t> request, std::span<const uint8_t> block,
                                   uint16_t status = 0, uint8_t mmv = 0)
 {
@@ -87,6 +88,12 @@ std::vector<uint8_t> ChunkConfirm(std::span<const uint8_t> request, std::span<co
     if (moduleOp) f[21] = static_cast<uint8_t>(status >> 8);
     f[lengthOff] = static_cast<uint8_t>(length);
     f[lengthOff + 1] = static_cast<uint8_t>(length >> 8);
+    if (moduleOp) {
+        f[37] = 0x02; // the PIB, 0x7002
+        f[38] = 0x70;
+    } else {
+        f[lengthOff - 2] = 2; // the PIB
+    }
     std::copy_n(block.begin(), length, f.begin() + static_cast<std::ptrdiff_t>(dataOff));
     return f;
 }
@@ -191,7 +198,7 @@ TEST_F(CDeviceMMEManager_ZEMTest, KeyReadFailuresLeaveTheKeyAlone)
         {"module status", kCaldraChip, [&](auto r) { return ChunkConfirm(r, nvm, 0x0107); }, 0x0107},
         {"silent device", kCaldraChip, nullptr, MME_TIMEOUT},
         {"length past the frame", kCaldraChip,
-         [&](auto r) { auto f = ChunkConfirm(r, nvm); f[42] = 0x08; return f; }, MME_FAIL},
+         [&](auto r) { auto f = ChunkConfirm(r, nvm); f.resize(47 + 600); return f; }, MME_FAIL},
         {"block too old for the key", kBrivoChip,
          [&](auto r) { auto f = ChunkConfirm(r, plain); f[36] = 1; f[37] = 8; return f; }, kAnyFailure},
     };

@@ -90,6 +90,7 @@ TEST(ReadModuleTest, ChunksAppendWithinBufferAndFrame)
         {"more to read", 36 + 100, 100, 0, 0, MME_MORE},
         {"length past the frame", 60, 100, 0, 0, MME_FAIL},
         {"length past the buffer", 36 + 100, 100, 0, 1950, MME_FAIL},
+        {"data past the block's end", 36 + 100, 100, 0, 1600, MME_FAIL},
         {"no progress", 60, 0, 0, 0, MME_FAIL},
         {"end status", 60, 0, 0x20, 0, MME_OK},
         {"device status", 60, 0, 0x07, 0, 0x07},
@@ -229,4 +230,192 @@ TEST(ModuleOperationTest, ConfirmResults)
     }
     auto p = Params(MME_OP_WRITE_PIB);
     EXPECT_EQ(caldra.ParseWriteConfirm(commtest::Confirm(60, 0xA021), p), MME_WRONG_CONFIRM);
+}
+
+namespace {
+
+void PutLe(std::vector<uint8_t>& f, size_t at, uint32_t value, size_t width)
+{
+    for (size_t i = 0; i < width && at + i < f.size(); ++i) f[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// Confirms written from the layouts. Read module: status 20, module 24,
+// length sent u16 26, offset u32 28, data 36 (two bytes further on in
+// version 1). Write module: status 20, module 21, count u16 23, offset u32 25.
+// Commit: status 20, the request's commit byte 21.
+std::vector<uint8_t> ReadModuleConfirm(uint32_t offset, uint8_t module, uint16_t length, uint8_t status = 0,
+                                       uint8_t mmv = 0)
+{
+    const size_t body = mmv == 0 ? 20 : 22;
+    auto f = commtest::Confirm(body + 16 + length, 0xA025, mmv);
+    f[body] = status;
+    f[body + 4] = module;
+    PutLe(f, body + 6, length, 2);
+    PutLe(f, body + 8, offset, 4);
+    return f;
+}
+
+std::vector<uint8_t> WriteModuleConfirm(uint32_t offset, uint8_t module, uint16_t count, uint8_t status = 0)
+{
+    auto f = commtest::Confirm(60, 0xA021);
+    f[20] = status;
+    f[21] = module;
+    PutLe(f, 23, count, 2);
+    PutLe(f, 25, offset, 4);
+    return f;
+}
+
+std::vector<uint8_t> CommitConfirm(uint8_t what)
+{
+    auto f = commtest::Confirm(60, 0xA029);
+    f[21] = what;
+    return f;
+}
+
+// Module operation: status u16 20, then the request's body from 24 (its
+// byte n at n + 4): operation u16 29, session u32 37 (start, chunk, commit);
+// a chunk's module u16 42 and offset u32 48; a read's module u16 37, length
+// sent u16 41, offset u32 43 and data 47.
+std::vector<uint8_t> ModuleConfirm(uint16_t op, uint32_t session, uint16_t module = 0, uint32_t offset = 0)
+{
+    auto f = commtest::Confirm(60, 0xA0B1);
+    PutLe(f, 29, op, 2);
+    PutLe(f, 37, session, 4);
+    PutLe(f, 42, module, 2);
+    PutLe(f, 48, offset, 4);
+    return f;
+}
+
+std::vector<uint8_t> ModuleReadConfirm(uint32_t offset, uint16_t length, uint16_t module = 0x7002)
+{
+    auto f = commtest::Confirm(47 + length, 0xA0B1);
+    PutLe(f, 37, module, 2);
+    PutLe(f, 41, length, 2);
+    PutLe(f, 43, offset, 4);
+    return f;
+}
+
+} // namespace
+
+TEST(ConfirmEchoTest, AConfirmAnswersOnlyTheRequestWhoseFieldsItEchoes)
+{
+    CDeviceOskel oskel;
+    CDeviceCaldra caldra;
+    std::vector<uint8_t> image(1624, 0x11);
+    auto nvm = halvex::test::MakeNvmImage(8836);
+
+    // Read module: 1024 bytes at 2048. Write module: the PIB's last 600 bytes at 1024. Commit: the PIB alone.
+    auto p = Params(MME_OP_READ_PIB);
+    p.readOffset = 2048;
+    MMEFrameBuffer readModule, writeModule, commit;
+    ASSERT_EQ(oskel.BuildReadModuleRequest(p, 16252, readModule), MME_OK);
+    p = Params(MME_OP_WRITE_PIB);
+    p.pibImage = image.data();
+    p.pibLength = 1624;
+    p.chunkProgress = 1024;
+    ASSERT_EQ(oskel.BuildWriteRequest(p, writeModule), MME_OK);
+    p.operation = MME_OP_COMMIT_PIB;
+    ASSERT_EQ(oskel.BuildCommitRequest(p, commit), MME_OK);
+
+    // Module operation: a session, its PIB chunk at 2400, its commit; a read at 3600.
+    p = Params(MME_OP_START_PIB);
+    p.pibImage = nvm.data();
+    p.pibLength = static_cast<uint32_t>(nvm.size());
+    MMEFrameBuffer start, chunk, moduleCommit, moduleRead;
+    ASSERT_EQ(caldra.BuildWriteRequest(p, start), MME_OK);
+    const auto session = static_cast<uint32_t>(p.session);
+    p.operation = MME_OP_WRITE_PIB;
+    p.moduleOffset = 2400;
+    ASSERT_EQ(caldra.BuildWriteRequest(p, chunk), MME_OK);
+    p.operation = MME_OP_COMMIT;
+    ASSERT_EQ(caldra.BuildWriteRequest(p, moduleCommit), MME_OK);
+    p.operation = MME_OP_READ_PIB;
+    p.readTotal = 3600;
+    ASSERT_EQ(caldra.BuildWriteRequest(p, moduleRead), MME_OK);
+
+    auto cut = [](std::vector<uint8_t> f, size_t length) {
+        f.resize(length);
+        return f;
+    };
+    const struct {
+        const char* name;
+        const CDeviceOskel& family;
+        const MMEFrameBuffer& request;
+        std::vector<uint8_t> confirm;
+        bool answers;
+    } kCases[] = {
+        {"read: its offset and module", oskel, readModule, ReadModuleConfirm(2048, 2, 1024), true},
+        {"read: less than asked", oskel, readModule, ReadModuleConfirm(2048, 2, 100), true},
+        {"read: the end of the block", oskel, readModule, ReadModuleConfirm(2048, 2, 0, 0x20), true},
+        {"read: refused", oskel, readModule, ReadModuleConfirm(2048, 2, 0, 0x07), true},
+        {"read: in version 1", oskel, readModule, ReadModuleConfirm(2048, 2, 1024, 0, 1), true},
+        {"read: the chunk before", oskel, readModule, ReadModuleConfirm(1024, 2, 1024), false},
+        {"read: another module", oskel, readModule, ReadModuleConfirm(2048, 1, 1024), false},
+        {"read: more than asked", oskel, readModule, ReadModuleConfirm(2048, 2, 1025), false},
+        {"read: cut before its offset", oskel, readModule, cut(ReadModuleConfirm(2048, 2, 0), 30), false},
+        {"write: its module, offset and count", oskel, writeModule, WriteModuleConfirm(1024, 2, 600), true},
+        {"write: refused, nothing written", oskel, writeModule, WriteModuleConfirm(1024, 2, 0, 1), true},
+        {"write: the chunk before", oskel, writeModule, WriteModuleConfirm(0, 2, 1024), false},
+        {"write: another module", oskel, writeModule, WriteModuleConfirm(1024, 1, 600), false},
+        {"write: another count", oskel, writeModule, WriteModuleConfirm(1024, 2, 1024), false},
+        {"write: taken, nothing written", oskel, writeModule, WriteModuleConfirm(1024, 2, 0), false},
+        {"write: cut before its offset", oskel, writeModule, cut(WriteModuleConfirm(1024, 2, 600), 26), false},
+        {"commit: its commit byte", oskel, commit, CommitConfirm(0x02), true},
+        {"commit: of firmware and block", oskel, commit, CommitConfirm(0x03), false},
+        {"start: its session", caldra, start, ModuleConfirm(0x10, session), true},
+        {"start: another session", caldra, start, ModuleConfirm(0x10, session + 1), false},
+        {"start: a chunk's confirm", caldra, start, ModuleConfirm(0x11, session, 0x7002, 0), false},
+        {"chunk: its session, module and offset", caldra, chunk, ModuleConfirm(0x11, session, 0x7002, 2400), true},
+        {"chunk: the chunk before", caldra, chunk, ModuleConfirm(0x11, session, 0x7002, 1200), false},
+        {"chunk: of firmware", caldra, chunk, ModuleConfirm(0x11, session, 0x7001, 2400), false},
+        {"chunk: another session", caldra, chunk, ModuleConfirm(0x11, session ^ 1, 0x7002, 2400), false},
+        {"chunk: a read's confirm", caldra, chunk, ModuleConfirm(0x00, session, 0x7002, 2400), false},
+        {"commit: its session", caldra, moduleCommit, ModuleConfirm(0x12, session), true},
+        {"commit: a chunk's confirm", caldra, moduleCommit, ModuleConfirm(0x11, session, 0x7002, 0), false},
+        {"commit: another session", caldra, moduleCommit, ModuleConfirm(0x12, session + 1), false},
+        {"module read: its offset", caldra, moduleRead, ModuleReadConfirm(3600, 1200), true},
+        {"module read: the end of the block", caldra, moduleRead, ModuleReadConfirm(3600, 0), true},
+        {"module read: the chunk before", caldra, moduleRead, ModuleReadConfirm(2400, 1200), false},
+        {"module read: more than asked", caldra, moduleRead, ModuleReadConfirm(3600, 1201), false},
+        {"module read: another module", caldra, moduleRead, ModuleReadConfirm(3600, 1200, 0x7001), false},
+        {"module read: cut before its offset", caldra, moduleRead, cut(ModuleReadConfirm(3600, 0), 44), false},
+        {"write-module requests as before", caldra, readModule, ReadModuleConfirm(2048, 2, 1024), true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.family.AnswersRequest(c.request, c.confirm), c.answers);
+    }
+    // Requests whose confirms repeat nothing are answered by their type alone.
+    MMEFrameBuffer reset;
+    ASSERT_EQ(oskel.BuildResetRequest(commtest::Mac("02 11 22 33 44 55"), commtest::Mac("00 b0 52 00 00 42"), reset),
+              MME_OK);
+    EXPECT_TRUE(oskel.AnswersRequest(reset, commtest::Confirm(60, 0xA01D)));
+}
+
+TEST(WholeBlockTest, OnlyABlockOfTheFamilysLengthIsWhole)
+{
+    CDeviceOskel oskel;
+    CDeviceCaldra caldra;
+    auto nvm = halvex::test::MakeNvmImage(8836);
+    auto longer = nvm;
+    longer.insert(longer.end(), 1200, 0);
+    const struct {
+        const char* name;
+        const CDeviceOskel& family;
+        std::vector<uint8_t> block;
+        bool whole;
+    } kCases[] = {
+        {"plain, its length", oskel, std::vector<uint8_t>(16252), true},
+        {"plain, a byte short", oskel, std::vector<uint8_t>(16251), false},
+        {"plain, a chunk more", oskel, std::vector<uint8_t>(16252 + 132), false},
+        {"image ending with its chain", caldra, nvm, true},
+        {"image with bytes behind its chain", caldra, longer, false},
+        {"image cut short", caldra, std::vector<uint8_t>(nvm.begin(), nvm.end() - 4), false},
+        {"image of another block length", caldra, halvex::test::MakeNvmImage(8832), false},
+        {"no image", caldra, std::vector<uint8_t>(8836 + 216), false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.family.IsWholeBlock(c.block), c.whole);
+    }
 }
