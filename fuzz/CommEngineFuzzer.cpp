@@ -12,6 +12,7 @@
 // the fragment store stays within its capacity; a read block's length lies
 // inside its buffer; station lists grow only by what the answers held.
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <functional>
@@ -240,9 +241,14 @@ void Operate(CDeviceMMEManager& engine, CDeviceMMEManager_ZEM& zem, commtest::Fa
         break;
     }
     case 6: {
-        // A small image of the chip's form: an NVM chain for module operations, else a plain block.
+        // A small image of the chip's form (an NVM chain for module operations,
+        // else a plain block), or with the size 0xFF one of the family's block
+        // length, the only one a PIB write takes.
         const bool nvm = TransferPathForChip(selection.deviceId) == TransferPath::ModuleOperation;
-        Bytes image = nvm ? fuzz::FixtureNvmImage(in.U8() * 4u) : fuzz::FixturePlainPib(0, 0, 16 + in.U8() * 8u);
+        const uint8_t size = in.U8();
+        const auto whole = static_cast<uint32_t>(std::max(engine.GetDevice(selection.deviceId).GetPIBLength(), 0));
+        Bytes image = nvm ? fuzz::FixtureNvmImage(size == 0xFF ? whole : size * 4u)
+                          : fuzz::FixturePlainPib(0, 0, size == 0xFF ? whole : 16 + size * 8u);
         sPIBBuffer pib;
         pib.data = image;
         pib.length = static_cast<int32_t>(in.Bool() ? image.size() : in.Below(static_cast<uint32_t>(image.size() + 2)));
