@@ -641,13 +641,12 @@ int CPipe::ClosePipe(int pipe)
         ep = it->second;
         m_endpoints.erase(it);
         if (ep->reader) {
-            // The name is unbound with its last instance; the socket itself
-            // closes once no thread waits on it any more.
+            // The name is unbound with its last instance, whatever its
+            // writers did; the socket itself closes once no thread waits on
+            // it any more, and writers still queued on it find it closed.
             for (auto name = m_names.begin(); name != m_names.end(); ++name) {
                 if (name->second.listener == ep->listener) {
-                    // Writers already queued keep the name bound, so the
-                    // next instance of it accepts them instead of losing them.
-                    if (--name->second.instances == 0 && PollOne(ep->listener->fd, POLLIN, 0) <= 0) {
+                    if (--name->second.instances == 0) {
                         name->second.listener->Unlink();
                         m_names.erase(name);
                     }

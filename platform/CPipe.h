@@ -40,12 +40,14 @@ public:
 
     // Creates one reading instance of pipe `name` (letters, digits, '_',
     // '-'). Instances of one name in a process share its socket; the name
-    // stays bound while any of them is open, or while writers wait to be
-    // accepted after the last one closed (the next instance takes them).
-    // Else closing the last instance removes the name. A socket file
-    // left by a dead process is removed; a name another live process reads
-    // is refused. bufferSize is accepted for the callers' sake: every pipe
-    // carries messages up to kPipeMaxMessage. Returns the handle, 0 on failure.
+    // stays bound while any of them is open, and closing the last one
+    // removes it: its socket file goes, and writers still waiting to be
+    // accepted find their pipe closed. A server that takes writers one
+    // after another makes its next instance before it closes the current
+    // one, so the next takes those waiting. A socket file left by a dead
+    // process is removed; a name another live process reads is refused.
+    // bufferSize is accepted for the callers' sake: every pipe carries
+    // messages up to kPipeMaxMessage. Returns the handle, 0 on failure.
     virtual int CreateServerPipe(const char* name, uint32_t bufferSize);
     // Waits without a time limit until a writer of the same user has opened
     // the pipe; a writer that opened it before the wait counts. Writers of

@@ -15,6 +15,7 @@
 #include "DeviceServerModule/FakePcapWrapper.h"
 #include "DeviceServerModule/ProbeClient.h"
 #include "DeviceServerModule/TestFrames.h"
+#include "fixtures/FolderEntries.h"
 #include "fixtures/TempRuntimeDir.h"
 #include "fixtures/TextSearch.h"
 
@@ -143,6 +144,34 @@ TEST_F(DeviceServerIPCTest, ClientsGetTheirOwnMacsOnEveryInterface)
     second->Kill();
     third->Kill();
     EXPECT_TRUE(WaitFor([&] { return ended.load(); }));
+}
+
+// A client that opens its server pipe a second time and leaves costs the
+// server nothing once it is gone: no descriptor and no socket file stay.
+TEST_F(DeviceServerIPCTest, ClientsThatConnectTwiceLeaveNothingOnceGone)
+{
+    Start();
+    auto keeper = NewClient();   // keeps the server up while the others come and go
+    const auto descriptors = [] { return CountEntries("/proc/self/fd"); };
+    const auto serverPipes = [&] {
+        return CountEntries(m_runtime.Path() + "/halvex", [](const std::string& name) { return name.ends_with("Svr"); });
+    };
+    const int descriptorsBefore = descriptors();
+    const int serverPipesBefore = serverPipes();
+    for (int i = 0; i < 3; ++i) {
+        auto client = NewClient();
+        EXPECT_EQ(client->Ask("again"), "connected again");
+        client->Kill();
+    }
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return server->GetClientCount() == 1 && descriptors() == descriptorsBefore &&
+                   serverPipes() == serverPipesBefore;
+        },
+        10s))
+        << descriptors() - descriptorsBefore << " descriptors and " << serverPipes() - serverPipesBefore
+        << " server pipes more than before";
+    EXPECT_EQ(keeper->Command("list").back(), "list 2");
 }
 
 TEST_F(DeviceServerIPCTest, CapturedFramesReachListenersOnly)

@@ -5,7 +5,6 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <optional>
 #include <regex>
 #include <thread>
@@ -14,6 +13,7 @@
 
 #include "DeviceServerModule/ProbeClient.h"
 #include "DeviceServerModule/TestFrames.h"
+#include "fixtures/FolderEntries.h"
 #include "fixtures/TempRuntimeDir.h"
 #include "fixtures/TestEnv.h"
 #include "fixtures/netns/CTestNetwork.h"
@@ -54,17 +54,6 @@ std::vector<std::string> CapabilityLines(pid_t pid)
 auto Tagged(std::uint8_t tag)
 {
     return [tag](std::span<const std::uint8_t> f) { return f.size() > 14 && f[14] == tag; };
-}
-
-// Entries of a folder (those whose name `keep` takes); 0 once it is gone.
-int CountEntries(const std::string& folder, const std::function<bool(const std::string&)>& keep = {})
-{
-    std::error_code error;
-    int count = 0;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        count += !keep || keep(it->path().filename().string()) ? 1 : 0;
-    }
-    return count;
 }
 
 class HalvexEndToEndTest : public ::testing::Test {

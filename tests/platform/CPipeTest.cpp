@@ -1,5 +1,6 @@
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <numeric>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "fixtures/FolderEntries.h"
 #include "fixtures/TempRuntimeDir.h"
 #include "platform/CPipe.h"
 
@@ -146,6 +148,9 @@ TEST_F(CPipeTest, GonePeersAndMissingHandles)
     m_pipe.ClosePipe(writer2);
 }
 
+// A server taking writers one after another makes its next instance before
+// it closes the one it is done with, as the device server's registration
+// pipe does: the next takes a writer that came while none waited.
 TEST_F(CPipeTest, WriterQueuedWhileNoInstanceWaitsIsTakenByTheNext)
 {
     const std::string name = Name("Queue");
@@ -155,9 +160,9 @@ TEST_F(CPipeTest, WriterQueuedWhileNoInstanceWaitsIsTakenByTheNext)
     const int late = m_pipe.OpenPipe(name.c_str());  // arrives while the server is busy
     ASSERT_GT(late, 2);
     ASSERT_EQ(m_pipe.WritePipe(late, "reg", 3), 0);
+    const int second = m_pipe.CreateServerPipe(name.c_str(), kPipeBufferSize);
     m_pipe.ClosePipe(first);
 
-    const int second = m_pipe.CreateServerPipe(name.c_str(), kPipeBufferSize);
     ASSERT_TRUE(m_pipe.WaitForClientFor(second, 10000));
     char buffer[8];
     uint32_t read = 0;
@@ -165,6 +170,38 @@ TEST_F(CPipeTest, WriterQueuedWhileNoInstanceWaitsIsTakenByTheNext)
     EXPECT_EQ(std::string(buffer, read), "reg");
     for (int handle : {early, late, second}) {
         m_pipe.ClosePipe(handle);
+    }
+}
+
+// Closing the last instance of a name leaves nothing of it, whatever its
+// writers did: the socket file goes, a writer still queued finds its pipe
+// closed, a new one is refused, and no descriptor stays once the writers
+// close too (before or after the reader).
+TEST_F(CPipeTest, ClosingTheLastInstanceLeavesNothingOfTheName)
+{
+    for (const bool writersLeaveFirst : {true, false}) {
+        SCOPED_TRACE(writersLeaveFirst ? "writers leave first" : "writers stay");
+        const std::string name = Name("Last") + (writersLeaveFirst ? "a" : "b");
+        const int descriptors = CountEntries("/proc/self/fd");
+        const int server = m_pipe.CreateServerPipe(name.c_str(), kPipeBufferSize);
+        const int taken = m_pipe.OpenPipe(name.c_str());
+        ASSERT_TRUE(m_pipe.WaitForClient(server));
+        const int queued = m_pipe.OpenPipe(name.c_str());  // never taken
+        ASSERT_GT(queued, 2);
+        if (writersLeaveFirst) {
+            m_pipe.ClosePipe(taken);
+            m_pipe.ClosePipe(queued);
+        }
+        m_pipe.ClosePipe(server);
+        EXPECT_FALSE(std::filesystem::exists(m_runtime.Path() + "/" + name));
+        EXPECT_EQ(m_pipe.OpenPipe(name.c_str()), 0);
+        if (!writersLeaveFirst) {
+            EXPECT_EQ(m_pipe.InputWaiting(queued), 1);  // the end of its connection
+            EXPECT_EQ(m_pipe.WritePipe(queued, "x", 1), 1);
+            m_pipe.ClosePipe(taken);
+            m_pipe.ClosePipe(queued);
+        }
+        EXPECT_EQ(CountEntries("/proc/self/fd"), descriptors);
     }
 }
 

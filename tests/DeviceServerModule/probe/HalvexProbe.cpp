@@ -9,6 +9,7 @@
 //   raw <hex bytes>     -> sent            (one write on the server pipe, as given)
 //   frame <ms>          -> frame <nicMac> <dst> <n> <hex frame> | timeout
 //   count <ms>          -> count <frames received within the time>
+//   again               -> connected again | error  (a second connection to its server pipe, left unused)
 //   stall / resume      -> stalled / resumed   (stop / go on reading the client pipe)
 //   closed <ms>         -> closed | timeout    (the server's end went away)
 //   await <code> <ms>   -> got | timeout       (the next message of that code)
@@ -96,12 +97,25 @@ public:
         if (!tlv || tlv->type != IPC_REGISTER_CLIENT_RSP) {
             return "error answer";
         }
-        m_write = pipe.OpenPipe(ipc::ParseRegisterClientRsp(tlv->payload).c_str());
+        m_serverPipeName = ipc::ParseRegisterClientRsp(tlv->payload);
+        m_write = pipe.OpenPipe(m_serverPipeName.c_str());
         if (m_write == 0) {
             return "error open server pipe";
         }
         m_reader = std::thread([this] { ReadLoop(); });
         return "registered";
+    }
+
+    // One more connection to the server pipe, as a misbehaving client makes it;
+    // kept open and unused until the process ends.
+    std::string ConnectAgain()
+    {
+        const int extra = CPipe::GetInstance().OpenPipe(m_serverPipeName.c_str());
+        if (extra == 0) {
+            return "error";
+        }
+        m_extra.push_back(extra);
+        return "connected again";
     }
 
     void Write(const Bytes& message) const
@@ -181,6 +195,8 @@ private:
 
     int m_read = 0;
     int m_write = 0;
+    std::string m_serverPipeName;
+    std::vector<int> m_extra;
     std::thread m_reader;
     std::mutex m_lock;
     std::condition_variable m_changed;
@@ -312,6 +328,8 @@ int main()
                 }
                 say("count " + std::to_string(count));
             }
+        } else if (command == "again") {
+            say(probe.ConnectAgain());
         } else if (command == "stall" || command == "resume") {
             probe.SetStalled(command == "stall");
             say(command == "stall" ? "stalled" : "resumed");
