@@ -4,7 +4,6 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <system_error>
 #include <utility>
@@ -62,6 +61,7 @@ struct CDeviceServerIPC::Client {
 namespace {
 
 using namespace std::chrono_literals;
+using Fault = CFaultTally::Cause;
 
 // How often a full list of pending registrations is looked at again while
 // no registration leaves it.
@@ -69,11 +69,6 @@ constexpr auto kRoomRecheck = 50ms;
 // The longest the watcher of silent connections waits before it looks for
 // new ones and for its end.
 constexpr auto kWatchLook = 20ms;
-
-void Log(const char* what, pid_t pid)
-{
-    std::fprintf(stderr, "Halvex: %s (peer pid %ld)\n", what, static_cast<long>(pid));
-}
 
 } // namespace
 
@@ -180,7 +175,7 @@ int CDeviceServerIPC::AcceptClients()
         }
         if (!m_pipe.WaitForClient(instance)) {
             const int error = errno;
-            if (AcceptEnding() || !PauseAfterAcceptFailure("accepting a connection", error)) {
+            if (AcceptEnding() || !PauseAfterAcceptFailure(Fault::AcceptFailed, error)) {
                 break;
             }
             continue;
@@ -198,7 +193,7 @@ int CDeviceServerIPC::AcceptClients()
         int next = 0;
         while ((next = m_pipe.CreateServerPipe(ipc::kDefaultPipeName, ipc::kPipeBufferSize)) == 0) {
             const int error = errno;
-            if (AcceptEnding() || !PauseAfterAcceptFailure("making its next instance", error)) {
+            if (AcceptEnding() || !PauseAfterAcceptFailure(Fault::NextInstanceFailed, error)) {
                 break;
             }
         }
@@ -207,7 +202,7 @@ int CDeviceServerIPC::AcceptClients()
             break;
         }
         if (m_acceptFailures > 0) {
-            std::fprintf(stderr, "Halvex: the registration pipe works again after %d failed tries\n", m_acceptFailures);
+            m_faults.Add(Fault::RegistrationPipeWorksAgain, m_acceptFailures);
             m_acceptFailures = 0;
         }
         // A client writes its registration as soon as it has connected, so
@@ -265,7 +260,7 @@ bool CDeviceServerIPC::MakeRoomForRegistration()
             });
             if (silent != m_pending.end() && silent->waiting) {
                 // It has no thread: its place and descriptors are free at once.
-                ++m_evictedRegistrations;
+                m_faults.Add(Fault::SilentConnectionsClosedForRoom, static_cast<std::int64_t>(m_pendingBound));
                 CloseWaitingLocked(silent);
                 continue;
             }
@@ -280,14 +275,12 @@ bool CDeviceServerIPC::MakeRoomForRegistration()
     }
 }
 
-bool CDeviceServerIPC::PauseAfterAcceptFailure(const char* what, int error)
+bool CDeviceServerIPC::PauseAfterAcceptFailure(CFaultTally::Cause fault, int error)
 {
-    // A run of failures is logged once: under a lasting shortage the loop
-    // tries again every pause, and the log would fill.
-    if (m_acceptFailures++ == 0) {
-        std::fprintf(stderr, "Halvex: the registration pipe failed %s (%s); trying again every %lld ms\n", what,
-                     std::strerror(error), static_cast<long long>(m_options.acceptRetryPause.count()));
-    }
+    // Counted, and logged by the tick: under a lasting shortage the loop
+    // tries again every pause.
+    m_faults.Add(fault, error);
+    ++m_acceptFailures;
     std::unique_lock guard(m_stopLock);
     m_stopChanged.wait_for(guard, m_options.acceptRetryPause, [&] { return AcceptEnding(); });
     return !AcceptEnding();
@@ -330,7 +323,7 @@ void CDeviceServerIPC::WatchSilentRegistrations()
             if (it->waiting) {
                 const auto due = it->arrived + m_options.registrationWait;
                 if (due <= now) {
-                    Log("registration dropped: no registration message in time", it->peerPid);
+                    m_faults.Add(Fault::NoRegistrationMessageInTime, it->peerPid);
                     CloseWaitingLocked(it);
                 } else {
                     watched.push_back(it->instance);
@@ -401,8 +394,8 @@ void CDeviceServerIPC::RegisterClientThreadFn(PendingList::iterator pending)
         }
         DecrementClientCount(false);
     };
-    auto fail = [&](const char* why) {
-        Log(why, peerPid);
+    auto fail = [&](Fault why) {
+        m_faults.Add(why, peerPid);
         drop();
     };
     // Tracked while this thread may wait on it, so that StopAll breaks the wait.
@@ -435,11 +428,11 @@ void CDeviceServerIPC::RegisterClientThreadFn(PendingList::iterator pending)
         return drop();
     }
     if (evicted) {
-        ++m_evictedRegistrations;   // logged as a count by ReportLosses
+        m_faults.Add(Fault::SilentConnectionsClosedForRoom, static_cast<std::int64_t>(m_pendingBound));
         return drop();
     }
     if (result == PipeReadResult::Pending) {
-        return fail("registration dropped: no registration message in time");
+        return fail(Fault::NoRegistrationMessageInTime);
     }
     message.resize(gotBytes ? bytesRead : 0);
 
@@ -448,9 +441,9 @@ void CDeviceServerIPC::RegisterClientThreadFn(PendingList::iterator pending)
     case ipc::RegistrationRefusal::None:
         break;
     case ipc::RegistrationRefusal::NotWholeRegistration:
-        return fail("registration dropped: not a whole registration message");
+        return fail(Fault::NotWholeRegistration);
     case ipc::RegistrationRefusal::NotSendersOwnName:
-        return fail("registration dropped: the name is not ClientReadPipe with the sender's process id");
+        return fail(Fault::NotSendersOwnName);
     }
     const std::string& name = registration.clientPipeName;
     // Only a registration that can be served waits out the pause.
@@ -459,19 +452,19 @@ void CDeviceServerIPC::RegisterClientThreadFn(PendingList::iterator pending)
     }
     clientPipe = m_pipe.OpenPipe(name.c_str());
     if (clientPipe == 0 || m_pipe.GetPeerPid(clientPipe) != peerPid || !track(clientPipe)) {
-        return fail("registration dropped: the client pipe cannot be opened");
+        return fail(Fault::ClientPipeNotOpened);
     }
     const std::string serverName = ipc::ServerPipeName(name);
     serverPipe = m_pipe.CreateServerPipe(serverName.c_str(), ipc::kPipeBufferSize);
     if (serverPipe == 0 || !track(serverPipe)) {
-        return fail("registration dropped: the server pipe cannot be created");
+        return fail(Fault::ServerPipeNotCreated);
     }
     if (WriteMessage(clientPipe, ipc::BuildRegisterClientRsp(serverName)) != 0) {
-        return fail("registration dropped: the answer cannot be written");
+        return fail(Fault::AnswerNotWritten);
     }
     if (!m_pipe.WaitForClientFor(serverPipe, static_cast<std::uint32_t>(m_options.handshakeTimeout.count())) ||
         m_pipe.GetPeerPid(serverPipe) != peerPid) {
-        return fail("registration dropped: the client did not open its server pipe");
+        return fail(Fault::ServerPipeNotOpenedByClient);
     }
 
     auto client = std::make_shared<Client>();
@@ -523,7 +516,7 @@ void CDeviceServerIPC::ClientReaderThreadFn(std::shared_ptr<Client> client)
     try {
         client->writer = std::thread([this, raw = client.get()] { ClientWriterThreadFn(*raw); });
     } catch (const std::system_error&) {
-        Log("client dropped: no writer thread", client->pid);
+        m_faults.Add(Fault::NoWriterThread, client->pid);
         writing = false;
     }
 
@@ -541,7 +534,7 @@ void CDeviceServerIPC::ClientReaderThreadFn(std::shared_ptr<Client> client)
         // write belong to a message whose length claims more than was sent:
         // drop them, so the next message is read from its own start.
         if (result == PipeReadResult::Whole && cutter.PendingBytes() > 0) {
-            Log("message dropped: its length runs past the bytes written", client->pid);
+            m_faults.Add(Fault::MessageRunsPastItsBytes, client->pid);
             cutter.Reset();
         }
     }
@@ -633,8 +626,7 @@ std::vector<std::uint8_t> CDeviceServerIPC::HandleInit()
 std::vector<std::uint8_t> CDeviceServerIPC::HandleGetNICList(const Client& client)
 {
     if (client.macs.size() > ipc::kMaxNicRecords) {
-        std::fprintf(stderr, "Halvex: %zu interfaces, listing the first %zu\n", client.macs.size(),
-                     ipc::kMaxNicRecords);
+        m_faults.Add(Fault::InterfaceListCut, static_cast<std::int64_t>(client.macs.size()));
     }
     return ipc::BuildNicListRsp(client.macs);
 }
@@ -696,7 +688,7 @@ int CDeviceServerIPC::FrameReceivedCBFn(_MacAddress nicMac, std::span<const std:
         for (const auto& client : listeners) {
             // Never blocks: a client that does not keep up loses frames, not the others.
             if (!client->Deliver(message, shared, m_pipe, m_options.clientQueueFrames)) {
-                ++m_droppedFrames;
+                m_faults.Add(Fault::FramesDroppedForSlowClients);
             }
         }
     }
@@ -731,20 +723,7 @@ void CDeviceServerIPC::ReportLosses()
         }
         last = count;
     }
-    const std::uint64_t queued = m_droppedFrames.load();
-    if (queued != m_reportedQueueDrops) {
-        std::fprintf(stderr, "Halvex: %llu captured frames dropped for clients that did not read them in time\n",
-                     static_cast<unsigned long long>(queued - m_reportedQueueDrops));
-        m_reportedQueueDrops = queued;
-    }
-    const std::uint64_t evicted = m_evictedRegistrations.load();
-    if (evicted != m_reportedEvictions) {
-        std::fprintf(stderr,
-                     "Halvex: %llu silent connections to the registration pipe closed to make room (%zu may "
-                     "register at once)\n",
-                     static_cast<unsigned long long>(evicted - m_reportedEvictions), m_pendingBound);
-        m_reportedEvictions = evicted;
-    }
+    m_faults.Report(stderr);
 }
 
 // --- Ending -----------------------------------------------------------------
@@ -808,7 +787,7 @@ bool CDeviceServerIPC::StartWorker(std::function<void()> body)
                              done});
     } catch (const std::system_error&) {
         // The registration is lost; its count must not keep the server up.
-        Log("registration dropped: no thread", 0);
+        m_faults.Add(Fault::NoRegistrationThread);
         DecrementClientCount(false);
         return false;
     }

@@ -21,6 +21,7 @@
 #include <sys/types.h>
 
 #include "DeviceServerModule/CDeviceServerWrapper.h"
+#include "DeviceServerModule/CFaultTally.h"
 #include "DeviceServerModule/protocol/sSpoofedMAC.h"
 #include "platform/CPipe.h"
 
@@ -75,11 +76,17 @@ public:
     [[nodiscard]] static std::uint64_t DescriptorLimit();
 
     // Captured frames dropped because a client's queue was full.
-    [[nodiscard]] std::uint64_t GetDroppedFrames() const { return m_droppedFrames.load(); }
-    // Logs the frames lost since the last call: by each interface's capture
+    [[nodiscard]] std::uint64_t GetDroppedFrames() const
+    {
+        return m_faults.Total(CFaultTally::Cause::FramesDroppedForSlowClients);
+    }
+    // Logs the frames lost since the last call by each interface's capture
     // ring (the kernel had them, the capture thread did not take them in
-    // time) and by clients' full queues; and the silent registration
-    // connections closed to make room. Called from one thread only.
+    // time), and the faults counted since then (frames dropped for clients'
+    // full queues, registrations dropped, silent connections closed to make
+    // room, messages dropped, failed accepts): a line for each cause, so a
+    // flood adds a few lines a call. The tick calls it, and the program once
+    // more as it ends. Called from one thread only.
     void ReportLosses();
 
     // The receive callback that IPC_INIT_REQ installs: -1 for a frame outside
@@ -111,9 +118,8 @@ private:
     // Waits until one more registration fits the bound, closing the oldest
     // silent one when all slots are taken. False when the loop is to end.
     bool MakeRoomForRegistration();
-    // Logs the first failure of a run of them, then pauses. False when the
-    // loop is to end.
-    bool PauseAfterAcceptFailure(const char* what, int error);
+    // Counts the failure, then pauses. False when the loop is to end.
+    bool PauseAfterAcceptFailure(CFaultTally::Cause fault, int error);
     [[nodiscard]] bool AcceptEnding() const { return m_stop.load() || m_endAccepting.load(); }
 
     // Watches the silent connections until their message comes (then each
@@ -165,7 +171,6 @@ private:
     PendingList m_pending;                      // guarded by m_pendingLock; oldest first
     bool m_watchEnd = false;                    // guarded by m_pendingLock: the watcher is to end
     std::thread m_watcher;                      // the accept loop's own
-    std::atomic<std::uint64_t> m_evictedRegistrations{0};
 
     std::atomic<int> m_clientCount{0};
     std::atomic<bool> m_stop{false};
@@ -182,9 +187,8 @@ private:
     std::mutex m_workerLock;
     std::list<Worker> m_workers;   // guarded by m_workerLock
 
-    std::atomic<std::uint64_t> m_droppedFrames{0};
+    // Faults a client or a shortage can repeat, logged by ReportLosses.
+    CFaultTally m_faults;
     // What ReportLosses logged last; its own thread's only.
     std::map<std::string, std::uint32_t> m_reportedRingDrops;
-    std::uint64_t m_reportedQueueDrops = 0;
-    std::uint64_t m_reportedEvictions = 0;
 };

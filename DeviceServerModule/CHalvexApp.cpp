@@ -144,6 +144,8 @@ int CHalvexApp::Run(int cancelFd)
     // its threads are joined, all before the tables go away.
     server.StopAll();
     serverThread.join();
+    // What was counted since the last tick is logged, not lost.
+    server.ReportLosses();
     wrapper.Shutdown();
     ::close(serverEnded);
     return kExitOk;

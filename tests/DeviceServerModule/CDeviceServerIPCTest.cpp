@@ -447,19 +447,28 @@ TEST_F(DeviceServerIPCTest, SilentConnectionsWaitWithoutAThreadEach)
     for (const int handle : silent) {
         pipe.ClosePipe(handle);
     }
+    server->ReportLosses();
     TearDown();
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(Occurrences(log, "registration dropped: the client pipe cannot be opened"), 1u) << log;
-    EXPECT_EQ(Occurrences(log, "registration dropped: no registration message in time"), kSilent - 1u) << log;
+    const std::string me = std::to_string(::getpid());
+    EXPECT_EQ(Occurrences(log, "registration dropped: the client pipe cannot be opened (peer pid " + me + ")\n"), 1u)
+        << log;
+    EXPECT_EQ(Occurrences(log, "registration dropped: no registration message in time, " + std::to_string(kSilent - 1) +
+                                   " times (the last from peer pid " + me + ")\n"),
+              1u)
+        << log;
+    EXPECT_EQ(Occurrences(log, "registration dropped:"), 2u) << log;
 }
 
 // The registration pipe under a shortage (no descriptor or memory left):
-// the failure is logged once, tried again after a pause, and the server
-// goes on; it still ends when its last client leaves.
+// the failures are counted and logged in a line by the report, tried again
+// after a pause, and the server goes on; it still ends when its last client
+// leaves.
 class ShortagePipe : public CPipe {
 public:
     std::atomic<int> acceptFailures{0};
     std::atomic<int> instanceFailures{0};
+    std::atomic<bool> instanceFailsOnceAfterEachAccept{false};   // a shortage that comes and goes
 
     bool WaitForClient(int pipe) override
     {
@@ -473,38 +482,63 @@ public:
     int CreateServerPipe(const char* name, std::uint32_t bufferSize) override
     {
         // The first instance is made at start; the next ones fail.
-        if (std::strcmp(name, ipc::kDefaultPipeName) == 0 && m_defaultMade++ > 0 && instanceFailures > 0) {
-            --instanceFailures;
+        if (std::strcmp(name, ipc::kDefaultPipeName) == 0 && m_defaultMade++ > 0 &&
+            (instanceFailures > 0 || (instanceFailsOnceAfterEachAccept && !m_failedLast))) {
+            instanceFailures = std::max(instanceFailures - 1, 0);
+            m_failedLast = true;
             errno = EMFILE;
             return 0;
         }
+        m_failedLast = false;
         return CPipe::CreateServerPipe(name, bufferSize);
     }
 
 private:
     std::atomic<int> m_defaultMade{0};
+    std::atomic<bool> m_failedLast{false};
 };
 
 TEST_F(DeviceServerIPCTest, FailedAcceptsNeverEndTheServer)
 {
+    // Connections closed at once, each taken (a next instance made) before the clients come.
+    constexpr int kClosed = 40;
     const struct {
         const char* name;
         int acceptFailures;
         int instanceFailures;
-        const char* logged;
+        bool failOnceAfterEachAccept;
+        std::string failed;
+        std::string worksAgain;
     } kCases[] = {
-        {"accept fails", 5, 0, "Halvex: the registration pipe failed accepting a connection (Too many open files)"},
-        {"next instance fails", 0, 5, "Halvex: the registration pipe failed making its next instance (Too many open files)"},
+        {"accept fails", 5, 0, false,
+         "Halvex: the registration pipe failed accepting a connection, 5 times (the last: Too many open files)",
+         "Halvex: the registration pipe works again after 5 failed tries"},
+        {"next instance fails", 0, 5, false,
+         "Halvex: the registration pipe failed making its next instance, 5 times (the last: Too many open files)",
+         "Halvex: the registration pipe works again after 5 failed tries"},
+        {"next instance fails once after every accept", 0, 0, true,
+         "Halvex: the registration pipe failed making its next instance, " + std::to_string(kClosed + 2) +
+             " times (the last: Too many open files)",
+         "Halvex: the registration pipe works again, " + std::to_string(kClosed + 2) +
+             " times (the last after 1 failed tries)"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         ShortagePipe shortage;
         shortage.acceptFailures = c.acceptFailures;
         shortage.instanceFailures = c.instanceFailures;
+        shortage.instanceFailsOnceAfterEachAccept = c.failOnceAfterEachAccept;
         auto options = Fast();
         options.acceptRetryPause = 20ms;
         testing::internal::CaptureStderr();
         Start(options, shortage);
+        if (c.failOnceAfterEachAccept) {
+            for (int i = 0; i < kClosed; ++i) {
+                int handle = 0;
+                ASSERT_TRUE(WaitFor([&] { return (handle = shortage.OpenPipe(ipc::kDefaultPipeName)) != 0; }));
+                shortage.ClosePipe(handle);
+            }
+        }
         auto client = NewClient();
         EXPECT_EQ(client->Command("list").back(), "list 2");
         EXPECT_FALSE(ended);
@@ -514,13 +548,14 @@ TEST_F(DeviceServerIPCTest, FailedAcceptsNeverEndTheServer)
         client->Kill();
         second->Kill();
         EXPECT_TRUE(WaitFor([&] { return ended.load(); }));
+        // However often it failed and worked again, the report gives a line to each.
+        server->ReportLosses();
         TearDown();
         ended = false;
         const std::string log = testing::internal::GetCapturedStderr();
-        const auto first = log.find(c.logged);
-        EXPECT_NE(first, std::string::npos) << log;
-        EXPECT_EQ(log.find("Halvex: the registration pipe failed", first + 1), std::string::npos) << log;
-        EXPECT_NE(log.find("Halvex: the registration pipe works again after 5 failed tries"), std::string::npos) << log;
+        EXPECT_EQ(Occurrences(log, c.failed + "\n"), 1u) << log;
+        EXPECT_EQ(Occurrences(log, c.worksAgain + "\n"), 1u) << log;
+        EXPECT_EQ(Occurrences(log, "Halvex: the registration pipe "), 2u) << log;
     }
 }
 

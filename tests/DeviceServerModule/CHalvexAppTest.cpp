@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 
 #include "DeviceServerModule/CStderrLog.h"
 #include "DeviceServerModule/FakePcapWrapper.h"
+#include "DeviceServerModule/ProbeClient.h"
 #include "platform/CDeviceServerLog.h"
 #include "fixtures/TempRuntimeDir.h"
 
@@ -159,6 +161,32 @@ TEST_F(HalvexAppTest, ARunThatOpensNoInterfaceSaysWhyInItsLog)
         std::getline(in, first);
         EXPECT_NE(first.find(" Halvex: started (pid "), std::string::npos) << first;
     }
+}
+
+// Faults are counted and logged by the tick; those counted since the last
+// tick are logged as the program ends, not lost.
+TEST_F(HalvexAppTest, FaultsCountedSinceTheLastTickAreLoggedAsItEnds)
+{
+    options.dialog.tick = 1h;   // no tick comes
+    const std::string path = CDeviceServerLog::Path();
+    CDeviceServerLog log;
+    ASSERT_TRUE(log.Open(path));
+    {
+        CStderrLog routed(log);
+        CHalvexApp app(pcap, options);
+        auto running = std::async(std::launch::async, [&] { return app.Run(-1); });
+        ProbeClient client(HALVEX_PROBE, m_runtime.Path());
+        EXPECT_EQ(client.Ask("register"), "registered");
+        EXPECT_EQ(client.Ask("garbage 2"), "garbage sent");
+        EXPECT_EQ(client.Command("list").back(), "list 0");   // read after the garbage
+        app.PostCancel();
+        ASSERT_EQ(running.wait_for(30s), std::future_status::ready);
+    }
+    std::ifstream in(path);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(" Halvex: message dropped: its length runs past the bytes written, 4 times (the last from peer pid "),
+              std::string::npos)
+        << text;
 }
 
 TEST_F(HalvexAppTest, SecondInstanceGivesWayAndCancelEnds)

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <regex>
 #include <thread>
@@ -240,16 +242,57 @@ protected:
         StartServer({"prlimit", "--nofile=" + limit + ":" + limit, "--"});
     }
     [[nodiscard]] bool ServerRuns() { return !m_halvex.WaitExit(0ms).has_value(); }
-    // Lines of the server's log holding `text`.
-    [[nodiscard]] int LogLinesWith(const std::string& text) const
+    // The faults of one cause the log tells: one a line, or the count of a
+    // line that says "<text>, <n> times".
+    [[nodiscard]] std::uint64_t LoggedFaults(const std::string& text) const
     {
-        std::ifstream in(m_runtime.Path() + "/halvex/Halvex.log");
-        int count = 0;
-        for (std::string line; std::getline(in, line);) {
-            count += line.find(text) != std::string::npos ? 1 : 0;
-        }
+        std::uint64_t count = 0;
+        ForEachLogLine([&](const std::string& line) {
+            const auto at = line.find(text);
+            if (at == std::string::npos) {
+                return;
+            }
+            unsigned long long times = 0;
+            int end = 0;
+            const bool repeated =
+                std::sscanf(line.c_str() + at + text.size(), ", %llu times%n", &times, &end) == 1 && end > 0;
+            count += repeated ? times : 1;
+        });
         return count;
     }
+    // Waits for what the log is to tell; its counts come with the tick.
+    static bool WaitForLog(const std::function<bool()>& told)
+    {
+        for (const auto until = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < until;) {
+            if (told()) {
+                return true;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return told();
+    }
+    // Bytes in the log and its one older copy.
+    [[nodiscard]] std::uintmax_t LogBytes() const
+    {
+        std::uintmax_t bytes = 0;
+        for (const char* name : kLogFiles) {
+            std::error_code missing;
+            const auto size = std::filesystem::file_size(m_runtime.Path() + name, missing);
+            bytes += missing ? 0 : size;
+        }
+        return bytes;
+    }
+    // The lines of the older copy, then of the log.
+    void ForEachLogLine(const std::function<void(const std::string&)>& take) const
+    {
+        for (const char* name : kLogFiles) {
+            std::ifstream in(m_runtime.Path() + name);
+            for (std::string line; std::getline(in, line);) {
+                take(line);
+            }
+        }
+    }
+    static constexpr const char* kLogFiles[] = {"/halvex/Halvex.log.old", "/halvex/Halvex.log"};
     // Open descriptors of a process numbered below `limit`: those the limit
     // counts (one inherited above it takes no place under it).
     static int DescriptorsBelow(pid_t pid, int limit)
@@ -325,8 +368,9 @@ TEST_F(HalvexFloodTest, SilentConnectionFloodKeepsTheServerUpAndClientsServed)
 }
 
 // 48 descriptors, with clients holding all but a few of them: the flood's
-// connections find none left, so accepting them fails. The server logs that
-// once, goes on, and takes the next client once the flood is gone.
+// connections find none left, so accepting them fails. The server counts
+// the failures for its tick's log, goes on, takes the next client once the
+// flood is gone, and logs that it works again.
 TEST_F(HalvexFloodTest, FloodUnderATinyDescriptorLimitNeverEndsTheServer)
 {
     constexpr int kLimit = 48;
@@ -338,9 +382,9 @@ TEST_F(HalvexFloodTest, FloodUnderATinyDescriptorLimitNeverEndsTheServer)
     }
     ProbeClient flooder(HALVEX_PROBE, m_runtime.Path());
     ASSERT_EQ(flooder.Ask("flood 300"), "flooded 300");
-    std::this_thread::sleep_for(1s);
+    const std::string failed = "Halvex: the registration pipe failed accepting a connection";
+    EXPECT_TRUE(WaitForLog([&] { return LoggedFaults(failed) > 0; }));
     EXPECT_TRUE(ServerRuns());
-    EXPECT_EQ(LogLinesWith("Halvex: the registration pipe failed"), 1);
     crowd.clear();
     EXPECT_TRUE(flooder.Ask("unflood").starts_with("unflooded "));
 
@@ -351,10 +395,35 @@ TEST_F(HalvexFloodTest, FloodUnderATinyDescriptorLimitNeverEndsTheServer)
     EXPECT_EQ(client->Command("list").back(), "list 1");
     EXPECT_TRUE(ServerRuns());
     // The crowd leaving may free descriptors in steps, so the flood can meet
-    // a second shortage; each run of failures is logged once, with its end.
-    const int runs = LogLinesWith("Halvex: the registration pipe failed");
-    EXPECT_GE(runs, 1);
-    EXPECT_EQ(LogLinesWith("Halvex: the registration pipe works again"), runs);
+    // a second shortage; the log's last word on the pipe is that it works again.
+    EXPECT_TRUE(WaitForLog([&] {
+        std::string last;
+        ForEachLogLine([&](const std::string& line) {
+            last = line.find("Halvex: the registration pipe ") != std::string::npos ? line : last;
+        });
+        return last.find("Halvex: the registration pipe works again") != std::string::npos;
+    }));
+}
+
+// A registered client sending garbage, and another process connecting to
+// the registration pipe and closing at once, thousands of times each: the
+// log counts them in a few lines a tick, where it gave each its own line.
+TEST_F(HalvexFloodTest, AFloodOfGarbageAddsLittleToTheLog)
+{
+    constexpr int kGarbage = 5000;   // of each kind: about 1 MB of log, a line each
+    StartServer();
+    auto client = NewClient();
+    ProbeClient churner(HALVEX_PROBE, m_runtime.Path());
+    const std::uintmax_t before = LogBytes();
+    EXPECT_EQ(churner.Ask("churn 3000"), "churned 3000");
+    EXPECT_EQ(client->Ask("garbage " + std::to_string(kGarbage)), "garbage sent");
+    EXPECT_EQ(client->Command("list").back(), "list 1");   // read in order: the garbage was read before
+    const std::string dropped = "Halvex: message dropped: its length runs past the bytes written";
+    EXPECT_TRUE(WaitForLog([&] { return LoggedFaults(dropped) >= 2u * kGarbage; }));
+    EXPECT_EQ(LoggedFaults(dropped), 2u * kGarbage);
+    EXPECT_GT(LoggedFaults("Halvex: registration dropped: not a whole registration message"), 0u);
+    EXPECT_LT(LogBytes() - before, 64u * 1024);
+    EXPECT_TRUE(ServerRuns());
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 //   stall / resume      -> stalled / resumed   (stop / go on reading the client pipe)
 //   closed <ms>         -> closed | timeout    (the server's end went away)
 //   await <code> <ms>   -> got | timeout       (the next message of that code)
+//   garbage <n>         -> garbage sent        (n one-byte messages and n whose length runs past their bytes)
+//   churn <n>           -> churned <k>         (k connections to the registration pipe, each closed at once)
 //   flood <n>           -> flooded <k>         (k silent connections to the registration pipe, held)
 //   unflood             -> unflooded <k>       (closes them; k of them the server had closed already)
 //   quit
@@ -205,6 +207,22 @@ private:
     bool m_stalled = false;         // guarded by m_lock
 };
 
+// Connections to the registration pipe closed as soon as they are made.
+std::size_t Churn(std::size_t count)
+{
+    auto& pipe = CPipe::GetInstance();
+    std::size_t made = 0;
+    for (auto until = std::chrono::steady_clock::now() + 30s; made < count && std::chrono::steady_clock::now() < until;) {
+        if (const int handle = pipe.OpenPipe(ipc::kDefaultPipeName); handle != 0) {
+            pipe.ClosePipe(handle);
+            ++made;
+        } else {
+            std::this_thread::sleep_for(1ms);   // the server's queue is full a moment
+        }
+    }
+    return made;
+}
+
 // Connections to the registration pipe that never send a byte, as a
 // misbehaving local process makes them.
 class Flood {
@@ -342,6 +360,18 @@ int main()
             int ms = 0;
             words >> code >> ms;
             say(probe.Await(static_cast<std::uint16_t>(code), std::chrono::milliseconds(ms)) ? "got" : "timeout");
+        } else if (command == "garbage") {
+            std::size_t count = 0;
+            words >> count;
+            for (std::size_t i = 0; i < count; ++i) {
+                probe.Write(Bytes{0x07});
+                probe.Write(Bytes{0x07, 0x00, 0xFE, 0x05, 0x00, 0x00});
+            }
+            say("garbage sent");
+        } else if (command == "churn") {
+            std::size_t count = 0;
+            words >> count;
+            say("churned " + std::to_string(Churn(count)));
         } else if (command == "flood") {
             std::size_t count = 0;
             words >> count;
