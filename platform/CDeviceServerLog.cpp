@@ -62,6 +62,12 @@ bool CDeviceServerLog::Open(const std::string& path)
 
 void CDeviceServerLog::StartAnewWhenLarge()
 {
+    m_inCharge = true;
+    StartAnewWhenBeyondBound();
+}
+
+void CDeviceServerLog::StartAnewWhenBeyondBound()
+{
     struct stat st {};
     if (m_fd < 0 || ::fstat(m_fd, &st) != 0 || static_cast<size_t>(st.st_size) <= kMaxBytes) {
         return;
@@ -96,6 +102,10 @@ void CDeviceServerLog::Write(std::string_view text, bool& atLineStart)
     }
     // A log that cannot be written loses the line, never the program.
     (void)WriteAll(m_fd, out);
+    // Only between lines, so no line is cut across the two files.
+    if (m_inCharge && atLineStart) {
+        StartAnewWhenBeyondBound();
+    }
 }
 
 std::optional<std::string> CDeviceServerLog::NoInterfaceReason(std::string_view logText)

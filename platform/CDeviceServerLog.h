@@ -1,8 +1,9 @@
 #pragma once
 // The device server's log, "Halvex.log" in the runtime folder: what the
-// server reports, one timed line each, kept across its runs; and what a
-// client that starts the server reads back from the latest run (why it could
-// open no network interface).
+// server reports, one timed line each, kept across its runs within a bound
+// (the runtime folder is often a small memory-backed file system); and what
+// a client that starts the server reads back from the latest run (why it
+// could open no network interface).
 
 #include <cstddef>
 #include <optional>
@@ -13,8 +14,8 @@ class CDeviceServerLog
 {
 public:
     static constexpr const char* kFileName = "Halvex.log";
-    // Beyond this the server that starts keeps the log as "Halvex.log.old"
-    // and starts a new one.
+    // Beyond this the server in charge keeps the log as "Halvex.log.old"
+    // (in place of the older copy) and starts a new one.
     static constexpr std::size_t kMaxBytes = 1024 * 1024;
     // How much of the log's end a client reads for the latest run.
     static constexpr std::size_t kTailBytes = 64 * 1024;
@@ -36,7 +37,10 @@ public:
     // it cannot be opened; writes then go nowhere.
     bool Open(const std::string& path);
     // When the open log is beyond kMaxBytes: renames it to "<path>.old" and
-    // opens a new one. Only the server in charge calls it.
+    // opens a new one; from then on the same follows every write that ends a
+    // line beyond kMaxBytes, so the log and its copy stay within about twice
+    // the bound however long the server runs. Only the server in charge
+    // calls it: one giving way never renames the log under it.
     void StartAnewWhenLarge();
     [[nodiscard]] bool IsOpen() const { return m_fd >= 0; }
 
@@ -54,6 +58,9 @@ public:
     static std::optional<std::string> ReadNoInterfaceReason(const std::string& path);
 
 private:
+    void StartAnewWhenBeyondBound();
+
     std::string m_path;
     int m_fd = -1;
+    bool m_inCharge = false;   // set by StartAnewWhenLarge
 };

@@ -2,6 +2,7 @@
 // latest run's reason for serving no interface as a client reads it back.
 #include "platform/CDeviceServerLog.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/FolderEntries.h"
 #include "fixtures/TempRuntimeDir.h"
 
 namespace {
@@ -76,6 +78,50 @@ TEST_F(CDeviceServerLogTest, BeyondItsBoundTheServerInChargeStartsANewLog)
     log.Write("fresh\n", atLineStart);
     EXPECT_TRUE(ReadAll(Path()).ends_with(" fresh\n"));
     EXPECT_EQ(ReadAll(Path()).find("one more"), std::string::npos);
+}
+
+// The server in charge keeps its log bounded while it runs: whenever a line
+// takes it past the bound, the log becomes the one older copy and a new one
+// begins, with no line lost or cut. A server not in charge (a second one
+// giving way) never renames the log under the one in charge.
+TEST_F(CDeviceServerLogTest, WhileTheServerInChargeRunsItsLogStaysWithinItsBound)
+{
+    for (const bool inCharge : {true, false}) {
+        SCOPED_TRACE(inCharge ? "in charge" : "not in charge");
+        std::filesystem::remove(Path());
+        std::filesystem::remove(Path() + ".old");
+        CDeviceServerLog log;
+        ASSERT_TRUE(log.Open(Path()));
+        if (inCharge) {
+            log.StartAnewWhenLarge();
+        }
+        bool atLineStart = true;
+        constexpr int kLines = 3000;   // about 3 MB
+        for (int i = 0; i < kLines; ++i) {
+            log.Write("Halvex: line " + std::to_string(i) + " " + std::string(1000, 'x') + "\n", atLineStart);
+        }
+        const std::string current = ReadAll(Path());
+        if (!inCharge) {
+            EXPECT_GT(current.size(), 2 * CDeviceServerLog::kMaxBytes);
+            EXPECT_FALSE(std::filesystem::exists(Path() + ".old"));
+            continue;
+        }
+        const std::string old = ReadAll(Path() + ".old");
+        EXPECT_LE(current.size(), CDeviceServerLog::kMaxBytes);
+        EXPECT_GT(old.size(), CDeviceServerLog::kMaxBytes);
+        EXPECT_LT(old.size(), CDeviceServerLog::kMaxBytes + 1100);   // past it by one line at most
+        EXPECT_EQ(CountEntries(m_dir.Path()), 2);                    // the log and its one copy
+        // The copy ends with a whole line, and the log goes on with the next.
+        ASSERT_TRUE(old.ends_with("\n"));
+        const auto lastOld = old.substr(old.rfind('\n', old.size() - 2) + 1);
+        const auto firstNew = current.substr(0, current.find('\n') + 1);
+        int last = -1;
+        int first = -1;
+        ASSERT_EQ(std::sscanf(lastOld.c_str(), "%*s Halvex: line %d", &last), 1) << lastOld;
+        ASSERT_EQ(std::sscanf(firstNew.c_str(), "%*s Halvex: line %d", &first), 1) << firstNew;
+        EXPECT_EQ(first, last + 1);
+        EXPECT_TRUE(current.ends_with(" Halvex: line " + std::to_string(kLines - 1) + " " + std::string(1000, 'x') + "\n"));
+    }
 }
 
 TEST_F(CDeviceServerLogTest, TheLatestRunsReason)
