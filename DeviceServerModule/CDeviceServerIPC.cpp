@@ -281,6 +281,8 @@ bool CDeviceServerIPC::PauseAfterAcceptFailure(CFaultTally::Cause fault, int err
     // tries again every pause.
     m_faults.Add(fault, error);
     ++m_acceptFailures;
+    PauseBegins();
+    // A stop request made since the failed wait is seen here, before any wait.
     std::unique_lock guard(m_stopLock);
     m_stopChanged.wait_for(guard, m_options.acceptRetryPause, [&] { return AcceptEnding(); });
     return !AcceptEnding();

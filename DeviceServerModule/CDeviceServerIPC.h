@@ -94,6 +94,11 @@ public:
     // to 60 bytes when shorter.
     int FrameReceivedCBFn(_MacAddress nicMac, std::span<const std::uint8_t> frame);
 
+protected:
+    // Called as the accept loop's pause after a failure begins, before it
+    // waits; nothing here. A test sends its stop request between two waits.
+    virtual void PauseBegins() {}
+
 private:
     using Message = std::shared_ptr<const std::vector<std::uint8_t>>;
     struct Client;

@@ -98,7 +98,7 @@ public:
     // of it fails, and the caller learns so. A handle closed during the wait
     // frees its descriptors at once, and may be reported ready. The number
     // ready (0 on time-out), -1 when the wait itself failed.
-    int WaitAnyInput(std::span<const int> pipes, std::vector<int>& ready, int milliseconds);
+    virtual int WaitAnyInput(std::span<const int> pipes, std::vector<int>& ready, int milliseconds);
     // WritePipe that never blocks: 1 also when the reader's queue is full.
     int WritePipeNoWait(int pipe, const void* data, uint32_t length);
     // WritePipe with a time limit: 1 also when the reader's queue stays full

@@ -6,11 +6,18 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
 
 #include "DeviceServerModule/FakePcapWrapper.h"
 #include "DeviceServerModule/ProbeClient.h"
@@ -91,6 +98,13 @@ protected:
         EXPECT_EQ(pipe.WritePipe(def, message.data(), static_cast<std::uint32_t>(message.size())), 0);
         pipe.ClosePipe(def);
     }
+    // A pipe of the test's own for the server, kept until the server has stopped.
+    template <typename Pipe>
+    Pipe& OwnPipe()
+    {
+        m_ownPipe = std::make_unique<Pipe>();
+        return static_cast<Pipe&>(*m_ownPipe);
+    }
     bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s)
     {
         for (const auto until = std::chrono::steady_clock::now() + timeout; std::chrono::steady_clock::now() < until;) {
@@ -105,6 +119,7 @@ protected:
     FakePcapWrapper pcap;
     CNetworkInterfaceManager adapters{pcap};
     CDeviceServerWrapper wrapper{adapters};
+    std::unique_ptr<CPipe> m_ownPipe;
     std::unique_ptr<CDeviceServerIPC> server;
     std::atomic<bool> ended{false};
     // Probes get it as XDG_RUNTIME_DIR; this process uses its "halvex" child as the server would.
@@ -406,6 +421,80 @@ TEST_F(DeviceServerIPCTest, SilentConnectionsBeyondTheBoundMakeRoomForARegistrat
     }
 }
 
+// Holds the watcher of silent connections: its waits see nothing come until
+// released, as when the accept loop takes a connection before the watcher
+// has looked at those it watches.
+class HeldWatchPipe : public CPipe {
+public:
+    int WaitAnyInput(std::span<const int> pipes, std::vector<int>& ready, int milliseconds) override
+    {
+        {
+            std::unique_lock guard(m_lock);
+            if (m_held) {
+                ready.clear();
+                return m_releasedChanged.wait_for(guard, std::chrono::milliseconds(milliseconds), [&] { return !m_held; })
+                           ? CPipe::WaitAnyInput(pipes, ready, 0)
+                           : 0;
+            }
+        }
+        return CPipe::WaitAnyInput(pipes, ready, milliseconds);
+    }
+    void Release()
+    {
+        {
+            std::lock_guard guard(m_lock);
+            m_held = false;
+        }
+        m_releasedChanged.notify_all();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_releasedChanged;
+    bool m_held = true;   // guarded by m_lock
+};
+
+// With the registrations in progress at their bound, a connection whose
+// message has come is read before a silent one is closed to make room, even
+// when it is the oldest: the oldest silent one goes.
+TEST_F(DeviceServerIPCTest, AConnectionHoldingItsMessageIsReadBeforeASilentOneIsClosed)
+{
+    constexpr std::size_t kBound = 3;
+    auto& pipe = OwnPipe<HeldWatchPipe>();
+    auto options = Fast();
+    options.pendingRegistrations = kBound;
+    options.registrationWait = 60s;
+    Start(options, pipe);
+    // The client's connection first, silent when taken; silent ones fill the bound.
+    std::vector<int> connections;
+    for (std::size_t i = 0; i < kBound; ++i) {
+        int handle = 0;
+        ASSERT_TRUE(WaitFor([&] { return (handle = pipe.OpenPipe(ipc::kDefaultPipeName)) != 0; }));
+        connections.push_back(handle);
+        ASSERT_TRUE(WaitFor([&] { return server->GetClientCount() == static_cast<int>(i + 1); }));
+    }
+    const int client = connections[0];
+    const int oldestSilent = connections[1];
+    const std::string name = ipc::ClientPipeName(::getpid());
+    const int own = pipe.CreateServerPipe(name.c_str(), ipc::kPipeBufferSize);
+    ASSERT_NE(own, 0);
+    const Bytes registration = ipc::BuildRegisterClient(name).value();
+    ASSERT_EQ(pipe.WritePipe(client, registration.data(), static_cast<std::uint32_t>(registration.size())), 0);
+
+    // One more connection: room is made for it.
+    int late = 0;
+    ASSERT_TRUE(WaitFor([&] { return (late = pipe.OpenPipe(ipc::kDefaultPipeName)) != 0; }));
+    ASSERT_TRUE(WaitFor([&] { return pipe.InputWaiting(client) == 1 || pipe.InputWaiting(oldestSilent) == 1; }));
+    ASSERT_EQ(pipe.InputWaiting(client), 0) << "the connection holding its registration was closed to make room";
+    EXPECT_EQ(pipe.InputWaiting(oldestSilent), 1);
+    // Once looked at, the registration is read: the server opens this process's pipe.
+    pipe.Release();
+    EXPECT_TRUE(pipe.WaitForClientFor(own, 10000));
+    for (const int handle : {connections[0], connections[1], connections[2], late, own}) {
+        pipe.ClosePipe(handle);
+    }
+}
+
 // Connections that have sent nothing wait without a thread each, so a flood
 // of them costs the server no thread churn. One that speaks late is read,
 // and the others are dropped once their time is up.
@@ -524,7 +613,7 @@ TEST_F(DeviceServerIPCTest, FailedAcceptsNeverEndTheServer)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        ShortagePipe shortage;
+        auto& shortage = OwnPipe<ShortagePipe>();
         shortage.acceptFailures = c.acceptFailures;
         shortage.instanceFailures = c.instanceFailures;
         shortage.instanceFailsOnceAfterEachAccept = c.failOnceAfterEachAccept;
@@ -562,7 +651,7 @@ TEST_F(DeviceServerIPCTest, FailedAcceptsNeverEndTheServer)
 // A shortage that lasts holds the loop in its pauses; a stop still ends it.
 TEST_F(DeviceServerIPCTest, StopEndsAServerThatCannotAccept)
 {
-    ShortagePipe shortage;
+    auto& shortage = OwnPipe<ShortagePipe>();
     shortage.acceptFailures = 1 << 30;
     auto options = Fast();
     options.acceptRetryPause = 10s;
@@ -574,6 +663,64 @@ TEST_F(DeviceServerIPCTest, StopEndsAServerThatCannotAccept)
     EXPECT_TRUE(WaitFor([&] { return ended.load(); }, 2s));
     TearDown();
     testing::internal::GetCapturedStderr();
+}
+
+// Sends its stop request between two waits of the accept loop: after a
+// failed accept ended the one, before the pause begins the other.
+class StopBetweenWaits : public CDeviceServerIPC {
+public:
+    enum class Request {
+        EndAccepting,   // as the last client leaving or the ending program asks
+        StopAll,
+    };
+    StopBetweenWaits(CDeviceServerWrapper& wrapper, CPipe& pipe, Options options, Request request)
+        : CDeviceServerIPC(wrapper, pipe, options), m_request(request)
+    {
+    }
+
+protected:
+    void PauseBegins() override
+    {
+        if (!std::exchange(m_sent, true)) {
+            m_request == Request::EndAccepting ? DisconnectDefaultPipe() : StopAll();
+        }
+    }
+
+private:
+    const Request m_request;
+    bool m_sent = false;
+};
+
+// The loop ends at once, though its pause would last an hour. It runs in a
+// child process, so a loop that missed the request fails the test within
+// seconds instead of hanging it.
+TEST_F(DeviceServerIPCTest, AStopBetweenTwoWaitsEndsTheAcceptLoop)
+{
+    for (const auto request : {StopBetweenWaits::Request::EndAccepting, StopBetweenWaits::Request::StopAll}) {
+        SCOPED_TRACE(request == StopBetweenWaits::Request::EndAccepting ? "end accepting" : "stop all");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ShortagePipe shortage;
+            shortage.acceptFailures = 1 << 30;
+            auto options = Fast();
+            options.acceptRetryPause = 1h;
+            StopBetweenWaits stopped(wrapper, shortage, options, request);
+            _exit(stopped.AcceptClients() == 0 ? 0 : 1);
+        }
+        int status = 0;
+        pid_t ended = 0;
+        for (const auto until = std::chrono::steady_clock::now() + 10s;
+             (ended = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until;) {
+            std::this_thread::sleep_for(10ms);
+        }
+        if (ended == 0) {
+            ::kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+        }
+        EXPECT_EQ(ended, child) << "the accept loop went on after the stop request";
+        EXPECT_TRUE(ended != child || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
+    }
 }
 
 TEST(PendingRegistrationBoundTest, AQuarterOfTheDescriptorsAtFourEach)
