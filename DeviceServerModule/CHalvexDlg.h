@@ -1,7 +1,7 @@
 #pragma once
 // The device server's headless run loop: the 2000 ms tick with its client
-// checks and its report of lost frames, and the ending paths (no client,
-// resume from suspend, a signal).
+// checks and its report of lost frames and counted faults, and the ending
+// paths (no client, resume from suspend, a signal).
 
 #include <chrono>
 #include <cstdint>
