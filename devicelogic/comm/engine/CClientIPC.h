@@ -28,9 +28,6 @@ struct ClientIPCTimings {
     // Longest wait for room in the server's pipe: a server that stopped
     // reading fails the send instead of holding the sender.
     std::chrono::milliseconds sendWait{5000};
-    // Between the exchanges of a transfer the link stays with its callers;
-    // messages nobody waits for meanwhile are read this much later.
-    std::chrono::milliseconds readerPause{2};
 };
 
 class CClientIPC : public CBaseClientIPC {
@@ -52,18 +49,20 @@ public:
     void Disconnect() override;
     // While callers wait here the reader thread steps aside; one of them at a
     // time reads and delivers, so a confirm reaches its waiter on the
-    // waiter's own thread. The reader takes over again the reader pause after
-    // the last caller left (at once when the link failed).
+    // waiter's own thread. The reader takes over again kReaderPause after the
+    // last caller left (at once when the link failed).
     void DeliverUntil(std::chrono::steady_clock::time_point until, const std::function<bool()>& done) override;
     // As a caller of DeliverUntil, until nothing is left to read. A read in
-    // progress elsewhere is delivered before this returns; a caller waiting
-    // in DeliverUntil meanwhile reads what waits itself.
+    // progress elsewhere is delivered before this returns.
     void DeliverWaiting() override;
 
     // Cuts whole messages off the front of the bytes; returns the bytes consumed.
     static size_t SplitMessages(std::span<const uint8_t> bytes, const MessageFn& onMessage);
 
     static constexpr int32_t kBufferSize = 3040;
+    // Between the exchanges of a transfer the link stays with its callers;
+    // messages nobody waits for meanwhile are read this much later.
+    static constexpr std::chrono::milliseconds kReaderPause{2};
 
 private:
     class CallerTurn;
@@ -104,8 +103,7 @@ private:
     std::condition_variable m_turnFree;   // a read ended: callers look again
     std::condition_variable m_readerWake; // callers left, or the link closed
     int m_callers = 0;                    // guarded by m_turnLock: threads in DeliverUntil or DeliverWaiting
-    bool m_reading = false;               // guarded by m_turnLock: a thread holds the read turn
-    bool m_delivering = false;            // guarded by m_turnLock: the holder reads and delivers now
+    bool m_reading = false;               // guarded by m_turnLock: a thread reads and delivers now
     std::chrono::steady_clock::time_point m_readerResume; // guarded by m_turnLock
     uint64_t m_readerStop = 0;            // guarded by m_turnLock: the generation closed by the owner
     CMessageCutter m_cutter;              // used only by the thread that is reading
