@@ -127,25 +127,17 @@ int VerifyNvmChain(DeviceChipId chip, std::span<const uint8_t> image, uint8_t& l
 
 std::optional<uint64_t> NvmChainEnd(std::span<const uint8_t> image)
 {
-    const CNvmImageView view(image);
-    auto at = view.First();
-    uint64_t end = 0;
-    // Follow() only moves forward, so the walk is bounded by the image size.
-    while (at) {
-        end = std::max({end, uint64_t{at->offset} + nvmhdr::kSize,
-                        uint64_t{at->header.imageOffset} + at->header.imageLength});
-        NvmHeaderAt next;
-        switch (view.Follow(*at, next)) {
-        case NvmStep::End:
-            return end;
-        case NvmStep::Broken:
-            return std::nullopt;
-        case NvmStep::Next:
-            at = next;
-            break;
-        }
+    // The walk stops at the last header, or where the chain breaks.
+    const std::vector<NvmHeaderAt> chain = CNvmImageView(image).Chain();
+    if (chain.empty() || !chain.back().header.IsLast()) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    uint64_t end = 0;
+    for (const NvmHeaderAt& at : chain) {
+        end = std::max({end, uint64_t{at.offset} + nvmhdr::kSize,
+                        uint64_t{at.header.imageOffset} + at.header.imageLength});
+    }
+    return end;
 }
 
 int FinalizeNvmPIBHeader(std::span<uint8_t> image)
