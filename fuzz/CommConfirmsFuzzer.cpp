@@ -28,6 +28,7 @@
 #include "devicelogic/comm/engine/CFragmentStore.h"
 #include "devicelogic/comm/frames/StationEntries.h"
 #include "devicelogic/comm/families/VersionRules.h"
+#include "devicelogic/imagecore/ByteOrder.h"
 
 namespace {
 
@@ -131,15 +132,6 @@ void ParseTransfer(const CDeviceOskel& family, std::span<const uint8_t> frame, F
     }
 }
 
-uint32_t Le(std::span<const uint8_t> f, size_t at, size_t width)
-{
-    uint32_t v = 0;
-    for (size_t i = 0; i < width; ++i) {
-        v |= static_cast<uint32_t>(f[at + i]) << (8 * i);
-    }
-    return v;
-}
-
 // Whether `confirm` repeats what `request` asked, read from the frame
 // layouts. Read module: module 24, length sent u16 26 (no more than asked at
 // 22), offset u32 28, all two bytes further on in version 1. Write module:
@@ -149,26 +141,28 @@ uint32_t Le(std::span<const uint8_t> f, size_t at, size_t width)
 // 41 (no more than asked at 37) and offset u32 43.
 bool EchoesPerLayout(std::span<const uint8_t> request, std::span<const uint8_t> confirm)
 {
+    using halvex::LoadLeN;
     const auto has = [&](size_t end) { return confirm.size() >= end; };
-    switch (Le(request, mme::kOffMmType, 2)) {
+    // The confirm's field at `c` against the request's at `q`, `width` bytes.
+    const auto same = [&](size_t c, size_t q, size_t width) {
+        return LoadLeN(&confirm[c], width) == LoadLeN(&request[q], width);
+    };
+    const auto noMore = [&](size_t c, size_t q) { return LoadLeN(&confirm[c], 2) <= LoadLeN(&request[q], 2); };
+    switch (LoadLeN(&request[mme::kOffMmType], 2)) {
     case mme::MMTYPE_READ_MODULE_REQ: {
         const size_t body = has(mme::kOffMmv + 1) && confirm[mme::kOffMmv] != 0 ? mme::kBodyV1 : mme::kBodyV0;
-        return has(body + 12) && confirm[body + 4] == request[20] && Le(confirm, body + 8, 4) == Le(request, 24, 4) &&
-               Le(confirm, body + 6, 2) <= Le(request, 22, 2);
+        return has(body + 12) && same(body + 4, 20, 1) && same(body + 8, 24, 4) && noMore(body + 6, 22);
     }
     case mme::MMTYPE_WRITE_MODULE_REQ:
-        return has(29) && confirm[21] == request[20] && Le(confirm, 25, 4) == Le(request, 24, 4) &&
-               Le(confirm, 23, 2) == Le(request, 22, 2);
+        return has(29) && same(21, 20, 1) && same(25, 24, 4) && same(23, 22, 2);
     case mme::MMTYPE_MODULE_OPERATION_REQ:
-        if (!has(31) || Le(confirm, 29, 2) != Le(request, 25, 2)) {
+        if (!has(31) || !same(29, 25, 2)) {
             return false;
         }
-        if (Le(request, 25, 2) == 0x00) {
-            return has(47) && Le(confirm, 37, 2) == Le(request, 33, 2) && Le(confirm, 43, 4) == Le(request, 39, 4) &&
-                   Le(confirm, 41, 2) <= Le(request, 37, 2);
+        if (LoadLeN(&request[25], 2) == 0x00) {
+            return has(47) && same(37, 33, 2) && same(43, 39, 4) && noMore(41, 37);
         }
-        return has(52) && Le(confirm, 37, 4) == Le(request, 33, 4) && Le(confirm, 42, 2) == Le(request, 38, 2) &&
-               Le(confirm, 48, 4) == Le(request, 44, 4);
+        return has(52) && same(37, 33, 4) && same(42, 38, 2) && same(48, 44, 4);
     default:
         return false;
     }

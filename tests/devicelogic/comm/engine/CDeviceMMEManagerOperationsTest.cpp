@@ -11,6 +11,7 @@
 
 #include "devicelogic/comm/FakeServerLink.h"
 #include "devicelogic/comm/FrameBytes.h"
+#include "devicelogic/imagecore/ByteOrder.h"
 #include "fixtures/images/NvmImageBuilder.h"
 
 using namespace std::chrono_literals;
@@ -325,26 +326,17 @@ TEST_F(CDeviceMMEManagerOperationsTest, ConsoleRunnerProfile)
 
 namespace {
 
-uint32_t Le(std::span<const uint8_t> f, size_t at, size_t width)
-{
-    uint32_t v = 0;
-    for (size_t i = 0; i < width && at + i < f.size(); ++i) v |= static_cast<uint32_t>(f[at + i]) << (8 * i);
-    return v;
-}
+using halvex::LoadLeN;
+using halvex::StoreLeN;
 
-void PutLe(std::vector<uint8_t>& f, size_t at, uint32_t v, size_t width)
-{
-    for (size_t i = 0; i < width; ++i) f[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-bool IsModuleOperation(std::span<const uint8_t> request) { return Le(request, 15, 2) == 0xA0B0; }
+bool IsModuleOperation(std::span<const uint8_t> request) { return LoadLeN(&request[15], 2) == 0xA0B0; }
 
 // What a read request asks: read module (length u16 22, offset u32 24) or
 // module-operation read (length u16 37, offset u32 39).
 std::pair<uint32_t, uint32_t> Asked(std::span<const uint8_t> request)
 {
-    return IsModuleOperation(request) ? std::make_pair(Le(request, 39, 4), Le(request, 37, 2))
-                                      : std::make_pair(Le(request, 24, 4), Le(request, 22, 2));
+    return IsModuleOperation(request) ? std::make_pair(LoadLeN(&request[39], 4), LoadLeN(&request[37], 2))
+                                      : std::make_pair(LoadLeN(&request[24], 4), LoadLeN(&request[22], 2));
 }
 
 // A device's confirm to a read, written from the layouts, sending `length`
@@ -360,14 +352,14 @@ std::vector<uint8_t> ReadConfirm(bool module, std::span<const uint8_t> block, ui
     auto f = commtest::Confirm(std::max<size_t>(60, data + sent), module ? 0xA0B1 : 0xA025, 0, "02 22 22 22 22 00",
                                "00 b0 52 00 00 42");
     if (module) {
-        PutLe(f, 37, 0x7002, 2);
-        PutLe(f, 41, sent, 2);
-        PutLe(f, 43, offset, 4);
+        StoreLeN(&f[37], 2, 0x7002);
+        StoreLeN(&f[41], 2, sent);
+        StoreLeN(&f[43], 4, offset);
     } else {
         f[20] = offset >= block.size() ? 0x20 : 0;
         f[24] = 2;
-        PutLe(f, 26, sent, 2);
-        PutLe(f, 28, offset, 4);
+        StoreLeN(&f[26], 2, sent);
+        StoreLeN(&f[28], 4, offset);
     }
     std::copy_n(block.begin() + std::min<size_t>(offset, block.size()), sent,
                 f.begin() + static_cast<std::ptrdiff_t>(data));

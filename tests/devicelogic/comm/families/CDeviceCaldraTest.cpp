@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "devicelogic/comm/FrameBytes.h"
+#include "devicelogic/imagecore/ByteOrder.h"
 #include "fixtures/images/NvmImageBuilder.h"
 
 namespace {
@@ -234,10 +235,7 @@ TEST(ModuleOperationTest, ConfirmResults)
 
 namespace {
 
-void PutLe(std::vector<uint8_t>& f, size_t at, uint32_t value, size_t width)
-{
-    for (size_t i = 0; i < width && at + i < f.size(); ++i) f[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
+using halvex::StoreLeN;
 
 // Confirms written from the layouts. Read module: status 20, module 24,
 // length sent u16 26, offset u32 28, data 36 (two bytes further on in
@@ -250,8 +248,8 @@ std::vector<uint8_t> ReadModuleConfirm(uint32_t offset, uint8_t module, uint16_t
     auto f = commtest::Confirm(body + 16 + length, 0xA025, mmv);
     f[body] = status;
     f[body + 4] = module;
-    PutLe(f, body + 6, length, 2);
-    PutLe(f, body + 8, offset, 4);
+    StoreLeN(&f[body + 6], 2, length);
+    StoreLeN(&f[body + 8], 4, offset);
     return f;
 }
 
@@ -260,8 +258,8 @@ std::vector<uint8_t> WriteModuleConfirm(uint32_t offset, uint8_t module, uint16_
     auto f = commtest::Confirm(60, 0xA021);
     f[20] = status;
     f[21] = module;
-    PutLe(f, 23, count, 2);
-    PutLe(f, 25, offset, 4);
+    StoreLeN(&f[23], 2, count);
+    StoreLeN(&f[25], 4, offset);
     return f;
 }
 
@@ -279,19 +277,19 @@ std::vector<uint8_t> CommitConfirm(uint8_t what)
 std::vector<uint8_t> ModuleConfirm(uint16_t op, uint32_t session, uint16_t module = 0, uint32_t offset = 0)
 {
     auto f = commtest::Confirm(60, 0xA0B1);
-    PutLe(f, 29, op, 2);
-    PutLe(f, 37, session, 4);
-    PutLe(f, 42, module, 2);
-    PutLe(f, 48, offset, 4);
+    StoreLeN(&f[29], 2, op);
+    StoreLeN(&f[37], 4, session);
+    StoreLeN(&f[42], 2, module);
+    StoreLeN(&f[48], 4, offset);
     return f;
 }
 
 std::vector<uint8_t> ModuleReadConfirm(uint32_t offset, uint16_t length, uint16_t module = 0x7002)
 {
     auto f = commtest::Confirm(47 + length, 0xA0B1);
-    PutLe(f, 37, module, 2);
-    PutLe(f, 41, length, 2);
-    PutLe(f, 43, offset, 4);
+    StoreLeN(&f[37], 2, module);
+    StoreLeN(&f[41], 2, length);
+    StoreLeN(&f[43], 4, offset);
     return f;
 }
 
