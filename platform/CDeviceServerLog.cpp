@@ -80,9 +80,14 @@ void CDeviceServerLog::StartAnewWhenBeyondBound()
     if (fd >= 0 && IsRegular(fd)) {
         ::close(m_fd);
         m_fd = fd;
-    } else if (fd >= 0) {
+        return;
+    }
+    if (fd >= 0) {
         ::close(fd);
     }
+    // No new log (no descriptor left): the open one takes its name back and
+    // is started anew at a later line, rather than growing on as the copy.
+    (void)std::rename(old.c_str(), m_path.c_str());
 }
 
 void CDeviceServerLog::Write(std::string_view text, bool& atLineStart)

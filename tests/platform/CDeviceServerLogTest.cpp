@@ -2,14 +2,20 @@
 // latest run's reason for serving no interface as a client reads it back.
 #include "platform/CDeviceServerLog.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "fixtures/FolderEntries.h"
 #include "fixtures/TempRuntimeDir.h"
@@ -23,6 +29,36 @@ std::string ReadAll(const std::string& path)
     text << in.rdbuf();
     return text.str();
 }
+
+// No descriptor left for a while, as under a shortage: the limit is lowered
+// and every free number below it taken, so opening a file fails with EMFILE.
+class CNoDescriptorLeft {
+public:
+    CNoDescriptorLeft()
+    {
+        const int spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        ::getrlimit(RLIMIT_NOFILE, &m_kept);
+        rlimit low = m_kept;
+        low.rlim_cur = std::min<rlim_t>(m_kept.rlim_cur, 64);
+        ::setrlimit(RLIMIT_NOFILE, &low);
+        for (int fd = spare; fd >= 0; fd = ::fcntl(spare, F_DUPFD_CLOEXEC, 0)) {
+            m_taken.push_back(fd);
+        }
+    }
+    ~CNoDescriptorLeft()
+    {
+        for (const int fd : m_taken) {
+            ::close(fd);
+        }
+        ::setrlimit(RLIMIT_NOFILE, &m_kept);
+    }
+    CNoDescriptorLeft(const CNoDescriptorLeft&) = delete;
+    CNoDescriptorLeft& operator=(const CNoDescriptorLeft&) = delete;
+
+private:
+    rlimit m_kept{};
+    std::vector<int> m_taken;
+};
 
 class CDeviceServerLogTest : public ::testing::Test {
 protected:
@@ -122,6 +158,35 @@ TEST_F(CDeviceServerLogTest, WhileTheServerInChargeRunsItsLogStaysWithinItsBound
         EXPECT_EQ(first, last + 1);
         EXPECT_TRUE(current.ends_with(" Halvex: line " + std::to_string(kLines - 1) + " " + std::string(1000, 'x') + "\n"));
     }
+}
+
+// A log that cannot be started anew (no descriptor left for the new file)
+// keeps its name and goes on, and is started anew at a later line once it
+// can: it never goes on growing as the older copy, and no line is lost.
+TEST_F(CDeviceServerLogTest, ALogThatCannotStartAnewKeepsItsNameUntilItCan)
+{
+    std::ofstream(Path()) << std::string(CDeviceServerLog::kMaxBytes - 64, 'x') << '\n';
+    CDeviceServerLog log;
+    ASSERT_TRUE(log.Open(Path()));
+    log.StartAnewWhenLarge();
+    bool atLineStart = true;
+    log.Write("Halvex: before\n", atLineStart); // within the bound, its time read while files open
+    ASSERT_FALSE(std::filesystem::exists(Path() + ".old"));
+    {
+        const CNoDescriptorLeft shortage;
+        ASSERT_EQ(::open("/dev/null", O_RDONLY | O_CLOEXEC), -1);
+        log.Write("Halvex: in the shortage " + std::string(32, 's') + "\n", atLineStart);
+    }
+    EXPECT_TRUE(std::filesystem::exists(Path())) << "the log lost its name";
+    // The next line still goes to the full log, which then becomes the copy.
+    log.Write("Halvex: after it\n", atLineStart);
+    log.Write("Halvex: the new log's first\n", atLineStart);
+    const std::string current = ReadAll(Path());
+    EXPECT_TRUE(current.ends_with(" Halvex: the new log's first\n")) << current.size();
+    EXPECT_LE(current.size(), CDeviceServerLog::kMaxBytes);
+    const std::string old = ReadAll(Path() + ".old");
+    EXPECT_NE(old.find(" Halvex: in the shortage "), std::string::npos);
+    EXPECT_TRUE(old.ends_with(" Halvex: after it\n"));
 }
 
 TEST_F(CDeviceServerLogTest, TheLatestRunsReason)
