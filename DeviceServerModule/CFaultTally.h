@@ -45,10 +45,11 @@ public:
     // Writes one line for each cause counted since the last report, with how
     // many and the detail of the last, and nothing for the others.
     void Report(std::FILE* out);
+
+private:
     // The line (without its end) for `count` of `cause`, the last with `detail`.
     [[nodiscard]] static std::string Line(Cause cause, std::uint64_t count, std::int64_t detail);
 
-private:
     struct Entry {
         std::atomic<std::uint64_t> total{0};
         std::atomic<std::int64_t> last{0};
