@@ -67,9 +67,8 @@ public:
     // Does this confirm answer the transaction's request?
     using AnswerFn = std::function<bool(std::span<const uint8_t> confirm)>;
 
-    // `answers` empty: every confirm of the type from the device answers.
     CTransactionWaiter(uint16_t mmType, const _MacAddress& localMac, const _MacAddress& deviceMac,
-                       AnswerFn answers = {})
+                       AnswerFn answers)
         : CResponseWaiter(mmType, localMac, deviceMac), m_answers(std::move(answers))
     {
     }
@@ -80,7 +79,7 @@ public:
         TimedOut,
     };
 
-    bool Answers(std::span<const uint8_t> frame) const override { return !m_answers || m_answers(frame); }
+    bool Answers(std::span<const uint8_t> frame) const override { return m_answers(frame); }
     void OnResponses(std::vector<sCallbackData>& responses) override;
     void OnLinkLost() override;
     // True once the wait is over: fired, or its link lost.
