@@ -14,10 +14,9 @@ using Clock = std::chrono::steady_clock;
 } // namespace
 
 // One caller of DeliverUntil or DeliverWaiting: counted while it is inside,
-// holding the read turn while it reads and delivers. Both are given back on
-// every way out, an exception from the message callback too: a caller left
-// counted, or a turn never given back, would keep the reader thread off the
-// link for good.
+// holding the read turn while it reads. Both are given back on every way
+// out, an exception from the message callback too: a caller left counted, or
+// a turn never given back, would keep the reader thread off the link for good.
 class CClientIPC::CallerTurn {
 public:
     // The turn lock is held.
@@ -35,7 +34,8 @@ public:
         }
         if (--m_owner.m_callers == 0) {
             // A failed link goes back to the reader at once: it reports the loss.
-            m_owner.m_readerResume = Clock::now() + (linkFailed ? std::chrono::milliseconds(0) : kReaderPause);
+            m_owner.m_readerResume =
+                Clock::now() + (linkFailed ? std::chrono::milliseconds(0) : kReaderPause);
             if (linkFailed) {
                 m_owner.m_readerWake.notify_all();
             }
@@ -44,31 +44,25 @@ public:
     CallerTurn(const CallerTurn&) = delete;
     CallerTurn& operator=(const CallerTurn&) = delete;
 
-    // With the turn lock held and the turn free: one read without waiting,
-    // its messages delivered with the lock released, as the holder of the
-    // turn. A failed read marks the link failed.
-    PipeReadResult ReadOnce(const CallerLink& link)
+    // All with the turn lock held.
+    void Take()
     {
         m_reading = true;
         m_owner.m_reading = true;
-        m_lock.unlock();
-        const PipeReadResult result = m_owner.ReadAndDeliver(link.readPipe, link.generation, link.onMessage);
-        m_lock.lock();
-        GiveBack();
-        linkFailed = result == PipeReadResult::Failed;
-        return result;
+    }
+    // The holder of the turn goes on to read and deliver.
+    void StartRead() { m_owner.m_delivering = true; }
+    void GiveBack()
+    {
+        m_reading = false;
+        m_owner.m_reading = false;
+        m_owner.m_delivering = false;
+        m_owner.m_turnFree.notify_all();
     }
 
     bool linkFailed = false;
 
 private:
-    void GiveBack()
-    {
-        m_reading = false;
-        m_owner.m_reading = false;
-        m_owner.m_turnFree.notify_all();
-    }
-
     CClientIPC& m_owner;
     std::unique_lock<std::mutex>& m_lock;
     bool m_reading = false;
@@ -309,13 +303,13 @@ CClientIPC::CallerLink CClientIPC::LinkForCaller() const
 
 void CClientIPC::DeliverUntil(Clock::time_point until, const std::function<bool()>& done)
 {
-    const CallerLink link = LinkForCaller();
-    if (link.readPipe == 0) {
+    const auto [readPipe, generation, onMessage] = LinkForCaller();
+    if (readPipe == 0) {
         return;
     }
     std::unique_lock lock(m_turnLock);
     CallerTurn turn(*this, lock);
-    while (!turn.linkFailed && m_readerStop != link.generation && !done()) {
+    while (!turn.linkFailed && m_readerStop != generation && !done()) {
         if (m_reading) {
             // Another thread reads; what it delivers may be this caller's.
             if (m_turnFree.wait_until(lock, until) == std::cv_status::timeout) {
@@ -327,37 +321,61 @@ void CClientIPC::DeliverUntil(Clock::time_point until, const std::function<bool(
         if (left <= 0) {
             break;
         }
-        // Waited for without the turn: the turn is held only while a thread
-        // reads and delivers, so what it delivers is in once it is free.
+        turn.Take();
         lock.unlock();
-        const int ready = m_pipes.WaitReadable(link.readPipe, static_cast<int>(std::min<long long>(left, INT32_MAX)));
-        lock.lock();
+        const int ready = m_pipes.WaitReadable(readPipe, static_cast<int>(std::min<long long>(left, INT32_MAX)));
+        PipeReadResult result = PipeReadResult::Pending;
         if (ready < 0) {
-            turn.linkFailed = true;
-        } else if (ready > 0 && !m_reading) {
-            (void)turn.ReadOnce(link); // nothing when another caller took it first
+            result = PipeReadResult::Failed;
+        } else if (ready > 0) {
+            lock.lock();
+            turn.StartRead();
+            lock.unlock();
+            result = ReadAndDeliver(readPipe, generation, onMessage);
         }
+        lock.lock();
+        turn.GiveBack();
+        turn.linkFailed = result == PipeReadResult::Failed;
     }
 }
 
 void CClientIPC::DeliverWaiting()
 {
-    const CallerLink link = LinkForCaller();
-    if (link.readPipe == 0) {
+    const auto [readPipe, generation, onMessage] = LinkForCaller();
+    if (readPipe == 0) {
         return;
     }
     std::unique_lock lock(m_turnLock);
     CallerTurn turn(*this, lock); // counted: the reader thread takes no new turn meanwhile
-    while (!turn.linkFailed && m_readerStop != link.generation) {
-        if (m_reading) {
-            // A read in progress elsewhere: what it read is delivered first.
+    while (!turn.linkFailed && m_readerStop != generation) {
+        if (m_delivering) {
+            // A read in progress, over soon: what it read is delivered first.
             m_turnFree.wait(lock);
             continue;
         }
-        const PipeReadResult result = turn.ReadOnce(link);
-        if (result != PipeReadResult::Whole && result != PipeReadResult::MoreData) {
-            return; // nothing left, or the link failed
+        if (!m_reading) {
+            // Read as the holder of the turn, without waiting: Pending once nothing is left.
+            turn.Take();
+            turn.StartRead();
+            lock.unlock();
+            const PipeReadResult result = ReadAndDeliver(readPipe, generation, onMessage);
+            lock.lock();
+            turn.GiveBack();
+            turn.linkFailed = result == PipeReadResult::Failed;
+            if (result != PipeReadResult::Whole && result != PipeReadResult::MoreData) {
+                return;
+            }
+            continue;
         }
+        // Another caller holds the turn and waits for the link: what waits
+        // wakes it at once, and it reads and delivers that.
+        lock.unlock();
+        const int ready = m_pipes.WaitReadable(readPipe, 0);
+        lock.lock();
+        if (ready <= 0 && !m_delivering) {
+            return; // nothing waits (a failed link is that caller's to see)
+        }
+        m_turnFree.wait_for(lock, kReaderPause);
     }
 }
 
@@ -392,11 +410,13 @@ void CClientIPC::ClientReaderThread(MessageFn onMessage, int readPipe, uint64_t 
                 continue; // a caller reads it
             }
             m_reading = true;
+            m_delivering = true;
         }
         const PipeReadResult result = ready < 0 ? PipeReadResult::Failed : ReadAndDeliver(readPipe, generation, onMessage);
         {
             std::lock_guard lock(m_turnLock);
             m_reading = false;
+            m_delivering = false;
             m_turnFree.notify_all();
         }
         if (result == PipeReadResult::Failed) {

@@ -49,11 +49,12 @@ public:
     void Disconnect() override;
     // While callers wait here the reader thread steps aside; one of them at a
     // time reads and delivers, so a confirm reaches its waiter on the
-    // waiter's own thread. The reader takes over again kReaderPause after the
-    // last caller left (at once when the link failed).
+    // waiter's own thread. The reader takes over again kReaderPause after
+    // the last caller left (at once when the link failed).
     void DeliverUntil(std::chrono::steady_clock::time_point until, const std::function<bool()>& done) override;
     // As a caller of DeliverUntil, until nothing is left to read. A read in
-    // progress elsewhere is delivered before this returns.
+    // progress elsewhere is delivered before this returns; a caller waiting
+    // in DeliverUntil meanwhile reads what waits itself.
     void DeliverWaiting() override;
 
     // Cuts whole messages off the front of the bytes; returns the bytes consumed.
@@ -103,7 +104,8 @@ private:
     std::condition_variable m_turnFree;   // a read ended: callers look again
     std::condition_variable m_readerWake; // callers left, or the link closed
     int m_callers = 0;                    // guarded by m_turnLock: threads in DeliverUntil or DeliverWaiting
-    bool m_reading = false;               // guarded by m_turnLock: a thread reads and delivers now
+    bool m_reading = false;               // guarded by m_turnLock: a thread holds the read turn
+    bool m_delivering = false;            // guarded by m_turnLock: the holder reads and delivers now
     std::chrono::steady_clock::time_point m_readerResume; // guarded by m_turnLock
     uint64_t m_readerStop = 0;            // guarded by m_turnLock: the generation closed by the owner
     CMessageCutter m_cutter;              // used only by the thread that is reading
