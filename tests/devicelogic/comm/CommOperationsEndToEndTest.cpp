@@ -19,8 +19,7 @@
 #include "devicelogic/comm/FrameBytes.h"
 #include "fixtures/TestEnv.h"
 #include "fixtures/images/NvmImageBuilder.h"
-#include "fixtures/netns/CTestHalvex.h"
-#include "fixtures/netns/TestNetworkOrSkip.h"
+#include "devicelogic/comm/PlcsimEndToEndTest.h"
 #include "platform/CPipe.h"
 
 using namespace std::chrono_literals;
@@ -47,13 +46,14 @@ std::vector<uint8_t> RandomBytes(size_t n, unsigned seed)
     return out;
 }
 
-class CommOperationsTest : public ::testing::Test {
+class CommOperationsTest : public commtest::PlcsimEndToEndTest {
 protected:
     void SetUp() override
     {
-        HALVEX_TEST_NETWORK_OR_SKIP(m_network, 1);
-        m_halvex.emplace(*m_network, halvex::test::BinDir() + "/Halvex");
-        ASSERT_TRUE(m_halvex->Started());
+        PlcsimEndToEndTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
         m_ipc = std::make_unique<CClientIPC>(CPipe::GetInstance(), commtest::EndToEndIpcTimings());
         m_engine = std::make_unique<CDeviceMMEManager>(*m_ipc, TakeDeviceServerInitLock, Timings());
         m_engine->SetStatusCallback([this](int, const std::string& text) {
@@ -74,7 +74,7 @@ protected:
     plcsim::SimDevice& AddDevice(uint8_t n, int32_t chip, std::vector<plcsim::SimStation> stations = {})
     {
         plcsim::SimDeviceConfig c;
-        c.port = m_network->Pairs()[0].peerInterface;
+        c.port = PeerPort();
         c.mac = DeviceMac(n);
         c.chipId = chip;
         c.version = "OPS-" + std::to_string(n);
@@ -85,22 +85,12 @@ protected:
 
     void Start()
     {
-        std::string error;
-        ASSERT_TRUE(plcsim::StartInPeer(m_runner, *m_network, error)) << error;
+        StartSimulator();
         ASSERT_EQ(m_engine->InitializeDeviceServer(), MME_OK);
         ASSERT_EQ(m_engine->ListenOnNICs({Nic()}), MME_OK);
     }
 
-    _MacAddress Nic() const { return M(m_network->Pairs()[0].dutMac); }
-
-    sDeviceSelection Select(uint8_t n, int32_t chip) const
-    {
-        sDeviceSelection s;
-        s.nicMac = Nic();
-        s.deviceMac = M(DeviceMac(n));
-        s.deviceId = chip;
-        return s;
-    }
+    sDeviceSelection Select(uint8_t n, int32_t chip) const { return SelectOn(DeviceMac(n), chip); }
 
     std::vector<std::string> TakeStatus()
     {
@@ -124,15 +114,12 @@ protected:
     template <class F>
     auto Sim(uint8_t n, F&& f)
     {
-        return m_runner.With([&](plcsim::SimNetwork& net) { return f(*net.Device(DeviceMac(n))); });
+        return OnDevice(DeviceMac(n), std::forward<F>(f));
     }
 
     // Lets a device that was told to restart come back.
     static void AwaitReboot() { std::this_thread::sleep_for(kReboot + 100ms); }
 
-    std::unique_ptr<netns::CTestNetwork> m_network;
-    std::optional<netns::CTestHalvex> m_halvex;
-    plcsim::SimRunner m_runner;
     std::unique_ptr<CClientIPC> m_ipc;
     std::unique_ptr<CDeviceMMEManager> m_engine;
     std::mutex m_statusLock;

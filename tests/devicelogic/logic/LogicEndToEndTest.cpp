@@ -14,6 +14,7 @@
 #include "SimInNetwork.h"
 #include "SimRunner.h"
 #include "LogicTestStack.h"
+#include "devicelogic/comm/PlcsimEndToEndTest.h"
 #include "devicelogic/comm/engine/CClientIPC.h"
 #include "devicelogic/comm/CCommModuleWrapper.h"
 #include "devicelogic/comm/CCommModuleWrapper_ZEM.h"
@@ -26,8 +27,6 @@
 #include "devicelogic/logic/CZEMOperation.h"
 #include "fixtures/TestEnv.h"
 #include "fixtures/images/NvmImageBuilder.h"
-#include "fixtures/netns/CTestHalvex.h"
-#include "fixtures/netns/TestNetworkOrSkip.h"
 #include "platform/COSCalls.h"
 #include "platform/CPipe.h"
 
@@ -67,15 +66,8 @@ std::vector<uint32_t> ManagementAddresses(std::span<const uint8_t> frame)
     return out;
 }
 
-class LogicEndToEndTest : public ::testing::Test {
+class LogicEndToEndTest : public commtest::PlcsimEndToEndTest {
 protected:
-    void SetUp() override
-    {
-        HALVEX_TEST_NETWORK_OR_SKIP(m_network, 1);
-        m_halvex.emplace(*m_network, fx::BinDir() + "/Halvex");
-        ASSERT_TRUE(m_halvex->Started());
-    }
-
     void TearDown() override
     {
         if (m_stack.facade) m_stack.facade->Shutdown();
@@ -89,7 +81,7 @@ protected:
                                  std::vector<uint8_t> pib = {})
     {
         plcsim::SimDeviceConfig c;
-        c.port = m_network->Pairs()[0].peerInterface;
+        c.port = PeerPort();
         c.mac = DeviceMac(n);
         c.chipId = chip;
         c.version = "LOGIC-" + std::to_string(n);
@@ -103,8 +95,7 @@ protected:
     // Starts the simulator and builds the device logic over the real comm module.
     void Start(AddressWatcherSettings watcherSettings = {})
     {
-        std::string error;
-        ASSERT_TRUE(plcsim::StartInPeer(m_runner, *m_network, error)) << error;
+        StartSimulator();
         m_stack.Build(watcherSettings);
         m_facade = m_stack.facade.get();
         m_watcher = m_stack.watcher;
@@ -150,17 +141,9 @@ protected:
         });
     }
 
-    _MacAddress Nic() const { return M(m_network->Pairs()[0].dutMac); }
     const std::string& DutInterface() const { return m_network->Pairs()[0].dutInterface; }
 
-    sDeviceSelection Select(uint8_t n, int32_t chip) const
-    {
-        sDeviceSelection s;
-        s.nicMac = Nic();
-        s.deviceMac = M(DeviceMac(n));
-        s.deviceId = chip;
-        return s;
-    }
+    sDeviceSelection Select(uint8_t n, int32_t chip) const { return SelectOn(DeviceMac(n), chip); }
 
     std::vector<sNICInfoEx> WorkingList()
     {
@@ -233,7 +216,7 @@ protected:
     template <class F>
     auto Sim(uint8_t n, F&& f)
     {
-        return m_runner.With([&](plcsim::SimNetwork& net) { return f(*net.Device(DeviceMac(n))); });
+        return OnDevice(DeviceMac(n), std::forward<F>(f));
     }
     size_t Requests(uint16_t type)
     {
@@ -245,10 +228,7 @@ protected:
     }
     static void AwaitReboot() { std::this_thread::sleep_for(kReboot + 100ms); }
 
-    std::unique_ptr<netns::CTestNetwork> m_network;
-    std::optional<netns::CTestHalvex> m_halvex;
     netns::CChildProcess m_restarted;
-    plcsim::SimRunner m_runner;
     logictest::LogicTestStack m_stack;
     CZEMLogicWrapper* m_facade = nullptr;
     CAddressWatcher* m_watcher = nullptr;

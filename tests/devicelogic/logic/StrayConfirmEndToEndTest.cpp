@@ -14,12 +14,11 @@
 #include "SimPib.h"
 #include "SimRunner.h"
 #include "LogicTestStack.h"
+#include "devicelogic/comm/PlcsimEndToEndTest.h"
 #include "devicelogic/comm/FrameBytes.h"
 #include "devicelogic/comm/frames/MMEResult.h"
 #include "fixtures/TestEnv.h"
 #include "fixtures/images/NvmImageBuilder.h"
-#include "fixtures/netns/CTestHalvex.h"
-#include "fixtures/netns/TestNetworkOrSkip.h"
 
 using namespace std::chrono_literals;
 namespace fx = halvex::test;
@@ -115,15 +114,8 @@ const Row kRows[] = {
 
 size_t Chunks(size_t bytes, size_t chunk) { return (bytes + chunk - 1) / chunk; }
 
-class StrayConfirmEndToEndTest : public ::testing::Test {
+class StrayConfirmEndToEndTest : public commtest::PlcsimEndToEndTest {
 protected:
-    void SetUp() override
-    {
-        HALVEX_TEST_NETWORK_OR_SKIP(m_network, 1);
-        m_halvex.emplace(*m_network, fx::BinDir() + "/Halvex");
-        ASSERT_TRUE(m_halvex->Started());
-    }
-
     void TearDown() override
     {
         m_runner.Stop();
@@ -145,7 +137,7 @@ protected:
     void AddDevice(uint8_t n, int32_t chip)
     {
         plcsim::SimDeviceConfig c;
-        c.port = m_network->Pairs()[0].peerInterface;
+        c.port = PeerPort();
         c.mac = DeviceMac(n);
         c.chipId = chip;
         c.version = "STRAY-" + std::to_string(n);
@@ -156,8 +148,7 @@ protected:
 
     void Start()
     {
-        std::string error;
-        ASSERT_TRUE(plcsim::StartInPeer(m_runner, *m_network, error)) << error;
+        StartSimulator();
         CommTimings timings = commtest::EndToEndTimings();
         timings.longWindow = kChunkWindow;
         timings.shortWindow = kKeyWindow;
@@ -168,21 +159,12 @@ protected:
         ASSERT_EQ(m_facade->ListenOnNICs({Nic()}), MME_OK);
     }
 
-    _MacAddress Nic() const { return M(m_network->Pairs()[0].dutMac); }
-
-    sDeviceSelection Select(uint8_t n, int32_t chip) const
-    {
-        sDeviceSelection s;
-        s.nicMac = Nic();
-        s.deviceMac = M(DeviceMac(n));
-        s.deviceId = chip;
-        return s;
-    }
+    sDeviceSelection Select(uint8_t n, int32_t chip) const { return SelectOn(DeviceMac(n), chip); }
 
     template <class F>
     auto Sim(uint8_t n, F&& f)
     {
-        return m_runner.With([&](plcsim::SimNetwork& net) { return f(*net.Device(DeviceMac(n))); });
+        return OnDevice(DeviceMac(n), std::forward<F>(f));
     }
 
     // The upgrade's files for the chip: firmware, and a block holding another key.
@@ -238,9 +220,6 @@ protected:
                 .value = hit.value};
     }
 
-    std::unique_ptr<netns::CTestNetwork> m_network;
-    std::optional<netns::CTestHalvex> m_halvex;
-    plcsim::SimRunner m_runner;
     logictest::LogicTestStack m_stack;
     CZEMLogicWrapper* m_facade = nullptr;
 };
