@@ -9,9 +9,11 @@
 #include <functional>
 #include <optional>
 #include <regex>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include "DeviceServerModule/ProbeClient.h"
 #include "DeviceServerModule/TestFrames.h"
@@ -293,6 +295,30 @@ protected:
         }
     }
     static constexpr const char* kLogFiles[] = {"/halvex/Halvex.log.old", "/halvex/Halvex.log"};
+    // The number the next descriptor a process opens gets.
+    static int LowestFreeDescriptor(pid_t pid)
+    {
+        std::set<int> open;
+        CountEntries("/proc/" + std::to_string(pid) + "/fd", [&](const std::string& fd) {
+            open.insert(std::stoi(fd));
+            return true;
+        });
+        int lowest = 0;
+        while (open.contains(lowest)) {
+            ++lowest;
+        }
+        return lowest;
+    }
+    // Lowers a running process's soft descriptor limit; its hard limit stays.
+    static bool LowerSoftLimit(pid_t pid, int limit)
+    {
+        rlimit current{};
+        if (::prlimit(pid, RLIMIT_NOFILE, nullptr, &current) != 0) {
+            return false;
+        }
+        const rlimit lowered{static_cast<rlim_t>(limit), current.rlim_max};
+        return ::prlimit(pid, RLIMIT_NOFILE, &lowered, nullptr) == 0;
+    }
     // Open descriptors of a process numbered below `limit`: those the limit
     // counts (one inherited above it takes no place under it).
     static int DescriptorsBelow(pid_t pid, int limit)
@@ -367,10 +393,11 @@ TEST_F(HalvexFloodTest, SilentConnectionFloodKeepsTheServerUpAndClientsServed)
     EXPECT_TRUE(ServerRuns());
 }
 
-// 48 descriptors, with clients holding all but a few of them: the flood's
-// connections find none left, so accepting them fails. The server counts
-// the failures for its tick's log, goes on, takes the next client once the
-// flood is gone, and logs that it works again.
+// 48 descriptors, with clients holding most of them, and then the limit
+// lowered to the descriptors the server holds: the flood's connections find
+// none left, so accepting them fails. The server counts the failures for its
+// tick's log, goes on, takes the next client once the crowd and the flood
+// are gone, and logs that it works again.
 TEST_F(HalvexFloodTest, FloodUnderATinyDescriptorLimitNeverEndsTheServer)
 {
     constexpr int kLimit = 48;
@@ -380,6 +407,9 @@ TEST_F(HalvexFloodTest, FloodUnderATinyDescriptorLimitNeverEndsTheServer)
     while (crowd.size() < 16 && DescriptorsBelow(m_halvex.Pid(), kLimit) + 6 <= kLimit) {
         crowd.push_back(NewClient());
     }
+    // What the crowd leaves free depends on how many descriptors a client
+    // and the server's own start take; with none left, any accept fails.
+    ASSERT_TRUE(LowerSoftLimit(m_halvex.Pid(), LowestFreeDescriptor(m_halvex.Pid())));
     ProbeClient flooder(HALVEX_PROBE, m_runtime.Path());
     ASSERT_EQ(flooder.Ask("flood 300"), "flooded 300");
     const std::string failed = "Halvex: the registration pipe failed accepting a connection";
