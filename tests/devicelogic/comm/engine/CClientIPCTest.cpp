@@ -152,6 +152,22 @@ ClientIPCTimings Fast()
     return {200ms, 500ms, 500ms};
 }
 
+// A client registered with a stand-in server that serves it; what it is
+// delivered goes to the inbox, which outlives it.
+class ConnectedClientIPCTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(client.Connect(inbox.Fn(), nullptr), IPC_OK);
+        ASSERT_TRUE(server.WaitRegistered());
+    }
+
+    TempRuntimeDir runtime;
+    Inbox inbox;
+    CClientIPC client{CPipe::GetInstance(), Fast()};
+    StandInServer server{ServerMode::Serve};
+};
+
 } // namespace
 
 TEST(CClientIPCTest, RegistersAndCutsTheStreamIntoMessages)
@@ -307,14 +323,8 @@ TEST(CClientIPCTest, DisconnectWhileTheReaderReconnectsFromItsCallback)
     EXPECT_EQ(reconnect, IPC_OPEN_SERVER_PIPE_FAILED);
 }
 
-TEST(CClientIPCTest, AWaitingCallerReadsTheLinkItselfAndHandsItBack)
+TEST_F(ConnectedClientIPCTest, AWaitingCallerReadsTheLinkItselfAndHandsItBack)
 {
-    TempRuntimeDir runtime;
-    CClientIPC client(CPipe::GetInstance(), Fast());
-    StandInServer server(ServerMode::Serve);
-    Inbox inbox;
-    ASSERT_EQ(client.Connect(inbox.Fn(), nullptr), IPC_OK);
-    ASSERT_TRUE(server.WaitRegistered());
     const auto self = std::this_thread::get_id();
 
     // What comes while a caller waits is delivered on the caller's thread,
@@ -424,14 +434,8 @@ TEST(CClientIPCTest, ACallbackThatThrowsOnACallersReadLeavesTheLinkServed)
 // What already waits in the link has been delivered once DeliverWaiting
 // returns, in order; with nothing waiting it returns without waiting for
 // more, also while another caller holds the link waiting for its confirm.
-TEST(CClientIPCTest, WhatWaitsInTheLinkIsDeliveredBeforeDeliverWaitingReturns)
+TEST_F(ConnectedClientIPCTest, WhatWaitsInTheLinkIsDeliveredBeforeDeliverWaitingReturns)
 {
-    TempRuntimeDir runtime;
-    CClientIPC client(CPipe::GetInstance(), Fast());
-    StandInServer server(ServerMode::Serve);
-    Inbox inbox;
-    ASSERT_EQ(client.Connect(inbox.Fn(), nullptr), IPC_OK);
-    ASSERT_TRUE(server.WaitRegistered());
     const auto numbered = [](size_t i) { return *ipc::BuildMessage(IPC_INIT_RSP, std::vector<uint8_t>{static_cast<uint8_t>(i)}); };
 
     constexpr size_t kWaiting = 50;
@@ -473,5 +477,4 @@ TEST(CClientIPCTest, WhatWaitsInTheLinkIsDeliveredBeforeDeliverWaitingReturns)
     stop = true;
     server.Write(numbered(0)); // wakes the other caller to look at its flag
     other.join();
-    client.Disconnect(); // before the inbox goes
 }
