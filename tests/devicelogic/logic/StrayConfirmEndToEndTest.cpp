@@ -16,6 +16,8 @@
 #include "LogicTestStack.h"
 #include "devicelogic/comm/PlcsimEndToEndTest.h"
 #include "devicelogic/comm/FrameBytes.h"
+#include "devicelogic/comm/families/ChipTraits.h"
+#include "devicelogic/comm/frames/MMEFrame.h"
 #include "devicelogic/comm/frames/MMEResult.h"
 #include "fixtures/TestEnv.h"
 #include "fixtures/images/NvmImageBuilder.h"
@@ -25,14 +27,6 @@ namespace fx = halvex::test;
 using commtest::M;
 
 namespace {
-
-constexpr int32_t kBrivo = 0x5E00;
-constexpr int32_t kCaldra = 0x2C97FC;
-constexpr int32_t kEttrin = 0x2E350F;
-
-constexpr uint16_t kWriteModule = 0xA020;
-constexpr uint16_t kReadModule = 0xA024;
-constexpr uint16_t kModuleOperation = 0xA0B0;
 
 // Every chunk and commit waits 1500 ms, a key read 4000 ms. A late confirm
 // leaves 1000 ms after its chunk's window closed, while the next operation
@@ -84,31 +78,36 @@ struct Row {
 };
 
 using enum plcsim::FaultKind;
+using mme::MMTYPE_MODULE_OPERATION_REQ;
+using mme::MMTYPE_READ_MODULE_REQ;
+using mme::MMTYPE_WRITE_MODULE_REQ;
 
 const Row kRows[] = {
-    {"read-module read, a chunk confirmed twice", kBrivo, Operation::Multicast,
-     {{Duplicate, kReadModule, From::First, 5}}, MME_OK, Then::Nothing},
-    {"read-module read, a chunk confirmed late", kBrivo, Operation::Multicast,
-     {{Delay, kReadModule, From::First, 5, kLateMs}}, MME_TIMEOUT, Then::ReadKey},
-    {"module-operation read, a chunk confirmed twice", kCaldra, Operation::Multicast,
-     {{Duplicate, kModuleOperation, From::First, 3}}, MME_OK, Then::Nothing},
-    {"module-operation read, a chunk confirmed late", kEttrin, Operation::Nni,
-     {{Delay, kModuleOperation, From::First, 3, kLateMs}}, MME_TIMEOUT, Then::ReadKey},
-    {"write-module write, a chunk confirmed twice", kBrivo, Operation::Multicast,
-     {{Duplicate, kWriteModule, From::First, 5}}, MME_OK, Then::Nothing},
-    {"write-module write, a chunk confirmed late", kBrivo, Operation::Multicast,
-     {{Delay, kWriteModule, From::First, 5, kLateMs}}, MME_TIMEOUT, Then::Again},
-    {"write-module upgrade, a firmware chunk confirmed twice", kBrivo, Operation::Upgrade,
-     {{Duplicate, kWriteModule, From::First, 3}}, MME_OK, Then::Nothing},
-    {"module-operation write, a chunk confirmed twice", kCaldra, Operation::Multicast,
-     {{Duplicate, kModuleOperation, From::Writes, 3}}, MME_OK, Then::Nothing},
-    {"module-operation write, a chunk confirmed late", kCaldra, Operation::Multicast,
-     {{Delay, kModuleOperation, From::Writes, 3, kLateMs}}, MME_TIMEOUT, Then::Again},
-    {"commit refused after a chunk confirmed twice", kCaldra, Operation::Multicast,
-     {{Duplicate, kModuleOperation, From::Writes, 3}, {Status, kModuleOperation, From::Commit, 0}},
+    {"read-module read, a chunk confirmed twice", CHIP_BRIVO_ID, Operation::Multicast,
+     {{Duplicate, MMTYPE_READ_MODULE_REQ, From::First, 5}}, MME_OK, Then::Nothing},
+    {"read-module read, a chunk confirmed late", CHIP_BRIVO_ID, Operation::Multicast,
+     {{Delay, MMTYPE_READ_MODULE_REQ, From::First, 5, kLateMs}}, MME_TIMEOUT, Then::ReadKey},
+    {"module-operation read, a chunk confirmed twice", CHIP_CALDRA, Operation::Multicast,
+     {{Duplicate, MMTYPE_MODULE_OPERATION_REQ, From::First, 3}}, MME_OK, Then::Nothing},
+    {"module-operation read, a chunk confirmed late", CHIP_ETTRIN, Operation::Nni,
+     {{Delay, MMTYPE_MODULE_OPERATION_REQ, From::First, 3, kLateMs}}, MME_TIMEOUT, Then::ReadKey},
+    {"write-module write, a chunk confirmed twice", CHIP_BRIVO_ID, Operation::Multicast,
+     {{Duplicate, MMTYPE_WRITE_MODULE_REQ, From::First, 5}}, MME_OK, Then::Nothing},
+    {"write-module write, a chunk confirmed late", CHIP_BRIVO_ID, Operation::Multicast,
+     {{Delay, MMTYPE_WRITE_MODULE_REQ, From::First, 5, kLateMs}}, MME_TIMEOUT, Then::Again},
+    {"write-module upgrade, a firmware chunk confirmed twice", CHIP_BRIVO_ID, Operation::Upgrade,
+     {{Duplicate, MMTYPE_WRITE_MODULE_REQ, From::First, 3}}, MME_OK, Then::Nothing},
+    {"module-operation write, a chunk confirmed twice", CHIP_CALDRA, Operation::Multicast,
+     {{Duplicate, MMTYPE_MODULE_OPERATION_REQ, From::Writes, 3}}, MME_OK, Then::Nothing},
+    {"module-operation write, a chunk confirmed late", CHIP_CALDRA, Operation::Multicast,
+     {{Delay, MMTYPE_MODULE_OPERATION_REQ, From::Writes, 3, kLateMs}}, MME_TIMEOUT, Then::Again},
+    {"commit refused after a chunk confirmed twice", CHIP_CALDRA, Operation::Multicast,
+     {{Duplicate, MMTYPE_MODULE_OPERATION_REQ, From::Writes, 3},
+      {Status, MMTYPE_MODULE_OPERATION_REQ, From::Commit, 0}},
      MME_COMMIT_FAILED, Then::Nothing},
-    {"upgrade's commit refused after a chunk confirmed twice", kCaldra, Operation::Upgrade,
-     {{Duplicate, kModuleOperation, From::Writes, 2}, {Status, kModuleOperation, From::Commit, 0}},
+    {"upgrade's commit refused after a chunk confirmed twice", CHIP_CALDRA, Operation::Upgrade,
+     {{Duplicate, MMTYPE_MODULE_OPERATION_REQ, From::Writes, 2},
+      {Status, MMTYPE_MODULE_OPERATION_REQ, From::Commit, 0}},
      MME_COMMIT_FAILED, Then::Nothing},
 };
 
@@ -126,12 +125,12 @@ protected:
     // The block an adapter of the chip starts with: the family's form, holding kKey.
     static plcsim::Bytes Block(int32_t chip, const plcsim::Key& key)
     {
-        if (chip == kBrivo) {
+        if (chip == CHIP_BRIVO_ID) {
             plcsim::Bytes pib = fx::MakeBrivoPib();
             EXPECT_TRUE(plcsim::SetPibNmk(plcsim::PibForm::Plain, pib, key));
             return pib;
         }
-        return fx::MakeNvmImageHoldingKey(chip == kEttrin ? fx::kEttrinPibLength : fx::kCaldraPibLength, key);
+        return fx::MakeNvmImageHoldingKey(chip == CHIP_ETTRIN ? fx::kEttrinPibLength : fx::kCaldraPibLength, key);
     }
 
     void AddDevice(uint8_t n, int32_t chip)
@@ -171,7 +170,7 @@ protected:
     std::pair<std::string, std::string> Files(int32_t chip)
     {
         const std::string stem = m_halvex->RuntimeDir() + "/" + std::to_string(chip);
-        const auto firmware = chip == kBrivo ? fx::MakeOldFirmwareChain(20000, 7)
+        const auto firmware = chip == CHIP_BRIVO_ID ? fx::MakeOldFirmwareChain(20000, 7)
                                              : fx::MakeFirmwareNamingChip("fw-Caldra-3", 4096);
         const auto pib = Block(chip, kUpgradeKey);
         std::ofstream(stem + ".nvm", std::ios::binary)
