@@ -354,6 +354,8 @@ TEST(ConfirmEchoTest, AConfirmAnswersOnlyTheRequestWhoseFieldsItEchoes)
         {"write: its module, offset and count", oskel, writeModule, WriteModuleConfirm(1024, 2, 600), true},
         {"write: refused, nothing written", oskel, writeModule, WriteModuleConfirm(1024, 2, 0, 1), true},
         {"write: the chunk before", oskel, writeModule, WriteModuleConfirm(0, 2, 1024), false},
+        {"write: another offset, the same count", oskel, writeModule, WriteModuleConfirm(424, 2, 600), false},
+        {"write: the chunk before refused", oskel, writeModule, WriteModuleConfirm(0, 2, 0, 1), false},
         {"write: another module", oskel, writeModule, WriteModuleConfirm(1024, 1, 600), false},
         {"write: another count", oskel, writeModule, WriteModuleConfirm(1024, 2, 1024), false},
         {"write: taken, nothing written", oskel, writeModule, WriteModuleConfirm(1024, 2, 0), false},
