@@ -85,7 +85,7 @@ public:
     // rest of one, or the end of a broken connection. 1 then, 0 when
     // `milliseconds` passed first (a negative time waits without limit), -1
     // for an unknown handle or one not connected.
-    int WaitReadable(int pipe, int milliseconds);
+    virtual int WaitReadable(int pipe, int milliseconds);
     // Looks, without waiting, whether the connection holds an unread message
     // or the end of a broken connection (the rest of a message read in part
     // is not counted): 1 then, 0 when not, -1 for an unknown handle or one

@@ -6,7 +6,10 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <optional>
 #include <thread>
 
 #include <stdlib.h>
@@ -152,6 +155,37 @@ ClientIPCTimings Fast()
     return {200ms, 500ms, 500ms};
 }
 
+// The client's pipes, whose waits for the link a test can step into: the
+// hook runs first on every WaitReadable, and a wait it answers itself does
+// not happen. Without a hook they are the ordinary pipes.
+class HookedPipe : public CPipe {
+public:
+    using Hook = std::function<std::optional<int>(int pipe)>;
+    void SetHook(Hook hook)
+    {
+        std::lock_guard g(m_lock);
+        m_hook = std::move(hook);
+    }
+    int WaitReadable(int pipe, int milliseconds) override
+    {
+        Hook hook;
+        {
+            std::lock_guard g(m_lock);
+            hook = m_hook;
+        }
+        if (hook) {
+            if (const auto answer = hook(pipe)) {
+                return *answer;
+            }
+        }
+        return CPipe::WaitReadable(pipe, milliseconds);
+    }
+
+private:
+    std::mutex m_lock;
+    Hook m_hook; // guarded by m_lock
+};
+
 // A client registered with a stand-in server that serves it; what it is
 // delivered goes to the inbox, which outlives it.
 class ConnectedClientIPCTest : public ::testing::Test {
@@ -164,7 +198,8 @@ protected:
 
     TempRuntimeDir runtime;
     Inbox inbox;
-    CClientIPC client{CPipe::GetInstance(), Fast()};
+    HookedPipe pipes;
+    CClientIPC client{pipes, Fast()};
     StandInServer server{ServerMode::Serve};
 };
 
@@ -477,4 +512,74 @@ TEST_F(ConnectedClientIPCTest, WhatWaitsInTheLinkIsDeliveredBeforeDeliverWaiting
     stop = true;
     server.Write(numbered(0)); // wakes the other caller to look at its flag
     other.join();
+}
+
+// Two transactions over one link: one waits for its confirm, and the other,
+// about to send its request, has what waits in the link delivered first.
+// The confirm comes just as the waiting caller goes on to wait for the link,
+// and the other caller looks at the link right then. What it finds must not
+// be taken from under that wait: the waiting caller would then wait out its
+// whole window with its confirm in. Here a wait that finds nothing to read
+// stands for that window running out, so no wait takes real time.
+TEST_F(ConnectedClientIPCTest, AConfirmThatComesAsItsCallerGoesToWaitEndsTheWait)
+{
+    struct Stage {
+        std::mutex lock;
+        std::condition_variable changed;
+        std::thread::id waiting = std::this_thread::get_id();
+        std::optional<std::thread::id> other; // guarded by lock, like the flags
+        bool staged = false;
+        bool otherLooked = false; // the other caller waited on the link: its read turn was taken
+        bool otherReturned = false;
+        bool windowRanOut = false;
+        std::thread otherCaller;
+    };
+    // Shared, as the reader thread may still be in the hook when the test ends.
+    const auto stage = std::make_shared<Stage>();
+    const auto confirm = *ipc::BuildMessage(IPC_ETH_FRAME, std::vector<uint8_t>{0xA1});
+    pipes.SetHook([this, stage, confirm](int handle) -> std::optional<int> {
+        const auto self = std::this_thread::get_id();
+        std::unique_lock g(stage->lock);
+        if (self == stage->waiting) {
+            if (!std::exchange(stage->staged, true)) {
+                g.unlock();
+                server.Write(confirm);
+                stage->otherCaller = std::thread([this, stage] {
+                    {
+                        std::lock_guard og(stage->lock);
+                        stage->other = std::this_thread::get_id();
+                    }
+                    client.DeliverWaiting();
+                    std::lock_guard og(stage->lock);
+                    stage->otherReturned = true;
+                    stage->changed.notify_all();
+                });
+                g.lock();
+                // The other caller either took the confirm or found the link held for this wait.
+                stage->changed.wait_for(g, 10s, [&] { return stage->otherLooked || stage->otherReturned; });
+            }
+            g.unlock();
+            const int ready = pipes.CPipe::WaitReadable(handle, 0);
+            g.lock();
+            stage->windowRanOut = stage->windowRanOut || ready == 0;
+            return ready;
+        }
+        if (stage->other == self) {
+            stage->otherLooked = true;
+            stage->changed.notify_all();
+        }
+        return std::nullopt;
+    });
+
+    client.DeliverUntil(std::chrono::steady_clock::now() + 10s, [&] { return inbox.Count() >= 1; });
+    pipes.SetHook(nullptr);
+    if (stage->otherCaller.joinable()) {
+        stage->otherCaller.join();
+    }
+    std::lock_guard g(stage->lock);
+    ASSERT_TRUE(stage->staged);
+    EXPECT_FALSE(stage->windowRanOut) << "the caller went on to wait for the link with its confirm delivered";
+    std::lock_guard ig(inbox.lock);
+    ASSERT_EQ(inbox.messages.size(), 1u);
+    EXPECT_EQ(inbox.messages[0], confirm);
 }
