@@ -509,8 +509,12 @@ void CDeviceServerIPC::ClientReaderThreadFn(std::shared_ptr<Client> client)
         sSpoofedMAC::SetText(record.description, nic.DescriptionText());
         sSpoofedMAC::SetText(record.name, nic.NameText());
         _MacAddress issued;
-        if (m_wrapper.AllocateSpoofedMAC(nic.nicMac, issued) == 0) {
+        int error = 0;
+        if (m_wrapper.AllocateSpoofedMAC(nic.nicMac, issued, error) == 0) {
             std::copy(std::begin(issued.addr), std::end(issued.addr), record.spoofedMac.begin());
+        } else {
+            // Its record shows the zero MAC, which selects nothing.
+            m_faults.Add(Fault::NoMacIssued, error);
         }
         client->macs.push_back(record);
     }

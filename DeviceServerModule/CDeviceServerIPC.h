@@ -70,7 +70,8 @@ public:
     // the descriptors at four each (a connection being read holds two, one in
     // its handshake four: the client's pipe, the server pipe's socket, wake
     // handle and connection), at least 1 and at most 64. The rest stays for
-    // the served clients (four each), capture and the log.
+    // the served clients (four each, and one for the claim of each MAC issued
+    // to them), capture and the log.
     [[nodiscard]] static std::size_t PendingRegistrationBound(std::uint64_t descriptorLimit);
     // The soft RLIMIT_NOFILE of this process; the largest number when there is none.
     [[nodiscard]] static std::uint64_t DescriptorLimit();

@@ -1,10 +1,14 @@
 #include "DeviceServerModule/CDeviceServerWrapper.h"
 
+#include <cerrno>
 #include <utility>
 
 #include "DeviceServerModule/CaptureFilter.h"
 
-CDeviceServerWrapper::CDeviceServerWrapper(CNetworkInterfaceManager& adapters) : m_adapters(adapters) {}
+CDeviceServerWrapper::CDeviceServerWrapper(CNetworkInterfaceManager& adapters, CBaseMacClaims& claims)
+    : m_adapters(adapters), m_claims(claims)
+{
+}
 
 void CDeviceServerWrapper::OpenAdapters()
 {
@@ -52,15 +56,30 @@ void CDeviceServerWrapper::GetCaptureDrops(std::vector<std::pair<std::string, st
 
 int CDeviceServerWrapper::AllocateSpoofedMAC(_MacAddress nicMac, _MacAddress& issued)
 {
+    int error = 0;
+    return AllocateSpoofedMAC(nicMac, issued, error);
+}
+
+int CDeviceServerWrapper::AllocateSpoofedMAC(_MacAddress nicMac, _MacAddress& issued, int& error)
+{
     std::lock_guard lock(m_issuedLock);   // test and record in one step
     _MacAddress candidate = nicMac;
+    error = EADDRINUSE;
     for (int attempt = 0; attempt < kMaxAllocationTries; ++attempt) {
         candidate.addr[0] |= 0x02;
         const MacKey key = KeyOf(candidate);
+        // A candidate another server holds is skipped like one issued here;
+        // a claim that fails otherwise fails for every candidate (no
+        // descriptor left), so the walk ends and nothing unclaimed is issued.
         if (!m_issued.contains(key)) {
-            m_issued.emplace(key, nicMac);
-            issued = candidate;
-            return 0;
+            error = AddLocked(key, candidate, nicMac);
+            if (error == 0) {
+                issued = candidate;
+                return 0;
+            }
+            if (error != EADDRINUSE) {
+                return 1;
+            }
         }
         candidate.addr[5] = static_cast<std::uint8_t>(candidate.addr[5] + 1);
     }
@@ -73,16 +92,30 @@ bool CDeviceServerWrapper::IsSpoofedMACInUse(_MacAddress mac) const
     return m_issued.contains(KeyOf(mac));
 }
 
-void CDeviceServerWrapper::AddSpoofedMAC(_MacAddress issued, _MacAddress nicMac)
+int CDeviceServerWrapper::AddSpoofedMAC(_MacAddress issued, _MacAddress nicMac)
 {
     std::lock_guard lock(m_issuedLock);
-    m_issued[KeyOf(issued)] = nicMac;
+    return AddLocked(KeyOf(issued), issued, nicMac);
+}
+
+int CDeviceServerWrapper::AddLocked(const MacKey& key, _MacAddress issued, _MacAddress nicMac)
+{
+    if (const auto it = m_issued.find(key); it != m_issued.end()) {
+        it->second.nicMac = nicMac;   // claimed already
+        return 0;
+    }
+    auto attempt = m_claims.Take(issued);
+    if (!attempt.claim) {
+        return attempt.error != 0 ? attempt.error : EADDRINUSE;
+    }
+    m_issued.emplace(key, Issued{nicMac, std::move(attempt.claim)});
+    return 0;
 }
 
 void CDeviceServerWrapper::RemoveSpoofedMAC(_MacAddress issued)
 {
     std::lock_guard lock(m_issuedLock);
-    m_issued.erase(KeyOf(issued));
+    m_issued.erase(KeyOf(issued));   // its claim goes with it
 }
 
 int CDeviceServerWrapper::GetNICIndexOfSpoofedMAC(_MacAddress mac) const
@@ -94,7 +127,7 @@ int CDeviceServerWrapper::GetNICIndexOfSpoofedMAC(_MacAddress mac) const
         if (it == m_issued.end()) {
             return -1;
         }
-        nicMac = it->second;
+        nicMac = it->second.nicMac;
     }
     const auto it = m_indexOfNic.find(KeyOf(nicMac));
     return it != m_indexOfNic.end() ? it->second : -1;

@@ -1,6 +1,7 @@
 #pragma once
 // Client MAC addresses: issues each client a locally administered MAC per
-// interface, sends by issued MAC, and hands captured frames to one callback.
+// interface, one that no other device server of the network namespace
+// holds, sends by issued MAC, and hands captured frames to one callback.
 
 #include <array>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "DeviceServerModule/CBaseMacClaims.h"
 #include "DeviceServerModule/CNetworkInterfaceManager.h"
 #include "platform/MacAddress.h"
 #include "platform/SharedRecords.h"
@@ -25,7 +27,8 @@ public:
     // A send refused because the frame is not of a captured Ethernet type.
     static constexpr int kSendRefusedType = 5;
 
-    explicit CDeviceServerWrapper(CNetworkInterfaceManager& adapters);
+    // `claims` must outlive the wrapper: it holds a claim for every issued MAC.
+    CDeviceServerWrapper(CNetworkInterfaceManager& adapters, CBaseMacClaims& claims);
     virtual ~CDeviceServerWrapper() = default;
     CDeviceServerWrapper(const CDeviceServerWrapper&) = delete;
     CDeviceServerWrapper& operator=(const CDeviceServerWrapper&) = delete;
@@ -43,10 +46,18 @@ public:
     // Frames each capture ring dropped, by interface name (counts wrap at 2^32).
     void GetCaptureDrops(std::vector<std::pair<std::string, std::uint32_t>>& drops) const;
 
-    // 0 and a free MAC recorded for the interface, or 1 with `issued` untouched.
+    // 0 and a MAC free in every server of the namespace, claimed and
+    // recorded for the interface; or 1 with `issued` untouched.
     [[nodiscard]] int AllocateSpoofedMAC(_MacAddress nicMac, _MacAddress& issued);
+    // The same, with why none was issued in `error`: EADDRINUSE when every
+    // candidate is held (here or elsewhere), else the claim's failure, such
+    // as EMFILE when no descriptor is left (no further candidate is tried).
+    [[nodiscard]] int AllocateSpoofedMAC(_MacAddress nicMac, _MacAddress& issued, int& error);
     [[nodiscard]] bool IsSpoofedMACInUse(_MacAddress mac) const;
-    void AddSpoofedMAC(_MacAddress issued, _MacAddress nicMac);
+    // Claims the MAC and records it for the interface: 0, or the claim's
+    // errno (EADDRINUSE when another server holds it) with nothing recorded.
+    [[nodiscard]] int AddSpoofedMAC(_MacAddress issued, _MacAddress nicMac);
+    // Forgets the MAC and gives up its claim, so any server may issue it again.
     void RemoveSpoofedMAC(_MacAddress issued);
     // The adapter index of the interface the MAC was issued on; -1 when none.
     [[nodiscard]] int GetNICIndexOfSpoofedMAC(_MacAddress mac) const;
@@ -65,14 +76,23 @@ public:
     static constexpr int kMaxAllocationTries = 255;
 
 private:
+    struct Issued {
+        _MacAddress nicMac;
+        std::unique_ptr<CBaseMacClaims::Claim> claim;   // held as long as the MAC is issued
+    };
+    using MacKey = std::array<std::uint8_t, 6>;
+
+    // AddSpoofedMAC under m_issuedLock.
+    int AddLocked(const MacKey& key, _MacAddress issued, _MacAddress nicMac);
+
     CNetworkInterfaceManager& m_adapters;
+    CBaseMacClaims& m_claims;
 
     mutable std::mutex m_issuedLock;
     // Keyed by the raw bytes, so the per-frame send lookup formats no text.
-    using MacKey = std::array<std::uint8_t, 6>;
     [[nodiscard]] static MacKey KeyOf(const _MacAddress& mac) { return std::to_array(mac.addr); }
 
-    std::map<MacKey, _MacAddress> m_issued;   // guarded by m_issuedLock; issued MAC -> interface MAC
+    std::map<MacKey, Issued> m_issued;   // guarded by m_issuedLock; issued MAC -> interface MAC and claim
 
     std::map<MacKey, int> m_indexOfNic;       // written by Initialize before any client, then read-only
     bool m_openedAhead = false;               // OpenAdapters ran and Initialize has not yet taken it

@@ -45,6 +45,7 @@ constexpr CauseText kTexts[] = {
     {Cause::AcceptFailed, Detail::Error, "the registration pipe failed accepting a connection"},
     {Cause::NextInstanceFailed, Detail::Error, "the registration pipe failed making its next instance"},
     {Cause::RegistrationPipeWorksAgain, Detail::Tries, "the registration pipe works again"},
+    {Cause::NoMacIssued, Detail::Error, "a client got no MAC on an interface, as no candidate could be claimed"},
 };
 static_assert(std::size(kTexts) == CFaultTally::kCauses, "a text for every cause");
 

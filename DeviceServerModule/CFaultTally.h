@@ -31,6 +31,7 @@ public:
         AcceptFailed,
         NextInstanceFailed,
         RegistrationPipeWorksAgain,
+        NoMacIssued,
         Count_,
     };
     static constexpr std::size_t kCauses = static_cast<std::size_t>(Cause::Count_);

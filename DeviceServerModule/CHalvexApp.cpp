@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "DeviceServerModule/CDeviceServerWrapper.h"
+#include "DeviceServerModule/CMacClaims.h"
 #include "DeviceServerModule/CNetworkInterfaceManager.h"
 #include "platform/CDeviceServerLog.h"
 #include "platform/COSCalls.h"
@@ -112,7 +113,8 @@ int CHalvexApp::Run(int cancelFd)
     }
 
     CNetworkInterfaceManager adapters(m_pcap);
-    CDeviceServerWrapper wrapper(adapters);
+    CMacClaims claims;
+    CDeviceServerWrapper wrapper(adapters, claims);
     // Opened here, before any thread: threads keep the rights they started
     // with, so rights given up now are gone from every thread.
     wrapper.OpenAdapters();

@@ -15,6 +15,7 @@
 
 #include "DeviceServerModule/CDeviceServerWrapper.h"
 #include "DeviceServerModule/CaptureFilter.h"
+#include "DeviceServerModule/FakeMacClaims.h"
 #include "DeviceServerModule/FakePcapWrapper.h"
 #include "DeviceServerModule/protocol/CMessageCutter.h"
 #include "DeviceServerModule/protocol/PipeProtocol.h"
@@ -36,7 +37,8 @@ struct SendPath {
     }
     FakePcapWrapper pcap;
     CNetworkInterfaceManager adapters{pcap};
-    CDeviceServerWrapper wrapper{adapters};
+    FakeMacClaims claims;
+    CDeviceServerWrapper wrapper{adapters, claims};
     _MacAddress issued;
 };
 

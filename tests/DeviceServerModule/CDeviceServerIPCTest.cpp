@@ -19,6 +19,7 @@
 
 #include <sys/wait.h>
 
+#include "DeviceServerModule/FakeMacClaims.h"
 #include "DeviceServerModule/FakePcapWrapper.h"
 #include "DeviceServerModule/ProbeClient.h"
 #include "DeviceServerModule/TestFrames.h"
@@ -118,7 +119,8 @@ protected:
 
     FakePcapWrapper pcap;
     CNetworkInterfaceManager adapters{pcap};
-    CDeviceServerWrapper wrapper{adapters};
+    FakeMacClaims claims;
+    CDeviceServerWrapper wrapper{adapters, claims};
     std::unique_ptr<CPipe> m_ownPipe;
     std::unique_ptr<CDeviceServerIPC> server;
     std::atomic<bool> ended{false};
@@ -159,6 +161,33 @@ TEST_F(DeviceServerIPCTest, ClientsGetTheirOwnMacsOnEveryInterface)
     second->Kill();
     third->Kill();
     EXPECT_TRUE(WaitFor([&] { return ended.load(); }));
+}
+
+// A client whose MACs cannot be claimed (no descriptor left, or every
+// candidate held by other servers) is served all the same, with the zero
+// MAC that selects nothing, and the log says why; the next client, once
+// claims work again, gets its MACs as ever.
+TEST_F(DeviceServerIPCTest, AClientWhoseMacsCannotBeClaimedGetsNoneAndTheLogSaysWhy)
+{
+    Start();
+    claims.failWith = EMFILE;
+    auto unlucky = NewClient();
+    EXPECT_EQ(unlucky->Command("list"), (std::vector<std::string>{
+                                            "nic 00:11:22:33:44:55 00:00:00:00:00:00 eth0",
+                                            "nic 00:11:22:33:44:56 00:00:00:00:00:00 eth1",
+                                            "list 2",
+                                        }));
+    testing::internal::CaptureStderr();
+    server->ReportLosses();
+    const std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_NE(report.find("Halvex: a client got no MAC on an interface, as no candidate could be claimed, 2 times "
+                          "(the last: " + std::string(std::strerror(EMFILE)) + ")"),
+              std::string::npos)
+        << report;
+
+    claims.failWith = 0;
+    auto next = NewClient();
+    EXPECT_EQ(next->Command("list").front(), "nic 00:11:22:33:44:55 02:11:22:33:44:55 eth0");
 }
 
 // A client that opens its server pipe a second time and leaves costs the

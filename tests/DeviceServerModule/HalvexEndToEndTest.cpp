@@ -193,6 +193,38 @@ TEST_F(HalvexEndToEndTest, KilledClientLeavesOthersServedAndTheLastEndsTheServer
     EXPECT_EQ(m_halvex.WaitExit(10s), 0);
 }
 
+// Two servers in one namespace, each with its own runtime folder as two
+// users' servers have (or root's beside a user's): their first clients get
+// different MACs on the one interface, and once a server is killed the MAC
+// it issued is issued again.
+TEST_F(HalvexEndToEndTest, TwoServersInOneNamespaceNeverIssueOneMac)
+{
+    const std::string next = "02:1B:21:0A:00:11";
+    auto first = NewClient();
+    TempRuntimeDir otherRuntime{TempRuntimeDir::Layout::Xdg};
+    ASSERT_TRUE(otherRuntime.Ok());
+    auto other = m_network->SpawnHalvex(Program(), otherRuntime.Path());
+    const auto otherClient = [&] {
+        auto probe = std::make_unique<ProbeClient>(HALVEX_PROBE, otherRuntime.Path());
+        EXPECT_EQ(probe->Ask("register"), "registered");
+        EXPECT_EQ(probe->Ask("init"), "init ok");
+        return probe;
+    };
+    auto second = otherClient();
+    EXPECT_EQ(first->Command("list"), (std::vector<std::string>{"nic " + kNic + " " + kIssued + " hd0", "list 1"}));
+    EXPECT_EQ(second->Command("list"), (std::vector<std::string>{"nic " + kNic + " " + next + " hd0", "list 1"}));
+    const Bytes out = Frame(Pair().peerMac, {0x02, 0x1B, 0x21, 0x0A, 0x00, 0x11}, 0x88E1, 60, 1);
+    ASSERT_EQ(second->Ask("send " + next + " " + Hex(out)), "sent");
+    EXPECT_TRUE(m_peer.Receive(3s, Tagged(1)).has_value());
+
+    // Killed, the first server leaves no claim behind.
+    m_halvex.Signal(SIGKILL);
+    EXPECT_EQ(m_halvex.WaitExit(10s), 128 + SIGKILL);
+    auto third = otherClient();
+    EXPECT_EQ(third->Command("list").front(), "nic " + kNic + " " + kIssued + " hd0");
+    EXPECT_EQ(second->Command("list").front(), "nic " + kNic + " " + next + " hd0");
+}
+
 // What the server reports is kept in its log in the runtime folder; one
 // started without the raw-frame rights (as after a chown cleared its file
 // capabilities) still serves, and its log says why it opened no interface.
