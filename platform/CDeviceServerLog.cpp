@@ -15,9 +15,10 @@
 
 namespace {
 
-int OpenForAppend(const std::string& path)
+// `extra` adds to the flags (O_TRUNC for a new log made under a name of its own).
+int OpenForAppend(const std::string& path, int extra = 0)
 {
-    return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | extra, 0600);
 }
 
 // A regular file only: a FIFO in the log's place must not block the server.
@@ -72,22 +73,32 @@ void CDeviceServerLog::StartAnewWhenBeyondBound()
     if (m_fd < 0 || ::fstat(m_fd, &st) != 0 || static_cast<size_t>(st.st_size) <= kMaxBytes) {
         return;
     }
-    const std::string old = m_path + ".old";
-    if (std::rename(m_path.c_str(), old.c_str()) != 0) {
+    // The new log is made first, under a name of its own, and takes the
+    // log's name only once the log is the older copy: with no descriptor
+    // left for it nothing is renamed, so the older copy stays and the log
+    // keeps its name, to be started anew at a later line.
+    const std::string next = m_path + ".new";
+    const int fd = OpenForAppend(next, O_TRUNC);
+    if (fd < 0) {
         return;
     }
-    const int fd = OpenForAppend(m_path);
-    if (fd >= 0 && IsRegular(fd)) {
-        ::close(m_fd);
-        m_fd = fd;
-        return;
-    }
-    if (fd >= 0) {
+    if (!IsRegular(fd)) {
         ::close(fd);
+        return;
     }
-    // No new log (no descriptor left): the open one takes its name back and
-    // is started anew at a later line, rather than growing on as the copy.
-    (void)std::rename(old.c_str(), m_path.c_str());
+    const std::string old = m_path + ".old";
+    const bool kept = std::rename(m_path.c_str(), old.c_str()) == 0;
+    if (!kept || std::rename(next.c_str(), m_path.c_str()) != 0) {
+        // The log keeps (or takes back) its name and goes on.
+        ::close(fd);
+        (void)::unlink(next.c_str());
+        if (kept) {
+            (void)std::rename(old.c_str(), m_path.c_str());
+        }
+        return;
+    }
+    ::close(m_fd);
+    m_fd = fd;
 }
 
 void CDeviceServerLog::Write(std::string_view text, bool& atLineStart)

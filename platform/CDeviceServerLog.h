@@ -39,10 +39,11 @@ public:
     // When the open log is beyond kMaxBytes: renames it to "<path>.old" and
     // opens a new one; from then on the same follows every write that ends a
     // line beyond kMaxBytes, so the log and its copy stay within about twice
-    // the bound however long the server runs. Where no new log can be
-    // opened (no descriptor left) the open one keeps its name, to be started
-    // anew at a later line. Only the server in charge calls it: one giving
-    // way never renames the log under it.
+    // the bound however long the server runs. The new log is made before
+    // anything is renamed: where it cannot be (no descriptor left) the older
+    // copy stays and the open log keeps its name, to be started anew at a
+    // later line. Only the server in charge calls it: one giving way never
+    // renames the log under it.
     void StartAnewWhenLarge();
     [[nodiscard]] bool IsOpen() const { return m_fd >= 0; }
 

@@ -162,22 +162,27 @@ TEST_F(CDeviceServerLogTest, WhileTheServerInChargeRunsItsLogStaysWithinItsBound
 
 // A log that cannot be started anew (no descriptor left for the new file)
 // keeps its name and goes on, and is started anew at a later line once it
-// can: it never goes on growing as the older copy, and no line is lost.
+// can: it never goes on growing as the older copy, the older copy stays
+// until then, and no line is lost.
 TEST_F(CDeviceServerLogTest, ALogThatCannotStartAnewKeepsItsNameUntilItCan)
 {
+    const std::string olderCopy = "09:00:00.000 Halvex: the older copy's last line\n";
+    std::ofstream(Path() + ".old") << olderCopy;
     std::ofstream(Path()) << std::string(CDeviceServerLog::kMaxBytes - 64, 'x') << '\n';
     CDeviceServerLog log;
     ASSERT_TRUE(log.Open(Path()));
     log.StartAnewWhenLarge();
     bool atLineStart = true;
     log.Write("Halvex: before\n", atLineStart); // within the bound, its time read while files open
-    ASSERT_FALSE(std::filesystem::exists(Path() + ".old"));
+    ASSERT_EQ(ReadAll(Path() + ".old"), olderCopy);
     {
         const CNoDescriptorLeft shortage;
         ASSERT_EQ(::open("/dev/null", O_RDONLY | O_CLOEXEC), -1);
         log.Write("Halvex: in the shortage " + std::string(32, 's') + "\n", atLineStart);
     }
     EXPECT_TRUE(std::filesystem::exists(Path())) << "the log lost its name";
+    EXPECT_EQ(ReadAll(Path() + ".old"), olderCopy) << "the older copy was lost though nothing rotated";
+    EXPECT_EQ(CountEntries(m_dir.Path()), 2);
     // The next line still goes to the full log, which then becomes the copy.
     log.Write("Halvex: after it\n", atLineStart);
     log.Write("Halvex: the new log's first\n", atLineStart);
