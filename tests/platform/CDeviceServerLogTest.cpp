@@ -118,26 +118,42 @@ TEST_F(CDeviceServerLogTest, BeyondItsBoundTheServerInChargeStartsANewLog)
 
 // The server in charge keeps its log bounded while it runs: whenever a line
 // takes it past the bound, the log becomes the one older copy and a new one
-// begins, with no line lost or cut. A server not in charge (a second one
-// giving way) never renames the log under the one in charge.
+// begins, with no line lost or cut, though a line may come in several
+// writes (standard error passes on a long line in parts). A server not in
+// charge (a second one giving way) never renames the log under the one in charge.
 TEST_F(CDeviceServerLogTest, WhileTheServerInChargeRunsItsLogStaysWithinItsBound)
 {
-    for (const bool inCharge : {true, false}) {
-        SCOPED_TRACE(inCharge ? "in charge" : "not in charge");
+    const struct {
+        const char* what;
+        bool inCharge;
+        bool inTwoWrites;   // each line's text, then its end
+    } kCases[] = {
+        {"in charge", true, false},
+        {"in charge, each line in two writes", true, true},
+        {"not in charge", false, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
         std::filesystem::remove(Path());
         std::filesystem::remove(Path() + ".old");
         CDeviceServerLog log;
         ASSERT_TRUE(log.Open(Path()));
-        if (inCharge) {
+        if (c.inCharge) {
             log.StartAnewWhenLarge();
         }
         bool atLineStart = true;
         constexpr int kLines = 3000;   // about 3 MB
         for (int i = 0; i < kLines; ++i) {
-            log.Write("Halvex: line " + std::to_string(i) + " " + std::string(1000, 'x') + "\n", atLineStart);
+            const std::string text = "Halvex: line " + std::to_string(i) + " " + std::string(1000, 'x');
+            if (c.inTwoWrites) {
+                log.Write(text, atLineStart);
+                log.Write("\n", atLineStart);
+            } else {
+                log.Write(text + "\n", atLineStart);
+            }
         }
         const std::string current = ReadAll(Path());
-        if (!inCharge) {
+        if (!c.inCharge) {
             EXPECT_GT(current.size(), 2 * CDeviceServerLog::kMaxBytes);
             EXPECT_FALSE(std::filesystem::exists(Path() + ".old"));
             continue;
