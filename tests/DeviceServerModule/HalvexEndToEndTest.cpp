@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <regex>
 #include <set>
@@ -470,9 +471,18 @@ TEST_F(HalvexFloodTest, FloodUnderATinyDescriptorLimitNeverEndsTheServer)
 // A registered client sending garbage, and another process connecting to
 // the registration pipe and closing at once, thousands of times each: the
 // log counts them in a few lines a tick, where it gave each its own line.
+// The server in charge takes charge of its own log: one that earlier runs
+// left just short of its bound becomes the older copy once these lines take
+// it past, whole, and a new log goes on.
 TEST_F(HalvexFloodTest, AFloodOfGarbageAddsLittleToTheLog)
 {
     constexpr int kGarbage = 5000;   // of each kind: about 1 MB of log, a line each
+    // 200 bytes short: the start line fits, the counted faults take it past.
+    const std::string head = "09:00:00.000 Halvex: an earlier run's line ";
+    const std::string earlier = head + std::string(CDeviceServerLog::kMaxBytes - 200 - head.size() - 1, 'x') + "\n";
+    std::filesystem::create_directory(m_runtime.Path() + "/halvex");
+    std::filesystem::permissions(m_runtime.Path() + "/halvex", std::filesystem::perms::owner_all);
+    std::ofstream(m_runtime.Path() + kLogFiles[1]) << earlier;
     StartServer();
     auto client = NewClient();
     ProbeClient churner(HALVEX_PROBE, m_runtime.Path());
@@ -486,6 +496,10 @@ TEST_F(HalvexFloodTest, AFloodOfGarbageAddsLittleToTheLog)
     EXPECT_GT(LoggedFaults("Halvex: registration dropped: not a whole registration message"), 0u);
     EXPECT_LT(LogBytes() - before, 64u * 1024);
     EXPECT_TRUE(ServerRuns());
+    std::ifstream copy(m_runtime.Path() + kLogFiles[0]);
+    const std::string copied((std::istreambuf_iterator<char>(copy)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(copied.starts_with(earlier)) << "the log was not started anew while the server ran";
+    EXPECT_TRUE(copied.ends_with("\n"));
 }
 
 } // namespace
