@@ -55,6 +55,14 @@ private:
     bool m_owned = false;
 };
 
+// The command, as root, that leaves the program file to its owner and a
+// group: the rights it carries are for them, never for every user.
+std::string CloseToOtherUsers(const std::string& path)
+{
+    return "chmod 0750 " + path + " (then only its owner and its group may run it; to choose the group: chgrp <group> " +
+           path + ")";
+}
+
 } // namespace
 
 CHalvexApp::CHalvexApp(CBasePcapWrapper& pcap, Options options)
@@ -87,10 +95,18 @@ std::string CHalvexApp::NoInterfaceReason(std::size_t listed, bool rightsHeld, c
         return "no Ethernet interface was found";
     }
     if (!rightsHeld) {
-        return "Halvex lacks the raw-frame rights; as root, run: setcap cap_net_raw,cap_net_admin+ep " +
-               (programPath.empty() ? std::string("Halvex") : programPath);
+        const std::string path = programPath.empty() ? std::string("Halvex") : programPath;
+        return "Halvex lacks the raw-frame rights; as root, run: setcap cap_net_raw,cap_net_admin+ep " + path + " && " +
+               CloseToOtherUsers(path);
     }
     return "none of the " + std::to_string(listed) + " interfaces found could be opened (each one's error is logged)";
+}
+
+std::string CHalvexApp::OpenRightsRefusal(const std::string& programPath)
+{
+    const std::string path = programPath.empty() ? std::string("Halvex") : programPath;
+    return std::string(CDeviceServerLog::kRefusedLine) + "every user of this machine may run " + path +
+           ", which holds the raw-frame rights; as root, run: " + CloseToOtherUsers(path);
 }
 
 int CHalvexApp::Run(int cancelFd)

@@ -38,6 +38,9 @@ public:
     static constexpr char kMutexName[] = "DeviceServerMutex";
     static constexpr int kExitOk = 0;
     static constexpr int kExitNoCaptureLibrary = 1;
+    // A start refused for its rights (setuid, or raw-frame rights that every
+    // user could take): the same code as a failed capture-library check.
+    static constexpr int kExitRefused = 1;
 
     CHalvexApp(CBasePcapWrapper& pcap, Options options);
     ~CHalvexApp();
@@ -65,6 +68,11 @@ public:
     // command that gives them), or each interface's own error.
     [[nodiscard]] static std::string NoInterfaceReason(std::size_t listed, bool rightsHeld,
                                                        const std::string& programPath);
+    // The line of a start refused because every user may run the program
+    // file at `programPath`, which holds raw-frame rights: why, and the
+    // command that leaves it to its owner and a group. It begins with
+    // CDeviceServerLog::kRefusedLine, where clients find it in the log.
+    [[nodiscard]] static std::string OpenRightsRefusal(const std::string& programPath);
 
 private:
     CBasePcapWrapper& m_pcap;

@@ -44,7 +44,12 @@ int main()
     std::string error;
     if (!RestrictPrivileges(error)) {
         std::fprintf(stderr, "Halvex: %s\n", error.c_str());
-        return CHalvexApp::kExitNoCaptureLibrary;
+        return CHalvexApp::kExitRefused;
+    }
+    const std::string programPath = ProgramPath();
+    if (RawFrameRightsOpenToEveryUser()) {
+        std::fprintf(stderr, "%s\n", CHalvexApp::OpenRightsRefusal(programPath).c_str());
+        return CHalvexApp::kExitRefused;
     }
 
     std::signal(SIGPIPE, SIG_IGN);
@@ -69,7 +74,7 @@ int main()
     CHalvexApp::Options options;
     options.instanceOwned = [&log] { log.StartAnewWhenLarge(); };
     options.rawFrameRightsHeld = [] { return HoldsRawFrameRights(); };
-    options.programPath = ProgramPath();
+    options.programPath = programPath;
     options.adaptersOpened = [] {
         std::string why;
         if (!DropRawFrameRights(why)) {

@@ -4,8 +4,12 @@
 //   ----------------------------------+------------------------------------------
 //   root (uid 0)                      | CAP_NET_RAW and CAP_NET_ADMIN only; every
 //                                     | other capability and the bounding set drop
-//   file capabilities                 | CAP_NET_RAW and CAP_NET_ADMIN, as granted
-//   (setcap cap_net_raw,cap_net_admin+ep) |
+//   file capabilities                 | CAP_NET_RAW and CAP_NET_ADMIN, as granted;
+//   (setcap cap_net_raw,cap_net_admin+ep) | the file left to its owner and a group
+//                                     | (mode 0750 or stricter)
+//   file capabilities on a file every | refused before it opens anything: the
+//   user may run (o+x), as an         | program ends with exit code 1, saying why
+//   ordinary user                     | and the chmod that closes the file
 //   a plain user                      | none: interfaces fail to open and are
 //                                     | listed without capture; clients still served
 //   setuid or setgid                  | refused: the program ends with exit code 1
@@ -20,8 +24,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -54,6 +60,33 @@ bool HoldsRawFrameRights()
         }
     }
     return true;
+}
+
+bool RawFrameRightsOpenToEveryUser()
+{
+    if (::getuid() == 0) {
+        return false;
+    }
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capget, &header, data) != 0) {
+        return true;
+    }
+    bool permitted = false;
+    for (const unsigned cap : kKeep) {
+        permitted = permitted || (data[cap / 32].permitted & (1u << (cap % 32))) != 0;
+    }
+    if (!permitted) {
+        return false;
+    }
+    // The very file this process runs: its path could name another by now.
+    const int exe = ::open("/proc/self/exe", O_PATH | O_CLOEXEC);
+    struct stat st {};
+    const bool known = exe >= 0 && ::fstat(exe, &st) == 0;
+    if (exe >= 0) {
+        ::close(exe);
+    }
+    return !known || (st.st_mode & S_IXOTH) != 0;
 }
 
 bool DropRawFrameRights(std::string& error)

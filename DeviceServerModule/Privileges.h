@@ -18,3 +18,12 @@
 // True when the calling thread holds both raw-frame rights (CAP_NET_RAW and
 // CAP_NET_ADMIN) in its effective set.
 [[nodiscard]] bool HoldsRawFrameRights();
+
+// True when an ordinary user (real uid not 0) holds a raw-frame right
+// (CAP_NET_RAW or CAP_NET_ADMIN in the permitted set) from a program file
+// that every user may run: the program must then refuse to serve, or any
+// local user could capture and send frames through it, and receive another
+// user's answers. The file is the one running (its open inode, not a path);
+// one executable only by its owner and its group, a group the administrator
+// chose, passes; one that cannot be looked at counts as open to all.
+[[nodiscard]] bool RawFrameRightsOpenToEveryUser();

@@ -19,9 +19,9 @@ public:
     // or less (2: the file is missing or not executable, or the program's
     // own folder cannot be read).
     virtual int StartDeviceServer() = 0;
-    // Why the device server in charge could open no network interface, as
-    // its log in the runtime folder says; empty when it opened one, or when
-    // its log says nothing.
+    // Why the device server's latest run could open no network interface or
+    // refused to serve, as its log in the runtime folder says; empty when it
+    // opened one, or when its log says nothing.
     virtual std::string GetDeviceServerProblem() = 0;
     // Value of `key` in `section` of "Quillon.ini" in the program's folder;
     // "" when the file, section or key is missing. At most 260 characters.

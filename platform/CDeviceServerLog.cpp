@@ -145,6 +145,9 @@ std::optional<std::string> CDeviceServerLog::NoInterfaceReason(std::string_view 
         if (text.starts_with(kStartedLine)) {
             inLatestRun = true;
             reason.reset();
+        } else if (text.starts_with(kRefusedLine)) {
+            inLatestRun = true;
+            reason = std::string(text);
         } else if (inLatestRun && !reason && text.starts_with(kNoInterfaceLine)) {
             reason = std::string(text.substr(kNoInterfaceLine.size()));
         }

@@ -24,6 +24,9 @@ public:
     // says it could open no network interface (the reason follows it).
     static constexpr std::string_view kStartedLine = "Halvex: started";
     static constexpr std::string_view kNoInterfaceLine = "Halvex: no network interface could be opened: ";
+    // A start that refused to serve says so in one line, a run of its own
+    // whose reason is the whole line (why, and the command that mends it).
+    static constexpr std::string_view kRefusedLine = "Halvex refuses to serve: ";
 
     CDeviceServerLog() = default;
     ~CDeviceServerLog();
@@ -54,7 +57,8 @@ public:
     void Write(std::string_view text, bool& atLineStart);
 
     // The reason of the latest run in a log's text (after its last
-    // kStartedLine) when that run could open no interface; nothing otherwise.
+    // kStartedLine or kRefusedLine) when that run could open no interface or
+    // refused to serve; nothing otherwise.
     static std::optional<std::string> NoInterfaceReason(std::string_view logText);
     // The same read from the end of the log file at `path` (nothing for an
     // empty path, as Path() gives without a runtime folder).

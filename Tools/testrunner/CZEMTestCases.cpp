@@ -173,21 +173,22 @@ int CZEMTestCases::StartDeviceServer()
         (void)m_os.StartDeviceServer();
         m_os.SleepFor(kServerStartWaitMs);
         if (TestInitializeAllEngines(attempt) == 0) {
-            ReportDeviceServerProblem();
+            ReportDeviceServerProblem("Device Server could open no network interface: ");
             return 0;
         }
     }
+    // One that refused to serve said why in its log.
+    ReportDeviceServerProblem("Device Server could not be started: ");
     return 1;
 }
 
-void CZEMTestCases::ReportDeviceServerProblem()
+void CZEMTestCases::ReportDeviceServerProblem(const std::string& lead)
 {
     // Halvex was started with its standard error on /dev/null: its log says
     // why it serves no interface (most often, its raw-frame rights).
     const std::string problem = m_os.GetDeviceServerProblem();
     if (!problem.empty()) {
-        PrintLine("Device Server could open no network interface: " + problem + ". Its log: " +
-                  CDeviceServerLog::Path());
+        PrintLine(lead + problem + ". Its log: " + CDeviceServerLog::Path());
     }
 }
 

@@ -48,9 +48,10 @@ public:
 
     // 0 when the engines came up in one of four attempts, else 1.
     int StartDeviceServer();
-    // A console line when the device server that answered could open no
-    // network interface, with its reason and the log that holds it.
-    void ReportDeviceServerProblem();
+    // A console line, `lead` then the reason and the log that holds it, when
+    // the device server's latest run could open no network interface or
+    // refused to serve.
+    void ReportDeviceServerProblem(const std::string& lead);
     // 0 when the device answered again as a local device, 1 when it did not.
     int WaitForDeviceRestart(const _MacAddress& deviceMac);
     // Builds and writes the report; true when written.

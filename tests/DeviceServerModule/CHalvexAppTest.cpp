@@ -131,7 +131,9 @@ TEST_F(HalvexAppTest, ARunThatOpensNoInterfaceSaysWhyInItsLog)
          {{"eth0", "", true, Mac({0x00, 0x1B, 0x21, 0x0A, 0x00, 0x01}), false},
           {"eth1", "", true, Mac({0x00, 0x1B, 0x21, 0x0A, 0x00, 0x02}), false}},
          false,
-         "Halvex lacks the raw-frame rights; as root, run: setcap cap_net_raw,cap_net_admin+ep /opt/zem/bin/Halvex"},
+         "Halvex lacks the raw-frame rights; as root, run: setcap cap_net_raw,cap_net_admin+ep /opt/zem/bin/Halvex && "
+         "chmod 0750 /opt/zem/bin/Halvex (then only its owner and its group may run it; to choose the group: chgrp "
+         "<group> /opt/zem/bin/Halvex)"},
         {"each refused",
          {{"eth0", "", true, Mac({0x00, 0x1B, 0x21, 0x0A, 0x00, 0x01}), false},
           {"eth1", "", true, Mac({0x00, 0x1B, 0x21, 0x0A, 0x00, 0x02}), false}},

@@ -15,13 +15,16 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "DeviceServerModule/ProbeClient.h"
 #include "DeviceServerModule/TestFrames.h"
 #include "fixtures/FolderEntries.h"
+#include "fixtures/TempFolder.h"
 #include "fixtures/TempRuntimeDir.h"
 #include "fixtures/TestEnv.h"
 #include "fixtures/netns/CTestNetwork.h"
+#include "fixtures/netns/FileCapabilities.h"
 #include "fixtures/netns/TestNetworkOrSkip.h"
 #include "platform/CDeviceServerLog.h"
 
@@ -254,8 +257,11 @@ TEST_F(HalvexEndToEndTest, WithoutItsRightsItsLogSaysWhyNoInterfaceOpened)
         std::this_thread::sleep_for(20ms);
         reason = CDeviceServerLog::ReadNoInterfaceReason(log);
     }
-    EXPECT_EQ(reason, "Halvex lacks the raw-frame rights; as root, run: setcap cap_net_raw,cap_net_admin+ep " +
-                          std::filesystem::canonical(Program()).string());
+    const std::string program = std::filesystem::canonical(Program()).string();
+    EXPECT_EQ(reason, "Halvex lacks the raw-frame rights; as root, run: setcap cap_net_raw,cap_net_admin+ep " + program +
+                          " && chmod 0750 " + program +
+                          " (then only its owner and its group may run it; to choose the group: chgrp <group> " +
+                          program + ")");
     // The interface is listed all the same, without capture.
     auto client = std::make_unique<ProbeClient>(HALVEX_PROBE, m_runtime.Path());
     EXPECT_EQ(client->Ask("register"), "registered");
@@ -263,6 +269,109 @@ TEST_F(HalvexEndToEndTest, WithoutItsRightsItsLogSaysWhyNoInterfaceOpened)
     EXPECT_EQ(client->Command("list"), (std::vector<std::string>{"nic " + kNic + " " + kIssued + " hd0", "list 1"}));
     client.reset();
     EXPECT_EQ(bare.WaitExit(10s), 0);
+}
+
+// A copy of the program in a folder of its own, on a file system that keeps
+// file capabilities: the build folder's may not, nor let another user in.
+class HalvexRightsTest : public HalvexEndToEndTest {
+protected:
+    void SetUp() override
+    {
+        MakeNetwork();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        ASSERT_TRUE(m_folder.Ok());
+        std::filesystem::permissions(m_folder.Path(), std::filesystem::perms::owner_all |
+                                                          std::filesystem::perms::group_exec |
+                                                          std::filesystem::perms::others_exec);
+        m_copy = m_folder.Path() + "/Halvex";
+        std::filesystem::copy_file(Program(), m_copy);
+        m_copy = std::filesystem::canonical(m_copy);
+        std::string whyNot;
+        if (!netns::SetRawFrameRights(m_copy, true, whyNot)) {
+            HALVEX_SKIP_OR_FAIL(whyNot);
+        }
+    }
+    // The copy, its owner, group and mode set in that order (a chown clears
+    // file capabilities), then with the raw-frame rights or without.
+    void Prepare(uid_t owner, gid_t group, std::filesystem::perms mode, bool capable)
+    {
+        ASSERT_EQ(::chown(m_copy.c_str(), owner, group), 0);
+        std::filesystem::permissions(m_copy, mode);
+        std::string whyNot;
+        ASSERT_TRUE(netns::SetRawFrameRights(m_copy, capable, whyNot)) << whyNot;
+    }
+
+    TempFolder m_folder{"halvex-rights"};
+    std::string m_copy;
+};
+
+// A Halvex holding raw-frame rights from a file that every user may run
+// refuses an ordinary user, before it opens anything: it ends with code 1
+// and says why and the chmod that mends it, on its standard error and in
+// its log, where its clients read the reason. The same file closed to other
+// users (its user's own, or another's that the user's group may run) serves
+// as before; root is never refused, nor a file without the rights.
+TEST_F(HalvexRightsTest, RawFrameRightsServeOnlyAUserTheFileIsLeftTo)
+{
+    using std::filesystem::perms;
+    constexpr uid_t kUser = netns::kOrdinaryUser;
+    constexpr gid_t kGroup = netns::kOrdinaryGroup;
+    const perms kOpen = perms::owner_all | perms::group_read | perms::group_exec | perms::others_read |
+                        perms::others_exec;                                          // 0755
+    const perms kClosed = perms::owner_all | perms::group_read | perms::group_exec;  // 0750
+    const struct {
+        const char* what;
+        uid_t owner;
+        gid_t group;
+        perms mode;
+        bool capable;
+        bool asRoot;
+        bool served;
+    } kCases[] = {
+        {"every user may run it", 0, 0, kOpen, true, false, false},
+        {"every user may run its user's own", kUser, kGroup, kOpen, true, false, false},
+        {"its user's own, closed to others", kUser, kGroup, kClosed, true, false, true},
+        {"another's, open to the user's group only", 0, kGroup, kClosed, true, false, true},
+        {"every user may run it, run by root", 0, 0, kOpen, true, true, true},
+        {"every user may run it, without the rights", 0, 0, kOpen, false, false, true},
+    };
+    const std::string refusal = "Halvex refuses to serve: every user of this machine may run " + m_copy +
+                                ", which holds the raw-frame rights; as root, run: chmod 0750 " + m_copy +
+                                " (then only its owner and its group may run it; to choose the group: chgrp <group> " +
+                                m_copy + ")";
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Prepare(c.owner, c.group, c.mode, c.capable);
+        TempFolder runtime("halvex-rights-run");   // XDG_RUNTIME_DIR, the user's own
+        ASSERT_EQ(::chown(runtime.Path().c_str(), c.asRoot ? 0 : kUser, c.asRoot ? 0 : kGroup), 0);
+        std::vector<std::string> argv = c.asRoot ? std::vector<std::string>{} : netns::AsOrdinaryUser();
+        argv.push_back(m_copy);
+        const std::string said = m_folder.Path() + "/said";
+        auto halvex = m_network->SpawnTo(m_network->DutNamespace(), argv, {"XDG_RUNTIME_DIR=" + runtime.Path()}, said,
+                                         true);
+        const std::string log = runtime.Path() + "/halvex/Halvex.log";
+        const std::string pipe = runtime.Path() + "/halvex/DevSrvDefPipe";
+        if (!c.served) {
+            EXPECT_EQ(halvex.WaitExit(10s), 1);
+            std::ifstream in(said);
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_EQ(text, refusal + "\n");
+            EXPECT_EQ(CDeviceServerLog::ReadNoInterfaceReason(log), refusal);
+            EXPECT_FALSE(std::filesystem::exists(pipe));
+            continue;
+        }
+        for (int i = 0; i < 500 && !std::filesystem::exists(pipe); ++i) {
+            std::this_thread::sleep_for(10ms);
+        }
+        ASSERT_TRUE(std::filesystem::exists(pipe));
+        EXPECT_TRUE(halvex.Running());
+        // With its rights its interface opened; without, its log says so.
+        EXPECT_EQ(CDeviceServerLog::ReadNoInterfaceReason(log).has_value(), !c.capable);
+        halvex.Signal(SIGTERM);
+        EXPECT_EQ(halvex.WaitExit(10s), 0);
+    }
 }
 
 // The server under a descriptor limit while another local process of the

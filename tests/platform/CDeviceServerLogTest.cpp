@@ -214,6 +214,7 @@ TEST_F(CDeviceServerLogTest, TheLatestRunsReason)
 {
     const std::string started = "09:00:00.000 Halvex: started (pid 7) 02-03-2014 (mm-dd-yyyy)  09:00:00.000\n";
     const std::string none = "09:00:00.001 Halvex: no network interface could be opened: ";
+    const std::string refused = "09:00:02.000 Halvex refuses to serve: every user may run it; run: chmod 0750 it\n";
     const struct {
         const char* what;
         std::string text;
@@ -224,6 +225,8 @@ TEST_F(CDeviceServerLogTest, TheLatestRunsReason)
         {"an earlier run's only", started + none + "old\n" + started + "09:00:01.000 Halvex: other\n", std::nullopt},
         {"the first of a run", started + none + "first\n" + none + "second\n", "first"},
         {"no start line", none + "orphan\n", std::nullopt},
+        {"a refused start", started + none + "old\n" + refused, refused.substr(13, refused.size() - 14)},
+        {"a start after a refused one", refused + started, std::nullopt},
         {"a line still being written", started + none + "half", std::nullopt},
         {"empty", "", std::nullopt},
     };

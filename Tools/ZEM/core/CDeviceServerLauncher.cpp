@@ -184,7 +184,14 @@ bool CDeviceServerLauncher::LaunchDeviceServer()
     if (Stopping()) {
         return false;
     }
-    m_prompter.Show({kServerFailedText, "", eBoxIcon::None, false});
+    // A server that refused to serve (or served no interface) said why in its log.
+    std::string text = kServerFailedText;
+    const std::string path = CDeviceServerLog::Path();
+    if (const std::optional<std::string> reason = CDeviceServerLog::ReadNoInterfaceReason(path)) {
+        text += "\n\n" + *reason + ".\n\nIts log: " + path;
+        m_log.Log(0, text);
+    }
+    m_prompter.Show({text, "", eBoxIcon::None, false});
     if (m_closeWindow) {
         m_closeWindow();
     }

@@ -23,6 +23,9 @@ class IUiBridge;
 inline constexpr const char* kLaunchingStatus = "Launching Device Server...";
 inline constexpr const char* kServerMissingText = "Device Server not found. Please re-install the application.";
 inline constexpr const char* kServerMissingCaption = "Module missing";
+// The box after the last failed attempt; when the server's log says why its
+// latest run serves no interface (it refused to serve, most often), the
+// reason and the log's path follow the text.
 inline constexpr const char* kServerFailedText = "Failed to start Device Server.";
 // The box when the server that answered could open no network interface;
 // the reason from its log and the log's path follow the text.

@@ -112,15 +112,21 @@ TEST_F(CZEMTestCasesTest, ADeviceServerWithoutInterfacesIsNamedOnTheConsole)
                                   ". Its log: " + CDeviceServerLog::Path());
 }
 
+// A server whose log says it refused to serve is named after the failure.
 TEST_F(CZEMTestCasesTest, EnginesNeverUpRecordOneFailure)
 {
+    TempRuntimeDir runtime;
     facade.initialize = [] { return 30; };
+    os.serverProblem = "Halvex refuses to serve: every user of this machine may run /x/Halvex, which holds the "
+                       "raw-frame rights; as root, run: chmod 0750 /x/Halvex";
     EXPECT_EQ(suite.StartDeviceServer(), 1);
     EXPECT_EQ(os.serverStarts, 4);
     EXPECT_EQ(CountLines("Tests Case: Initialize All Engines"), 4u);
     EXPECT_EQ(CountLines("Status: Failed with Error code: 30 "), 1u);
     ASSERT_EQ(suite.Results().size(), 1u);
     EXPECT_EQ(suite.Results()[0].status, 1);
+    EXPECT_EQ(Lines().back(),
+              "Device Server could not be started: " + os.serverProblem + ". Its log: " + CDeviceServerLog::Path());
 }
 
 TEST_F(CZEMTestCasesTest, NoInterfaceThenListenAndPollOnAnEmptyList)

@@ -2,6 +2,7 @@
 // chip family through the whole suite, a lost key read, an adapter that
 // refuses, no device, and a Halvex without its rights.
 #include "QuillonEndToEnd.h"
+#include "fixtures/netns/FileCapabilities.h"
 
 TEST_F(QuillonEndToEndTest, EveryFamilyThroughTheWholeSuite)
 {
@@ -196,6 +197,33 @@ TEST_F(QuillonEndToEndTest, NoDeviceStillWritesTheReport)
     EXPECT_EQ(ConsoleLines().back(), "Report ready.");
 }
 
+// Quillon run by an ordinary user, beside a Halvex with raw-frame rights
+// that every user may run: the server refuses to serve, and the console
+// says so after the last failed start, with the chmod that mends it.
+TEST_F(QuillonEndToEndTest, AHalvexEveryUserMayRunRefusesAndTheConsoleSaysWhy)
+{
+    WriteIni();
+    Install(fx::BinDir() + "/../tests/quillon-short-sleeps");
+    std::string whyNot;
+    if (!netns::SetRawFrameRights(In("Halvex"), true, whyNot)) {
+        HALVEX_SKIP_OR_FAIL(whyNot);
+    }
+    // The folder and the runtime folder are the user's; Halvex stays root's, 0755.
+    for (const std::string& path : {m_folder.Path(), m_runtime.Path()}) {
+        ASSERT_EQ(::chown(path.c_str(), netns::kOrdinaryUser, netns::kOrdinaryGroup), 0) << path;
+    }
+    m_launchPrefix = netns::AsOrdinaryUser();
+
+    ASSERT_EQ(RunShortened(), 0);
+    const std::string halvex = In("Halvex");
+    const std::string line = "Device Server could not be started: Halvex refuses to serve: every user of this "
+                             "machine may run " + halvex + ", which holds the raw-frame rights; as root, run: chmod "
+                             "0750 " + halvex + " (then only its owner and its group may run it; to choose the group: "
+                             "chgrp <group> " + halvex + "). Its log: " + m_runtime.Path() + "/halvex/Halvex.log";
+    const std::vector<std::string> lines = ConsoleLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << Text("console.txt");
+}
+
 TEST_F(QuillonEndToEndTest, HalvexWithoutItsRightsIsNamedOnTheConsole)
 {
     AddDevice(1, CHIP_ETTRIN, "unreached", false);
@@ -212,7 +240,9 @@ TEST_F(QuillonEndToEndTest, HalvexWithoutItsRightsIsNamedOnTheConsole)
     const std::string serverLog = m_runtime.Path() + "/halvex/Halvex.log";
     const std::string line = "Device Server could open no network interface: Halvex lacks the raw-frame rights; "
                              "as root, run: setcap cap_net_raw,cap_net_admin+ep " +
-                             In("Halvex") + ". Its log: " + serverLog;
+                             In("Halvex") + " && chmod 0750 " + In("Halvex") +
+                             " (then only its owner and its group may run it; to choose the group: chgrp <group> " +
+                             In("Halvex") + "). Its log: " + serverLog;
     const std::vector<std::string> lines = ConsoleLines();
     const auto said = std::find(lines.begin(), lines.end(), line);
     ASSERT_NE(said, lines.end()) << Text("console.txt");

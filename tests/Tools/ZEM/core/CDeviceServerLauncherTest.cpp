@@ -185,6 +185,18 @@ TEST_F(LauncherTest, ConnectionFailuresCountAsAttempts)
     EXPECT_FALSE(launcher->LaunchDeviceServer());
     EXPECT_EQ(bridge.Boxes(), (std::vector<sMessageBox>{{"Failed to start Device Server.", "", eBoxIcon::None, false}}));
     EXPECT_FALSE(app.IsDeviceServerReady());
+
+    // A server that refused to serve said why in its log: the box passes it on.
+    const std::string serverLog = CDeviceServerLog::Path();
+    const std::string refusal = "Halvex refuses to serve: every user of this machine may run /opt/zem/bin/Halvex, "
+                                "which holds the raw-frame rights; as root, run: chmod 0750 /opt/zem/bin/Halvex";
+    std::ofstream(serverLog) << "09:00:00.001 Halvex: started (pid 10) 02-03-2014 (mm-dd-yyyy)  09:00:00.001\n"
+                             << "09:00:01.000 " << refusal << "\n";
+    bridge.Clear();
+    EXPECT_FALSE(launcher->LaunchDeviceServer());
+    const std::string text = "Failed to start Device Server.\n\n" + refusal + ".\n\nIts log: " + serverLog;
+    EXPECT_EQ(bridge.Boxes(), (std::vector<sMessageBox>{{text, "", eBoxIcon::None, false}}));
+    EXPECT_TRUE(LogHas(refusal));
 }
 
 TEST_F(LauncherTest, RelaunchesRunOneAtATimeAndALossDuringOneGivesOneMore)

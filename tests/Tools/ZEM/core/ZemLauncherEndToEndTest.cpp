@@ -90,7 +90,9 @@ TEST_F(ZemLauncherEndToEndTest, HalvexWithoutItsRightsIsNamedInOneBox)
     const std::string serverLog = m_runtime.Path() + "/halvex/Halvex.log";
     const std::string text = "The Device Server could open no network interface: Halvex lacks the raw-frame "
                              "rights; as root, run: setcap cap_net_raw,cap_net_admin+ep " +
-                             program + ".\n\nIts log: " + serverLog;
+                             program + " && chmod 0750 " + program +
+                             " (then only its owner and its group may run it; to choose the group: chgrp <group> " +
+                             program + ").\n\nIts log: " + serverLog;
     EXPECT_EQ(bridge.Boxes(), (std::vector<sMessageBox>{{text, "Device Server", eBoxIcon::Warning, false}}));
     // It still serves: the program goes on with the interfaces listed.
     EXPECT_TRUE(app.IsDeviceServerReady());
