@@ -1,8 +1,8 @@
 // The device server's log as a client reads it back: any bytes.
 //
 // Input: the log's text.
-// Oracles: a reason is found only after a start line, lies on one line and
-// is taken from the text's own bytes.
+// Oracles: a reason is found only after a start line or as a refused
+// start's own line, lies on one line and is taken from the text's own bytes.
 
 #include <string_view>
 
@@ -16,9 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!reason) {
         return 0;
     }
-    FUZZ_CHECK(text.find(CDeviceServerLog::kStartedLine) != std::string_view::npos, "a reason without a start line");
+    const bool refused = reason->starts_with(CDeviceServerLog::kRefusedLine);
+    FUZZ_CHECK(refused || text.find(CDeviceServerLog::kStartedLine) != std::string_view::npos,
+               "a reason without a start line");
     FUZZ_CHECK(reason->find('\n') == std::string::npos, "a reason runs over a line end");
-    FUZZ_CHECK(text.find(std::string(CDeviceServerLog::kNoInterfaceLine) + *reason) != std::string_view::npos,
+    FUZZ_CHECK(text.find(refused ? *reason : std::string(CDeviceServerLog::kNoInterfaceLine) + *reason) !=
+                   std::string_view::npos,
                "a reason not taken from the text");
     return 0;
 }
