@@ -52,6 +52,18 @@ void PutCommon(std::span<uint8_t> f, uint16_t opCode, uint16_t dataLength)
     PutU16(f, 27, dataLength);
 }
 
+// A read of `length` bytes of the PIB module from `offset`.
+MMEFrameBuffer ModuleRead(const _MacAddress& source, const _MacAddress& destination, uint16_t length,
+                          uint32_t offset)
+{
+    auto f = NewFrame(kReadLength, source, destination, 0, MMTYPE_MODULE_OPERATION_REQ);
+    PutCommon(f, kOpRead, 18);
+    PutU16(f, 33, kModulePib);
+    PutU16(f, 37, length);
+    PutU32(f, 39, offset);
+    return f;
+}
+
 uint32_t NewSession()
 {
     static thread_local std::mt19937 random{std::random_device{}()};
@@ -109,11 +121,8 @@ int CDeviceCaldra::BuildWriteRequest(sMMEParams& params, MMEFrameBuffer& frame) 
             return MME_OK;
         }
         case MME_OP_READ_PIB:
-            frame = NewFrame(kReadLength, params.sourceMac, params.destinationMac, 0, MMTYPE_MODULE_OPERATION_REQ);
-            PutCommon(frame, kOpRead, 18);
-            PutU16(frame, 33, kModulePib);
-            PutU16(frame, 37, static_cast<uint16_t>(kModuleChunk));
-            PutU32(frame, 39, params.readTotal);
+            frame = ModuleRead(params.sourceMac, params.destinationMac, static_cast<uint16_t>(kModuleChunk),
+                               params.readTotal);
             params.chunkProgress = kModuleChunk;
             return MME_OK;
         default:
@@ -151,7 +160,7 @@ int CDeviceCaldra::ParseWriteConfirm(std::span<const uint8_t> frame, sMMEParams&
     }
     case MME_OP_READ_PIB: {
         if (*status != 0) {
-            return MME_READ_FAILED;
+            return *status; // refused: the adapter's status, as a read-module read gives it
         }
         auto length = r.U16(41);
         if (!length) {
@@ -165,6 +174,12 @@ int CDeviceCaldra::ParseWriteConfirm(std::span<const uint8_t> frame, sMMEParams&
     default:
         return MME_FAIL;
     }
+}
+
+int CDeviceCaldra::BuildFenceRequest(const _MacAddress& source, const _MacAddress& destination, uint32_t serial,
+                                     MMEFrameBuffer& frame) const
+{
+    return Build(frame, [&] { return ModuleRead(source, destination, kFenceLength, FenceOffset(serial)); });
 }
 
 bool CDeviceCaldra::AnswersRequest(std::span<const uint8_t> request, std::span<const uint8_t> confirm) const

@@ -16,6 +16,9 @@ public:
     // is refused (1) rather than built short.
     [[nodiscard]] int BuildWriteRequest(sMMEParams& params, MMEFrameBuffer& frame) const override;
     [[nodiscard]] int ParseWriteConfirm(std::span<const uint8_t> frame, sMMEParams& params) const override;
+    // A module-operation read of the PIB (as a PIB read's chunks, but short and at an odd offset).
+    [[nodiscard]] int BuildFenceRequest(const _MacAddress& source, const _MacAddress& destination, uint32_t serial,
+                                        MMEFrameBuffer& frame) const override;
     // Module operations: the confirm repeats the operation, and the session
     // (start, chunk, commit), the module and offset (chunk, read) of its
     // request; a read sends no more than it asked for. Other requests as Brivo.

@@ -343,6 +343,23 @@ int CDeviceOskel::ParseReadModuleConfirm(std::span<const uint8_t> frame, sMMEPar
     return params.readOffset < total ? MME_MORE : MME_OK;
 }
 
+uint32_t CDeviceOskel::FenceOffset(uint32_t serial) const
+{
+    const uint32_t block = static_cast<uint32_t>(std::max(GetPIBLength(), 0));
+    const uint32_t places = block > kFenceLength + 1u ? (block - kFenceLength - 1u) / 2u + 1u : 1u;
+    return 1u + 2u * (serial % places);
+}
+
+int CDeviceOskel::BuildFenceRequest(const _MacAddress& source, const _MacAddress& destination, uint32_t serial,
+                                    MMEFrameBuffer& frame) const
+{
+    sMMEParams params;
+    params.sourceMac = source;
+    params.destinationMac = destination;
+    params.readOffset = FenceOffset(serial);
+    return BuildReadModuleRequest(params, params.readOffset + kFenceLength, frame);
+}
+
 bool CDeviceOskel::AnswersRequest(std::span<const uint8_t> request, std::span<const uint8_t> confirm) const
 {
     const auto header = ParseHeader(request);

@@ -112,6 +112,14 @@ public:
     // device took the request; 10 for another type or a frame without one.
     [[nodiscard]] virtual int ParseStatusConfirm(std::span<const uint8_t> frame, uint16_t confirmType) const;
 
+    // A fence: a read of the family's block on its transfer path, of a place
+    // and length that no other request asks (kFenceLength bytes at an odd
+    // offset that moves with `serial`), so that only this request can cause
+    // its answer. An adapter answers in the order asked: once the fence's
+    // answer (data or a refusal) is in, every answer to an earlier request is too.
+    [[nodiscard]] virtual int BuildFenceRequest(const _MacAddress& source, const _MacAddress& destination,
+                                                uint32_t serial, MMEFrameBuffer& frame) const;
+
     // True when `confirm`, of the request's confirm type and from its device,
     // answers `request` (one this family built): it echoes what the request
     // asked. Read module: the module and offset, and no more data than asked;
@@ -139,6 +147,12 @@ public:
     CommProfile Profile() const { return m_profile; }
 
 protected:
+    // The bytes a fence reads: fewer than any other read asks.
+    static constexpr uint16_t kFenceLength = 4;
+    // Where the fence of `serial` reads: an odd offset inside the block,
+    // where no chunk of a read (whole chunks from 0) starts.
+    uint32_t FenceOffset(uint32_t serial) const;
+
     // A request length by profile.
     size_t Length(size_t main, size_t testRunner) const
     {

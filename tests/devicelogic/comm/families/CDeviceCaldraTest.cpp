@@ -3,10 +3,12 @@
 #include "devicelogic/comm/families/CDeviceCaldra.h"
 
 #include <numeric>
+#include <set>
 
 #include <gtest/gtest.h>
 
 #include "devicelogic/comm/FrameBytes.h"
+#include "devicelogic/comm/families/CDeviceEttrin.h"
 #include "devicelogic/imagecore/ByteOrder.h"
 #include "fixtures/images/NvmImageBuilder.h"
 
@@ -211,7 +213,7 @@ TEST(ModuleOperationTest, ConfirmResults)
         {"pib chunk refused", MME_OP_WRITE_PIB, 1, 60, 0, MME_PIB_WRITE_FAILED},
         {"firmware chunk refused", MME_OP_WRITE_FIRMWARE, 2, 60, 0, MME_FW_WRITE_FAILED},
         {"pib chunk, more", MME_OP_WRITE_PIB, 0, 60, 0, MME_MORE},
-        {"read refused", MME_OP_READ_PIB, 3, 60, 0, MME_READ_FAILED},
+        {"read refused: the adapter's status", MME_OP_READ_PIB, 3, 60, 0, 3},
         {"read end", MME_OP_READ_PIB, 0, 60, 0, MME_OK},
         {"read chunk", MME_OP_READ_PIB, 0, 47 + 1200, 1200, MME_MORE},
         {"read past the frame", MME_OP_READ_PIB, 0, 60, 1200, MME_FAIL},
@@ -390,6 +392,79 @@ TEST(ConfirmEchoTest, AConfirmAnswersOnlyTheRequestWhoseFieldsItEchoes)
     ASSERT_EQ(oskel.BuildResetRequest(commtest::Mac("02 11 22 33 44 55"), commtest::Mac("00 b0 52 00 00 42"), reset),
               MME_OK);
     EXPECT_TRUE(oskel.AnswersRequest(reset, commtest::Confirm(60, 0xA01D)));
+}
+
+// A fence reads 4 bytes of the PIB at an odd offset inside the family's
+// block, which moves with its serial: no chunk of a read (whole chunks from
+// 0) asks that, so only the fence's own request can cause its answer, and its
+// answer (data or a refusal) answers no ordinary read nor another fence.
+TEST(FenceTest, AFenceIsAReadNoOtherRequestAsks)
+{
+    const auto source = commtest::Mac("02 11 22 33 44 55");
+    const auto device = commtest::Mac("00 b0 52 00 00 42");
+    MMEFrameBuffer f;
+    // Golden bytes: read module 20 module 2, 22 length, 24 offset; module
+    // operation 24 count 1, 25 read (0), 27 data length 18, 33 module 0x7002, 37 length, 39 offset.
+    ASSERT_EQ(CDeviceOskel().BuildFenceRequest(source, device, 0, f), MME_OK);
+    ASSERT_EQ(f.size(), 28u);
+    EXPECT_EQ(std::vector<uint8_t>(f.begin() + 15, f.end()),
+              commtest::Hex("24 a0 00 b0 52 02 00 04 00 01 00 00 00"));
+    ASSERT_EQ(CDeviceCaldra().BuildFenceRequest(source, device, 2, f), MME_OK);
+    ASSERT_EQ(f.size(), 47u);
+    EXPECT_EQ(std::vector<uint8_t>(f.begin() + 15, f.begin() + 43),
+              commtest::Hex("b0 a0 00 b0 52 00 00 00 00 01 00 00 12 00 00 00 00 00 02 70 00 00 04 00 05 00 00 00"));
+
+    const CDeviceOskel oskel;
+    const CDeviceBrivo brivo;
+    const CDeviceCaldra caldra;
+    const CDeviceEttrin ettrin;
+    const struct { const char* name; const CDeviceOskel& family; bool module; } kFamilies[] = {
+        {"read module, oldest block", oskel, false},
+        {"read module", brivo, false},
+        {"module operation", caldra, true},
+        {"module operation, largest block", ettrin, true},
+    };
+    for (const auto& c : kFamilies) {
+        SCOPED_TRACE(c.name);
+        const size_t lengthAt = c.module ? 37 : 22;
+        const size_t offsetAt = c.module ? 39 : 24;
+        const auto block = static_cast<uint32_t>(c.family.GetPIBLength());
+        std::set<uint32_t> offsets;
+        for (uint32_t serial : {0u, 1u, 2u, 100u, 4000u, 4415u, 4416u, 8123u, 0xFFFFFFFFu}) {
+            ASSERT_EQ(c.family.BuildFenceRequest(source, device, serial, f), MME_OK);
+            ASSERT_EQ(Le16(f, 15), c.module ? 0xA0B0 : 0xA024);
+            EXPECT_EQ(Le16(f, lengthAt), 4);
+            const uint32_t offset = Le32(f, offsetAt);
+            EXPECT_EQ(offset % 2, 1u) << serial;
+            EXPECT_LE(offset + 4, block) << serial;
+            offsets.insert(offset);
+        }
+        EXPECT_GE(offsets.size(), 7u); // few places repeat, and only far apart
+
+        // The fence of serial 7 against its own answers, a read of chunk 1's, and the next fence's.
+        MMEFrameBuffer fence, next, read;
+        ASSERT_EQ(c.family.BuildFenceRequest(source, device, 7, fence), MME_OK);
+        ASSERT_EQ(c.family.BuildFenceRequest(source, device, 8, next), MME_OK);
+        auto p = Params(MME_OP_READ_PIB);
+        p.readOffset = 1024;
+        p.readTotal = 1200;
+        ASSERT_EQ(c.module ? c.family.BuildWriteRequest(p, read) : c.family.BuildReadModuleRequest(p, block, read),
+                  MME_OK);
+        const uint32_t at = Le32(fence, offsetAt);
+        const uint32_t chunk = c.module ? 1200 : 1024;
+        const auto answer = [&](uint32_t offset, uint16_t length, uint8_t status = 0) {
+            auto a = c.module ? ModuleReadConfirm(offset, length) : ReadModuleConfirm(offset, 2, length, status);
+            a[20] = status;
+            return a;
+        };
+        EXPECT_TRUE(c.family.AnswersRequest(fence, answer(at, 4)));
+        EXPECT_TRUE(c.family.AnswersRequest(fence, answer(at, 0, 1)));
+        EXPECT_FALSE(c.family.AnswersRequest(fence, answer(chunk, chunk)));
+        EXPECT_FALSE(c.family.AnswersRequest(fence, answer(chunk, 0, 1)));
+        EXPECT_FALSE(c.family.AnswersRequest(next, answer(at, 4)));
+        EXPECT_FALSE(c.family.AnswersRequest(read, answer(at, 4)));
+        EXPECT_TRUE(c.family.AnswersRequest(read, answer(chunk, chunk)));
+    }
 }
 
 TEST(WholeBlockTest, OnlyABlockOfTheFamilysLengthIsWhole)
