@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 
 #include "DeviceServerModule/protocol/PipeProtocol.h"
 #include "DeviceServerModule/protocol/sSpoofedMAC.h"
@@ -105,9 +106,48 @@ private:
     CDeviceMMEManager& m_owner;
 };
 
+// The one thread that sends an unsettled device's fence. On every way out
+// the device is settled when the fence was answered and no request whose
+// confirm was not taken went after the fence; otherwise the turn passes to
+// the next thread that waits. Either way the waiting threads look again.
+class CDeviceMMEManager::FenceTurn {
+public:
+    FenceTurn(CDeviceMMEManager& owner, const AdapterKey& key) : m_owner(owner), m_key(key) {}
+    ~FenceTurn()
+    {
+        {
+            std::lock_guard lock(m_owner.m_settleLock);
+            auto it = m_owner.m_unsettled.find(m_key);
+            if (it != m_owner.m_unsettled.end()) {
+                if (m_answered && it->second.lastSent < m_fenceSent) {
+                    m_owner.m_unsettled.erase(it);
+                    m_owner.m_unsettledCount = m_owner.m_unsettled.size();
+                } else {
+                    it->second.fencing = false;
+                }
+            }
+        }
+        m_owner.m_settleChanged.notify_all();
+    }
+    FenceTurn(const FenceTurn&) = delete;
+    FenceTurn& operator=(const FenceTurn&) = delete;
+
+    void Answered(uint64_t fenceSent)
+    {
+        m_answered = true;
+        m_fenceSent = fenceSent;
+    }
+
+private:
+    CDeviceMMEManager& m_owner;
+    AdapterKey m_key;
+    bool m_answered = false;
+    uint64_t m_fenceSent = 0;
+};
+
 CDeviceMMEManager::CDeviceMMEManager(CBaseClientIPC& link, InitLockFn initLock, CommTimings timings)
     : m_link(link), m_initLock(std::move(initLock)), m_timings(timings), m_families(timings.profile),
-      m_fragments(timings.fragmentTimeout)
+      m_fragments(timings.fragmentTimeout), m_fenceSerial(std::random_device{}())
 {
     m_timerThread = std::jthread([this](std::stop_token stop) { TimerThread(stop); });
 }
@@ -289,8 +329,11 @@ void CDeviceMMEManager::CollectForWaiters(uint16_t mmType, std::span<const uint8
     const _MacAddress s = mme::MacAt(frame, mme::kOffSource);
     // A waiter takes a frame of its type from its device that answers what it
     // waits for; any other frame leaves it waiting, to the same deadline.
+    // While a device is unsettled, only its fence's waiter takes from it.
+    const bool anyUnsettled = m_unsettledCount.load() != 0;
     const auto takes = [&](const CResponseWaiter& waiter) {
-        return CResponseWaiter::Matches(waiter.LocalMac(), waiter.DeviceMac(), d, s) && waiter.Answers(frame);
+        return CResponseWaiter::Matches(waiter.LocalMac(), waiter.DeviceMac(), d, s) && waiter.Answers(frame) &&
+               !(anyUnsettled && Withheld(waiter));
     };
     const auto collect = [&](const std::shared_ptr<CResponseWaiter>& waiter) {
         waiter->m_responses.push_back(sCallbackData{std::vector<uint8_t>(frame.begin(), frame.end())});
@@ -319,6 +362,115 @@ void CDeviceMMEManager::CollectForWaiters(uint16_t mmType, std::span<const uint8
 
 // --- transactions ---------------------------------------------------------
 
+CDeviceMMEManager::AdapterKey CDeviceMMEManager::KeyOf(const _MacAddress& issued, const _MacAddress& device)
+{
+    AdapterKey key{};
+    std::copy(std::begin(issued.addr), std::end(issued.addr), key.begin());
+    std::copy(std::begin(device.addr), std::end(device.addr), key.begin() + 6);
+    return key;
+}
+
+bool CDeviceMMEManager::Withheld(const CResponseWaiter& waiter) const
+{
+    if (waiter.IsStanding() || waiter.IsFence() || waiter.MmType() == mme::MMTYPE_GET_VERSION_CNF) {
+        return false;
+    }
+    std::lock_guard lock(m_settleLock);
+    return m_unsettled.count(KeyOf(waiter.LocalMac(), waiter.DeviceMac())) != 0;
+}
+
+void CDeviceMMEManager::MarkUnsettled(const AdapterKey& key, uint64_t sentAt)
+{
+    std::lock_guard lock(m_settleLock);
+    Unsettled& device = m_unsettled[key];
+    device.lastSent = std::max(device.lastSent, sentAt);
+    m_unsettledCount = m_unsettled.size();
+}
+
+int CDeviceMMEManager::Settle(const _MacAddress& issued, const CDeviceOskel& family, std::chrono::milliseconds window,
+                              const mme::MMEHeader& header)
+{
+    const AdapterKey key = KeyOf(header.source, header.destination);
+    {
+        std::unique_lock lock(m_settleLock);
+        for (;;) {
+            auto it = m_unsettled.find(key);
+            if (it == m_unsettled.end()) {
+                return MME_OK;
+            }
+            if (!it->second.fencing) {
+                it->second.fencing = true;
+                break;
+            }
+            // Another thread's fence ends within its window (or its send's bound).
+            m_settleChanged.wait(lock);
+        }
+    }
+    FenceTurn turn(*this, key);
+    MMEFrameBuffer fence;
+    if (int built = family.BuildFenceRequest(header.source, header.destination, m_fenceSerial.fetch_add(1), fence);
+        built != MME_OK) {
+        return built;
+    }
+    auto fenceHeader = family.ParseMMEHeader(fence);
+    if (!fenceHeader) {
+        return MME_BAD_FRAME;
+    }
+    std::vector<sCallbackData> answer;
+    uint64_t sentAt = 0;
+    // Whatever the device answered before comes first and is taken by no one.
+    const int waited = SendAndWait(issued, family, window, fence, *fenceHeader, RequestKind::Fence, answer, sentAt);
+    if (waited == MME_OK) {
+        turn.Answered(sentAt); // data or a refusal: either way all before it is in
+    }
+    return waited;
+}
+
+int CDeviceMMEManager::SendAndWait(const _MacAddress& issued, const CDeviceOskel& family,
+                                   std::chrono::milliseconds window, std::span<const uint8_t> frame,
+                                   const mme::MMEHeader& header, RequestKind kind,
+                                   std::vector<sCallbackData>& responses, uint64_t& sentAt)
+{
+    // Only a confirm that echoes what this request asked answers it: a
+    // duplicate, or a late answer to an earlier request, is not taken. The
+    // waiter is removed before `frame` goes.
+    auto waiter = std::make_shared<CTransactionWaiter>(
+        static_cast<uint16_t>(header.mmType + 1), header.source, header.destination,
+        [&family, frame](std::span<const uint8_t> confirm) { return family.AnswersRequest(frame, confirm); },
+        kind == RequestKind::Fence);
+    // What already waits in the link came before this request was sent, so
+    // answers an earlier one: it is delivered before this waiter is armed.
+    m_link.DeliverWaiting();
+    WaiterRegistration registration(*this, waiter);
+    // Counted before a fence goes and after any other request went: a request
+    // counted below a fence was wholly sent before the fence began, so the
+    // device answers it first.
+    const uint64_t before = kind == RequestKind::Fence ? ++m_sendCount : 0;
+    if (int sent = SendFrame(issued, frame); sent != IPC_OK) {
+        return sent;
+    }
+    const uint64_t after = ++m_sendCount;
+    sentAt = kind == RequestKind::Fence ? before : after;
+    // Each transaction waits on its own waiter, at most its window. Meanwhile
+    // this thread reads the link itself where it can, so its confirm is not
+    // handed over from the link's reader thread.
+    const auto deadline = Clock::now() + std::min(window, m_timings.transactionBound);
+    m_link.DeliverUntil(deadline, [&] { return waiter->Ended(); });
+    const auto outcome = waiter->WaitUntil(deadline);
+    if (outcome == CTransactionWaiter::Outcome::Fired) {
+        responses = waiter->TakeFired();
+        return MME_OK;
+    }
+    // Its confirm may still come.
+    if (kind != RequestKind::Version) {
+        MarkUnsettled(KeyOf(header.source, header.destination), after);
+    }
+    if (outcome == CTransactionWaiter::Outcome::LinkLost) {
+        return IPC_NOT_CONNECTED; // as a send after the loss gives
+    }
+    return MME_TIMEOUT;
+}
+
 int CDeviceMMEManager::Transact(const _MacAddress& nicMac, const _MacAddress& deviceMac, DeviceChipId chip,
                                 const std::string& statusText, std::chrono::milliseconds window,
                                 const BuildFn& build, const ParseFn& parse)
@@ -339,35 +491,18 @@ int CDeviceMMEManager::Transact(const _MacAddress& nicMac, const _MacAddress& de
     if (!header) {
         return MME_BAD_FRAME;
     }
-    // Only a confirm that echoes what this request asked answers it: a
-    // duplicate, or a late answer to an earlier request, is not taken. The
-    // waiter is removed before `frame` goes.
-    auto waiter = std::make_shared<CTransactionWaiter>(
-        static_cast<uint16_t>(header->mmType + 1), header->source, header->destination,
-        [&family, &frame](std::span<const uint8_t> confirm) { return family.AnswersRequest(frame, confirm); });
-    // What already waits in the link came before this request was sent, so
-    // answers an earlier one: it is delivered before this waiter is armed.
-    m_link.DeliverWaiting();
+    const RequestKind kind =
+        header->mmType == mme::MMTYPE_GET_VERSION_REQ ? RequestKind::Version : RequestKind::Plain;
+    if (kind == RequestKind::Plain) {
+        if (int settled = Settle(spoofed, family, window, *header); settled != MME_OK) {
+            return settled; // nothing sent but the fence
+        }
+    }
     std::vector<sCallbackData> responses;
-    {
-        WaiterRegistration registration(*this, waiter);
-        if (int sent = SendFrame(spoofed, frame); sent != IPC_OK) {
-            return sent;
-        }
-        // Each transaction waits on its own waiter, at most its window. Meanwhile
-        // this thread reads the link itself where it can, so its confirm is not
-        // handed over from the link's reader thread.
-        const auto deadline = Clock::now() + std::min(window, m_timings.transactionBound);
-        m_link.DeliverUntil(deadline, [&] { return waiter->Ended(); });
-        switch (waiter->WaitUntil(deadline)) {
-        case CTransactionWaiter::Outcome::TimedOut:
-            return MME_TIMEOUT;
-        case CTransactionWaiter::Outcome::LinkLost:
-            return IPC_NOT_CONNECTED; // as a send after the loss gives
-        case CTransactionWaiter::Outcome::Fired:
-            break;
-        }
-        responses = waiter->TakeFired();
+    uint64_t sentAt = 0;
+    if (int waited = SendAndWait(spoofed, family, window, frame, *header, kind, responses, sentAt);
+        waited != MME_OK) {
+        return waited;
     }
     int result = MME_TIMEOUT;
     for (const sCallbackData& response : responses) {

@@ -98,6 +98,16 @@ public:
     // when the link to the device server is lost while it waits (as a send
     // after the loss gives), 25 when no confirm came within the window
     // (bounded by the transaction bound), otherwise the last parser's result.
+    // A request whose confirm was not taken (its window closed, or the link
+    // was lost) leaves its device unsettled: that confirm may still come, and
+    // would pass for the confirm of an equal later request. Until the device
+    // answers a fence (the family's BuildFenceRequest, sent before its next
+    // request within that request's window), no transaction takes a confirm
+    // from it but the fence's, and without that answer the request is not
+    // sent (25, or -2). Version requests, whose confirm says the same
+    // whichever request caused it, are neither fenced nor leave one unsettled.
+    // Sends and waits are those of every other transaction: a fence's
+    // delivers what comes before its answer, and nothing takes that.
     [[nodiscard]] int Transact(const _MacAddress& nicMac, const _MacAddress& deviceMac, DeviceChipId chip,
                                const std::string& statusText, std::chrono::milliseconds window,
                                const BuildFn& build, const ParseFn& parse);
@@ -180,7 +190,9 @@ public:
     // bounded, and a repeated page or a confirm of another type ends the list
     // with an error.
     [[nodiscard]] int GetStationList(const sDeviceSelection& selection, uint8_t& startIndex, sNetworkInfo& info);
-    // 0 also when no confirm came: the device may restart before it answers.
+    // 25 when no confirm came (a device restarting already hears nothing),
+    // which leaves the device unsettled as any silent window does: the next
+    // request to it waits for its fence's answer, that is until it is back.
     [[nodiscard]] int ResetDevice(const sDeviceSelection& selection);
     [[nodiscard]] int FactoryDefaults(const sDeviceSelection& selection);
     // 0 on a confirm, 25 without one.
@@ -190,6 +202,23 @@ private:
     class WaiterRegistration;
     friend class WaiterRegistration;
     class StandingWaiter;
+    class FenceTurn;
+    friend class FenceTurn;
+
+    // A device as its confirms reach this engine: the issued MAC they are
+    // sent to, then the device's MAC.
+    using AdapterKey = std::array<uint8_t, 12>;
+    static AdapterKey KeyOf(const _MacAddress& issued, const _MacAddress& device);
+    // A device whose confirms may still come late.
+    struct Unsettled {
+        uint64_t lastSent = 0; // m_sendCount once the last request whose confirm was not taken had gone
+        bool fencing = false;  // a thread sends the fence now; others wait for its end
+    };
+    enum class RequestKind {
+        Version, // its confirm says the same whichever request caused it
+        Plain,
+        Fence,
+    };
 
     void AddResponseWaiter(const std::shared_ptr<CResponseWaiter>& waiter);
     void RemoveResponseWaiter(const CResponseWaiter* waiter);
@@ -199,6 +228,24 @@ private:
     using FiredWaiters = std::vector<std::pair<std::shared_ptr<CResponseWaiter>, std::vector<sCallbackData>>>;
     // Adds the frame to each matching waiter's frames; the caller holds the waiter lock.
     void CollectForWaiters(uint16_t mmType, std::span<const uint8_t> frame, FiredWaiters& fired);
+    // Sends the request and waits for its confirms within `window`: 0 with
+    // them in `responses`, a send error, 25 or -2 (which leave a device
+    // unsettled unless the request is a version request). `sentAt` is
+    // m_sendCount as the request left: just before it for a fence, so that
+    // only requests sent before it count as earlier.
+    int SendAndWait(const _MacAddress& issued, const CDeviceOskel& family, std::chrono::milliseconds window,
+                    std::span<const uint8_t> frame, const mme::MMEHeader& header, RequestKind kind,
+                    std::vector<sCallbackData>& responses, uint64_t& sentAt);
+    // 0 at once for a settled device; else once its fence was answered (sent
+    // by this thread, or waited for while another sends it), or the fence's failure.
+    int Settle(const _MacAddress& issued, const CDeviceOskel& family, std::chrono::milliseconds window,
+               const mme::MMEHeader& header);
+    void MarkUnsettled(const AdapterKey& key, uint64_t sentAt);
+    // True when the waiter must not take a confirm now: a transaction's,
+    // other than a fence or a version request, for an unsettled device.
+    // The caller holds the waiter lock.
+    bool Withheld(const CResponseWaiter& waiter) const;
+
     // One request/reply exchange with the device server; the reply of
     // `replyType`, or nullopt when the send failed (`sendResult`) or none came.
     std::optional<std::vector<uint8_t>> Exchange(std::span<const uint8_t> request, uint16_t replyType,
@@ -261,6 +308,14 @@ private:
     mutable std::recursive_mutex m_localLock;
     std::map<std::string, sDeviceInfo> m_localDevices;     // guarded by m_localLock
     std::chrono::steady_clock::time_point m_pollOpenUntil; // guarded by m_localLock
+
+    // Taken after m_waiterLock (dispatch asks who is unsettled), never before it.
+    mutable std::mutex m_settleLock;
+    std::condition_variable m_settleChanged;     // a fence ended
+    std::map<AdapterKey, Unsettled> m_unsettled; // guarded by m_settleLock
+    std::atomic<size_t> m_unsettledCount{0};     // m_unsettled's size, for dispatch without the lock
+    std::atomic<uint64_t> m_sendCount{0};        // counts around every transaction's send
+    std::atomic<uint32_t> m_fenceSerial;         // moves each fence's place; starts anywhere
 
     std::atomic<bool> m_shutDown{false}; // no new link once set
     std::atomic<bool> m_reportingLoss{false};

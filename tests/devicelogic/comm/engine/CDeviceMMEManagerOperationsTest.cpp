@@ -3,9 +3,12 @@
 #include "devicelogic/comm/engine/CDeviceMMEManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -29,7 +32,7 @@ class CDeviceMMEManagerOperationsTest : public ::testing::Test {
 protected:
     void SetUp() override { Start(CommProfile::Main); }
 
-    void Start(CommProfile profile)
+    void Start(CommProfile profile, std::chrono::milliseconds longWindow = 300ms)
     {
         if (engine) engine->Shutdown();
         link.nics = {commtest::Nic(kNic, kIssued, "veth0")};
@@ -39,7 +42,7 @@ protected:
         t.replyWait = 300ms;
         t.timerTick = 10ms;
         t.shortWindow = 300ms;
-        t.longWindow = 300ms;
+        t.longWindow = longWindow;
         engine = std::make_unique<CDeviceMMEManager>(link, commtest::FreeInitLock, t);
         ASSERT_EQ(engine->InitializeDeviceServer(), MME_OK);
     }
@@ -69,6 +72,66 @@ protected:
     FakeServerLink link;
     std::unique_ptr<CDeviceMMEManager> engine;
 };
+
+} // namespace
+
+namespace {
+
+using halvex::LoadLeN;
+using halvex::StoreLeN;
+
+bool IsModuleOperation(std::span<const uint8_t> request) { return LoadLeN(&request[15], 2) == 0xA0B0; }
+
+// What a read request asks: read module (length u16 22, offset u32 24) or
+// module-operation read (length u16 37, offset u32 39).
+std::pair<uint32_t, uint32_t> Asked(std::span<const uint8_t> request)
+{
+    return IsModuleOperation(request) ? std::make_pair(LoadLeN(&request[39], 4), LoadLeN(&request[37], 2))
+                                      : std::make_pair(LoadLeN(&request[24], 4), LoadLeN(&request[22], 2));
+}
+
+// A device's confirm to a read, written from the layouts, sending `length`
+// bytes of `block` from `offset` and saying so. Read module: status 20 (0x20
+// past the end), module 24, length 26, offset 28, data 36. Module operation:
+// status u16 20, operation 29 (0, a read), module 37, length 41, offset 43,
+// data 47.
+std::vector<uint8_t> ReadConfirm(bool module, std::span<const uint8_t> block, uint32_t offset, uint32_t length)
+{
+    const uint32_t sent =
+        offset < block.size() ? std::min<uint32_t>(length, static_cast<uint32_t>(block.size() - offset)) : 0;
+    const size_t data = module ? 47 : 36;
+    auto f = commtest::Confirm(std::max<size_t>(60, data + sent), module ? 0xA0B1 : 0xA025, 0, "02 22 22 22 22 00",
+                               "00 b0 52 00 00 42");
+    if (module) {
+        StoreLeN(&f[37], 2, 0x7002);
+        StoreLeN(&f[41], 2, sent);
+        StoreLeN(&f[43], 4, offset);
+    } else {
+        f[20] = offset >= block.size() ? 0x20 : 0;
+        f[24] = 2;
+        StoreLeN(&f[26], 2, sent);
+        StoreLeN(&f[28], 4, offset);
+    }
+    std::copy_n(block.begin() + std::min<size_t>(offset, block.size()), sent,
+                f.begin() + static_cast<std::ptrdiff_t>(data));
+    return f;
+}
+
+// A device holding `block` that answers each read as asked.
+FakeServerLink::DeviceFn Holding(FakeServerLink& link, std::span<const uint8_t> block)
+{
+    return [&link, block](const ipc::MacBytes&, std::span<const uint8_t> f) {
+        const auto [offset, asked] = Asked(f);
+        link.DeliverFrame(kNic, ReadConfirm(IsModuleOperation(f), block, offset, asked));
+    };
+}
+
+std::vector<uint8_t> Pattern(size_t n, uint8_t seed)
+{
+    std::vector<uint8_t> out(n);
+    for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(seed + i * 7 + (i >> 8));
+    return out;
+}
 
 } // namespace
 
@@ -206,7 +269,9 @@ TEST_F(CDeviceMMEManagerOperationsTest, PropertyRequestIsSizedByItsPayload)
 }
 
 // Reset, factory defaults and property writes read their confirm's status:
-// a refusal is a failure with the device's status, silence a time-out.
+// a refusal is a failure with the device's status, silence a time-out. After
+// silence the next request waits for a fence's answer (the device answers
+// it); otherwise it goes alone.
 TEST_F(CDeviceMMEManagerOperationsTest, StatusConfirmsDecideResetDefaultsAndProperty)
 {
     const struct {
@@ -236,10 +301,18 @@ TEST_F(CDeviceMMEManagerOperationsTest, StatusConfirmsDecideResetDefaultsAndProp
         {"silent", std::nullopt, 60, MME_TIMEOUT},
         {"no status byte", 0x00, 20, MME_WRONG_CONFIRM},
     };
+    bool silence = false;
     for (const auto& op : kOperations) {
         for (const auto& answer : kAnswers) {
             SCOPED_TRACE(std::string(op.name) + ", " + answer.name);
+            std::vector<uint16_t> asked;
             link.device = [&](const ipc::MacBytes& selector, std::span<const uint8_t> f) {
+                asked.push_back(static_cast<uint16_t>(f[15] | f[16] << 8));
+                if (IsModuleOperation(f)) {
+                    const auto [offset, length] = Asked(f);
+                    link.DeliverFrame(kNic, ReadConfirm(true, Pattern(8836, 1), offset, length));
+                    return;
+                }
                 if (!answer.status || f.size() < 17 || (f[15] | f[16] << 8) != op.request) {
                     return;
                 }
@@ -250,6 +323,8 @@ TEST_F(CDeviceMMEManagerOperationsTest, StatusConfirmsDecideResetDefaultsAndProp
                 link.DeliverFrame(kNic, c);
             };
             EXPECT_EQ(op.run(Select(0x2E350F)), answer.result);
+            EXPECT_EQ(asked, (silence ? std::vector<uint16_t>{0xA0B0, op.request} : std::vector<uint16_t>{op.request}));
+            silence = !answer.status;
         }
     }
 }
@@ -324,65 +399,6 @@ TEST_F(CDeviceMMEManagerOperationsTest, ConsoleRunnerProfile)
     EXPECT_EQ(info.stations[2].localMac, M(kDevice));
 }
 
-namespace {
-
-using halvex::LoadLeN;
-using halvex::StoreLeN;
-
-bool IsModuleOperation(std::span<const uint8_t> request) { return LoadLeN(&request[15], 2) == 0xA0B0; }
-
-// What a read request asks: read module (length u16 22, offset u32 24) or
-// module-operation read (length u16 37, offset u32 39).
-std::pair<uint32_t, uint32_t> Asked(std::span<const uint8_t> request)
-{
-    return IsModuleOperation(request) ? std::make_pair(LoadLeN(&request[39], 4), LoadLeN(&request[37], 2))
-                                      : std::make_pair(LoadLeN(&request[24], 4), LoadLeN(&request[22], 2));
-}
-
-// A device's confirm to a read, written from the layouts, sending `length`
-// bytes of `block` from `offset` and saying so. Read module: status 20 (0x20
-// past the end), module 24, length 26, offset 28, data 36. Module operation:
-// status u16 20, operation 29 (0, a read), module 37, length 41, offset 43,
-// data 47.
-std::vector<uint8_t> ReadConfirm(bool module, std::span<const uint8_t> block, uint32_t offset, uint32_t length)
-{
-    const uint32_t sent =
-        offset < block.size() ? std::min<uint32_t>(length, static_cast<uint32_t>(block.size() - offset)) : 0;
-    const size_t data = module ? 47 : 36;
-    auto f = commtest::Confirm(std::max<size_t>(60, data + sent), module ? 0xA0B1 : 0xA025, 0, "02 22 22 22 22 00",
-                               "00 b0 52 00 00 42");
-    if (module) {
-        StoreLeN(&f[37], 2, 0x7002);
-        StoreLeN(&f[41], 2, sent);
-        StoreLeN(&f[43], 4, offset);
-    } else {
-        f[20] = offset >= block.size() ? 0x20 : 0;
-        f[24] = 2;
-        StoreLeN(&f[26], 2, sent);
-        StoreLeN(&f[28], 4, offset);
-    }
-    std::copy_n(block.begin() + std::min<size_t>(offset, block.size()), sent,
-                f.begin() + static_cast<std::ptrdiff_t>(data));
-    return f;
-}
-
-// A device holding `block` that answers each read as asked.
-FakeServerLink::DeviceFn Holding(FakeServerLink& link, std::span<const uint8_t> block)
-{
-    return [&link, block](const ipc::MacBytes&, std::span<const uint8_t> f) {
-        const auto [offset, asked] = Asked(f);
-        link.DeliverFrame(kNic, ReadConfirm(IsModuleOperation(f), block, offset, asked));
-    };
-}
-
-std::vector<uint8_t> Pattern(size_t n, uint8_t seed)
-{
-    std::vector<uint8_t> out(n);
-    for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(seed + i * 7 + (i >> 8));
-    return out;
-}
-
-} // namespace
 
 // A confirm counts only for the request it answers: the confirm of the chunk
 // before, one that sends more than was asked, or one already waiting in the
@@ -469,4 +485,259 @@ TEST_F(CDeviceMMEManagerOperationsTest, OnlyAWholeBlockIsReadOrWritten)
         EXPECT_EQ(pib.data, c.block);
     }
     EXPECT_EQ(link.FramesSent(), 0u);
+}
+
+namespace {
+
+// A status confirm (status at 20) from the device to `to`.
+std::vector<uint8_t> StatusConfirm(const ipc::MacBytes& to, uint16_t type, uint8_t status)
+{
+    auto c = commtest::Confirm(60, type, 0, "00 00 00 00 00 00", "00 b0 52 00 00 42");
+    std::copy(to.begin(), to.end(), c.begin());
+    c[20] = status;
+    return c;
+}
+
+uint16_t TypeOf(std::span<const uint8_t> request) { return static_cast<uint16_t>(LoadLeN(&request[15], 2)); }
+
+// A device that answers in the order asked, and holds the answer of the
+// request `held` says: it leaves just before the answer to the next request
+// (whatever that is), as a busy adapter's does. Reads of the PIB are
+// answered from `block` (fences too), anything else by `answer`.
+struct InOrderDevice {
+    FakeServerLink& link;
+    std::function<bool(std::span<const uint8_t> request)> held;
+    std::function<std::vector<uint8_t>(const ipc::MacBytes& selector, std::span<const uint8_t> request)> answer;
+    std::vector<uint8_t> block = Pattern(8836, 1);
+    std::vector<std::vector<uint8_t>> owed{};
+    std::vector<uint16_t> asked{};
+
+    void Install()
+    {
+        link.device = [this](const ipc::MacBytes& selector, std::span<const uint8_t> f) {
+            asked.push_back(TypeOf(f));
+            std::vector<uint8_t> reply;
+            if (IsModuleOperation(f) || TypeOf(f) == 0xA024) {
+                const auto [offset, length] = Asked(f);
+                reply = ReadConfirm(IsModuleOperation(f), block, offset, length);
+            } else if (answer) {
+                reply = answer(selector, f);
+            }
+            for (const auto& o : owed) link.DeliverFrame(kNic, o);
+            owed.clear();
+            if (reply.empty()) {
+                return;
+            }
+            if (held && held(f)) {
+                owed.push_back(reply);
+            } else {
+                link.DeliverFrame(kNic, reply);
+            }
+        };
+    }
+};
+
+} // namespace
+
+// A confirm that comes after its window, once a later request is out, is
+// taken for that request by nothing but the fence: keys, resets, factory
+// defaults and properties, whose confirms echo nothing. The request after
+// a silent one goes behind a fence, whose answer comes after the late
+// confirm; the refusal of the later request is reported as such, and once
+// settled the device's requests go alone again.
+TEST_F(CDeviceMMEManagerOperationsTest, ALateConfirmNeverAnswersALaterRequest)
+{
+    sNetworkKey key{};
+    ASSERT_TRUE(engine->GetNMKFromString("Network one", key));
+    const struct {
+        const char* name;
+        uint16_t request;
+        std::function<int(const sDeviceSelection&)> run;
+    } kCases[] = {
+        {"local key", 0xA050, [&](const sDeviceSelection& s) { return engine->SetNMK(s, NetworkKeyView(key.bytes)); }},
+        {"remote key", 0xA050,
+         [&](const sDeviceSelection& s) {
+             return engine->SetRemoteNMK(s, M({0x02, 1, 2, 3, 4, 5}), NetworkKeyView(key.bytes), "password");
+         }},
+        {"factory defaults", 0xA07C, [&](const sDeviceSelection& s) { return engine->FactoryDefaults(s); }},
+        {"reset", 0xA01C, [&](const sDeviceSelection& s) { return engine->ResetDevice(s); }},
+    };
+    for (const int32_t chip : {0x2E350F, 0x5E00}) {
+        for (const auto& c : kCases) {
+            SCOPED_TRACE(std::string(c.name) + (chip == 0x5E00 ? ", read-module fence" : ", module-operation fence"));
+            Start(CommProfile::Main);
+            // The first is taken, its confirm held past its window; every later one is refused.
+            int answered = 0;
+            InOrderDevice device{link, [&](std::span<const uint8_t> f) { return TypeOf(f) == c.request && answered == 1; },
+                                 [&](const ipc::MacBytes& to, std::span<const uint8_t> f) {
+                                     return StatusConfirm(to, static_cast<uint16_t>(TypeOf(f) + 1), ++answered == 1 ? 0 : 1);
+                                 }};
+            device.Install();
+            EXPECT_EQ(c.run(Select(chip)), MME_TIMEOUT);
+            device.asked.clear();
+            EXPECT_EQ(c.run(Select(chip)), 1);
+            EXPECT_EQ(device.asked, (std::vector<uint16_t>{static_cast<uint16_t>(chip == 0x5E00 ? 0xA024 : 0xA0B0), c.request}));
+            device.asked.clear();
+            EXPECT_EQ(c.run(Select(chip)), 1);
+            EXPECT_EQ(device.asked, std::vector<uint16_t>{c.request});
+        }
+    }
+}
+
+// A read's confirm that comes after its window carries what the block held
+// then; the next read of the same chunk, of a block changed meanwhile, gets
+// the block as it is now, on either transfer path.
+TEST_F(CDeviceMMEManagerOperationsTest, ALateReadConfirmNeverAnswersALaterRead)
+{
+    auto before = halvex::test::MakeNvmImage(Pattern(8836, 5));
+    auto now = halvex::test::MakeNvmImage(Pattern(8836, 6));
+    const struct { const char* name; int32_t chip; std::vector<uint8_t> before, now; } kCases[] = {
+        {"read module", 0x5E00, Pattern(16440, 3), Pattern(16440, 4)},
+        {"module operation", 0x2C97FC, before, now},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        int reads = 0;
+        InOrderDevice device{link, [&](std::span<const uint8_t>) { return ++reads == 1; }, nullptr};
+        device.block = c.before;
+        device.Install();
+        sPIBBuffer pib;
+        EXPECT_EQ(engine->ReadPIB(Select(c.chip), pib), MME_TIMEOUT);
+        device.block = c.now;
+        ASSERT_EQ(engine->ReadPIB(Select(c.chip), pib), MME_OK);
+        ASSERT_EQ(pib.length, static_cast<int32_t>(c.now.size()));
+        EXPECT_TRUE(std::equal(c.now.begin(), c.now.end(), pib.data.begin()));
+    }
+}
+
+// A fence that is not answered within the request's window ends the
+// operation with 25 and nothing else is sent; the request after it is
+// fenced again, and a fence answered with a refusal settles the device as
+// well. Version requests are never fenced and leave no device unsettled.
+TEST_F(CDeviceMMEManagerOperationsTest, AnUnansweredFenceSendsNothingElse)
+{
+    sNetworkKey key{};
+    ASSERT_TRUE(engine->GetNMKFromString("Network one", key));
+    const auto setKey = [&] { return engine->SetNMK(Select(0x2E350F), NetworkKeyView(key.bytes)); };
+    bool silent = true;
+    bool refuseReads = false;
+    std::vector<uint16_t> asked;
+    link.device = [&](const ipc::MacBytes& to, std::span<const uint8_t> f) {
+        asked.push_back(TypeOf(f));
+        if (silent) {
+            return;
+        }
+        if (IsModuleOperation(f)) {
+            const auto [offset, length] = Asked(f);
+            auto read = ReadConfirm(true, Pattern(8836, 1), offset, refuseReads ? 0 : length);
+            read[20] = refuseReads ? 1 : 0;
+            link.DeliverFrame(kNic, read);
+        } else if (TypeOf(f) == 0xA050) {
+            link.DeliverFrame(kNic, StatusConfirm(to, 0xA051, 0));
+        }
+    };
+    sDeviceInfo info;
+    EXPECT_EQ(engine->GetDeviceVersion(M(kNic), M(kDevice), info), MME_TIMEOUT);
+    EXPECT_EQ(setKey(), MME_TIMEOUT);
+    EXPECT_EQ(asked, (std::vector<uint16_t>{0xA000, 0xA050}));
+    asked.clear();
+    EXPECT_EQ(setKey(), MME_TIMEOUT);
+    EXPECT_EQ(engine->GetDeviceVersion(M(kNic), M(kDevice), info), MME_TIMEOUT);
+    EXPECT_EQ(asked, (std::vector<uint16_t>{0xA0B0, 0xA000}));
+
+    silent = false;
+    refuseReads = true;
+    asked.clear();
+    EXPECT_EQ(setKey(), MME_OK);
+    EXPECT_EQ(setKey(), MME_OK);
+    EXPECT_EQ(asked, (std::vector<uint16_t>{0xA0B0, 0xA050, 0xA050}));
+}
+
+// Threads that meet an unsettled device wait for one fence between them.
+TEST_F(CDeviceMMEManagerOperationsTest, ThreadsShareOneFence)
+{
+    sNetworkKey key{};
+    ASSERT_TRUE(engine->GetNMKFromString("Network one", key));
+    int answered = 0;
+    InOrderDevice device{link, [&](std::span<const uint8_t> f) { return TypeOf(f) == 0xA050 && answered == 1; },
+                         [&](const ipc::MacBytes& to, std::span<const uint8_t> f) {
+                             ++answered;
+                             return StatusConfirm(to, static_cast<uint16_t>(TypeOf(f) + 1), 0);
+                         }};
+    std::mutex lock; // the device is one: its requests come one at a time
+    device.Install();
+    auto serve = link.device;
+    link.device = [&](const ipc::MacBytes& to, std::span<const uint8_t> f) {
+        std::lock_guard guard(lock);
+        serve(to, f);
+    };
+    ASSERT_EQ(engine->SetNMK(Select(0x2E350F), NetworkKeyView(key.bytes)), MME_TIMEOUT);
+    device.asked.clear();
+    std::vector<std::thread> threads;
+    std::atomic<int> taken{0};
+    for (int i = 0; i < 4; ++i) {
+        threads.emplace_back([&] {
+            taken += engine->SetNMK(Select(0x2E350F), NetworkKeyView(key.bytes)) == MME_OK ? 1 : 0;
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(taken, 4);
+    EXPECT_EQ(std::count(device.asked.begin(), device.asked.end(), 0xA0B0), 1);
+    EXPECT_EQ(std::count(device.asked.begin(), device.asked.end(), 0xA050), 4);
+}
+
+// A request already out when its device turns unsettled (another thread's
+// request to it went before and its window closed) takes nothing from it:
+// the other's late confirm is not its own, nor, until the device is
+// settled, is any confirm. A local key and a remote key share their confirm.
+TEST_F(CDeviceMMEManagerOperationsTest, ARequestOutWhenItsDeviceTurnsUnsettledTakesNothing)
+{
+    Start(CommProfile::Main, 1500ms);
+    sNetworkKey key{};
+    ASSERT_TRUE(engine->GetNMKFromString("Network one", key));
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<std::vector<uint8_t>> held; // guarded by lock
+    int keys = 0;                           // guarded by lock
+    link.device = [&](const ipc::MacBytes& to, std::span<const uint8_t> f) {
+        std::vector<uint8_t> reply;
+        if (IsModuleOperation(f)) {
+            const auto [offset, length] = Asked(f);
+            reply = ReadConfirm(true, Pattern(8836, 1), offset, length);
+        }
+        std::lock_guard guard(lock);
+        if (reply.empty()) {
+            // The first key is taken, the second refused; both confirms held.
+            held.push_back(StatusConfirm(to, 0xA051, keys++ == 0 ? 0 : 1));
+            changed.notify_all();
+            return;
+        }
+        for (const auto& h : held) link.DeliverFrame(kNic, h);
+        held.clear();
+        link.DeliverFrame(kNic, reply);
+    };
+    std::thread local;
+    std::thread remote;
+    int localResult = -1;
+    int remoteResult = -1;
+    local = std::thread([&] { localResult = engine->SetNMK(Select(0x2E350F), NetworkKeyView(key.bytes)); });
+    {
+        std::unique_lock guard(lock);
+        changed.wait(guard, [&] { return keys == 1; });
+    }
+    remote = std::thread([&] {
+        remoteResult = engine->SetRemoteNMK(Select(0x2E350F), M({0x02, 1, 2, 3, 4, 5}), NetworkKeyView(key.bytes),
+                                            "password");
+    });
+    local.join();
+    EXPECT_EQ(localResult, MME_TIMEOUT);
+    std::vector<std::vector<uint8_t>> late;
+    {
+        std::unique_lock guard(lock);
+        changed.wait(guard, [&] { return keys == 2; });
+        late.swap(held);
+    }
+    for (const auto& h : late) link.DeliverFrame(kNic, h);
+    remote.join();
+    EXPECT_NE(remoteResult, MME_OK);
 }

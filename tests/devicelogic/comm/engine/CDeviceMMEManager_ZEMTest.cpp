@@ -196,11 +196,12 @@ TEST_F(CDeviceMMEManager_ZEMTest, KeyReadFailuresLeaveTheKeyAlone)
     } kCases[] = {
         {"device status", kBrivoChip, [&](auto r) { return ChunkConfirm(r, plain, 0x12); }, 0x12},
         {"module status", kCaldraChip, [&](auto r) { return ChunkConfirm(r, nvm, 0x0107); }, 0x0107},
-        {"silent device", kCaldraChip, nullptr, MME_TIMEOUT},
         {"length past the frame", kCaldraChip,
          [&](auto r) { auto f = ChunkConfirm(r, nvm); f.resize(47 + 600); return f; }, MME_FAIL},
         {"block too old for the key", kBrivoChip,
          [&](auto r) { auto f = ChunkConfirm(r, plain); f[36] = 1; f[37] = 8; return f; }, kAnyFailure},
+        // Last: silence leaves the device unsettled, and this one answers no fence.
+        {"silent device", kCaldraChip, nullptr, MME_TIMEOUT},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
