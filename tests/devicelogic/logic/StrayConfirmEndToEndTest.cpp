@@ -101,6 +101,12 @@ const Row kRows[] = {
      {{Duplicate, MMTYPE_MODULE_OPERATION_REQ, From::Writes, 3}}, MME_OK, Then::Nothing},
     {"module-operation write, a chunk confirmed late", CHIP_CALDRA, Operation::Multicast,
      {{Delay, MMTYPE_MODULE_OPERATION_REQ, From::Writes, 3, kLateMs}}, MME_TIMEOUT, Then::Again},
+    // A refusal is taken as such: a read's with the adapter's status, and a
+    // refused chunk leaves nothing behind for the next transfer.
+    {"module-operation read, a chunk refused", CHIP_CALDRA, Operation::Multicast,
+     {{Status, MMTYPE_MODULE_OPERATION_REQ, From::First, 3, 0x21}}, 0x21, Then::Nothing},
+    {"write-module write, a chunk refused", CHIP_BRIVO_ID, Operation::Multicast,
+     {{Status, MMTYPE_WRITE_MODULE_REQ, From::First, 5}}, MME_FAIL, Then::Again},
     {"commit refused after a chunk confirmed twice", CHIP_CALDRA, Operation::Multicast,
      {{Duplicate, MMTYPE_MODULE_OPERATION_REQ, From::Writes, 3},
       {Status, MMTYPE_MODULE_OPERATION_REQ, From::Commit, 0}},
