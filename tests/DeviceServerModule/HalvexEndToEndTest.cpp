@@ -271,8 +271,8 @@ TEST_F(HalvexEndToEndTest, WithoutItsRightsItsLogSaysWhyNoInterfaceOpened)
     EXPECT_EQ(bare.WaitExit(10s), 0);
 }
 
-// A copy of the program in a folder of its own, on a file system that keeps
-// file capabilities: the build folder's may not, nor let another user in.
+// A copy of the program in a folder of its own, where file capabilities
+// take effect and another user can reach it.
 class HalvexRightsTest : public HalvexEndToEndTest {
 protected:
     void SetUp() override
@@ -303,7 +303,7 @@ protected:
         ASSERT_TRUE(netns::SetRawFrameRights(m_copy, capable, whyNot)) << whyNot;
     }
 
-    TempFolder m_folder{"halvex-rights"};
+    TempFolder m_folder{"halvex-rights", netns::FolderKeepingFileCapabilities()};
     std::string m_copy;
 };
 

@@ -30,6 +30,7 @@
 #include "fixtures/TestEnv.h"
 #include "fixtures/images/NvmImageBuilder.h"
 #include "fixtures/netns/CTestNetwork.h"
+#include "fixtures/netns/FileCapabilities.h"
 #include "fixtures/netns/TestNetworkOrSkip.h"
 
 using namespace std::chrono_literals;
@@ -276,7 +277,8 @@ protected:
 
     std::unique_ptr<netns::CTestNetwork> m_network;
     TempRuntimeDir m_runtime{TempRuntimeDir::Layout::Xdg};
-    TempFolder m_folder{"quillon-e2e"};
+    // Where a Halvex copied beside the program can hold file capabilities.
+    TempFolder m_folder{"quillon-e2e", netns::FolderKeepingFileCapabilities()};
     plcsim::SimRunner m_runner;
     std::string m_program;
     std::vector<std::string> m_launchPrefix;  // a program the test program is run through

@@ -2,7 +2,6 @@
 // chip family through the whole suite, a lost key read, an adapter that
 // refuses, no device, and a Halvex without its rights.
 #include "QuillonEndToEnd.h"
-#include "fixtures/netns/FileCapabilities.h"
 
 TEST_F(QuillonEndToEndTest, EveryFamilyThroughTheWholeSuite)
 {
