@@ -18,8 +18,7 @@
 
 #include "SimPib.h"
 #include "SimRunner.h"
-#include "LogicTestStack.h"
-#include "devicelogic/comm/PlcsimEndToEndTest.h"
+#include "FacadeEndToEndTest.h"
 #include "devicelogic/comm/families/ChipTraits.h"
 #include "devicelogic/comm/frames/MMEFrame.h"
 #include "devicelogic/comm/frames/MMEResult.h"
@@ -126,15 +125,8 @@ plcsim::Bytes Block(int32_t chip)
 // What an adapter holds: its parameter block and its key.
 using State = std::pair<plcsim::Bytes, plcsim::Key>;
 
-class LateAnswerEndToEndTest : public commtest::PlcsimEndToEndTest {
+class LateAnswerEndToEndTest : public logictest::FacadeEndToEndTest {
 protected:
-    void TearDown() override
-    {
-        m_runner.Stop();
-        m_stack.Shutdown();
-        m_halvex.reset();
-    }
-
     void AddDevice(const plcsim::Mac& mac, int32_t chip)
     {
         plcsim::SimDeviceConfig c;
@@ -146,19 +138,6 @@ protected:
         c.nmk = kKey;
         c.rebootTime = kReboot;
         m_runner.AddDevice(c);
-    }
-
-    void Start()
-    {
-        StartSimulator();
-        CommTimings timings = commtest::EndToEndTimings();
-        timings.shortWindow = kShort;
-        timings.longWindow = kLong;
-        m_stack.commTimings = timings;
-        m_stack.Build();
-        m_facade = m_stack.facade.get();
-        ASSERT_EQ(m_facade->InitializeAllEngines(), MME_OK);
-        ASSERT_EQ(m_facade->ListenOnNICs({Nic()}), MME_OK);
     }
 
     State StateOf(const plcsim::Mac& mac)
@@ -220,9 +199,6 @@ protected:
         EXPECT_TRUE(after == TwinRun(TwinMac(n), c.chip, before, op, step, group))
             << "a state the fault-free twin does not leave";
     }
-
-    logictest::LogicTestStack m_stack;
-    CZEMLogicWrapper* m_facade = nullptr;
 };
 
 } // namespace
@@ -235,7 +211,7 @@ TEST_F(LateAnswerEndToEndTest, ALateAnswerNeverAnswersALaterRequest)
         AddDevice(TwinMac(n), c.chip);
         ++n;
     }
-    Start();
+    Start(kShort, kLong);
 
     n = 1;
     for (const Case& c : kCases) {

@@ -13,8 +13,7 @@
 #include "SimInNetwork.h"
 #include "SimPib.h"
 #include "SimRunner.h"
-#include "LogicTestStack.h"
-#include "devicelogic/comm/PlcsimEndToEndTest.h"
+#include "FacadeEndToEndTest.h"
 #include "devicelogic/comm/FrameBytes.h"
 #include "devicelogic/comm/families/ChipTraits.h"
 #include "devicelogic/comm/frames/MMEFrame.h"
@@ -119,15 +118,8 @@ const Row kRows[] = {
 
 size_t Chunks(size_t bytes, size_t chunk) { return (bytes + chunk - 1) / chunk; }
 
-class StrayConfirmEndToEndTest : public commtest::PlcsimEndToEndTest {
+class StrayConfirmEndToEndTest : public logictest::FacadeEndToEndTest {
 protected:
-    void TearDown() override
-    {
-        m_runner.Stop();
-        m_stack.Shutdown();
-        m_halvex.reset();
-    }
-
     // The block an adapter of the chip starts with: the family's form, holding kKey.
     static plcsim::Bytes Block(int32_t chip, const plcsim::Key& key)
     {
@@ -149,19 +141,6 @@ protected:
         c.pib = Block(chip, kKey);
         c.rebootTime = 150ms;
         m_runner.AddDevice(c);
-    }
-
-    void Start()
-    {
-        StartSimulator();
-        CommTimings timings = commtest::EndToEndTimings();
-        timings.longWindow = kChunkWindow;
-        timings.shortWindow = kKeyWindow;
-        m_stack.commTimings = timings;
-        m_stack.Build();
-        m_facade = m_stack.facade.get();
-        ASSERT_EQ(m_facade->InitializeAllEngines(), MME_OK);
-        ASSERT_EQ(m_facade->ListenOnNICs({Nic()}), MME_OK);
     }
 
     sDeviceSelection Select(uint8_t n, int32_t chip) const { return SelectOn(DeviceMac(n), chip); }
@@ -224,9 +203,6 @@ protected:
         return {.kind = hit.kind, .mmType = hit.type, .device = DeviceMac(n), .skip = base + hit.index, .count = 1,
                 .value = hit.value};
     }
-
-    logictest::LogicTestStack m_stack;
-    CZEMLogicWrapper* m_facade = nullptr;
 };
 
 } // namespace
@@ -243,7 +219,7 @@ TEST_F(StrayConfirmEndToEndTest, ADuplicatedOrLateConfirmNeverCorruptsTheBlock)
             AddDevice(references[{row.chip, row.operation}], row.chip);
         }
     }
-    Start();
+    Start(kKeyWindow, kChunkWindow);
     const auto state = [&](uint8_t device) {
         return Sim(device, [](plcsim::SimDevice& d) { return std::make_pair(d.Pib(), d.Firmware()); });
     };
