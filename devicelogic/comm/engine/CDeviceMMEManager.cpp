@@ -372,7 +372,7 @@ CDeviceMMEManager::AdapterKey CDeviceMMEManager::KeyOf(const _MacAddress& issued
 
 bool CDeviceMMEManager::Withheld(const CResponseWaiter& waiter) const
 {
-    if (waiter.IsStanding() || waiter.IsFence() || waiter.MmType() == mme::MMTYPE_GET_VERSION_CNF) {
+    if (waiter.IsStanding() || waiter.TakesFromUnsettled()) {
         return false;
     }
     std::lock_guard lock(m_settleLock);
@@ -437,7 +437,7 @@ int CDeviceMMEManager::SendAndWait(const _MacAddress& issued, const CDeviceOskel
     auto waiter = std::make_shared<CTransactionWaiter>(
         static_cast<uint16_t>(header.mmType + 1), header.source, header.destination,
         [&family, frame](std::span<const uint8_t> confirm) { return family.AnswersRequest(frame, confirm); },
-        kind == RequestKind::Fence);
+        kind != RequestKind::Plain);
     // What already waits in the link came before this request was sent, so
     // answers an earlier one: it is delivered before this waiter is armed.
     m_link.DeliverWaiting();

@@ -32,8 +32,10 @@ public:
     int ExpectedCount() const { return m_expectedCount; }
     // The standing discovery waiter steps back when a transaction takes the frame.
     virtual bool IsStanding() const { return false; }
-    // A fence's waiter takes its answer from a device whose answers are not trusted yet.
-    virtual bool IsFence() const { return false; }
+    // True for a waiter that takes its answer from a device whose answers are
+    // not trusted yet: one that no earlier request could have caused (a
+    // fence's), or that says the same whichever request caused it (a version's).
+    virtual bool TakesFromUnsettled() const { return false; }
     // True when the frame, of the waiter's type and from its device, answers
     // what the waiter waits for; any other is not collected.
     virtual bool Answers(std::span<const uint8_t> frame) const
@@ -70,8 +72,9 @@ public:
     using AnswerFn = std::function<bool(std::span<const uint8_t> confirm)>;
 
     CTransactionWaiter(uint16_t mmType, const _MacAddress& localMac, const _MacAddress& deviceMac,
-                       AnswerFn answers, bool fence = false)
-        : CResponseWaiter(mmType, localMac, deviceMac), m_answers(std::move(answers)), m_fence(fence)
+                       AnswerFn answers, bool takesFromUnsettled = false)
+        : CResponseWaiter(mmType, localMac, deviceMac), m_answers(std::move(answers)),
+          m_takesFromUnsettled(takesFromUnsettled)
     {
     }
 
@@ -82,7 +85,7 @@ public:
     };
 
     bool Answers(std::span<const uint8_t> frame) const override { return m_answers(frame); }
-    bool IsFence() const override { return m_fence; }
+    bool TakesFromUnsettled() const override { return m_takesFromUnsettled; }
     void OnResponses(std::vector<sCallbackData>& responses) override;
     void OnLinkLost() override;
     // True once the wait is over: fired, or its link lost.
@@ -94,7 +97,7 @@ public:
 
 private:
     AnswerFn m_answers; // called under the manager's waiter lock
-    bool m_fence;
+    bool m_takesFromUnsettled;
     std::mutex m_lock;
     std::condition_variable m_wake;
     bool m_fired = false;                  // guarded by m_lock
