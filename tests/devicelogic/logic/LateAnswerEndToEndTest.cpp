@@ -36,10 +36,12 @@ constexpr auto kLong = 1500ms;
 constexpr auto kReboot = 100ms;
 // A read answer this late misses its own window and a key set's after it,
 // and comes within the window of the read after that. The other answers
-// come while the next request of their kind waits.
+// come while the next request of their kind waits, about halfway through
+// its window, so that a step that must time out does so by a wide margin
+// however slowly the machine runs.
 constexpr uint32_t kLateRead = 2800;
-constexpr uint32_t kLateShort = 1300;
-constexpr uint32_t kLateLong = 1800;
+constexpr uint32_t kLateShort = 1700;
+constexpr uint32_t kLateLong = 2300;
 
 const plcsim::Key kKey{0x4C, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0xB5};
 const PibAddress kGroup{239, 255, 255, 250};
