@@ -24,6 +24,7 @@
 #include "Tools/ZEM/CQtUiBridge.h"
 #include "Tools/ZEM/widgets/CStaticSplitter.h"
 #include "Tools/ZEM/CZEMShell.h"
+#include "Tools/ZEM/core/CDeviceServerLauncher.h"
 #include "ZemWidgetFixture.h"
 #include "Tools/ZEM/core/HistoryFile.h"
 #include "fixtures/TestEnv.h"
@@ -236,9 +237,50 @@ sShownLines ShownLines(const QLabel& label)
     return shown;
 }
 
+// Shows `shown` as the program shows its boxes and checks that it fits on
+// the screen with its text whole (every line within the box, the whole
+// message readable), then keeps a screenshot of it as `screenshot`.
+void ExpectBoxFitsOnTheScreen(CMainFrame& frame, const sMessageBox& shown, const QString& title,
+                              const std::string& screenshot)
+{
+    CQtUiBridge qtBridge;
+    qtBridge.Attach(&frame);
+    auto answer = std::make_shared<CBoxAnswer>();
+    qtBridge.ShowBox(shown, answer);
+    QCoreApplication::processEvents();
+    auto* box = frame.findChild<QMessageBox*>();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    EXPECT_EQ(box->windowTitle(), title);
+    EXPECT_LE(box->width(), box->screen()->availableGeometry().width());
+    const QString message = QString::fromStdString(shown.text);
+    EXPECT_EQ(box->text(), message);
+    const QLabel* label = nullptr;
+    for (const QLabel* candidate : box->findChildren<QLabel*>()) {
+        if (candidate->text() == message) {
+            label = candidate;
+        }
+    }
+    ASSERT_NE(label, nullptr) << "no label shows the message";
+    EXPECT_TRUE(box->rect().contains(QRect(label->mapTo(box, QPoint(0, 0)), label->size())))
+        << "the label reaches out of the box";
+    const sShownLines lines = ShownLines(*label);
+    for (qsizetype n = 0; n < lines.lines.size(); ++n) {
+        EXPECT_LE(lines.widths[n], label->contentsRect().width()) << "cut at the right: " << lines.lines[n].toStdString();
+    }
+    EXPECT_LE(lines.height, label->contentsRect().height()) << "lines cut at the bottom";
+    const std::string dir = halvex::test::ArtefactDir();
+    if (!dir.empty()) {
+        std::filesystem::create_directories(dir + "/screenshots");
+        EXPECT_TRUE(box->grab().save(QString::fromStdString(dir + "/screenshots/" + screenshot)));
+    }
+    box->button(QMessageBox::Ok)->click();
+    EXPECT_TRUE(answer->Wait());
+}
+
 // The box of a history that cannot be saved, as the program shows it: the
 // text names long paths, and the box must still fit on the screen, its
-// text whole: every line within the box, the whole message readable.
+// text whole.
 TEST_F(CMainFrameTest, TheUnsavedHistoryBoxFitsOnTheScreen)
 {
     CDevHistory record;
@@ -255,39 +297,22 @@ TEST_F(CMainFrameTest, TheUnsavedHistoryBoxFitsOnTheScreen)
     ASSERT_EQ(boxes.size(), 1u);
 
     const auto frame = MakeFrame();
-    CQtUiBridge qtBridge;
-    qtBridge.Attach(frame.get());
-    auto answer = std::make_shared<CBoxAnswer>();
-    qtBridge.ShowBox(boxes[0], answer);
-    QCoreApplication::processEvents();
-    auto* box = frame->findChild<QMessageBox*>();
-    ASSERT_NE(box, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
-    EXPECT_EQ(box->windowTitle(), "Device history");
-    EXPECT_LE(box->width(), box->screen()->availableGeometry().width());
-    const QString message = QString::fromStdString(boxes[0].text);
-    EXPECT_EQ(box->text(), message);
-    const QLabel* label = nullptr;
-    for (const QLabel* candidate : box->findChildren<QLabel*>()) {
-        if (candidate->text() == message) {
-            label = candidate;
-        }
-    }
-    ASSERT_NE(label, nullptr) << "no label shows the message";
-    EXPECT_TRUE(box->rect().contains(QRect(label->mapTo(box, QPoint(0, 0)), label->size())))
-        << "the label reaches out of the box";
-    const sShownLines shown = ShownLines(*label);
-    for (qsizetype n = 0; n < shown.lines.size(); ++n) {
-        EXPECT_LE(shown.widths[n], label->contentsRect().width()) << "cut at the right: " << shown.lines[n].toStdString();
-    }
-    EXPECT_LE(shown.height, label->contentsRect().height()) << "lines cut at the bottom";
-    const std::string dir = halvex::test::ArtefactDir();
-    if (!dir.empty()) {
-        std::filesystem::create_directories(dir + "/screenshots");
-        EXPECT_TRUE(box->grab().save(QString::fromStdString(dir + "/screenshots/zem_history_not_saved.png")));
-    }
-    box->button(QMessageBox::Ok)->click();
-    EXPECT_TRUE(answer->Wait());
+    ExpectBoxFitsOnTheScreen(*frame, boxes[0], "Device history", "zem_history_not_saved.png");
+}
+
+// The box after the last failed start of a device server that refused to
+// serve: the server's reason names its program file three times and the
+// log's path follows, and the box must still fit on the screen, its text whole.
+TEST_F(CMainFrameTest, TheFailedStartBoxWithTheServersReasonFitsOnTheScreen)
+{
+    const std::string program = "/home/bench-technician/powerline-suite/build/release/bin/Halvex";
+    const std::string text = std::string(kServerFailedText) + "\n\nHalvex refuses to serve: every user of this machine may run " +
+                             program + ", which holds the raw-frame rights; as root, run: chmod 0750 " + program +
+                             " (then only its owner and its group may run it; to choose the group: chgrp <group> " +
+                             program + ").\n\nIts log: /run/user/1000/halvex/Halvex.log";
+
+    const auto frame = MakeFrame();
+    ExpectBoxFitsOnTheScreen(*frame, {text, "", eBoxIcon::None, false}, "ZEM", "zem_device_server_refused.png");
 }
 
 TEST_F(CMainFrameTest, ClosingStopsTheTimersAndTheWorkOnce)
