@@ -15,6 +15,7 @@
 #include "platform/CDeviceServerLog.h"
 #include "platform/COSCalls.h"
 #include "platform/CPipe.h"
+#include "platform/CRuntimeDir.h"
 #include "platform/CThread.h"
 
 namespace {
@@ -55,12 +56,22 @@ private:
     bool m_owned = false;
 };
 
-// The command, as root, that leaves the program file to its owner and a
-// group: the rights it carries are for them, never for every user.
-std::string CloseToOtherUsers(const std::string& path)
+// The commands, as root, that give the program file its rights for `user`:
+// a file with the rights serves only its owner and the members of its
+// group, so it becomes the user's, in root's group (which admits no
+// ordinary user), or else a chosen group's. A chown or chgrp clears file
+// capabilities, so setcap comes last.
+std::string GiveRightsTo(const std::string& path, const std::string& user)
 {
-    return "chmod 0750 " + path + " (then only its owner and its group may run it; to choose the group: chgrp <group> " +
-           path + ")";
+    return "as root, run: chown " + user + ":root " + path + " && chmod 0700 " + path +
+           " && setcap cap_net_raw,cap_net_admin+ep " + path +
+           " (to let a group of users use it instead: chgrp <group> and chmod 0750 in place of the chown and the "
+           "chmod)";
+}
+
+std::string OrDefault(const std::string& name, const char* fallback)
+{
+    return name.empty() ? std::string(fallback) : name;
 }
 
 } // namespace
@@ -89,31 +100,55 @@ bool CHalvexApp::IsPcapInstalled()
     return version != nullptr && IsPcapVersionSupported(version);
 }
 
-std::string CHalvexApp::NoInterfaceReason(std::size_t listed, bool rightsHeld, const std::string& programPath)
+std::string CHalvexApp::NoInterfaceReason(std::size_t listed, bool rightsHeld, const std::string& programPath,
+                                          const std::string& user)
 {
     if (listed == 0) {
         return "no Ethernet interface was found";
     }
     if (!rightsHeld) {
-        const std::string path = programPath.empty() ? std::string("Halvex") : programPath;
-        return "Halvex lacks the raw-frame rights; as root, run: setcap cap_net_raw,cap_net_admin+ep " + path + " && " +
-               CloseToOtherUsers(path);
+        return "Halvex lacks the raw-frame rights; " +
+               GiveRightsTo(OrDefault(programPath, "Halvex"), OrDefault(user, "<user>"));
     }
     return "none of the " + std::to_string(listed) + " interfaces found could be opened (each one's error is logged)";
 }
 
-std::string CHalvexApp::OpenRightsRefusal(const std::string& programPath)
+std::string CHalvexApp::RightsRefusal(eRawFrameRightsVerdict verdict, const sRightsNames& names)
 {
-    const std::string path = programPath.empty() ? std::string("Halvex") : programPath;
-    return std::string(CDeviceServerLog::kRefusedLine) + "every user of this machine may run " + path +
-           ", which holds the raw-frame rights; as root, run: " + CloseToOtherUsers(path);
+    const std::string path = OrDefault(names.program, "Halvex");
+    const std::string user = OrDefault(names.user, "<user>");
+    const std::string refused(CDeviceServerLog::kRefusedLine);
+    switch (verdict) {
+    case eRawFrameRightsVerdict::Served:
+        return {};
+    case eRawFrameRightsVerdict::NotTheUsersFile:
+        return refused + path + " holds the raw-frame rights, which serve only its owner (" +
+               OrDefault(names.owner, "?") + ") and the members of its group (" + OrDefault(names.group, "?") +
+               "), and " + user + " is neither; " + GiveRightsTo(path, user);
+    case eRawFrameRightsVerdict::FileChangedSinceStart:
+        return refused + path +
+               " no longer carries the raw-frame rights it was started with (a chown, chgrp or setcap took them "
+               "away since); " +
+               GiveRightsTo(path, user);
+    case eRawFrameRightsVerdict::Unknown:
+        break;
+    }
+    return refused + "it cannot tell whether " + user +
+           " may use the raw-frame rights it holds: its capabilities or the file it runs (" + path +
+           ") could not be read";
 }
 
 int CHalvexApp::Run(int cancelFd)
 {
     CInstanceLock instance(m_options.instanceWait);
     if (!instance.Opened()) {
-        std::fprintf(stderr, "Halvex: the runtime folder cannot hold the instance lock\n");
+        const std::string folder = CRuntimeDir::Chosen();
+        std::string why = CRuntimeDir::Problem(folder);
+        if (why.empty()) {
+            why = "its file " + std::string(kMutexName) + ".lock cannot be opened, or is not this user's";
+        }
+        std::fprintf(stderr, "Halvex: the runtime folder %s cannot hold the instance lock: %s\n", folder.c_str(),
+                     why.c_str());
         return kExitNoCaptureLibrary;
     }
     if (!instance.Owned()) {
@@ -140,7 +175,7 @@ int CHalvexApp::Run(int cancelFd)
         adapters.GetNICList(listed);
         const bool rightsHeld = !m_options.rawFrameRightsHeld || m_options.rawFrameRightsHeld();
         std::fprintf(stderr, "%s%s\n", std::string(CDeviceServerLog::kNoInterfaceLine).c_str(),
-                     NoInterfaceReason(listed.size(), rightsHeld, m_options.programPath).c_str());
+                     NoInterfaceReason(listed.size(), rightsHeld, m_options.programPath, m_options.userName).c_str());
     }
     if (m_options.adaptersOpened) {
         m_options.adaptersOpened();

@@ -10,6 +10,7 @@
 
 #include "DeviceServerModule/CDeviceServerIPC.h"
 #include "DeviceServerModule/CHalvexDlg.h"
+#include "DeviceServerModule/RawFrameRights.h"
 #include "platform/PcapVersion.h"
 
 class CBasePcapWrapper;
@@ -31,15 +32,26 @@ public:
         // Whether the program holds the raw-frame rights while it opens the
         // interfaces; unset counts as held.
         std::function<bool()> rawFrameRightsHeld;
-        // The program's own path, named in the command that gives it its rights.
+        // The program's own path and the user who runs it, named in the
+        // commands that give it its rights.
         std::string programPath;
+        std::string userName;
+    };
+
+    // The names a refusal and its commands give: the program file, the user
+    // who runs it, and the file's owner and group.
+    struct sRightsNames {
+        std::string program;
+        std::string user;
+        std::string owner;
+        std::string group;
     };
 
     static constexpr char kMutexName[] = "DeviceServerMutex";
     static constexpr int kExitOk = 0;
     static constexpr int kExitNoCaptureLibrary = 1;
-    // A start refused for its rights (setuid, or raw-frame rights that every
-    // user could take): the same code as a failed capture-library check.
+    // A start refused for its rights (setuid, or raw-frame rights from a file
+    // that is not the user's): the same code as a failed capture-library check.
     static constexpr int kExitRefused = 1;
 
     CHalvexApp(CBasePcapWrapper& pcap, Options options);
@@ -65,14 +77,14 @@ public:
 
     // Why no interface could be opened, for the log line that clients pass
     // on to the user: no interface found, the rights missing (with the
-    // command that gives them), or each interface's own error.
+    // commands that give them to `user`), or each interface's own error.
     [[nodiscard]] static std::string NoInterfaceReason(std::size_t listed, bool rightsHeld,
-                                                       const std::string& programPath);
-    // The line of a start refused because every user may run the program
-    // file at `programPath`, which holds raw-frame rights: why, and the
-    // command that leaves it to its owner and a group. It begins with
+                                                       const std::string& programPath, const std::string& user);
+    // The line of a start refused for its raw-frame rights (any verdict but
+    // Served, which gives nothing): why, and the commands that give the file
+    // to the user or to a group of users. It begins with
     // CDeviceServerLog::kRefusedLine, where clients find it in the log.
-    [[nodiscard]] static std::string OpenRightsRefusal(const std::string& programPath);
+    [[nodiscard]] static std::string RightsRefusal(eRawFrameRightsVerdict verdict, const sRightsNames& names);
 
 private:
     CBasePcapWrapper& m_pcap;

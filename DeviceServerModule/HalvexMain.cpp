@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include <grp.h>
+#include <pwd.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -27,11 +29,46 @@ std::string ProgramPath()
     return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
 }
 
+// A user's name, or the number where it has none.
+std::string UserName(uid_t uid)
+{
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr) {
+        return found->pw_name;
+    }
+    return std::to_string(uid);
+}
+
+// A group's name, or the number where it has none.
+std::string GroupName(gid_t gid)
+{
+    struct group entry {};
+    struct group* found = nullptr;
+    char buffer[4096];
+    if (::getgrgid_r(gid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr) {
+        return found->gr_name;
+    }
+    return std::to_string(gid);
+}
+
 } // namespace
 
 int main()
 {
     KeepStandardDescriptorsOpen();
+    // Before anything is made or opened: a setuid start would make the
+    // runtime folder and the log as another user, in a folder the caller names.
+    if (StartedSetuidOrSetgid()) {
+        std::fprintf(stderr, "Halvex: Halvex must not run setuid or setgid; as root, run: chmod u-s,g-s %s, and "
+                             "give it file capabilities instead (setcap cap_net_raw,cap_net_admin+ep %s)\n",
+                     ProgramPath().c_str(), ProgramPath().c_str());
+        return CHalvexApp::kExitRefused;
+    }
+    // Read before the ambient set is cleared below; judged once the log is open.
+    const sRawFrameRightsFacts rights = ReadRawFrameRightsFacts();
+
     // Started by a client, standard error is /dev/null: what the program
     // reports is kept in its log in the runtime folder as well.
     CDeviceServerLog log;
@@ -47,8 +84,11 @@ int main()
         return CHalvexApp::kExitRefused;
     }
     const std::string programPath = ProgramPath();
-    if (RawFrameRightsOpenToEveryUser()) {
-        std::fprintf(stderr, "%s\n", CHalvexApp::OpenRightsRefusal(programPath).c_str());
+    const std::string userName = UserName(rights.user);
+    if (const eRawFrameRightsVerdict verdict = JudgeRawFrameRights(rights); verdict != eRawFrameRightsVerdict::Served) {
+        const CHalvexApp::sRightsNames names{programPath, userName, UserName(rights.fileOwner),
+                                             GroupName(rights.fileGroup)};
+        std::fprintf(stderr, "%s\n", CHalvexApp::RightsRefusal(verdict, names).c_str());
         return CHalvexApp::kExitRefused;
     }
 
@@ -75,6 +115,7 @@ int main()
     options.instanceOwned = [&log] { log.StartAnewWhenLarge(); };
     options.rawFrameRightsHeld = [] { return HoldsRawFrameRights(); };
     options.programPath = programPath;
+    options.userName = userName;
     options.adaptersOpened = [] {
         std::string why;
         if (!DropRawFrameRights(why)) {

@@ -4,15 +4,22 @@
 //   ----------------------------------+------------------------------------------
 //   root (uid 0)                      | CAP_NET_RAW and CAP_NET_ADMIN only; every
 //                                     | other capability and the bounding set drop
-//   file capabilities                 | CAP_NET_RAW and CAP_NET_ADMIN, as granted;
-//   (setcap cap_net_raw,cap_net_admin+ep) | the file left to its owner and a group
-//                                     | (mode 0750 or stricter)
-//   file capabilities on a file every | refused before it opens anything: the
-//   user may run (o+x), as an         | program ends with exit code 1, saying why
-//   ordinary user                     | and the chmod that closes the file
+//   file capabilities                 | CAP_NET_RAW and CAP_NET_ADMIN, as granted,
+//   (setcap cap_net_raw,cap_net_admin+ep) | for the file's owner and the members of
+//                                     | its group only
+//   file capabilities, by any other   | refused before it opens anything: the
+//   ordinary user                     | program ends with exit code 1, saying why
+//                                     | and the commands that give the file to him
+//   rights from the user's own session| those rights, as granted (ambient
+//   (ambient), a file without any     | capabilities, as a service manager gives)
 //   a plain user                      | none: interfaces fail to open and are
 //                                     | listed without capture; clients still served
-//   setuid or setgid                  | refused: the program ends with exit code 1
+//   setuid or setgid                  | refused first, before any folder or log is
+//                                     | made: the program ends with exit code 1
+//
+// Who may use the rights of a file is decided by who runs it, never by its
+// mode: a mode or an ACL read at the check could have changed since the
+// start (a paused start outlives a chmod). See JudgeRawFrameRights.
 //
 // Once every interface is open, and before any thread starts, the two go as
 // well: sending and capturing on an open handle need no rights, so the
@@ -23,12 +30,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -62,31 +71,59 @@ bool HoldsRawFrameRights()
     return true;
 }
 
-bool RawFrameRightsOpenToEveryUser()
+bool StartedSetuidOrSetgid()
 {
-    if (::getuid() == 0) {
-        return false;
+    return ::getuid() != ::geteuid() || ::getgid() != ::getegid();
+}
+
+sRawFrameRightsFacts ReadRawFrameRightsFacts()
+{
+    sRawFrameRightsFacts facts;
+    facts.user = ::getuid();
+    facts.groups.push_back(::getgid());
+    const int count = ::getgroups(0, nullptr);
+    if (count > 0) {
+        std::vector<gid_t> more(static_cast<size_t>(count));
+        const int got = ::getgroups(count, more.data());
+        more.resize(got > 0 ? static_cast<size_t>(got) : 0);
+        facts.groups.insert(facts.groups.end(), more.begin(), more.end());
     }
+
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
-    if (::syscall(SYS_capget, &header, data) != 0) {
-        return true;
+    facts.rightsKnown = ::syscall(SYS_capget, &header, data) == 0;
+    if (facts.rightsKnown) {
+        bool fromSession = true;
+        for (const unsigned cap : kKeep) {
+            if ((data[cap / 32].permitted & (1u << (cap % 32))) == 0) {
+                continue;
+            }
+            facts.rightsHeld = true;
+            fromSession = fromSession && ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_IS_SET, cap, 0, 0) == 1;
+        }
+        facts.rightsFromSession = facts.rightsHeld && fromSession;
     }
-    bool permitted = false;
-    for (const unsigned cap : kKeep) {
-        permitted = permitted || (data[cap / 32].permitted & (1u << (cap % 32))) != 0;
-    }
-    if (!permitted) {
-        return false;
-    }
-    // The very file this process runs: its path could name another by now.
+
+    // The very file this process runs, looked at through one descriptor.
     const int exe = ::open("/proc/self/exe", O_PATH | O_CLOEXEC);
-    struct stat st {};
-    const bool known = exe >= 0 && ::fstat(exe, &st) == 0;
-    if (exe >= 0) {
-        ::close(exe);
+    if (exe < 0) {
+        return facts;
     }
-    return !known || (st.st_mode & S_IXOTH) != 0;
+    struct stat st {};
+    if (::fstat(exe, &st) == 0) {
+        // The descriptor's own link reaches the inode even where the file
+        // cannot be read (mode 0711); security attributes need no read right.
+        const std::string self = "/proc/self/fd/" + std::to_string(exe);
+        const ssize_t size = ::getxattr(self.c_str(), "security.capability", nullptr, 0);
+        if (size >= 0 || errno == ENODATA || errno == ENOTSUP) {
+            facts.fileKnown = true;
+            facts.fileOwner = st.st_uid;
+            facts.fileGroup = st.st_gid;
+            facts.fileCarriesRights = size > 0;
+        }
+    }
+    ::close(exe);
+    return facts;
 }
 
 bool DropRawFrameRights(std::string& error)
@@ -102,12 +139,6 @@ bool DropRawFrameRights(std::string& error)
 
 bool RestrictPrivileges(std::string& error)
 {
-    if (::getuid() != ::geteuid() || ::getgid() != ::getegid()) {
-        error = "Halvex must not run setuid or setgid; run it as root or give it file capabilities "
-                "(setcap cap_net_raw,cap_net_admin+ep Halvex)";
-        return false;
-    }
-
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
     if (::syscall(SYS_capget, &header, data) != 0) {

@@ -5,9 +5,17 @@
 
 #include <string>
 
-// Refuses a setuid or setgid start, keeps CAP_NET_RAW and CAP_NET_ADMIN
-// where held, drops every other capability. False, with the reason, when
-// the program must not go on.
+#include "DeviceServerModule/RawFrameRights.h"
+
+// True when the program runs setuid or setgid (its effective user or group is
+// not the real one). Checked first, before anything is made or opened, so
+// such a start never acts as another user.
+[[nodiscard]] bool StartedSetuidOrSetgid();
+
+// Keeps CAP_NET_RAW and CAP_NET_ADMIN where held, drops every other
+// capability and clears the ambient set. False, with the reason, when the
+// program must not go on. Called once StartedSetuidOrSetgid has refused a
+// setuid or setgid start.
 [[nodiscard]] bool RestrictPrivileges(std::string& error);
 
 // Gives up every capability of the calling thread, the two raw-frame rights
@@ -19,11 +27,7 @@
 // CAP_NET_ADMIN) in its effective set.
 [[nodiscard]] bool HoldsRawFrameRights();
 
-// True when an ordinary user (real uid not 0) holds a raw-frame right
-// (CAP_NET_RAW or CAP_NET_ADMIN in the permitted set) from a program file
-// that every user may run: the program must then refuse to serve, or any
-// local user could capture and send frames through it, and receive another
-// user's answers. The file is the one running (its open inode, not a path);
-// one executable only by its owner and its group, a group the administrator
-// chose, passes; one that cannot be looked at counts as open to all.
-[[nodiscard]] bool RawFrameRightsOpenToEveryUser();
+// The facts JudgeRawFrameRights rests on, read from this process and the
+// file it runs (its open inode, not a path, which could name another file by
+// now). Read before RestrictPrivileges, which clears the ambient set.
+[[nodiscard]] sRawFrameRightsFacts ReadRawFrameRightsFacts();

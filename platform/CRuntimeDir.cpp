@@ -1,6 +1,7 @@
 #include "CRuntimeDir.h"
 
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <mutex>
 
@@ -60,6 +61,40 @@ std::optional<std::string> CRuntimeDir::Get()
     }
     g_ready = dir;
     return g_ready;
+}
+
+std::string CRuntimeDir::Chosen()
+{
+    std::lock_guard guard(g_lock);
+    if (g_ready) {
+        return *g_ready;
+    }
+    return g_override ? *g_override : DefaultPath();
+}
+
+std::string CRuntimeDir::Problem(const std::string& dir)
+{
+    if (dir.empty()) {
+        return "no folder is named";
+    }
+    if (Prepare(dir)) {
+        return {};
+    }
+    struct stat st {};
+    if (lstat(dir.c_str(), &st) != 0) {
+        return std::string("it cannot be made: ") + std::strerror(errno);
+    }
+    if (S_ISLNK(st.st_mode)) {
+        return "it is a symbolic link; as its owner or root, remove it";
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        return "it is not a folder; as its owner or root, move it aside";
+    }
+    if (st.st_uid != geteuid()) {
+        return "it belongs to another user (uid " + std::to_string(st.st_uid) +
+               "); as root, move it aside, or set XDG_RUNTIME_DIR to a folder of your own";
+    }
+    return "its mode could not be set to 0700";
 }
 
 void CRuntimeDir::SetOverride(const std::string& dir)

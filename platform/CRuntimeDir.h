@@ -22,4 +22,12 @@ public:
 
     // The default folder for this user, before any check.
     static std::string DefaultPath();
+
+    // The folder Get() uses or would use (the override, else the default),
+    // before any check.
+    static std::string Chosen();
+
+    // Why `dir` cannot serve as the runtime folder, in words with what mends
+    // it ("it belongs to another user (uid 1001); ..."); empty when it can.
+    static std::string Problem(const std::string& dir);
 };

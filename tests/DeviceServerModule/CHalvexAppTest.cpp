@@ -4,6 +4,7 @@
 #include "DeviceServerModule/CHalvexApp.h"
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <future>
 #include <iterator>
@@ -11,12 +12,15 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "DeviceServerModule/CStderrLog.h"
 #include "DeviceServerModule/FakePcapWrapper.h"
 #include "DeviceServerModule/ProbeClient.h"
 #include "platform/CDeviceServerLog.h"
+#include "platform/CRuntimeDir.h"
 #include "fixtures/TempRuntimeDir.h"
 
 namespace {
@@ -131,9 +135,9 @@ TEST_F(HalvexAppTest, ARunThatOpensNoInterfaceSaysWhyInItsLog)
          {{"eth0", "", true, Mac({0x00, 0x1B, 0x21, 0x0A, 0x00, 0x01}), false},
           {"eth1", "", true, Mac({0x00, 0x1B, 0x21, 0x0A, 0x00, 0x02}), false}},
          false,
-         "Halvex lacks the raw-frame rights; as root, run: setcap cap_net_raw,cap_net_admin+ep /opt/zem/bin/Halvex && "
-         "chmod 0750 /opt/zem/bin/Halvex (then only its owner and its group may run it; to choose the group: chgrp "
-         "<group> /opt/zem/bin/Halvex)"},
+         "Halvex lacks the raw-frame rights; as root, run: chown alice:root /opt/zem/bin/Halvex && chmod 0700 "
+         "/opt/zem/bin/Halvex && setcap cap_net_raw,cap_net_admin+ep /opt/zem/bin/Halvex (to let a group of users "
+         "use it instead: chgrp <group> and chmod 0750 in place of the chown and the chmod)"},
         {"each refused",
          {{"eth0", "", true, Mac({0x00, 0x1B, 0x21, 0x0A, 0x00, 0x01}), false},
           {"eth1", "", true, Mac({0x00, 0x1B, 0x21, 0x0A, 0x00, 0x02}), false}},
@@ -149,6 +153,7 @@ TEST_F(HalvexAppTest, ARunThatOpensNoInterfaceSaysWhyInItsLog)
         pcap.devices = c.devices;
         options.rawFrameRightsHeld = [&] { return c.rightsHeld; };
         options.programPath = "/opt/zem/bin/Halvex";
+        options.userName = "alice";
         CDeviceServerLog log;
         ASSERT_TRUE(log.Open(path));
         {
@@ -209,6 +214,116 @@ TEST_F(HalvexAppTest, SecondInstanceGivesWayAndCancelEnds)
     ASSERT_EQ(running.wait_for(10s), std::future_status::ready);
     EXPECT_EQ(running.get(), CHalvexApp::kExitOk);
     EXPECT_EQ(first.LastEndReason(), CHalvexDlg::EndReason::Cancelled);
+}
+
+// A runtime folder that cannot hold the instance lock ends the program, and
+// its message names the folder and why, so the user knows what to move aside.
+TEST_F(HalvexAppTest, ARuntimeFolderThatCannotHoldTheLockIsNamed)
+{
+    const std::string folder = m_runtime.Path() + "/halvex";
+    const struct {
+        const char* what;
+        std::function<bool()> make;   // false: this machine cannot stage it
+        std::string why;
+    } kCases[] = {
+        {"a file in its place", [&] { return std::ofstream(folder).good(); }, "it is not a folder; as its owner or root, move it aside"},
+        {"another user's folder",
+         [&] { return ::geteuid() == 0 && std::filesystem::create_directory(folder) && ::chown(folder.c_str(), 65534, 65534) == 0; },
+         "it belongs to another user (uid 65534); as root, move it aside, or set XDG_RUNTIME_DIR to a folder of your own"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder);
+        CRuntimeDir::SetOverride(folder);   // checked anew
+        if (!c.make()) {
+            continue;
+        }
+        CHalvexApp app(pcap, options);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(app.Run(-1), CHalvexApp::kExitNoCaptureLibrary);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "Halvex: the runtime folder " + folder + " cannot hold the instance lock: " + c.why + "\n");
+        EXPECT_FALSE(app.LastEndReason().has_value());
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// Who may use the rights a start holds rests on who runs the file: its owner
+// and the members of its group. The file's mode and ACLs are no facts of the
+// verdict at all; a file that no longer carries the rights it was started
+// with was changed since, and never serves by its new owner or group.
+TEST(HalvexRawFrameRights, TheVerdictRestsOnWhoRunsTheFile)
+{
+    // An ordinary user holding the rights from another's file that still carries them.
+    const sRawFrameRightsFacts base{1000, {1000, 27}, true, true, false, true, 0, 0, true};
+    const struct {
+        const char* what;
+        std::function<void(sRawFrameRightsFacts&)> change;
+        eRawFrameRightsVerdict verdict;
+    } kCases[] = {
+        {"another user's file", [](auto&) {}, eRawFrameRightsVerdict::NotTheUsersFile},
+        {"the user's own file", [](auto& f) { f.fileOwner = 1000; }, eRawFrameRightsVerdict::Served},
+        {"the user's real group", [](auto& f) { f.fileGroup = 1000; }, eRawFrameRightsVerdict::Served},
+        {"a supplementary group of the user", [](auto& f) { f.fileGroup = 27; }, eRawFrameRightsVerdict::Served},
+        {"a group of another user", [](auto& f) { f.fileGroup = 1001; f.fileOwner = 1001; },
+         eRawFrameRightsVerdict::NotTheUsersFile},
+        {"root runs it", [](auto& f) { f.user = 0; f.groups = {0}; }, eRawFrameRightsVerdict::Served},
+        {"root, nothing readable", [](auto& f) { f = {}; }, eRawFrameRightsVerdict::Served},
+        {"no right held", [](auto& f) { f.rightsHeld = false; }, eRawFrameRightsVerdict::Served},
+        {"rights from the user's session, a file without any",
+         [](auto& f) { f.rightsFromSession = true; f.fileCarriesRights = false; }, eRawFrameRightsVerdict::Served},
+        {"rights from the file, which carries none now", [](auto& f) { f.fileCarriesRights = false; },
+         eRawFrameRightsVerdict::FileChangedSinceStart},
+        {"given to the user since, without its rights back",
+         [](auto& f) { f.fileOwner = 1000; f.fileCarriesRights = false; },
+         eRawFrameRightsVerdict::FileChangedSinceStart},
+        {"capabilities unreadable", [](auto& f) { f.rightsKnown = false; f.rightsHeld = false; },
+         eRawFrameRightsVerdict::Unknown},
+        {"the running file unreadable", [](auto& f) { f.fileKnown = false; f.fileOwner = 1000; },
+         eRawFrameRightsVerdict::Unknown},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        sRawFrameRightsFacts facts = base;
+        c.change(facts);
+        EXPECT_EQ(JudgeRawFrameRights(facts), c.verdict);
+    }
+}
+
+// Each refusal gives the rule and the commands that give the file to the
+// user, or to a group with him in it; setcap comes after the chown or chgrp,
+// which would clear it.
+TEST(HalvexRawFrameRights, ARefusalSaysTheRuleAndItsMend)
+{
+    const CHalvexApp::sRightsNames names{"/opt/zem/bin/Halvex", "bob", "root", "netops"};
+    const std::string mend =
+        "as root, run: chown bob:root /opt/zem/bin/Halvex && chmod 0700 /opt/zem/bin/Halvex && setcap "
+        "cap_net_raw,cap_net_admin+ep /opt/zem/bin/Halvex (to let a group of users use it instead: chgrp <group> and "
+        "chmod 0750 in place of the chown and the chmod)";
+    const struct {
+        eRawFrameRightsVerdict verdict;
+        std::string line;
+    } kCases[] = {
+        {eRawFrameRightsVerdict::Served, ""},
+        {eRawFrameRightsVerdict::NotTheUsersFile,
+         "Halvex refuses to serve: /opt/zem/bin/Halvex holds the raw-frame rights, which serve only its owner (root) "
+         "and the members of its group (netops), and bob is neither; " + mend},
+        {eRawFrameRightsVerdict::FileChangedSinceStart,
+         "Halvex refuses to serve: /opt/zem/bin/Halvex no longer carries the raw-frame rights it was started with (a "
+         "chown, chgrp or setcap took them away since); " + mend},
+        {eRawFrameRightsVerdict::Unknown,
+         "Halvex refuses to serve: it cannot tell whether bob may use the raw-frame rights it holds: its "
+         "capabilities or the file it runs (/opt/zem/bin/Halvex) could not be read"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.line);
+        const std::string line = CHalvexApp::RightsRefusal(c.verdict, names);
+        EXPECT_EQ(line, c.line);
+        // The clients take a refusal from the log as the latest run's reason.
+        if (!line.empty()) {
+            EXPECT_EQ(CDeviceServerLog::NoInterfaceReason("09:00:00.000 " + line + "\n"), line);
+        }
+    }
 }
 
 } // namespace

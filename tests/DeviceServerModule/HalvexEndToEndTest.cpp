@@ -14,7 +14,13 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "DeviceServerModule/ProbeClient.h"
@@ -57,6 +63,50 @@ std::vector<std::string> CapabilityLines(pid_t pid)
         }
     }
     return lines;
+}
+
+// Starts `program` as the ordinary user (his own group only), traced by the
+// calling thread so that it stops right after its exec, with `env` added to
+// the environment and standard error into `said`. The trace begins while the
+// child is still root, so the kernel grants the file's capabilities at the
+// exec as to an untraced start. The child's process id, or -1.
+pid_t StartTracedAsUser(const std::string& program, const std::string& env, const std::string& said)
+{
+    std::vector<std::string> envStore;
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (!std::string_view(*e).starts_with(env.substr(0, env.find('=') + 1))) {
+            envStore.emplace_back(*e);
+        }
+    }
+    envStore.push_back(env);
+    std::vector<char*> envp;
+    for (auto& e : envStore) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+    std::string path = program;
+    char* const argv[] = {path.data(), nullptr};
+    const int out = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int in = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (out < 0 || in < 0) {
+        return -1;
+    }
+    const uid_t user = netns::kOrdinaryUser;
+    const gid_t group = netns::kOrdinaryGroup;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Only system calls here: the parent has threads.
+        if (::dup2(in, 0) < 0 || ::dup2(in, 1) < 0 || ::dup2(out, 2) < 0 ||
+            ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0 || ::syscall(SYS_setgroups, 0, nullptr) != 0 ||
+            ::syscall(SYS_setresgid, group, group, group) != 0 || ::syscall(SYS_setresuid, user, user, user) != 0) {
+            ::_exit(126);
+        }
+        ::execve(path.c_str(), argv, envp.data());
+        ::_exit(127);
+    }
+    ::close(out);
+    ::close(in);
+    return pid;
 }
 
 auto Tagged(std::uint8_t tag)
@@ -258,10 +308,7 @@ TEST_F(HalvexEndToEndTest, WithoutItsRightsItsLogSaysWhyNoInterfaceOpened)
         reason = CDeviceServerLog::ReadNoInterfaceReason(log);
     }
     const std::string program = std::filesystem::canonical(Program()).string();
-    EXPECT_EQ(reason, "Halvex lacks the raw-frame rights; as root, run: setcap cap_net_raw,cap_net_admin+ep " + program +
-                          " && chmod 0750 " + program +
-                          " (then only its owner and its group may run it; to choose the group: chgrp <group> " +
-                          program + ")");
+    EXPECT_EQ(reason, "Halvex lacks the raw-frame rights; " + netns::GiveRightsTo("root", program));
     // The interface is listed all the same, without capture.
     auto client = std::make_unique<ProbeClient>(HALVEX_PROBE, m_runtime.Path());
     EXPECT_EQ(client->Ask("register"), "registered");
@@ -275,6 +322,12 @@ TEST_F(HalvexEndToEndTest, WithoutItsRightsItsLogSaysWhyNoInterfaceOpened)
 // take effect and another user can reach it.
 class HalvexRightsTest : public HalvexEndToEndTest {
 protected:
+    static constexpr uid_t kUser = netns::kOrdinaryUser;
+    static constexpr gid_t kGroup = netns::kOrdinaryGroup;
+    static constexpr uid_t kOtherUser = 4243;     // another ordinary user
+    static constexpr gid_t kSharedGroup = 4242;   // a group the user may be given
+    static constexpr const char* kBoth = "cap_net_raw,cap_net_admin+ep";
+
     void SetUp() override
     {
         MakeNetwork();
@@ -294,83 +347,261 @@ protected:
         }
     }
     // The copy, its owner, group and mode set in that order (a chown clears
-    // file capabilities), then with the raw-frame rights or without.
-    void Prepare(uid_t owner, gid_t group, std::filesystem::perms mode, bool capable)
+    // file capabilities), then given the file capabilities `caps`, or none
+    // when empty.
+    void Prepare(uid_t owner, gid_t group, std::filesystem::perms mode, const std::string& caps)
     {
         ASSERT_EQ(::chown(m_copy.c_str(), owner, group), 0);
         std::filesystem::permissions(m_copy, mode);
         std::string whyNot;
-        ASSERT_TRUE(netns::SetRawFrameRights(m_copy, capable, whyNot)) << whyNot;
+        ASSERT_TRUE(netns::SetRawFrameRights(m_copy, !caps.empty(), whyNot, caps.empty() ? kBoth : caps)) << whyNot;
+    }
+    // The refusal of a start by the ordinary user, with its mend: the file
+    // made his, or a group's with him in it, the rights given last.
+    [[nodiscard]] std::string Refusal(const std::string& why) const
+    {
+        return "Halvex refuses to serve: " + m_copy + why + "; " + netns::GiveRightsTo(Name(kUser), m_copy);
+    }
+    [[nodiscard]] std::string NotTheUsers(uid_t owner, gid_t group) const
+    {
+        return Refusal(" holds the raw-frame rights, which serve only its owner (" + Name(owner) +
+                       ") and the members of its group (" + GroupName(group) + "), and " + Name(kUser) +
+                       " is neither");
+    }
+    static std::string Name(uid_t uid)
+    {
+        const passwd* entry = ::getpwuid(uid);
+        return entry != nullptr ? entry->pw_name : std::to_string(uid);
+    }
+    static std::string GroupName(gid_t gid)
+    {
+        const group* entry = ::getgrgid(gid);
+        return entry != nullptr ? entry->gr_name : std::to_string(gid);
+    }
+    // What the program wrote on its standard error.
+    [[nodiscard]] std::string Said() const
+    {
+        std::ifstream in(SaidPath());
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    [[nodiscard]] std::string SaidPath() const { return m_folder.Path() + "/said"; }
+    // A runtime folder (XDG_RUNTIME_DIR) of the user's own.
+    static void GiveTo(const TempFolder& runtime, uid_t owner, gid_t group)
+    {
+        ASSERT_EQ(::chown(runtime.Path().c_str(), owner, group), 0);
+    }
+    // A refused start: exit code 1, the refusal on its standard error and as
+    // the latest run's reason in its log, and no pipe made.
+    void ExpectRefused(netns::CChildProcess& halvex, const TempFolder& runtime, const std::string& refusal)
+    {
+        EXPECT_EQ(halvex.WaitExit(10s), 1);
+        EXPECT_EQ(Said(), refusal + "\n");
+        EXPECT_EQ(CDeviceServerLog::ReadNoInterfaceReason(runtime.Path() + "/halvex/Halvex.log"), refusal);
+        EXPECT_FALSE(std::filesystem::exists(runtime.Path() + "/halvex/DevSrvDefPipe"));
     }
 
     TempFolder m_folder{"halvex-rights", netns::FolderKeepingFileCapabilities()};
     std::string m_copy;
 };
 
-// A Halvex holding raw-frame rights from a file that every user may run
-// refuses an ordinary user, before it opens anything: it ends with code 1
-// and says why and the chmod that mends it, on its standard error and in
-// its log, where its clients read the reason. The same file closed to other
-// users (its user's own, or another's that the user's group may run) serves
-// as before; root is never refused, nor a file without the rights.
-TEST_F(HalvexRightsTest, RawFrameRightsServeOnlyAUserTheFileIsLeftTo)
+// A Halvex holding raw-frame rights from its file serves an ordinary user
+// only when the file is his or his group's, whatever its mode or ACL: any
+// other start ends with code 1 before it opens anything, and says why and
+// the commands that mend it, on its standard error and in its log, where
+// its clients read the reason. Root is never refused, nor a file without
+// the rights, also where the user's own session gave him the rights.
+TEST_F(HalvexRightsTest, RawFrameRightsServeOnlyTheFilesOwnerAndGroup)
 {
     using std::filesystem::perms;
-    constexpr uid_t kUser = netns::kOrdinaryUser;
-    constexpr gid_t kGroup = netns::kOrdinaryGroup;
     const perms kOpen = perms::owner_all | perms::group_read | perms::group_exec | perms::others_read |
                         perms::others_exec;                                          // 0755
     const perms kClosed = perms::owner_all | perms::group_read | perms::group_exec;  // 0750
+    const perms kOwnerOnly = perms::owner_all;                                       // 0700
+    enum class eRunner {
+        User,            // the ordinary user, his own group only
+        UserInShared,    // the same, also in kSharedGroup
+        UserWithRights,  // the same, given both rights by his session (ambient)
+        Root,
+    };
     const struct {
         const char* what;
         uid_t owner;
         gid_t group;
         perms mode;
-        bool capable;
-        bool asRoot;
+        std::string caps;   // the file's capabilities; empty for none
+        bool acl;           // an ACL entry lets the user run the file
+        eRunner runner;
         bool served;
+        bool opens;         // served, it opens its interface
     } kCases[] = {
-        {"every user may run it", 0, 0, kOpen, true, false, false},
-        {"every user may run its user's own", kUser, kGroup, kOpen, true, false, false},
-        {"its user's own, closed to others", kUser, kGroup, kClosed, true, false, true},
-        {"another's, open to the user's group only", 0, kGroup, kClosed, true, false, true},
-        {"every user may run it, run by root", 0, 0, kOpen, true, true, true},
-        {"every user may run it, without the rights", 0, 0, kOpen, false, false, true},
+        {"another's, every user may run it", 0, 0, kOpen, kBoth, false, eRunner::User, false, false},
+        {"another's, every user may run it, CAP_NET_RAW alone", 0, 0, kOpen, "cap_net_raw+ep", false, eRunner::User,
+         false, false},
+        {"another's, every user may run it, CAP_NET_ADMIN alone", 0, 0, kOpen, "cap_net_admin+ep", false,
+         eRunner::User, false, false},
+        {"another user's own, every user may run it", kOtherUser, kOtherUser, kOpen, kBoth, false, eRunner::User,
+         false, false},
+        {"another's, closed, an ACL entry for the user", 0, 0, kClosed, kBoth, true, eRunner::User, false, false},
+        {"the user's own, every user may run it", kUser, 0, kOpen, kBoth, false, eRunner::User, true, true},
+        {"the user's own, closed to others", kUser, 0, kOwnerOnly, kBoth, false, eRunner::User, true, true},
+        {"another's, the user's own group", 0, kGroup, kClosed, kBoth, false, eRunner::User, true, true},
+        {"another's, a group the user is also in", 0, kSharedGroup, kClosed, kBoth, false, eRunner::UserInShared,
+         true, true},
+        {"another's, the user's own group, CAP_NET_RAW alone", 0, kGroup, kClosed, "cap_net_raw+ep", false,
+         eRunner::User, true, true},
+        {"another's, every user may run it, run by root", 0, 0, kOpen, kBoth, false, eRunner::Root, true, true},
+        {"without rights, every user may run it", 0, 0, kOpen, "", false, eRunner::User, true, false},
+        {"without rights, run with rights from the user's session", 0, 0, kOpen, "", false, eRunner::UserWithRights,
+         true, true},
     };
-    const std::string refusal = "Halvex refuses to serve: every user of this machine may run " + m_copy +
-                                ", which holds the raw-frame rights; as root, run: chmod 0750 " + m_copy +
-                                " (then only its owner and its group may run it; to choose the group: chgrp <group> " +
-                                m_copy + ")";
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
-        Prepare(c.owner, c.group, c.mode, c.capable);
+        Prepare(c.owner, c.group, c.mode, c.caps);
+        if (c.acl) {
+            ASSERT_EQ(netns::RunCommand({"/usr/bin/setfacl", "-m", "u:" + std::to_string(kUser) + ":rx", m_copy}), 0)
+                << "setfacl (Debian's acl) is needed";
+        }
         TempFolder runtime("halvex-rights-run");   // XDG_RUNTIME_DIR, the user's own
-        ASSERT_EQ(::chown(runtime.Path().c_str(), c.asRoot ? 0 : kUser, c.asRoot ? 0 : kGroup), 0);
-        std::vector<std::string> argv = c.asRoot ? std::vector<std::string>{} : netns::AsOrdinaryUser();
+        const bool root = c.runner == eRunner::Root;
+        GiveTo(runtime, root ? 0 : kUser, root ? 0 : kGroup);
+        std::vector<std::string> argv;
+        if (!root) {
+            argv = {"/usr/bin/setpriv", "--reuid=" + std::to_string(kUser), "--regid=" + std::to_string(kGroup)};
+            argv.push_back(c.runner == eRunner::UserInShared ? "--groups=" + std::to_string(kSharedGroup)
+                                                              : "--clear-groups");
+            if (c.runner == eRunner::UserWithRights) {
+                argv.insert(argv.end(), {"--inh-caps=+net_raw,+net_admin", "--ambient-caps=+net_raw,+net_admin"});
+            }
+            argv.push_back("--");
+        }
         argv.push_back(m_copy);
-        const std::string said = m_folder.Path() + "/said";
-        auto halvex = m_network->SpawnTo(m_network->DutNamespace(), argv, {"XDG_RUNTIME_DIR=" + runtime.Path()}, said,
-                                         true);
-        const std::string log = runtime.Path() + "/halvex/Halvex.log";
-        const std::string pipe = runtime.Path() + "/halvex/DevSrvDefPipe";
+        auto halvex = m_network->SpawnTo(m_network->DutNamespace(), argv, {"XDG_RUNTIME_DIR=" + runtime.Path()},
+                                         SaidPath(), true);
         if (!c.served) {
-            EXPECT_EQ(halvex.WaitExit(10s), 1);
-            std::ifstream in(said);
-            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            EXPECT_EQ(text, refusal + "\n");
-            EXPECT_EQ(CDeviceServerLog::ReadNoInterfaceReason(log), refusal);
-            EXPECT_FALSE(std::filesystem::exists(pipe));
+            ExpectRefused(halvex, runtime, c.owner == kOtherUser ? NotTheUsers(kOtherUser, kOtherUser)
+                                                                  : NotTheUsers(c.owner, c.group));
             continue;
         }
+        const std::string pipe = runtime.Path() + "/halvex/DevSrvDefPipe";
         for (int i = 0; i < 500 && !std::filesystem::exists(pipe); ++i) {
             std::this_thread::sleep_for(10ms);
         }
-        ASSERT_TRUE(std::filesystem::exists(pipe));
+        ASSERT_TRUE(std::filesystem::exists(pipe)) << Said();
         EXPECT_TRUE(halvex.Running());
         // With its rights its interface opened; without, its log says so.
-        EXPECT_EQ(CDeviceServerLog::ReadNoInterfaceReason(log).has_value(), !c.capable);
+        EXPECT_EQ(CDeviceServerLog::ReadNoInterfaceReason(runtime.Path() + "/halvex/Halvex.log").has_value(),
+                  !c.opens);
         halvex.Signal(SIGTERM);
         EXPECT_EQ(halvex.WaitExit(10s), 0);
+    }
+}
+
+// A start paused right after its exec, the rights already granted from a
+// file every user may run, while root closes the file or gives it to
+// another user: let go, it is judged by who runs it, not by the file's mode
+// now, and refuses. Paused by tracing it, so no timing decides where.
+TEST_F(HalvexRightsTest, APausedStartIsJudgedByWhoRunsTheFileNotByItsModeLater)
+{
+    using std::filesystem::perms;
+    const perms kOpen = perms::owner_all | perms::group_read | perms::group_exec | perms::others_read |
+                        perms::others_exec;
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> change;   // root's change while the start is paused
+        std::string refusal;
+    } kCases[] = {
+        {"closed to other users",
+         [](const std::string& file) {
+             std::filesystem::permissions(file, perms::owner_all | perms::group_read | perms::group_exec);
+         },
+         NotTheUsers(0, 0)},
+        {"given to another user as the run script does",
+         [](const std::string& file) {
+             ASSERT_EQ(::chown(file.c_str(), kOtherUser, 0), 0);
+             std::filesystem::permissions(file, perms::owner_all);
+             std::string whyNot;
+             ASSERT_TRUE(netns::SetRawFrameRights(file, true, whyNot)) << whyNot;
+         },
+         NotTheUsers(kOtherUser, 0)},
+        {"given to the user, its rights not given back",
+         [](const std::string& file) { ASSERT_EQ(::chown(file.c_str(), kUser, kGroup), 0); },
+         Refusal(" no longer carries the raw-frame rights it was started with (a chown, chgrp or setcap took them "
+                 "away since)")},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Prepare(0, 0, kOpen, kBoth);
+        TempFolder runtime("halvex-rights-run");
+        GiveTo(runtime, kUser, kGroup);
+        netns::CChildProcess halvex;
+        std::string paused;   // empty once paused with the rights; else what went wrong
+        ASSERT_TRUE(m_network->RunInNamespace(m_network->DutNamespace(), [&] {
+            // The tracer is this thread: the start is paused, changed and let
+            // go all here.
+            const pid_t pid = StartTracedAsUser(m_copy, "XDG_RUNTIME_DIR=" + runtime.Path(), SaidPath());
+            halvex = netns::CChildProcess(pid);
+            int status = 0;
+            if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status) || WSTOPSIG(status) != SIGTRAP) {
+                paused = "the start did not stop at its exec";
+                return;
+            }
+            const auto lines = CapabilityLines(pid);
+            if (lines.empty() || lines.front().find("0000000000003000") == std::string::npos) {
+                paused = "the paused start holds no rights";
+                return;
+            }
+            c.change(m_copy);
+            (void)::ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
+        }));
+        ASSERT_EQ(paused, "");
+        ExpectRefused(halvex, runtime, c.refusal);
+    }
+}
+
+// A setuid or setgid copy, run by the ordinary user, refuses before it acts
+// as anyone: no runtime folder made in the folder he names, none tightened,
+// no log; it ends with code 1 and says why on its standard error.
+TEST_F(HalvexRightsTest, ASetuidOrSetgidStartMakesNothing)
+{
+    using std::filesystem::perms;
+    const perms kOpen = perms::owner_all | perms::group_read | perms::group_exec | perms::others_read |
+                        perms::others_exec;
+    const struct {
+        const char* what;
+        perms mode;
+        bool folderThere;   // his runtime folder's "halvex" is there already, mode 0755
+    } kCases[] = {
+        {"setuid root, no folder yet", kOpen | perms::set_uid, false},
+        {"setgid root, a folder there", kOpen | perms::set_gid, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Prepare(0, 0, c.mode, "");
+        TempFolder runtime("halvex-rights-run");
+        GiveTo(runtime, kUser, kGroup);
+        const std::string folder = runtime.Path() + "/halvex";
+        if (c.folderThere) {
+            ASSERT_TRUE(std::filesystem::create_directory(folder));
+            std::filesystem::permissions(folder, kOpen);
+            ASSERT_EQ(::chown(folder.c_str(), kUser, kGroup), 0);
+        }
+        std::vector<std::string> argv = netns::AsOrdinaryUser();
+        argv.push_back(m_copy);
+        auto halvex = m_network->SpawnTo(m_network->DutNamespace(), argv, {"XDG_RUNTIME_DIR=" + runtime.Path()},
+                                         SaidPath(), true);
+        EXPECT_EQ(halvex.WaitExit(10s), 1);
+        // Its first line: the leak checker of a sanitized build can neither
+        // read the options of a setuid or setgid process nor look into it,
+        // and says so after the program has ended.
+        const std::string said = Said();
+        EXPECT_EQ(said.substr(0, said.find('\n') + 1), "Halvex: Halvex must not run setuid or setgid; as root, run: chmod u-s,g-s " + m_copy +
+                              ", and give it file capabilities instead (setcap cap_net_raw,cap_net_admin+ep " +
+                              m_copy + ")\n");
+        EXPECT_EQ(std::filesystem::exists(folder), c.folderThere);
+        if (c.folderThere) {
+            EXPECT_EQ(std::filesystem::status(folder).permissions(), kOpen);
+            EXPECT_TRUE(std::filesystem::is_empty(folder));
+        }
     }
 }
 

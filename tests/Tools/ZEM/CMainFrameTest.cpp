@@ -301,15 +301,18 @@ TEST_F(CMainFrameTest, TheUnsavedHistoryBoxFitsOnTheScreen)
 }
 
 // The box after the last failed start of a device server that refused to
-// serve: the server's reason names its program file three times and the
+// serve: the server's reason names its program file four times and the
 // log's path follows, and the box must still fit on the screen, its text whole.
 TEST_F(CMainFrameTest, TheFailedStartBoxWithTheServersReasonFitsOnTheScreen)
 {
     const std::string program = "/home/bench-technician/powerline-suite/build/release/bin/Halvex";
-    const std::string text = std::string(kServerFailedText) + "\n\nHalvex refuses to serve: every user of this machine may run " +
-                             program + ", which holds the raw-frame rights; as root, run: chmod 0750 " + program +
-                             " (then only its owner and its group may run it; to choose the group: chgrp <group> " +
-                             program + ").\n\nIts log: /run/user/1000/halvex/Halvex.log";
+    const std::string text = std::string(kServerFailedText) + "\n\nHalvex refuses to serve: " + program +
+                             " holds the raw-frame rights, which serve only its owner (bench-admin) and the members "
+                             "of its group (bench-admin), and bench-technician is neither; as root, run: chown "
+                             "bench-technician:root " + program + " && chmod 0700 " + program +
+                             " && setcap cap_net_raw,cap_net_admin+ep " + program +
+                             " (to let a group of users use it instead: chgrp <group> and chmod 0750 in place of the "
+                             "chown and the chmod).\n\nIts log: /run/user/1000/halvex/Halvex.log";
 
     const auto frame = MakeFrame();
     ExpectBoxFitsOnTheScreen(*frame, {text, "", eBoxIcon::None, false}, "ZEM", "zem_device_server_refused.png");

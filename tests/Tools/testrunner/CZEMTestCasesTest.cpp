@@ -117,8 +117,9 @@ TEST_F(CZEMTestCasesTest, EnginesNeverUpRecordOneFailure)
 {
     TempRuntimeDir runtime;
     facade.initialize = [] { return 30; };
-    os.serverProblem = "Halvex refuses to serve: every user of this machine may run /x/Halvex, which holds the "
-                       "raw-frame rights; as root, run: chmod 0750 /x/Halvex";
+    os.serverProblem = "Halvex refuses to serve: /x/Halvex holds the raw-frame rights, which serve only its owner "
+                       "(root) and the members of its group (root), and bob is neither; as root, run: chown bob:root "
+                       "/x/Halvex";
     EXPECT_EQ(suite.StartDeviceServer(), 1);
     EXPECT_EQ(os.serverStarts, 4);
     EXPECT_EQ(CountLines("Tests Case: Initialize All Engines"), 4u);

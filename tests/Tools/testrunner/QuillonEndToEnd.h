@@ -13,6 +13,7 @@
 #include <thread>
 
 #include <dirent.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>

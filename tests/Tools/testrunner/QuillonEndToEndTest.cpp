@@ -197,9 +197,10 @@ TEST_F(QuillonEndToEndTest, NoDeviceStillWritesTheReport)
 }
 
 // Quillon run by an ordinary user, beside a Halvex with raw-frame rights
-// that every user may run: the server refuses to serve, and the console
-// says so after the last failed start, with the chmod that mends it.
-TEST_F(QuillonEndToEndTest, AHalvexEveryUserMayRunRefusesAndTheConsoleSaysWhy)
+// that is root's (and that every user may run): the server refuses to
+// serve him, and the console says so after the last failed start, with the
+// commands that give the file to him.
+TEST_F(QuillonEndToEndTest, AHalvexNotTheUsersRefusesAndTheConsoleSaysWhy)
 {
     WriteIni();
     Install(fx::BinDir() + "/../tests/quillon-short-sleeps");
@@ -215,10 +216,12 @@ TEST_F(QuillonEndToEndTest, AHalvexEveryUserMayRunRefusesAndTheConsoleSaysWhy)
 
     ASSERT_EQ(RunShortened(), 0);
     const std::string halvex = In("Halvex");
-    const std::string line = "Device Server could not be started: Halvex refuses to serve: every user of this "
-                             "machine may run " + halvex + ", which holds the raw-frame rights; as root, run: chmod "
-                             "0750 " + halvex + " (then only its owner and its group may run it; to choose the group: "
-                             "chgrp <group> " + halvex + "). Its log: " + m_runtime.Path() + "/halvex/Halvex.log";
+    const passwd* entry = ::getpwuid(netns::kOrdinaryUser);
+    const std::string user = entry != nullptr ? entry->pw_name : std::to_string(netns::kOrdinaryUser);
+    const std::string line = "Device Server could not be started: Halvex refuses to serve: " + halvex +
+                             " holds the raw-frame rights, which serve only its owner (root) and the members of its "
+                             "group (root), and " + user + " is neither; " + netns::GiveRightsTo(user, halvex) +
+                             ". Its log: " + m_runtime.Path() + "/halvex/Halvex.log";
     const std::vector<std::string> lines = ConsoleLines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << Text("console.txt");
 }
@@ -237,11 +240,8 @@ TEST_F(QuillonEndToEndTest, HalvexWithoutItsRightsIsNamedOnTheConsole)
 
     ASSERT_EQ(RunShortened(), 0);
     const std::string serverLog = m_runtime.Path() + "/halvex/Halvex.log";
-    const std::string line = "Device Server could open no network interface: Halvex lacks the raw-frame rights; "
-                             "as root, run: setcap cap_net_raw,cap_net_admin+ep " +
-                             In("Halvex") + " && chmod 0750 " + In("Halvex") +
-                             " (then only its owner and its group may run it; to choose the group: chgrp <group> " +
-                             In("Halvex") + "). Its log: " + serverLog;
+    const std::string line = "Device Server could open no network interface: Halvex lacks the raw-frame rights; " +
+                             netns::GiveRightsTo("root", In("Halvex")) + ". Its log: " + serverLog;
     const std::vector<std::string> lines = ConsoleLines();
     const auto said = std::find(lines.begin(), lines.end(), line);
     ASSERT_NE(said, lines.end()) << Text("console.txt");

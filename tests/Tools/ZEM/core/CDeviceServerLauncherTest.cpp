@@ -188,8 +188,9 @@ TEST_F(LauncherTest, ConnectionFailuresCountAsAttempts)
 
     // A server that refused to serve said why in its log: the box passes it on.
     const std::string serverLog = CDeviceServerLog::Path();
-    const std::string refusal = "Halvex refuses to serve: every user of this machine may run /opt/zem/bin/Halvex, "
-                                "which holds the raw-frame rights; as root, run: chmod 0750 /opt/zem/bin/Halvex";
+    const std::string refusal = "Halvex refuses to serve: /opt/zem/bin/Halvex holds the raw-frame rights, which serve "
+                                "only its owner (root) and the members of its group (root), and bob is neither; as "
+                                "root, run: chown bob:root /opt/zem/bin/Halvex";
     std::ofstream(serverLog) << "09:00:00.001 Halvex: started (pid 10) 02-03-2014 (mm-dd-yyyy)  09:00:00.001\n"
                              << "09:00:01.000 " << refusal << "\n";
     bridge.Clear();

@@ -22,6 +22,7 @@
 #include "fixtures/TempRuntimeDir.h"
 #include "fixtures/TestEnv.h"
 #include "fixtures/netns/CTestNetwork.h"
+#include "fixtures/netns/FileCapabilities.h"
 #include "fixtures/netns/TestNetworkOrSkip.h"
 
 using namespace std::chrono_literals;
@@ -89,10 +90,7 @@ TEST_F(ZemLauncherEndToEndTest, HalvexWithoutItsRightsIsNamedInOneBox)
     const std::string program = std::filesystem::canonical(fx::BinDir() + "/Halvex").string();
     const std::string serverLog = m_runtime.Path() + "/halvex/Halvex.log";
     const std::string text = "The Device Server could open no network interface: Halvex lacks the raw-frame "
-                             "rights; as root, run: setcap cap_net_raw,cap_net_admin+ep " +
-                             program + " && chmod 0750 " + program +
-                             " (then only its owner and its group may run it; to choose the group: chgrp <group> " +
-                             program + ").\n\nIts log: " + serverLog;
+                             "rights; " + netns::GiveRightsTo("root", program) + ".\n\nIts log: " + serverLog;
     EXPECT_EQ(bridge.Boxes(), (std::vector<sMessageBox>{{text, "Device Server", eBoxIcon::Warning, false}}));
     // It still serves: the program goes on with the interfaces listed.
     EXPECT_TRUE(app.IsDeviceServerReady());
