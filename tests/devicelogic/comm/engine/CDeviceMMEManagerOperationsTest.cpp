@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -542,13 +543,24 @@ struct InOrderDevice {
 // A confirm that comes after its window, once a later request is out, is
 // taken for that request by nothing but the fence: keys, resets, factory
 // defaults and properties, whose confirms echo nothing. The request after
-// a silent one goes behind a fence, whose answer comes after the late
-// confirm; the refusal of the later request is reported as such, and once
-// settled the device's requests go alone again.
+// one whose confirm was missed (its window closed, or the link was lost
+// while it waited and the program connected again) goes behind a fence,
+// whose answer comes after the late confirm; the refusal of the later
+// request is reported as such, and once settled the device's requests go
+// alone again.
 TEST_F(CDeviceMMEManagerOperationsTest, ALateConfirmNeverAnswersALaterRequest)
 {
     sNetworkKey key{};
     ASSERT_TRUE(engine->GetNMKFromString("Network one", key));
+    const auto closed = *ipc::BuildMessage(IPC_SERVER_CLOSED);
+    const struct {
+        const char* name;
+        bool linkLost; // while the first request waits; else its window closes
+        int result;
+    } kMissed[] = {
+        {"window closed", false, MME_TIMEOUT},
+        {"link lost", true, IPC_NOT_CONNECTED},
+    };
     const struct {
         const char* name;
         uint16_t request;
@@ -562,24 +574,40 @@ TEST_F(CDeviceMMEManagerOperationsTest, ALateConfirmNeverAnswersALaterRequest)
         {"factory defaults", 0xA07C, [&](const sDeviceSelection& s) { return engine->FactoryDefaults(s); }},
         {"reset", 0xA01C, [&](const sDeviceSelection& s) { return engine->ResetDevice(s); }},
     };
-    for (const int32_t chip : {0x2E350F, 0x5E00}) {
-        for (const auto& c : kCases) {
-            SCOPED_TRACE(std::string(c.name) + (chip == 0x5E00 ? ", read-module fence" : ", module-operation fence"));
-            Start(CommProfile::Main);
-            // The first is taken, its confirm held past its window; every later one is refused.
-            int answered = 0;
-            InOrderDevice device{link, [&](std::span<const uint8_t> f) { return TypeOf(f) == c.request && answered == 1; },
-                                 [&](const ipc::MacBytes& to, std::span<const uint8_t> f) {
-                                     return StatusConfirm(to, static_cast<uint16_t>(TypeOf(f) + 1), ++answered == 1 ? 0 : 1);
-                                 }};
-            device.Install();
-            EXPECT_EQ(c.run(Select(chip)), MME_TIMEOUT);
-            device.asked.clear();
-            EXPECT_EQ(c.run(Select(chip)), 1);
-            EXPECT_EQ(device.asked, (std::vector<uint16_t>{static_cast<uint16_t>(chip == 0x5E00 ? 0xA024 : 0xA0B0), c.request}));
-            device.asked.clear();
-            EXPECT_EQ(c.run(Select(chip)), 1);
-            EXPECT_EQ(device.asked, std::vector<uint16_t>{c.request});
+    for (const auto& missed : kMissed) {
+        for (const int32_t chip : {0x2E350F, 0x5E00}) {
+            const auto fence = static_cast<uint16_t>(chip == 0x5E00 ? 0xA024 : 0xA0B0);
+            for (const auto& c : kCases) {
+                SCOPED_TRACE(std::string(c.name) + (chip == 0x5E00 ? ", read-module fence, " : ", module-operation fence, ") +
+                             missed.name);
+                Start(CommProfile::Main);
+                // The first is taken, its confirm held past its window; every later one is refused.
+                int answered = 0;
+                InOrderDevice device{
+                    link, [&](std::span<const uint8_t> f) { return TypeOf(f) == c.request && answered == 1; },
+                    [&](const ipc::MacBytes& to, std::span<const uint8_t> f) {
+                        return StatusConfirm(to, static_cast<uint16_t>(TypeOf(f) + 1), ++answered == 1 ? 0 : 1);
+                    }};
+                device.Install();
+                const auto serve = link.device;
+                bool lose = missed.linkLost;
+                link.device = [&, serve](const ipc::MacBytes& to, std::span<const uint8_t> f) {
+                    serve(to, f);
+                    if (std::exchange(lose, false)) {
+                        link.Deliver(closed);
+                    }
+                };
+                EXPECT_EQ(c.run(Select(chip)), missed.result);
+                if (missed.linkLost) {
+                    ASSERT_EQ(engine->InitializeDeviceServer(), MME_OK); // as the program does after a loss
+                }
+                device.asked.clear();
+                EXPECT_EQ(c.run(Select(chip)), 1);
+                EXPECT_EQ(device.asked, (std::vector<uint16_t>{fence, c.request}));
+                device.asked.clear();
+                EXPECT_EQ(c.run(Select(chip)), 1);
+                EXPECT_EQ(device.asked, std::vector<uint16_t>{c.request});
+            }
         }
     }
 }
