@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -39,7 +41,7 @@ protected:
         link.nics = {commtest::Nic(kNic, kIssued, "veth0")};
         CommTimings t;
         t.profile = profile;
-        t.transactionBound = 3000ms;
+        t.transactionBound = std::max<std::chrono::milliseconds>(3000ms, longWindow); // a long window is waited whole
         t.replyWait = 300ms;
         t.timerTick = 10ms;
         t.shortWindow = 300ms;
@@ -768,4 +770,96 @@ TEST_F(CDeviceMMEManagerOperationsTest, ARequestOutWhenItsDeviceTurnsUnsettledTa
     for (const auto& h : late) link.DeliverFrame(kNic, h);
     remote.join();
     EXPECT_NE(remoteResult, MME_OK);
+}
+
+// The fence waits the window of the request it guards: a device that
+// answers the fence well after the short window and well within the long
+// one is settled, and the long-window request goes. Each row unsettles the
+// device first with a silent short-window request.
+TEST_F(CDeviceMMEManagerOperationsTest, TheFenceWaitsTheWindowOfTheRequestItGuards)
+{
+    Start(CommProfile::Main, 10000ms);
+    // Four short windows after the fence went, under an eighth of a long one.
+    const auto answerAfter = 4 * engine->Timings().shortWindow;
+    ASSERT_GE(engine->Timings().longWindow, 8 * answerAfter);
+    sNetworkKey key{};
+    ASSERT_TRUE(engine->GetNMKFromString("Network one", key));
+    const auto block = Pattern(16440, 3);
+    const struct {
+        const char* name;
+        int32_t chip;
+        uint16_t fence;
+        uint16_t request;
+        std::function<int(const sDeviceSelection&)> run;
+    } kCases[] = {
+        {"remote key", 0x2E350F, 0xA0B0, 0xA050,
+         [&](const sDeviceSelection& s) {
+             return engine->SetRemoteNMK(s, M({0x02, 1, 2, 3, 4, 5}), NetworkKeyView(key.bytes), "password");
+         }},
+        {"block read", 0x5E00, 0xA024, 0xA024,
+         [&](const sDeviceSelection& s) {
+             sPIBBuffer pib;
+             return engine->ReadPIB(s, pib);
+         }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::mutex lock;
+        std::condition_variable changed;
+        bool silent = true;                       // guarded by lock
+        bool over = false;                        // guarded by lock
+        std::vector<uint16_t> asked;              // guarded by lock
+        std::optional<std::vector<uint8_t>> late; // guarded by lock: the fence's answer
+        std::chrono::steady_clock::time_point fenceSeen;
+        link.device = [&](const ipc::MacBytes& to, std::span<const uint8_t> f) {
+            std::vector<uint8_t> reply;
+            if (TypeOf(f) == 0xA050) {
+                reply = StatusConfirm(to, 0xA051, 0);
+            } else {
+                const auto [offset, length] = Asked(f);
+                reply = ReadConfirm(IsModuleOperation(f), block, offset, length);
+            }
+            std::lock_guard guard(lock);
+            asked.push_back(TypeOf(f));
+            if (silent) {
+                return;
+            }
+            if (asked.size() == 1) { // the fence
+                late = std::move(reply);
+                fenceSeen = std::chrono::steady_clock::now();
+                changed.notify_all();
+                return;
+            }
+            link.DeliverFrame(kNic, reply);
+        };
+        ASSERT_EQ(engine->SetNMK(Select(c.chip), NetworkKeyView(key.bytes)), MME_TIMEOUT);
+        {
+            std::lock_guard guard(lock);
+            silent = false;
+            asked.clear();
+        }
+        std::thread answering([&] {
+            std::unique_lock guard(lock);
+            changed.wait(guard, [&] { return late || over; });
+            if (!late) {
+                return;
+            }
+            const auto at = fenceSeen + answerAfter;
+            const auto answer = *late;
+            guard.unlock();
+            std::this_thread::sleep_until(at); // the device's delay, not a wait for the engine
+            link.DeliverFrame(kNic, answer);
+        });
+        EXPECT_EQ(c.run(Select(c.chip)), MME_OK);
+        {
+            std::lock_guard guard(lock);
+            over = true;
+            changed.notify_all();
+        }
+        answering.join();
+        // The fence went first, the request behind it.
+        std::lock_guard guard(lock);
+        asked.resize(std::min<size_t>(asked.size(), 2));
+        EXPECT_EQ(asked, (std::vector<uint16_t>{c.fence, c.request}));
+    }
 }
