@@ -5,13 +5,21 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <utility>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -770,6 +778,142 @@ TEST_F(CDeviceMMEManagerOperationsTest, ARequestOutWhenItsDeviceTurnsUnsettledTa
     for (const auto& h : late) link.DeliverFrame(kNic, h);
     remote.join();
     EXPECT_NE(remoteResult, MME_OK);
+}
+
+namespace {
+
+// The bound of a wait that only a hang reaches; no verdict rests on it.
+constexpr auto kHangBound = 30s;
+
+// A call on its own thread, awaited within kHangBound. A thread hung in the
+// engine can never be joined, so a hang ends the run here, failed, rather
+// than at CTest's time-out.
+class BoundedCall {
+public:
+    explicit BoundedCall(std::function<int()> call)
+    {
+        std::packaged_task<int()> task(std::move(call));
+        m_result = task.get_future();
+        m_thread = std::thread(std::move(task));
+    }
+    ~BoundedCall()
+    {
+        if (m_thread.joinable()) {
+            (void)Result();
+        }
+    }
+    BoundedCall(const BoundedCall&) = delete;
+    BoundedCall& operator=(const BoundedCall&) = delete;
+
+    // Once only.
+    int Result()
+    {
+        if (m_result.wait_for(kHangBound) != std::future_status::ready) {
+            ADD_FAILURE() << "a call still runs after " << kHangBound.count() << " s: the engine hangs";
+            std::fflush(stdout);
+            std::abort();
+        }
+        m_thread.join();
+        return m_result.get();
+    }
+
+private:
+    std::future<int> m_result;
+    std::thread m_thread;
+};
+
+// True while thread `tid` of this process sleeps in a futex wait on a word
+// within `object` (one of its locks or conditions), as
+// /proc/self/task/<tid>/syscall shows it: the call's number, then its
+// arguments, the futex word first.
+bool SleepsWithin(pid_t tid, const void* object, size_t size)
+{
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    long call = -1;
+    std::string word;
+    if (!(in >> call >> word) || call != SYS_futex) {
+        return false; // running, or in another call
+    }
+    const auto at = static_cast<std::uintptr_t>(std::stoull(word, nullptr, 16));
+    const auto from = reinterpret_cast<std::uintptr_t>(object);
+    return at >= from && at < from + size;
+}
+
+} // namespace
+
+// A thread that meets a device whose fence another thread has out waits for
+// that fence, and goes on once it ends: answered, the device is settled and
+// the waiting thread's request goes without a fence of its own. The fence
+// is answered only once the waiting thread is seen asleep in the engine,
+// past its status text: nothing there but the fence's end can wake it.
+TEST_F(CDeviceMMEManagerOperationsTest, AThreadWaitingForAnothersFenceGoesOnWhenItEnds)
+{
+    Start(CommProfile::Main, 10000ms);
+    sNetworkKey key{};
+    ASSERT_TRUE(engine->GetNMKFromString("Network one", key));
+    std::mutex lock;
+    std::condition_variable changed;
+    bool silent = true;          // guarded by lock
+    std::vector<uint16_t> asked; // guarded by lock
+    std::vector<uint8_t> fence;  // guarded by lock: the fence out, unanswered
+    bool waiterShown = false;    // guarded by lock
+    link.device = [&](const ipc::MacBytes& to, std::span<const uint8_t> f) {
+        std::lock_guard guard(lock);
+        asked.push_back(TypeOf(f));
+        if (IsModuleOperation(f)) {
+            fence.assign(f.begin(), f.end());
+            changed.notify_all();
+        } else if (!silent) {
+            link.DeliverFrame(kNic, StatusConfirm(to, 0xA051, 0));
+        }
+    };
+    ASSERT_EQ(engine->SetNMK(Select(0x2E350F), NetworkKeyView(key.bytes)), MME_TIMEOUT);
+    {
+        std::lock_guard guard(lock);
+        silent = false;
+        asked.clear();
+    }
+    BoundedCall fencing([&] {
+        return engine->SetRemoteNMK(Select(0x2E350F), M({0x02, 1, 2, 3, 4, 5}), NetworkKeyView(key.bytes), "password");
+    });
+    {
+        std::unique_lock guard(lock);
+        ASSERT_TRUE(changed.wait_for(guard, kHangBound, [&] { return !fence.empty(); }));
+    }
+    engine->SetStatusCallback([&](int, const std::string& text) {
+        std::lock_guard guard(lock);
+        waiterShown = waiterShown || text == "Setting network name...";
+        changed.notify_all();
+    });
+    std::atomic<pid_t> waiterThread{0};
+    BoundedCall waiting([&] {
+        waiterThread = gettid();
+        return engine->SetNMK(Select(0x2E350F), NetworkKeyView(key.bytes));
+    });
+    {
+        std::unique_lock guard(lock);
+        ASSERT_TRUE(changed.wait_for(guard, kHangBound, [&] { return waiterShown; }));
+    }
+    // Past its status text it takes no lock another thread holds now: asleep
+    // in the engine, it waits for the fence's end.
+    const auto giveUp = std::chrono::steady_clock::now() + kHangBound;
+    bool asleep = false;
+    while (!(asleep = SleepsWithin(waiterThread, engine.get(), sizeof(CDeviceMMEManager))) &&
+           std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::yield();
+    }
+    EXPECT_TRUE(asleep) << "the second thread was never seen waiting";
+    std::vector<uint8_t> answer;
+    {
+        std::lock_guard guard(lock);
+        const auto [offset, length] = Asked(fence);
+        answer = ReadConfirm(true, Pattern(8836, 1), offset, length);
+    }
+    link.DeliverFrame(kNic, answer);
+    EXPECT_EQ(waiting.Result(), MME_OK);
+    EXPECT_EQ(fencing.Result(), MME_OK);
+    std::lock_guard guard(lock);
+    EXPECT_EQ(asked, (std::vector<uint16_t>{0xA0B0, 0xA050, 0xA050}));
 }
 
 // The fence waits the window of the request it guards: a device that
