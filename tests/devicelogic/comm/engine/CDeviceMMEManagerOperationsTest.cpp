@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -914,6 +915,58 @@ TEST_F(CDeviceMMEManagerOperationsTest, AThreadWaitingForAnothersFenceGoesOnWhen
     EXPECT_EQ(fencing.Result(), MME_OK);
     std::lock_guard guard(lock);
     EXPECT_EQ(asked, (std::vector<uint16_t>{0xA0B0, 0xA050, 0xA050}));
+}
+
+// A window that closes while confirms are dispatched on other threads: the
+// waiting thread marks its device unsettled while dispatch, holding the
+// waiter lock, asks whether a waiter's device is unsettled; the two take the
+// settle lock in one order, or hang. Requests wait on a device turned
+// unsettled under them (another request's window closed), so every confirm
+// of the stream is withheld from each of them, and their windows close into
+// the stream.
+TEST_F(CDeviceMMEManagerOperationsTest, AWindowClosingWhileConfirmsAreDispatchedDoesNotDeadlock)
+{
+    Start(CommProfile::Main, 3000ms);
+    sNetworkKey key{};
+    ASSERT_TRUE(engine->GetNMKFromString("Network one", key));
+    std::mutex lock;
+    std::condition_variable changed;
+    int keys = 0; // guarded by lock
+    link.device = [&](const ipc::MacBytes&, std::span<const uint8_t>) {
+        std::lock_guard guard(lock);
+        ++keys;
+        changed.notify_all();
+    };
+    // Each confirm asks about every waiter under one hold of the waiter lock,
+    // and three threads deliver: that lock is almost never free as the
+    // windows close.
+    constexpr int kWaiting = 8;
+    std::deque<BoundedCall> waiting;
+    for (int i = 0; i < kWaiting; ++i) {
+        waiting.emplace_back([&] {
+            return engine->SetRemoteNMK(Select(0x2E350F), M({0x02, 1, 2, 3, 4, 5}), NetworkKeyView(key.bytes),
+                                        "password");
+        });
+    }
+    {
+        std::unique_lock guard(lock);
+        ASSERT_TRUE(changed.wait_for(guard, kHangBound, [&] { return keys == kWaiting; }));
+    }
+    // Another request's short window closes long before theirs.
+    ASSERT_EQ(engine->SetNMK(Select(0x2E350F), NetworkKeyView(key.bytes)), MME_TIMEOUT);
+    const auto confirm = *ipc::BuildFrameMessage(kNic, kIssued, StatusConfirm(kIssued, 0xA051, 0));
+    std::vector<std::jthread> dispatch;
+    for (int i = 0; i < 3; ++i) {
+        dispatch.emplace_back([&](std::stop_token stop) {
+            while (!stop.stop_requested()) {
+                link.Deliver(confirm);
+            }
+        });
+    }
+    for (auto& w : waiting) {
+        EXPECT_EQ(w.Result(), MME_TIMEOUT);
+    }
+    dispatch.clear();
 }
 
 // The fence waits the window of the request it guards: a device that
