@@ -327,6 +327,11 @@ protected:
     static constexpr uid_t kOtherUser = 4243;     // another ordinary user
     static constexpr gid_t kSharedGroup = 4242;   // a group the user may be given
     static constexpr const char* kBoth = "cap_net_raw,cap_net_admin+ep";
+    using perms = std::filesystem::perms;
+    static constexpr perms kOpen = perms::owner_all | perms::group_read | perms::group_exec | perms::others_read |
+                                   perms::others_exec;                                          // 0755
+    static constexpr perms kClosed = perms::owner_all | perms::group_read | perms::group_exec;  // 0750
+    static constexpr perms kOwnerOnly = perms::owner_all;                                       // 0700
 
     void SetUp() override
     {
@@ -412,11 +417,6 @@ protected:
 // the rights, also where the user's own session gave him the rights.
 TEST_F(HalvexRightsTest, RawFrameRightsServeOnlyTheFilesOwnerAndGroup)
 {
-    using std::filesystem::perms;
-    const perms kOpen = perms::owner_all | perms::group_read | perms::group_exec | perms::others_read |
-                        perms::others_exec;                                          // 0755
-    const perms kClosed = perms::owner_all | perms::group_read | perms::group_exec;  // 0750
-    const perms kOwnerOnly = perms::owner_all;                                       // 0700
     enum class eRunner {
         User,            // the ordinary user, his own group only
         UserInShared,    // the same, also in kSharedGroup
@@ -502,9 +502,6 @@ TEST_F(HalvexRightsTest, RawFrameRightsServeOnlyTheFilesOwnerAndGroup)
 // now, and refuses. Paused by tracing it, so no timing decides where.
 TEST_F(HalvexRightsTest, APausedStartIsJudgedByWhoRunsTheFileNotByItsModeLater)
 {
-    using std::filesystem::perms;
-    const perms kOpen = perms::owner_all | perms::group_read | perms::group_exec | perms::others_read |
-                        perms::others_exec;
     const struct {
         const char* what;
         std::function<void(const std::string&)> change;   // root's change while the start is paused
@@ -512,13 +509,13 @@ TEST_F(HalvexRightsTest, APausedStartIsJudgedByWhoRunsTheFileNotByItsModeLater)
     } kCases[] = {
         {"closed to other users",
          [](const std::string& file) {
-             std::filesystem::permissions(file, perms::owner_all | perms::group_read | perms::group_exec);
+             std::filesystem::permissions(file, kClosed);
          },
          NotTheUsers(0, 0)},
         {"given to another user as the run script does",
          [](const std::string& file) {
              ASSERT_EQ(::chown(file.c_str(), kOtherUser, 0), 0);
-             std::filesystem::permissions(file, perms::owner_all);
+             std::filesystem::permissions(file, kOwnerOnly);
              std::string whyNot;
              ASSERT_TRUE(netns::SetRawFrameRights(file, true, whyNot)) << whyNot;
          },
@@ -563,9 +560,6 @@ TEST_F(HalvexRightsTest, APausedStartIsJudgedByWhoRunsTheFileNotByItsModeLater)
 // no log; it ends with code 1 and says why on its standard error.
 TEST_F(HalvexRightsTest, ASetuidOrSetgidStartMakesNothing)
 {
-    using std::filesystem::perms;
-    const perms kOpen = perms::owner_all | perms::group_read | perms::group_exec | perms::others_read |
-                        perms::others_exec;
     const struct {
         const char* what;
         perms mode;
