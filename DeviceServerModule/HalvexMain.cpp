@@ -61,9 +61,10 @@ int main()
     // Before anything is made or opened: a setuid start would make the
     // runtime folder and the log as another user, in a folder the caller names.
     if (StartedSetuidOrSetgid()) {
+        const std::string path = ProgramPath();
         std::fprintf(stderr, "Halvex: Halvex must not run setuid or setgid; as root, run: chmod u-s,g-s %s, and "
                              "give it file capabilities instead (setcap cap_net_raw,cap_net_admin+ep %s)\n",
-                     ProgramPath().c_str(), ProgramPath().c_str());
+                     path.c_str(), path.c_str());
         return CHalvexApp::kExitRefused;
     }
     // Read before the ambient set is cleared below; judged once the log is open.
