@@ -143,7 +143,7 @@ int CHalvexApp::Run(int cancelFd)
     CInstanceLock instance(m_options.instanceWait);
     if (!instance.Opened()) {
         const std::string folder = CRuntimeDir::Chosen();
-        std::string why = CRuntimeDir::Problem(folder);
+        std::string why = CRuntimeDir::Problem();
         if (why.empty()) {
             why = "its file " + std::string(kMutexName) + ".lock cannot be opened, or is not this user's";
         }
@@ -174,8 +174,10 @@ int CHalvexApp::Run(int cancelFd)
         std::vector<sNICInfo> listed;
         adapters.GetNICList(listed);
         const bool rightsHeld = !m_options.rawFrameRightsHeld || m_options.rawFrameRightsHeld();
+        // Only the missing rights' commands name the user.
+        const std::string user = !rightsHeld && m_options.userName ? m_options.userName() : std::string();
         std::fprintf(stderr, "%s%s\n", std::string(CDeviceServerLog::kNoInterfaceLine).c_str(),
-                     NoInterfaceReason(listed.size(), rightsHeld, m_options.programPath, m_options.userName).c_str());
+                     NoInterfaceReason(listed.size(), rightsHeld, m_options.programPath, user).c_str());
     }
     if (m_options.adaptersOpened) {
         m_options.adaptersOpened();

@@ -32,10 +32,11 @@ public:
         // Whether the program holds the raw-frame rights while it opens the
         // interfaces; unset counts as held.
         std::function<bool()> rawFrameRightsHeld;
-        // The program's own path and the user who runs it, named in the
-        // commands that give it its rights.
+        // The program's own path, and the name of the user who runs it (asked
+        // only when needed: a look-up may be slow), named in the commands
+        // that give it its rights.
         std::string programPath;
-        std::string userName;
+        std::function<std::string()> userName;
     };
 
     // The names a refusal and its commands give: the program file, the user

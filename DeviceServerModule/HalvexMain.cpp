@@ -29,28 +29,23 @@ std::string ProgramPath()
     return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
 }
 
-// A user's name, or the number where it has none.
-std::string UserName(uid_t uid)
+// The name of a user (getpwuid_r) or group (getgrgid_r), or the number where
+// it has none.
+template <class Entry, class Id>
+std::string NameOf(Id id, int (*lookUp)(Id, Entry*, char*, size_t, Entry**), char* Entry::*name)
 {
-    struct passwd entry {};
-    struct passwd* found = nullptr;
+    Entry entry{};
+    Entry* found = nullptr;
     char buffer[4096];
-    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr) {
-        return found->pw_name;
+    if (lookUp(id, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr) {
+        return found->*name;
     }
-    return std::to_string(uid);
+    return std::to_string(id);
 }
 
-// A group's name, or the number where it has none.
-std::string GroupName(gid_t gid)
+std::string UserName(uid_t uid)
 {
-    struct group entry {};
-    struct group* found = nullptr;
-    char buffer[4096];
-    if (::getgrgid_r(gid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr) {
-        return found->gr_name;
-    }
-    return std::to_string(gid);
+    return NameOf(uid, &::getpwuid_r, &passwd::pw_name);
 }
 
 } // namespace
@@ -85,10 +80,9 @@ int main()
         return CHalvexApp::kExitRefused;
     }
     const std::string programPath = ProgramPath();
-    const std::string userName = UserName(rights.user);
     if (const eRawFrameRightsVerdict verdict = JudgeRawFrameRights(rights); verdict != eRawFrameRightsVerdict::Served) {
-        const CHalvexApp::sRightsNames names{programPath, userName, UserName(rights.fileOwner),
-                                             GroupName(rights.fileGroup)};
+        const CHalvexApp::sRightsNames names{programPath, UserName(rights.user), UserName(rights.fileOwner),
+                                             NameOf(rights.fileGroup, &::getgrgid_r, &group::gr_name)};
         std::fprintf(stderr, "%s\n", CHalvexApp::RightsRefusal(verdict, names).c_str());
         return CHalvexApp::kExitRefused;
     }
@@ -116,7 +110,7 @@ int main()
     options.instanceOwned = [&log] { log.StartAnewWhenLarge(); };
     options.rawFrameRightsHeld = [] { return HoldsRawFrameRights(); };
     options.programPath = programPath;
-    options.userName = userName;
+    options.userName = [user = rights.user] { return UserName(user); };
     options.adaptersOpened = [] {
         std::string why;
         if (!DropRawFrameRights(why)) {

@@ -28,8 +28,11 @@
 
 #include "DeviceServerModule/Privileges.h"
 
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include <fcntl.h>
@@ -54,17 +57,46 @@ bool Kept(unsigned capability)
     return false;
 }
 
+// The calling thread's capability sets, as capget gives them.
+using CapabilitySets = std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3>;
+
+std::optional<CapabilitySets> ReadCapabilities()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    CapabilitySets sets{};
+    if (::syscall(SYS_capget, &header, sets.data()) != 0) {
+        return std::nullopt;
+    }
+    return sets;
+}
+
+bool WriteCapabilities(CapabilitySets sets)
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    return ::syscall(SYS_capset, &header, sets.data()) == 0;
+}
+
+std::uint32_t Bit(unsigned cap)
+{
+    return 1u << (cap % 32);
+}
+
+// Whether `cap` is in one set (`&__user_cap_data_struct::permitted`, ...).
+bool InSet(const CapabilitySets& sets, __u32 __user_cap_data_struct::*set, unsigned cap)
+{
+    return (sets[cap / 32].*set & Bit(cap)) != 0;
+}
+
 } // namespace
 
 bool HoldsRawFrameRights()
 {
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
-    if (::syscall(SYS_capget, &header, data) != 0) {
+    const std::optional<CapabilitySets> sets = ReadCapabilities();
+    if (!sets) {
         return false;
     }
     for (const unsigned cap : kKeep) {
-        if ((data[cap / 32].effective & (1u << (cap % 32))) == 0) {
+        if (!InSet(*sets, &__user_cap_data_struct::effective, cap)) {
             return false;
         }
     }
@@ -89,13 +121,12 @@ sRawFrameRightsFacts ReadRawFrameRightsFacts()
         facts.groups.insert(facts.groups.end(), more.begin(), more.end());
     }
 
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
-    facts.rightsKnown = ::syscall(SYS_capget, &header, data) == 0;
-    if (facts.rightsKnown) {
+    const std::optional<CapabilitySets> sets = ReadCapabilities();
+    facts.rightsKnown = sets.has_value();
+    if (sets) {
         bool fromSession = true;
         for (const unsigned cap : kKeep) {
-            if ((data[cap / 32].permitted & (1u << (cap % 32))) == 0) {
+            if (!InSet(*sets, &__user_cap_data_struct::permitted, cap)) {
                 continue;
             }
             facts.rightsHeld = true;
@@ -128,9 +159,7 @@ sRawFrameRightsFacts ReadRawFrameRightsFacts()
 
 bool DropRawFrameRights(std::string& error)
 {
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
-    if (::syscall(SYS_capset, &header, none) != 0) {
+    if (!WriteCapabilities({})) {
         error = std::string("cannot give up the raw-frame rights: ") + std::strerror(errno);
         return false;
     }
@@ -139,9 +168,8 @@ bool DropRawFrameRights(std::string& error)
 
 bool RestrictPrivileges(std::string& error)
 {
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
-    if (::syscall(SYS_capget, &header, data) != 0) {
+    const std::optional<CapabilitySets> sets = ReadCapabilities();
+    if (!sets) {
         error = std::string("cannot read capabilities: ") + std::strerror(errno);
         return false;
     }
@@ -154,14 +182,14 @@ bool RestrictPrivileges(std::string& error)
     }
     (void)::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
 
-    __user_cap_data_struct kept[_LINUX_CAPABILITY_U32S_3] = {};
+    CapabilitySets kept{};
     for (const unsigned cap : kKeep) {
-        const unsigned word = cap / 32;
-        const std::uint32_t bit = 1u << (cap % 32);
-        kept[word].permitted |= data[word].permitted & bit;
-        kept[word].effective |= data[word].permitted & bit;
+        if (InSet(*sets, &__user_cap_data_struct::permitted, cap)) {
+            kept[cap / 32].permitted |= Bit(cap);
+            kept[cap / 32].effective |= Bit(cap);
+        }
     }
-    if (::syscall(SYS_capset, &header, kept) != 0) {
+    if (!WriteCapabilities(kept)) {
         error = std::string("cannot drop capabilities: ") + std::strerror(errno);
         return false;
     }

@@ -17,8 +17,10 @@ public:
     static void SetOverride(const std::string& dir);
 
     // Creates `dir` 0700 when missing, then checks it is a real directory
-    // owned by the effective user and tightens it to 0700. True when usable.
-    static bool Prepare(const std::string& dir);
+    // owned by the effective user and tightens it to 0700. True when usable;
+    // else `why` (when given) says why, in words with what mends it ("it
+    // belongs to another user (uid 1001); ...").
+    static bool Prepare(const std::string& dir, std::string* why = nullptr);
 
     // The default folder for this user, before any check.
     static std::string DefaultPath();
@@ -27,7 +29,7 @@ public:
     // before any check.
     static std::string Chosen();
 
-    // Why `dir` cannot serve as the runtime folder, in words with what mends
-    // it ("it belongs to another user (uid 1001); ..."); empty when it can.
-    static std::string Problem(const std::string& dir);
+    // Why the last Get() found no usable folder, as Prepare says it; empty
+    // once one is in use, or before any Get().
+    static std::string Problem();
 };

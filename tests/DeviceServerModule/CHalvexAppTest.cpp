@@ -153,7 +153,7 @@ TEST_F(HalvexAppTest, ARunThatOpensNoInterfaceSaysWhyInItsLog)
         pcap.devices = c.devices;
         options.rawFrameRightsHeld = [&] { return c.rightsHeld; };
         options.programPath = "/opt/zem/bin/Halvex";
-        options.userName = "alice";
+        options.userName = [] { return "alice"; };
         CDeviceServerLog log;
         ASSERT_TRUE(log.Open(path));
         {

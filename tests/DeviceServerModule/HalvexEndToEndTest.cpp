@@ -15,8 +15,6 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -365,23 +363,13 @@ protected:
     // made his, or a group's with him in it, the rights given last.
     [[nodiscard]] std::string Refusal(const std::string& why) const
     {
-        return "Halvex refuses to serve: " + m_copy + why + "; " + netns::GiveRightsTo(Name(kUser), m_copy);
+        return "Halvex refuses to serve: " + m_copy + why + "; " + netns::GiveRightsTo(netns::UserName(kUser), m_copy);
     }
     [[nodiscard]] std::string NotTheUsers(uid_t owner, gid_t group) const
     {
-        return Refusal(" holds the raw-frame rights, which serve only its owner (" + Name(owner) +
-                       ") and the members of its group (" + GroupName(group) + "), and " + Name(kUser) +
-                       " is neither");
-    }
-    static std::string Name(uid_t uid)
-    {
-        const passwd* entry = ::getpwuid(uid);
-        return entry != nullptr ? entry->pw_name : std::to_string(uid);
-    }
-    static std::string GroupName(gid_t gid)
-    {
-        const group* entry = ::getgrgid(gid);
-        return entry != nullptr ? entry->gr_name : std::to_string(gid);
+        return Refusal(" holds the raw-frame rights, which serve only its owner (" + netns::UserName(owner) +
+                       ") and the members of its group (" + netns::GroupName(group) + "), and " +
+                       netns::UserName(kUser) + " is neither");
     }
     // What the program wrote on its standard error.
     [[nodiscard]] std::string Said() const
@@ -478,8 +466,7 @@ TEST_F(HalvexRightsTest, RawFrameRightsServeOnlyTheFilesOwnerAndGroup)
         auto halvex = m_network->SpawnTo(m_network->DutNamespace(), argv, {"XDG_RUNTIME_DIR=" + runtime.Path()},
                                          SaidPath(), true);
         if (!c.served) {
-            ExpectRefused(halvex, runtime, c.owner == kOtherUser ? NotTheUsers(kOtherUser, kOtherUser)
-                                                                  : NotTheUsers(c.owner, c.group));
+            ExpectRefused(halvex, runtime, NotTheUsers(c.owner, c.group));
             continue;
         }
         const std::string pipe = runtime.Path() + "/halvex/DevSrvDefPipe";
@@ -588,9 +575,10 @@ TEST_F(HalvexRightsTest, ASetuidOrSetgidStartMakesNothing)
         // read the options of a setuid or setgid process nor look into it,
         // and says so after the program has ended.
         const std::string said = Said();
-        EXPECT_EQ(said.substr(0, said.find('\n') + 1), "Halvex: Halvex must not run setuid or setgid; as root, run: chmod u-s,g-s " + m_copy +
-                              ", and give it file capabilities instead (setcap cap_net_raw,cap_net_admin+ep " +
-                              m_copy + ")\n");
+        EXPECT_EQ(said.substr(0, said.find('\n') + 1),
+                  "Halvex: Halvex must not run setuid or setgid; as root, run: chmod u-s,g-s " + m_copy +
+                      ", and give it file capabilities instead (setcap cap_net_raw,cap_net_admin+ep " + m_copy +
+                      ")\n");
         EXPECT_EQ(std::filesystem::exists(folder), c.folderThere);
         if (c.folderThere) {
             EXPECT_EQ(std::filesystem::status(folder).permissions(), kOpen);

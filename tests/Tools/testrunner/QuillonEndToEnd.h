@@ -13,7 +13,6 @@
 #include <thread>
 
 #include <dirent.h>
-#include <pwd.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>

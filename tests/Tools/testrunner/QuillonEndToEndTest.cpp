@@ -216,8 +216,7 @@ TEST_F(QuillonEndToEndTest, AHalvexNotTheUsersRefusesAndTheConsoleSaysWhy)
 
     ASSERT_EQ(RunShortened(), 0);
     const std::string halvex = In("Halvex");
-    const passwd* entry = ::getpwuid(netns::kOrdinaryUser);
-    const std::string user = entry != nullptr ? entry->pw_name : std::to_string(netns::kOrdinaryUser);
+    const std::string user = netns::UserName(netns::kOrdinaryUser);
     const std::string line = "Device Server could not be started: Halvex refuses to serve: " + halvex +
                              " holds the raw-frame rights, which serve only its owner (root) and the members of its "
                              "group (root), and " + user + " is neither; " + netns::GiveRightsTo(user, halvex) +
