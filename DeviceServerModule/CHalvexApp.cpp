@@ -12,6 +12,7 @@
 #include "DeviceServerModule/CDeviceServerWrapper.h"
 #include "DeviceServerModule/CMacClaims.h"
 #include "DeviceServerModule/CNetworkInterfaceManager.h"
+#include "DeviceServerModule/RightsTexts.h"
 #include "platform/CDeviceServerLog.h"
 #include "platform/COSCalls.h"
 #include "platform/CPipe.h"
@@ -56,24 +57,6 @@ private:
     bool m_owned = false;
 };
 
-// The commands, as root, that give the program file its rights for `user`:
-// a file with the rights serves only its owner and the members of its
-// group, so it becomes the user's, in root's group (which admits no
-// ordinary user), or else a chosen group's. A chown or chgrp clears file
-// capabilities, so setcap comes last.
-std::string GiveRightsTo(const std::string& path, const std::string& user)
-{
-    return "as root, run: chown " + user + ":root " + path + " && chmod 0700 " + path +
-           " && setcap cap_net_raw,cap_net_admin+ep " + path +
-           " (to let a group of users use it instead: chgrp <group> and chmod 0750 in place of the chown and the "
-           "chmod)";
-}
-
-std::string OrDefault(const std::string& name, const char* fallback)
-{
-    return name.empty() ? std::string(fallback) : name;
-}
-
 } // namespace
 
 CHalvexApp::CHalvexApp(CBasePcapWrapper& pcap, Options options)
@@ -100,42 +83,16 @@ bool CHalvexApp::IsPcapInstalled()
     return version != nullptr && IsPcapVersionSupported(version);
 }
 
-std::string CHalvexApp::NoInterfaceReason(std::size_t listed, bool rightsHeld, const std::string& programPath,
+std::string CHalvexApp::NoInterfaceReason(std::size_t listed, bool rightsHeld, const sProgramFile& program,
                                           const std::string& user)
 {
     if (listed == 0) {
         return "no Ethernet interface was found";
     }
     if (!rightsHeld) {
-        return "Halvex lacks the raw-frame rights; " +
-               GiveRightsTo(OrDefault(programPath, "Halvex"), OrDefault(user, "<user>"));
+        return LacksRightsReason(program, user);
     }
     return "none of the " + std::to_string(listed) + " interfaces found could be opened (each one's error is logged)";
-}
-
-std::string CHalvexApp::RightsRefusal(eRawFrameRightsVerdict verdict, const sRightsNames& names)
-{
-    const std::string path = OrDefault(names.program, "Halvex");
-    const std::string user = OrDefault(names.user, "<user>");
-    const std::string refused(CDeviceServerLog::kRefusedLine);
-    switch (verdict) {
-    case eRawFrameRightsVerdict::Served:
-        return {};
-    case eRawFrameRightsVerdict::NotTheUsersFile:
-        return refused + path + " holds the raw-frame rights, which serve only its owner (" +
-               OrDefault(names.owner, "?") + ") and the members of its group (" + OrDefault(names.group, "?") +
-               "), and " + user + " is neither; " + GiveRightsTo(path, user);
-    case eRawFrameRightsVerdict::FileChangedSinceStart:
-        return refused + path +
-               " no longer carries the raw-frame rights it was started with (a chown, chgrp or setcap took them "
-               "away since); " +
-               GiveRightsTo(path, user);
-    case eRawFrameRightsVerdict::Unknown:
-        break;
-    }
-    return refused + "it cannot tell whether " + user +
-           " may use the raw-frame rights it holds: its capabilities or the file it runs (" + path +
-           ") could not be read";
 }
 
 int CHalvexApp::Run(int cancelFd)
@@ -177,7 +134,7 @@ int CHalvexApp::Run(int cancelFd)
         // Only the missing rights' commands name the user.
         const std::string user = !rightsHeld && m_options.userName ? m_options.userName() : std::string();
         std::fprintf(stderr, "%s%s\n", std::string(CDeviceServerLog::kNoInterfaceLine).c_str(),
-                     NoInterfaceReason(listed.size(), rightsHeld, m_options.programPath, user).c_str());
+                     NoInterfaceReason(listed.size(), rightsHeld, m_options.program, user).c_str());
     }
     if (m_options.adaptersOpened) {
         m_options.adaptersOpened();

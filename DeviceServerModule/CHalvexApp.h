@@ -10,7 +10,7 @@
 
 #include "DeviceServerModule/CDeviceServerIPC.h"
 #include "DeviceServerModule/CHalvexDlg.h"
-#include "DeviceServerModule/RawFrameRights.h"
+#include "DeviceServerModule/ProgramFile.h"
 #include "platform/PcapVersion.h"
 
 class CBasePcapWrapper;
@@ -32,20 +32,11 @@ public:
         // Whether the program holds the raw-frame rights while it opens the
         // interfaces; unset counts as held.
         std::function<bool()> rawFrameRightsHeld;
-        // The program's own path, and the name of the user who runs it (asked
+        // The program's own file, and the name of the user who runs it (asked
         // only when needed: a look-up may be slow), named in the commands
         // that give it its rights.
-        std::string programPath;
+        sProgramFile program;
         std::function<std::string()> userName;
-    };
-
-    // The names a refusal and its commands give: the program file, the user
-    // who runs it, and the file's owner and group.
-    struct sRightsNames {
-        std::string program;
-        std::string user;
-        std::string owner;
-        std::string group;
     };
 
     static constexpr char kMutexName[] = "DeviceServerMutex";
@@ -80,12 +71,7 @@ public:
     // on to the user: no interface found, the rights missing (with the
     // commands that give them to `user`), or each interface's own error.
     [[nodiscard]] static std::string NoInterfaceReason(std::size_t listed, bool rightsHeld,
-                                                       const std::string& programPath, const std::string& user);
-    // The line of a start refused for its raw-frame rights (any verdict but
-    // Served, which gives nothing): why, and the commands that give the file
-    // to the user or to a group of users. It begins with
-    // CDeviceServerLog::kRefusedLine, where clients find it in the log.
-    [[nodiscard]] static std::string RightsRefusal(eRawFrameRightsVerdict verdict, const sRightsNames& names);
+                                                       const sProgramFile& program, const std::string& user);
 
 private:
     CBasePcapWrapper& m_pcap;

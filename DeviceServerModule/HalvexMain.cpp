@@ -16,18 +16,12 @@
 #include "DeviceServerModule/CPcapWrapper.h"
 #include "DeviceServerModule/CStderrLog.h"
 #include "DeviceServerModule/Privileges.h"
+#include "DeviceServerModule/ProgramFile.h"
+#include "DeviceServerModule/RightsTexts.h"
 #include "platform/CDeviceServerLog.h"
 #include "platform/StdDescriptors.h"
 
 namespace {
-
-// The program's own path, for the command that gives it its rights.
-std::string ProgramPath()
-{
-    char path[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
-}
 
 // The name of a user (getpwuid_r) or group (getgrgid_r), or the number where
 // it has none.
@@ -48,18 +42,32 @@ std::string UserName(uid_t uid)
     return NameOf(uid, &::getpwuid_r, &passwd::pw_name);
 }
 
+std::string GroupName(gid_t gid)
+{
+    return NameOf(gid, &::getgrgid_r, &group::gr_name);
+}
+
+// The names a refusal gives: the user who runs the program, and the owner
+// and group of the file it runs. Looked up only for a refusal: a directory
+// look-up can be slow.
+sRightsNames NamesFor(const sProgramFile& program, uid_t user, uid_t owner, gid_t group)
+{
+    return {program, UserName(user), UserName(owner), GroupName(group)};
+}
+
 } // namespace
 
 int main()
 {
     KeepStandardDescriptorsOpen();
+    // Where the program file stands, before anything changes: read through
+    // /proc, it makes nothing.
+    const sProgramFile program = ReadProgramFile();
     // Before anything is made or opened: a setuid start would make the
     // runtime folder and the log as another user, in a folder the caller names.
     if (StartedSetuidOrSetgid()) {
-        const std::string path = ProgramPath();
-        std::fprintf(stderr, "Halvex: Halvex must not run setuid or setgid; as root, run: chmod u-s,g-s %s, and "
-                             "give it file capabilities instead (setcap cap_net_raw,cap_net_admin+ep %s)\n",
-                     path.c_str(), path.c_str());
+        const sSetIdFacts ids{::getuid(), ::geteuid(), ::getgid(), ::getegid()};
+        std::fprintf(stderr, "%s\n", SetIdRefusal(ids, NamesFor(program, ids.user, program.owner, program.group)).c_str());
         return CHalvexApp::kExitRefused;
     }
     // Read before the ambient set is cleared below; judged once the log is open.
@@ -79,11 +87,9 @@ int main()
         std::fprintf(stderr, "Halvex: %s\n", error.c_str());
         return CHalvexApp::kExitRefused;
     }
-    const std::string programPath = ProgramPath();
     if (const eRawFrameRightsVerdict verdict = JudgeRawFrameRights(rights); verdict != eRawFrameRightsVerdict::Served) {
-        const CHalvexApp::sRightsNames names{programPath, UserName(rights.user), UserName(rights.fileOwner),
-                                             NameOf(rights.fileGroup, &::getgrgid_r, &group::gr_name)};
-        std::fprintf(stderr, "%s\n", CHalvexApp::RightsRefusal(verdict, names).c_str());
+        const sRightsNames names = NamesFor(program, rights.user, rights.fileOwner, rights.fileGroup);
+        std::fprintf(stderr, "%s\n", RightsRefusal(verdict, names).c_str());
         return CHalvexApp::kExitRefused;
     }
 
@@ -109,7 +115,7 @@ int main()
     CHalvexApp::Options options;
     options.instanceOwned = [&log] { log.StartAnewWhenLarge(); };
     options.rawFrameRightsHeld = [] { return HoldsRawFrameRights(); };
-    options.programPath = programPath;
+    options.program = program;
     options.userName = [user = rights.user] { return UserName(user); };
     options.adaptersOpened = [] {
         std::string why;

@@ -18,6 +18,7 @@
 
 #include "DeviceServerModule/CStderrLog.h"
 #include "DeviceServerModule/FakePcapWrapper.h"
+#include "DeviceServerModule/RawFrameRights.h"
 #include "DeviceServerModule/ProbeClient.h"
 #include "platform/CDeviceServerLog.h"
 #include "platform/CRuntimeDir.h"
@@ -135,9 +136,9 @@ TEST_F(HalvexAppTest, ARunThatOpensNoInterfaceSaysWhyInItsLog)
          {{"eth0", "", true, Mac({0x00, 0x1B, 0x21, 0x0A, 0x00, 0x01}), false},
           {"eth1", "", true, Mac({0x00, 0x1B, 0x21, 0x0A, 0x00, 0x02}), false}},
          false,
-         "Halvex lacks the raw-frame rights; as root, run: chown alice:root /opt/zem/bin/Halvex && chmod 0700 "
-         "/opt/zem/bin/Halvex && setcap cap_net_raw,cap_net_admin+ep /opt/zem/bin/Halvex (to let a group of users "
-         "use it instead: chgrp <group> and chmod 0750 in place of the chown and the chmod)"},
+         "Halvex lacks the raw-frame rights; as root, run: chown alice:root '/opt/zem/bin/Halvex' && chmod 0700 "
+         "'/opt/zem/bin/Halvex' && setcap cap_net_raw,cap_net_admin+ep '/opt/zem/bin/Halvex' (to let a group of "
+         "users use it instead: chgrp <group> and chmod 0750 in place of the chown and the chmod)"},
         {"each refused",
          {{"eth0", "", true, Mac({0x00, 0x1B, 0x21, 0x0A, 0x00, 0x01}), false},
           {"eth1", "", true, Mac({0x00, 0x1B, 0x21, 0x0A, 0x00, 0x02}), false}},
@@ -152,7 +153,8 @@ TEST_F(HalvexAppTest, ARunThatOpensNoInterfaceSaysWhyInItsLog)
         std::filesystem::remove(path);
         pcap.devices = c.devices;
         options.rawFrameRightsHeld = [&] { return c.rightsHeld; };
-        options.programPath = "/opt/zem/bin/Halvex";
+        options.program.standing = sProgramFile::eStanding::Own;
+        options.program.path = "/opt/zem/bin/Halvex";
         options.userName = [] { return "alice"; };
         CDeviceServerLog log;
         ASSERT_TRUE(log.Open(path));
@@ -287,42 +289,6 @@ TEST(HalvexRawFrameRights, TheVerdictRestsOnWhoRunsTheFile)
         sRawFrameRightsFacts facts = base;
         c.change(facts);
         EXPECT_EQ(JudgeRawFrameRights(facts), c.verdict);
-    }
-}
-
-// Each refusal gives the rule and the commands that give the file to the
-// user, or to a group with him in it; setcap comes after the chown or chgrp,
-// which would clear it.
-TEST(HalvexRawFrameRights, ARefusalSaysTheRuleAndItsMend)
-{
-    const CHalvexApp::sRightsNames names{"/opt/zem/bin/Halvex", "bob", "root", "netops"};
-    const std::string mend =
-        "as root, run: chown bob:root /opt/zem/bin/Halvex && chmod 0700 /opt/zem/bin/Halvex && setcap "
-        "cap_net_raw,cap_net_admin+ep /opt/zem/bin/Halvex (to let a group of users use it instead: chgrp <group> and "
-        "chmod 0750 in place of the chown and the chmod)";
-    const struct {
-        eRawFrameRightsVerdict verdict;
-        std::string line;
-    } kCases[] = {
-        {eRawFrameRightsVerdict::Served, ""},
-        {eRawFrameRightsVerdict::NotTheUsersFile,
-         "Halvex refuses to serve: /opt/zem/bin/Halvex holds the raw-frame rights, which serve only its owner (root) "
-         "and the members of its group (netops), and bob is neither; " + mend},
-        {eRawFrameRightsVerdict::FileChangedSinceStart,
-         "Halvex refuses to serve: /opt/zem/bin/Halvex no longer carries the raw-frame rights it was started with (a "
-         "chown, chgrp or setcap took them away since); " + mend},
-        {eRawFrameRightsVerdict::Unknown,
-         "Halvex refuses to serve: it cannot tell whether bob may use the raw-frame rights it holds: its "
-         "capabilities or the file it runs (/opt/zem/bin/Halvex) could not be read"},
-    };
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.line);
-        const std::string line = CHalvexApp::RightsRefusal(c.verdict, names);
-        EXPECT_EQ(line, c.line);
-        // The clients take a refusal from the log as the latest run's reason.
-        if (!line.empty()) {
-            EXPECT_EQ(CDeviceServerLog::NoInterfaceReason("09:00:00.000 " + line + "\n"), line);
-        }
     }
 }
 

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <elf.h>
 #include <fcntl.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
@@ -61,6 +62,30 @@ std::vector<std::string> CapabilityLines(pid_t pid)
         }
     }
     return lines;
+}
+
+// The program interpreter (the dynamic loader) an ELF file names; empty
+// where it names none.
+std::string Interpreter(const std::string& program)
+{
+    std::ifstream in(program, std::ios::binary);
+    Elf64_Ehdr header{};
+    if (!in.read(reinterpret_cast<char*>(&header), sizeof header) || header.e_ident[EI_CLASS] != ELFCLASS64) {
+        return {};
+    }
+    for (int i = 0; i < header.e_phnum; ++i) {
+        Elf64_Phdr segment{};
+        in.seekg(static_cast<std::streamoff>(header.e_phoff + i * sizeof segment));
+        if (!in.read(reinterpret_cast<char*>(&segment), sizeof segment)) {
+            return {};
+        }
+        if (segment.p_type == PT_INTERP && segment.p_filesz > 1 && segment.p_filesz < 4096) {
+            std::string path(segment.p_filesz - 1, '\0');
+            in.seekg(static_cast<std::streamoff>(segment.p_offset));
+            return in.read(path.data(), static_cast<std::streamsize>(path.size())) ? path : std::string();
+        }
+    }
+    return {};
 }
 
 // Starts `program` as the ordinary user (his own group only), traced by the
@@ -371,6 +396,41 @@ protected:
                        ") and the members of its group (" + netns::GroupName(group) + "), and " +
                        netns::UserName(kUser) + " is neither");
     }
+    // The refusal of a start by the ordinary user whose file may not be
+    // named in a command: why, and why no command is given.
+    [[nodiscard]] std::string RefusalWithoutCommand(const std::string& why, const std::string& noCommand) const
+    {
+        return "Halvex refuses to serve: " + m_copy + why + "; no command is given for it: " + noCommand;
+    }
+    // Runs the commands of `text` for root as a shell runs them once pasted.
+    static void Paste(const std::string& text)
+    {
+        const std::string commands = netns::CommandsIn(text);
+        ASSERT_FALSE(commands.empty()) << text;
+        ASSERT_EQ(netns::RunCommand({"/bin/sh", "-c", commands}), 0) << commands;
+    }
+    // Starts `program` as the ordinary user (his own group only), with a
+    // runtime folder of his own.
+    netns::CChildProcess StartAsUser(const std::vector<std::string>& program, const TempFolder& runtime)
+    {
+        std::vector<std::string> argv = netns::AsOrdinaryUser();
+        argv.insert(argv.end(), program.begin(), program.end());
+        return m_network->SpawnTo(m_network->DutNamespace(), argv, {"XDG_RUNTIME_DIR=" + runtime.Path()}, SaidPath(),
+                                  true);
+    }
+    // A start that serves: its pipe appears while it runs. Ended here.
+    void ExpectServed(netns::CChildProcess& halvex, const TempFolder& runtime, bool opens)
+    {
+        const std::string pipe = runtime.Path() + "/halvex/DevSrvDefPipe";
+        for (int i = 0; i < 500 && !std::filesystem::exists(pipe) && halvex.Running(); ++i) {
+            std::this_thread::sleep_for(10ms);
+        }
+        ASSERT_TRUE(std::filesystem::exists(pipe)) << Said();
+        EXPECT_TRUE(halvex.Running());
+        EXPECT_EQ(CDeviceServerLog::ReadNoInterfaceReason(runtime.Path() + "/halvex/Halvex.log").has_value(), !opens);
+        halvex.Signal(SIGTERM);
+        EXPECT_EQ(halvex.WaitExit(10s), 0);
+    }
     // What the program wrote on its standard error.
     [[nodiscard]] std::string Said() const
     {
@@ -409,6 +469,7 @@ TEST_F(HalvexRightsTest, RawFrameRightsServeOnlyTheFilesOwnerAndGroup)
         User,            // the ordinary user, his own group only
         UserInShared,    // the same, also in kSharedGroup
         UserWithRights,  // the same, given both rights by his session (ambient)
+        UserThroughLoader,   // the ordinary user, through the dynamic loader run by hand
         Root,
     };
     const struct {
@@ -441,7 +502,11 @@ TEST_F(HalvexRightsTest, RawFrameRightsServeOnlyTheFilesOwnerAndGroup)
         {"without rights, every user may run it", 0, 0, kOpen, "", false, eRunner::User, true, false},
         {"without rights, run with rights from the user's session", 0, 0, kOpen, "", false, eRunner::UserWithRights,
          true, true},
+        {"another's, every user may run it, through the loader", 0, 0, kOpen, kBoth, false,
+         eRunner::UserThroughLoader, true, false},
     };
+    const std::string loader = Interpreter(m_copy);
+    ASSERT_FALSE(loader.empty()) << "no program interpreter in " << m_copy;
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
         Prepare(c.owner, c.group, c.mode, c.caps);
@@ -462,6 +527,9 @@ TEST_F(HalvexRightsTest, RawFrameRightsServeOnlyTheFilesOwnerAndGroup)
             }
             argv.push_back("--");
         }
+        if (c.runner == eRunner::UserThroughLoader) {
+            argv.push_back(loader);
+        }
         argv.push_back(m_copy);
         auto halvex = m_network->SpawnTo(m_network->DutNamespace(), argv, {"XDG_RUNTIME_DIR=" + runtime.Path()},
                                          SaidPath(), true);
@@ -469,17 +537,25 @@ TEST_F(HalvexRightsTest, RawFrameRightsServeOnlyTheFilesOwnerAndGroup)
             ExpectRefused(halvex, runtime, NotTheUsers(c.owner, c.group));
             continue;
         }
-        const std::string pipe = runtime.Path() + "/halvex/DevSrvDefPipe";
-        for (int i = 0; i < 500 && !std::filesystem::exists(pipe); ++i) {
+        // Without its rights its log says why, and names the user who ran it
+        // in the commands, not the file's owner; through the loader, whose
+        // file the kernel started, it names no command at all.
+        const std::string log = runtime.Path() + "/halvex/Halvex.log";
+        std::optional<std::string> reason;
+        for (int i = 0; i < 500 && !c.opens && !reason && halvex.Running(); ++i) {
             std::this_thread::sleep_for(10ms);
+            reason = CDeviceServerLog::ReadNoInterfaceReason(log);
         }
-        ASSERT_TRUE(std::filesystem::exists(pipe)) << Said();
-        EXPECT_TRUE(halvex.Running());
-        // With its rights its interface opened; without, its log says so.
-        EXPECT_EQ(CDeviceServerLog::ReadNoInterfaceReason(runtime.Path() + "/halvex/Halvex.log").has_value(),
-                  !c.opens);
-        halvex.Signal(SIGTERM);
-        EXPECT_EQ(halvex.WaitExit(10s), 0);
+        if (!c.opens) {
+            EXPECT_EQ(reason, "Halvex lacks the raw-frame rights; " +
+                                  (c.runner == eRunner::UserThroughLoader
+                                       ? "no command is given for it: it was started through " +
+                                             std::filesystem::canonical(loader).string() +
+                                             ", which loaded it, and a file's raw-frame rights serve only a start of "
+                                             "that file itself; start the Halvex file directly"
+                                       : netns::GiveRightsTo(netns::UserName(kUser), m_copy)));
+        }
+        ExpectServed(halvex, runtime, c.opens);
     }
 }
 
@@ -511,9 +587,28 @@ TEST_F(HalvexRightsTest, APausedStartIsJudgedByWhoRunsTheFileNotByItsModeLater)
          [](const std::string& file) { ASSERT_EQ(::chown(file.c_str(), kUser, kGroup), 0); },
          Refusal(" no longer carries the raw-frame rights it was started with (a chown, chgrp or setcap took them "
                  "away since)")},
+        // The verdict reads the running file, never its path: a file of the
+        // user's own, with the rights, where the path of a removed one leads.
+        {"removed, the user's own file put at its name as the kernel gives it",
+         [](const std::string& file) {
+             ASSERT_EQ(::unlink(file.c_str()), 0);
+             const std::string planted = file + " (deleted)";
+             std::filesystem::copy_file(Program(), planted);
+             ASSERT_EQ(::chown(planted.c_str(), kUser, kGroup), 0);
+             std::string whyNot;
+             ASSERT_TRUE(netns::SetRawFrameRights(planted, true, whyNot)) << whyNot;
+         },
+         RefusalWithoutCommand(" holds the raw-frame rights, which serve only its owner (" + netns::UserName(0) +
+                                   ") and the members of its group (" + netns::GroupName(0) + "), and " +
+                                   netns::UserName(kUser) + " is neither",
+                               "the file it runs was removed since it started (it was " + m_copy +
+                                   "); start Halvex again from its file")},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
+        if (!std::filesystem::exists(m_copy)) {
+            std::filesystem::copy_file(Program(), m_copy);
+        }
         Prepare(0, 0, kOpen, kBoth);
         TempFolder runtime("halvex-rights-run");
         GiveTo(runtime, kUser, kGroup);
@@ -544,16 +639,19 @@ TEST_F(HalvexRightsTest, APausedStartIsJudgedByWhoRunsTheFileNotByItsModeLater)
 
 // A setuid or setgid copy, run by the ordinary user, refuses before it acts
 // as anyone: no runtime folder made in the folder he names, none tightened,
-// no log; it ends with code 1 and says why on its standard error.
-TEST_F(HalvexRightsTest, ASetuidOrSetgidStartMakesNothing)
+// no log; it ends with code 1 and says why on its standard error, with
+// every step that leaves a file he is served by: pasted as root, his next
+// start serves him.
+TEST_F(HalvexRightsTest, ASetuidOrSetgidStartMakesNothingAndItsMendServes)
 {
     const struct {
         const char* what;
         perms mode;
         bool folderThere;   // his runtime folder's "halvex" is there already, mode 0755
+        std::string bits;
     } kCases[] = {
-        {"setuid root, no folder yet", kOpen | perms::set_uid, false},
-        {"setgid root, a folder there", kOpen | perms::set_gid, true},
+        {"setuid root, no folder yet", kOpen | perms::set_uid, false, "setuid " + netns::UserName(0)},
+        {"setgid root, a folder there", kOpen | perms::set_gid, true, "setgid " + netns::GroupName(0)},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
@@ -566,25 +664,78 @@ TEST_F(HalvexRightsTest, ASetuidOrSetgidStartMakesNothing)
             std::filesystem::permissions(folder, kOpen);
             ASSERT_EQ(::chown(folder.c_str(), kUser, kGroup), 0);
         }
-        std::vector<std::string> argv = netns::AsOrdinaryUser();
-        argv.push_back(m_copy);
-        auto halvex = m_network->SpawnTo(m_network->DutNamespace(), argv, {"XDG_RUNTIME_DIR=" + runtime.Path()},
-                                         SaidPath(), true);
+        auto halvex = StartAsUser({m_copy}, runtime);
         EXPECT_EQ(halvex.WaitExit(10s), 1);
         // Its first line: the leak checker of a sanitized build can neither
         // read the options of a setuid or setgid process nor look into it,
         // and says so after the program has ended.
         const std::string said = Said();
-        EXPECT_EQ(said.substr(0, said.find('\n') + 1),
-                  "Halvex: Halvex must not run setuid or setgid; as root, run: chmod u-s,g-s " + m_copy +
-                      ", and give it file capabilities instead (setcap cap_net_raw,cap_net_admin+ep " + m_copy +
-                      ")\n");
+        const std::string line = said.substr(0, said.find('\n'));
+        EXPECT_EQ(line, "Halvex: Halvex must not run setuid or setgid (" + m_copy + " is " + c.bits +
+                            "); it takes file capabilities instead, which serve only the file's owner and the members "
+                            "of its group, and the chown and chmod below take the setuid and setgid bits off; " +
+                            netns::GiveRightsTo(netns::UserName(kUser), m_copy));
         EXPECT_EQ(std::filesystem::exists(folder), c.folderThere);
         if (c.folderThere) {
             EXPECT_EQ(std::filesystem::status(folder).permissions(), kOpen);
             EXPECT_TRUE(std::filesystem::is_empty(folder));
+            std::filesystem::permissions(folder, kOwnerOnly);
         }
+
+        Paste(line);
+        EXPECT_EQ(std::filesystem::status(m_copy).permissions(), kOwnerOnly);
+        auto mended = StartAsUser({m_copy}, runtime);
+        ExpectServed(mended, runtime, true);
     }
+}
+
+// Started by a setgid program of another group, from a file with neither
+// bit, it says that its caller changed its group and how to start it
+// instead, and names no command for a file that needs none.
+TEST_F(HalvexRightsTest, ASetgidCallerIsToldToStartItDirectly)
+{
+    Prepare(0, 0, kOpen, "");
+    // A setgid copy of env, which starts the program it is given as it is.
+    const std::string caller = m_folder.Path() + "/env";
+    std::filesystem::copy_file("/usr/bin/env", caller);
+    ASSERT_EQ(::chown(caller.c_str(), 0, kSharedGroup), 0);
+    std::filesystem::permissions(caller, kOpen | perms::set_gid);
+    TempFolder runtime("halvex-rights-run");
+    GiveTo(runtime, kUser, kGroup);
+    auto halvex = StartAsUser({caller, m_copy}, runtime);
+    EXPECT_EQ(halvex.WaitExit(10s), 1);
+    const std::string said = Said();
+    EXPECT_EQ(said.substr(0, said.find('\n')),
+              "Halvex: Halvex must not run with another user or group than the one who started it: the program that "
+              "started it runs setuid or setgid and changed its group, and " + m_copy +
+                  " is not setgid; start Halvex as " + netns::UserName(kUser) +
+                  " from a program that keeps its user and group (ZEM and Quillon do)");
+    EXPECT_FALSE(std::filesystem::exists(runtime.Path() + "/halvex"));
+}
+
+// At a path with a space and a quote in it, the commands a refusal names
+// act on that file when pasted, and the user is served after them.
+TEST_F(HalvexRightsTest, CommandsPastedAsRootServeTheUserAtAPathWithASpace)
+{
+    const std::string folder = m_folder.Path() + "/the bench's build";
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    std::filesystem::permissions(folder, kOpen);
+    m_copy = folder + "/Halvex";
+    std::filesystem::copy_file(Program(), m_copy);
+    Prepare(0, 0, kOpen, kBoth);
+    TempFolder runtime("halvex-rights-run");
+    GiveTo(runtime, kUser, kGroup);
+    auto refused = StartAsUser({m_copy}, runtime);
+    const std::string refusal = NotTheUsers(0, 0);
+    ExpectRefused(refused, runtime, refusal);
+
+    Paste(refusal);
+    struct stat st {};
+    ASSERT_EQ(::stat(m_copy.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kUser);
+    EXPECT_EQ(st.st_gid, 0u);
+    auto served = StartAsUser({m_copy}, runtime);
+    ExpectServed(served, runtime, true);
 }
 
 // The server under a descriptor limit while another local process of the

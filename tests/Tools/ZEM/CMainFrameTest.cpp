@@ -301,18 +301,23 @@ TEST_F(CMainFrameTest, TheUnsavedHistoryBoxFitsOnTheScreen)
 }
 
 // The box after the last failed start of a device server that refused to
-// serve: the server's reason names its program file four times and the
-// log's path follows, and the box must still fit on the screen, its text whole.
+// serve: the server's reason names its program file four times, quoted in
+// the commands, warns that others can write its folder, and the log's path
+// follows; the box must still fit on the screen, its text whole.
 TEST_F(CMainFrameTest, TheFailedStartBoxWithTheServersReasonFitsOnTheScreen)
 {
-    const std::string program = "/home/bench-technician/powerline-suite/build/release/bin/Halvex";
+    const std::string folder = "/home/bench-technician/powerline-suite/build/release/bin";
+    const std::string program = folder + "/Halvex";
+    const std::string quoted = "'" + program + "'";
     const std::string text = std::string(kServerFailedText) + "\n\nHalvex refuses to serve: " + program +
                              " holds the raw-frame rights, which serve only its owner (bench-admin) and the members "
                              "of its group (bench-admin), and bench-technician is neither; as root, run: chown "
-                             "bench-technician:root " + program + " && chmod 0700 " + program +
-                             " && setcap cap_net_raw,cap_net_admin+ep " + program +
+                             "bench-technician:root " + quoted + " && chmod 0700 " + quoted +
+                             " && setcap cap_net_raw,cap_net_admin+ep " + quoted +
                              " (to let a group of users use it instead: chgrp <group> and chmod 0750 in place of the "
-                             "chown and the chmod).\n\nIts log: /run/user/1000/halvex/Halvex.log";
+                             "chown and the chmod); beware: users other than root can write " + folder +
+                             ", and so put another program at that path before these run: for other users, install a "
+                             "copy in a folder only root can write.\n\nIts log: /run/user/1000/halvex/Halvex.log";
 
     const auto frame = MakeFrame();
     ExpectBoxFitsOnTheScreen(*frame, {text, "", eBoxIcon::None, false}, "ZEM", "zem_device_server_refused.png");

@@ -1,0 +1,53 @@
+#pragma once
+// What the device server says about its raw-frame rights: why a start is
+// refused or holds none, and the commands for root that mend it. Commands
+// name only the program's own file, at the path it still has, quoted for a
+// POSIX shell; any other start says why no command is given.
+
+#include <string>
+#include <string_view>
+
+#include <sys/types.h>
+
+#include "DeviceServerModule/ProgramFile.h"
+#include "DeviceServerModule/RawFrameRights.h"
+
+// The names a text gives: the program file, the user who runs it, and the
+// running file's owner and group.
+struct sRightsNames {
+    sProgramFile program;
+    std::string user;
+    std::string owner;
+    std::string group;
+};
+
+// The real and effective user and group of this process.
+struct sSetIdFacts {
+    uid_t user = 0;
+    uid_t effectiveUser = 0;
+    gid_t group = 0;
+    gid_t effectiveGroup = 0;
+};
+
+// `word` as one word for a POSIX shell: in single quotes, each quote in it
+// closed, escaped and opened again.
+[[nodiscard]] std::string QuoteForShell(std::string_view word);
+
+// The commands, as root, that give the program file to `user` (in root's
+// group, closed to others) and then its rights; or, where its path may not
+// be named, why no command is given.
+[[nodiscard]] std::string RootMend(const sProgramFile& program, const std::string& user);
+
+// "Halvex lacks the raw-frame rights; " and the mend for `user`.
+[[nodiscard]] std::string LacksRightsReason(const sProgramFile& program, const std::string& user);
+
+// The line of a start refused for its raw-frame rights (any verdict but
+// Served, which gives nothing): why, and the mend. It begins with
+// CDeviceServerLog::kRefusedLine, where clients find it in the log.
+[[nodiscard]] std::string RightsRefusal(eRawFrameRightsVerdict verdict, const sRightsNames& names);
+
+// The line of a start whose effective user or group is not the real one:
+// the file's own setuid or setgid bits, with every step that leaves a file
+// the user is served by; or a caller that changed them, and how to start
+// the program instead.
+[[nodiscard]] std::string SetIdRefusal(const sSetIdFacts& ids, const sRightsNames& names);
