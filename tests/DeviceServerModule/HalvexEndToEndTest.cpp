@@ -383,13 +383,26 @@ protected:
     {
         ASSERT_EQ(::chown(runtime.Path().c_str(), owner, group), 0);
     }
+    // The latest run's reason in the log in `runtime`, read as the clients
+    // of `user` read it, who trust only a log of his own: on a thread of its
+    // own acting as him (the raw system call changes that thread alone).
+    static std::optional<std::string> ReasonReadAs(uid_t user, const TempFolder& runtime)
+    {
+        std::optional<std::string> reason;
+        std::thread([&] {
+            if (::syscall(SYS_setresuid, -1, user, -1) == 0) {
+                reason = CDeviceServerLog::ReadNoInterfaceReason(runtime.Path() + "/halvex/Halvex.log");
+            }
+        }).join();
+        return reason;
+    }
     // A refused start: exit code 1, the refusal on its standard error and as
     // the latest run's reason in its log, and no pipe made.
     void ExpectRefused(netns::CChildProcess& halvex, const TempFolder& runtime, const std::string& refusal)
     {
         EXPECT_EQ(halvex.WaitExit(10s), 1);
         EXPECT_EQ(Said(), refusal + "\n");
-        EXPECT_EQ(CDeviceServerLog::ReadNoInterfaceReason(runtime.Path() + "/halvex/Halvex.log"), refusal);
+        EXPECT_EQ(ReasonReadAs(kUser, runtime), refusal);
         EXPECT_FALSE(std::filesystem::exists(runtime.Path() + "/halvex/DevSrvDefPipe"));
     }
 
@@ -476,8 +489,7 @@ TEST_F(HalvexRightsTest, RawFrameRightsServeOnlyTheFilesOwnerAndGroup)
         ASSERT_TRUE(std::filesystem::exists(pipe)) << Said();
         EXPECT_TRUE(halvex.Running());
         // With its rights its interface opened; without, its log says so.
-        EXPECT_EQ(CDeviceServerLog::ReadNoInterfaceReason(runtime.Path() + "/halvex/Halvex.log").has_value(),
-                  !c.opens);
+        EXPECT_EQ(ReasonReadAs(root ? 0 : kUser, runtime).has_value(), !c.opens);
         halvex.Signal(SIGTERM);
         EXPECT_EQ(halvex.WaitExit(10s), 0);
     }
