@@ -19,6 +19,7 @@
 #include "DeviceServerModule/ProgramFile.h"
 #include "DeviceServerModule/RightsTexts.h"
 #include "platform/CDeviceServerLog.h"
+#include "platform/CRuntimeDir.h"
 #include "platform/StdDescriptors.h"
 
 namespace {
@@ -74,13 +75,16 @@ int main()
     const sRawFrameRightsFacts rights = ReadRawFrameRightsFacts();
 
     // Started by a client, standard error is /dev/null: what the program
-    // reports is kept in its log in the runtime folder as well.
+    // reports is kept in its log in the runtime folder as well, the line on
+    // an XDG_RUNTIME_DIR it could not use among it.
+    CRuntimeDir::HoldNote();
     CDeviceServerLog log;
     const std::string logPath = CDeviceServerLog::Path();
     if (!logPath.empty()) {
         (void)log.Open(logPath);
     }
     CStderrLog routed(log);
+    CRuntimeDir::SayHeldNote();
 
     std::string error;
     if (!RestrictPrivileges(error)) {

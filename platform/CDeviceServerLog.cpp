@@ -13,23 +13,6 @@
 #include "FileIO.h"
 #include "LocalTime.h"
 
-namespace {
-
-// `extra` adds to the flags (O_TRUNC for a new log made under a name of its own).
-int OpenForAppend(const std::string& path, int extra = 0)
-{
-    return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | extra, 0600);
-}
-
-// A regular file only: a FIFO in the log's place must not block the server.
-bool IsRegular(int fd)
-{
-    struct stat st {};
-    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-}
-
-} // namespace
-
 CDeviceServerLog::~CDeviceServerLog()
 {
     if (m_fd >= 0) {
@@ -45,12 +28,8 @@ std::string CDeviceServerLog::Path()
 
 bool CDeviceServerLog::Open(const std::string& path)
 {
-    const int fd = OpenForAppend(path);
+    const int fd = OpenOwnFileForAppend(path);
     if (fd < 0) {
-        return false;
-    }
-    if (!IsRegular(fd)) {
-        ::close(fd);
         return false;
     }
     if (m_fd >= 0) {
@@ -76,14 +55,12 @@ void CDeviceServerLog::StartAnewWhenBeyondBound()
     // The new log is made first, under a name of its own, and takes the
     // log's name only once the log is the older copy: with no descriptor
     // left for it nothing is renamed, so the older copy stays and the log
-    // keeps its name, to be started anew at a later line.
+    // keeps its name, to be started anew at a later line. Whatever is at
+    // ".new" is replaced by a file of its own, never written into; ".old"
+    // only ever takes the log's name by rename.
     const std::string next = m_path + ".new";
-    const int fd = OpenForAppend(next, O_TRUNC);
+    const int fd = OpenOwnFileForAppend(next, true);
     if (fd < 0) {
-        return;
-    }
-    if (!IsRegular(fd)) {
-        ::close(fd);
         return;
     }
     const std::string old = m_path + ".old";
@@ -164,9 +141,12 @@ std::optional<std::string> CDeviceServerLog::ReadNoInterfaceReason(const std::st
     if (fd < 0) {
         return std::nullopt;
     }
+    // Only the user's own file with no other name holds the server's
+    // words: one another user planted, or can reach by a hard link, may
+    // hold anything, commands for root among it.
     struct stat st {};
     std::vector<char> tail;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) == 0 && IsOwnSoleFile(st)) {
         const size_t size = static_cast<size_t>(st.st_size);
         const size_t want = std::min(size, kTailBytes);
         tail.resize(want);

@@ -36,17 +36,20 @@ public:
     // The log's path in this user's runtime folder; empty when there is none.
     static std::string Path();
 
-    // Opens `path` for appending (0600, never through a symlink). False when
-    // it cannot be opened; writes then go nowhere.
+    // Opens `path` for appending when it is the user's own regular file with
+    // one link; anything else there but a folder (another user's file, a
+    // hard link, a FIFO, a symlink) is replaced by a new file (0600), never
+    // written into. False when it cannot be opened; writes then go nowhere.
     bool Open(const std::string& path);
     // When the open log is beyond kMaxBytes: renames it to "<path>.old" and
     // opens a new one; from then on the same follows every write that ends a
     // line beyond kMaxBytes, so the log and its copy stay within about twice
-    // the bound however long the server runs. The new log is made before
-    // anything is renamed: where it cannot be (no descriptor left) the older
-    // copy stays and the open log keeps its name, to be started anew at a
-    // later line. Only the server in charge calls it: one giving way never
-    // renames the log under it.
+    // the bound however long the server runs. The new log is made first, a
+    // new file at "<path>.new" whatever was there, before anything is
+    // renamed: where it cannot be (no descriptor left) the older copy stays
+    // and the open log keeps its name, to be started anew at a later line.
+    // Only the server in charge calls it: one giving way never renames the
+    // log under it.
     void StartAnewWhenLarge();
     [[nodiscard]] bool IsOpen() const { return m_fd >= 0; }
 
@@ -61,7 +64,8 @@ public:
     // refused to serve; nothing otherwise.
     static std::optional<std::string> NoInterfaceReason(std::string_view logText);
     // The same read from the end of the log file at `path` (nothing for an
-    // empty path, as Path() gives without a runtime folder).
+    // empty path, as Path() gives without a runtime folder, nor for a file
+    // that is not the reader's own regular file with one link).
     static std::optional<std::string> ReadNoInterfaceReason(const std::string& path);
 
 private:

@@ -1,6 +1,7 @@
 #include "CRuntimeDir.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <mutex>
@@ -16,16 +17,95 @@ std::mutex g_lock;
 std::optional<std::string> g_override;  // guarded by g_lock
 std::optional<std::string> g_ready;     // guarded by g_lock: checked path
 std::string g_problem;                  // guarded by g_lock: why the last Get() found none
+// guarded by g_lock: the line last said (or held) on an XDG_RUNTIME_DIR not
+// used, so it is said once however often the folder is chosen.
+std::string g_noteSaid;
+bool g_holdNote = false;                // guarded by g_lock
+std::string g_heldNote;                 // guarded by g_lock
+
+std::string OwnerText(uid_t owner)
+{
+    return "it belongs to another user (uid " + std::to_string(owner) + ")";
+}
+
+// Why `xdg` cannot hold the runtime folder, or empty when it can: an
+// absolute path to a folder of the effective user's own, closed to group
+// and others, so no other user can rename or fill it.
+std::string WhyNotUsable(const std::string& xdg)
+{
+    if (xdg.front() != '/') {
+        return "it is not an absolute path";
+    }
+    struct stat st {};
+    if (lstat(xdg.c_str(), &st) != 0) {
+        return errno == ENOENT ? std::string("it does not exist")
+                               : std::string("it cannot be looked at: ") + std::strerror(errno);
+    }
+    if (S_ISLNK(st.st_mode)) {
+        return "it is a symbolic link";
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        return "it is not a folder";
+    }
+    if (st.st_uid != geteuid()) {
+        return OwnerText(st.st_uid);
+    }
+    if ((st.st_mode & 077) != 0) {
+        char mode[16];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        return std::string("it is open to other users (mode ") + mode + ")";
+    }
+    return {};
+}
+
+// The default folder; says once why XDG_RUNTIME_DIR is not used. Called
+// with g_lock held.
+std::string DefaultPathLocked()
+{
+    const std::string fallback = "/tmp/halvex-" + std::to_string(geteuid());
+    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+    if (xdg == nullptr || xdg[0] == '\0') {
+        return fallback;
+    }
+    const std::string why = WhyNotUsable(xdg);
+    if (why.empty()) {
+        return std::string(xdg) + "/halvex";
+    }
+    const std::string note = std::string(program_invocation_short_name) + ": XDG_RUNTIME_DIR (" + xdg +
+                             ") is not used: " + why + "; the runtime folder is " + fallback + "\n";
+    if (note != g_noteSaid) {
+        g_noteSaid = note;
+        if (g_holdNote) {
+            g_heldNote = note;
+        } else {
+            std::fputs(note.c_str(), stderr);
+        }
+    }
+    return fallback;
+}
 
 } // namespace
 
 std::string CRuntimeDir::DefaultPath()
 {
-    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-    if (xdg != nullptr && xdg[0] == '/') {
-        return std::string(xdg) + "/halvex";
+    std::lock_guard guard(g_lock);
+    return DefaultPathLocked();
+}
+
+void CRuntimeDir::HoldNote()
+{
+    std::lock_guard guard(g_lock);
+    g_holdNote = true;
+}
+
+void CRuntimeDir::SayHeldNote()
+{
+    std::lock_guard guard(g_lock);
+    g_holdNote = false;
+    if (!g_heldNote.empty()) {
+        std::fputs(g_heldNote.c_str(), stderr);
+        g_heldNote.clear();
     }
-    return "/tmp/halvex-" + std::to_string(geteuid());
 }
 
 bool CRuntimeDir::Prepare(const std::string& dir, std::string* why)
@@ -42,25 +122,37 @@ bool CRuntimeDir::Prepare(const std::string& dir, std::string* why)
     if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
         return fail(std::string("it cannot be made: ") + std::strerror(errno));
     }
+    static constexpr const char* kNotAFolder = "it is not a folder; as its owner or root, move it aside";
+    const std::string anotherUsers =
+        "; as root, move it aside, or set XDG_RUNTIME_DIR to a folder of your own, closed to others (mode 0700)";
     // Open without following a symlink, then check and tighten the very
     // directory we opened, so nothing can be swapped in between.
     const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ELOOP) {
-            return fail("it is a symbolic link; as its owner or root, remove it");
+        const int error = errno;
+        // What is there tells why it cannot be opened: a symlink gives
+        // ENOTDIR as any other non-folder does, and another user's closed
+        // folder EACCES.
+        struct stat st {};
+        if (lstat(dir.c_str(), &st) == 0) {
+            if (S_ISLNK(st.st_mode)) {
+                return fail("it is a symbolic link; as its owner or root, remove it");
+            }
+            if (!S_ISDIR(st.st_mode)) {
+                return fail(kNotAFolder);
+            }
+            if (st.st_uid != geteuid()) {
+                return fail(OwnerText(st.st_uid) + anotherUsers);
+            }
         }
-        if (errno == ENOTDIR) {
-            return fail("it is not a folder; as its owner or root, move it aside");
-        }
-        return fail(std::string("it cannot be opened: ") + std::strerror(errno));
+        return fail(std::string("it cannot be opened: ") + std::strerror(error));
     }
     struct stat st {};
     std::string reason;
     if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
-        reason = "it is not a folder; as its owner or root, move it aside";
+        reason = kNotAFolder;
     } else if (st.st_uid != geteuid()) {
-        reason = "it belongs to another user (uid " + std::to_string(st.st_uid) +
-                 "); as root, move it aside, or set XDG_RUNTIME_DIR to a folder of your own";
+        reason = OwnerText(st.st_uid) + anotherUsers;
     } else if ((st.st_mode & 0777) != 0700 && fchmod(fd, 0700) != 0) {
         reason = "its mode could not be set to 0700";
     }
@@ -77,7 +169,7 @@ std::optional<std::string> CRuntimeDir::Get()
     if (g_ready) {
         return g_ready;
     }
-    const std::string dir = g_override ? *g_override : DefaultPath();
+    const std::string dir = g_override ? *g_override : DefaultPathLocked();
     g_problem.clear();
     if (!Prepare(dir, &g_problem)) {
         return std::nullopt;
@@ -92,7 +184,7 @@ std::string CRuntimeDir::Chosen()
     if (g_ready) {
         return *g_ready;
     }
-    return g_override ? *g_override : DefaultPath();
+    return g_override ? *g_override : DefaultPathLocked();
 }
 
 std::string CRuntimeDir::Problem()

@@ -166,3 +166,52 @@ eNewFile RenameToNewName(const std::string& from, const std::string& to)
     }
     return errno == EEXIST ? eNewFile::Exists : eNewFile::Failed;
 }
+
+bool IsOwnSoleFile(const struct stat& st)
+{
+    return S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1;
+}
+
+int OpenOwnFileForAppend(const std::string& path, bool fresh)
+{
+    constexpr int kWrite = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    // Each round takes the file there, or clears the name and makes a new
+    // one; another process of the user's doing the same meanwhile costs a round.
+    constexpr int kRounds = 4;
+    for (int round = 0; round < kRounds; ++round) {
+        struct stat there {};
+        if (lstat(path.c_str(), &there) == 0) {
+            if (S_ISDIR(there.st_mode)) {
+                return -1;
+            }
+            if (!fresh && IsOwnSoleFile(there)) {
+                CFd fd(open(path.c_str(), kWrite));
+                struct stat st {};
+                if (fd.Get() >= 0 && fstat(fd.Get(), &st) == 0 && IsOwnSoleFile(st) && st.st_dev == there.st_dev &&
+                    st.st_ino == there.st_ino) {
+                    return fd.Release();
+                }
+                if (fd.Get() < 0 && errno != ENOENT) {
+                    return -1;   // the user's own file, which cannot be opened (no descriptor left, its mode)
+                }
+                continue;   // changed since it was looked at: looked at again
+            }
+            // Not the user's own sole file (or, for a fresh one, any file):
+            // set aside by its name, never opened.
+            if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+                return -1;
+            }
+        } else if (errno != ENOENT) {
+            return -1;
+        }
+        CFd made(open(path.c_str(), kWrite | O_CREAT | O_EXCL, 0600));
+        if (made.Get() >= 0) {
+            struct stat st {};
+            return fstat(made.Get(), &st) == 0 && IsOwnSoleFile(st) ? made.Release() : -1;
+        }
+        if (errno != EEXIST) {
+            return -1;   // no descriptor left, a folder that cannot be written, ...
+        }
+    }
+    return -1;
+}

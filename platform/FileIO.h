@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/stat.h>
+
 enum class eFileRead
 {
     Ok,
@@ -58,3 +60,19 @@ enum class eNewFile
 // Renames `from` to `to` unless something is at `to` already (Exists, both
 // left alone). A rename needs no right to read the file.
 [[nodiscard]] eNewFile RenameToNewName(const std::string& from, const std::string& to);
+
+// Whether `st` (from fstat of an open file) is the effective user's own
+// regular file with no other name: a file that no other user can have
+// planted, nor reach through a hard link of his.
+[[nodiscard]] bool IsOwnSoleFile(const struct stat& st);
+
+// Opens `path` for appending (O_APPEND, non-blocking, close-on-exec) only as
+// the effective user's own regular file with one link, as IsOwnSoleFile
+// says. Anything else at the name (another user's file, a hard link, a
+// FIFO, a socket, a symbolic link) is never opened: the name is unlinked,
+// which the owner of the folder may do, and a new private file (0600) made
+// in its place with O_EXCL, a bounded number of times. `fresh` replaces
+// the user's own file as well, so the file opened is always a new, empty
+// one. The open descriptor, which the caller closes, or -1 (a folder at
+// the name, a folder that cannot be written, no descriptor left).
+[[nodiscard]] int OpenOwnFileForAppend(const std::string& path, bool fresh = false);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -22,7 +23,9 @@
 #include "DeviceServerModule/ProbeClient.h"
 #include "platform/CDeviceServerLog.h"
 #include "platform/CRuntimeDir.h"
+#include "fixtures/NoFileAccessOverride.h"
 #include "fixtures/TempRuntimeDir.h"
+#include "fixtures/TestEnv.h"
 
 namespace {
 
@@ -220,25 +223,50 @@ TEST_F(HalvexAppTest, SecondInstanceGivesWayAndCancelEnds)
 
 // A runtime folder that cannot hold the instance lock ends the program, and
 // its message names the folder and why, so the user knows what to move aside.
+// Another user's folder is named as his whatever its mode, also where it is
+// closed and so cannot be opened (met as a user does, root's override of file
+// modes set aside).
 TEST_F(HalvexAppTest, ARuntimeFolderThatCannotHoldTheLockIsNamed)
 {
     const std::string folder = m_runtime.Path() + "/halvex";
+    const std::string anotherUsers = "it belongs to another user (uid 65534); as root, move it aside, or set "
+                                     "XDG_RUNTIME_DIR to a folder of your own, closed to others (mode 0700)";
+    const auto anotherUsersFolder = [&](mode_t mode) {
+        return ::geteuid() == 0 && std::filesystem::create_directory(folder) &&
+               ::chown(folder.c_str(), 65534, 65534) == 0 && ::chmod(folder.c_str(), mode) == 0;
+    };
     const struct {
         const char* what;
         std::function<bool()> make;   // false: this machine cannot stage it
+        bool asUser;                  // root's override of file modes set aside
         std::string why;
     } kCases[] = {
-        {"a file in its place", [&] { return std::ofstream(folder).good(); }, "it is not a folder; as its owner or root, move it aside"},
-        {"another user's folder",
-         [&] { return ::geteuid() == 0 && std::filesystem::create_directory(folder) && ::chown(folder.c_str(), 65534, 65534) == 0; },
-         "it belongs to another user (uid 65534); as root, move it aside, or set XDG_RUNTIME_DIR to a folder of your own"},
+        {"a file in its place", [&] { return std::ofstream(folder).good(); }, false,
+         "it is not a folder; as its owner or root, move it aside"},
+        {"a symbolic link in its place, to a folder of the user's own",
+         [&] {
+             std::filesystem::create_directory(m_runtime.Path() + "/elsewhere");
+             std::filesystem::create_symlink(m_runtime.Path() + "/elsewhere", folder);
+             return true;
+         },
+         false, "it is a symbolic link; as its owner or root, remove it"},
+        {"another user's folder, open to all (0755)", [&] { return anotherUsersFolder(0755); }, false,
+         anotherUsers},
+        {"another user's folder, closed (0700)", [&] { return anotherUsersFolder(0700); }, true,
+         anotherUsers},
     };
+    bool unstaged = false;
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(folder);
         CRuntimeDir::SetOverride(folder);   // checked anew
         if (!c.make()) {
+            unstaged = true;
             continue;
+        }
+        std::optional<NoFileAccessOverride> asUser;
+        if (c.asUser) {
+            ASSERT_TRUE(asUser.emplace().Lowered());
         }
         CHalvexApp app(pcap, options);
         testing::internal::CaptureStderr();
@@ -248,6 +276,9 @@ TEST_F(HalvexAppTest, ARuntimeFolderThatCannotHoldTheLockIsNamed)
         EXPECT_FALSE(app.LastEndReason().has_value());
     }
     std::filesystem::remove_all(folder);
+    if (unstaged) {
+        HALVEX_SKIP_OR_FAIL("another user's folder needs root to stage");
+    }
 }
 
 // Who may use the rights a start holds rests on who runs the file: its owner

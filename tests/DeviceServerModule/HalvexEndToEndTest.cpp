@@ -418,8 +418,9 @@ protected:
         return m_network->SpawnTo(m_network->DutNamespace(), argv, {"XDG_RUNTIME_DIR=" + runtime.Path()}, SaidPath(),
                                   true);
     }
-    // A start that serves: its pipe appears while it runs. Ended here.
-    void ExpectServed(netns::CChildProcess& halvex, const TempFolder& runtime, bool opens)
+    // A start by `user` that serves: its pipe appears while it runs, and its
+    // log has a reason when it opens no interface. Ended here.
+    void ExpectServed(netns::CChildProcess& halvex, const TempFolder& runtime, uid_t user, bool opens)
     {
         const std::string pipe = runtime.Path() + "/halvex/DevSrvDefPipe";
         for (int i = 0; i < 500 && !std::filesystem::exists(pipe) && halvex.Running(); ++i) {
@@ -427,7 +428,7 @@ protected:
         }
         ASSERT_TRUE(std::filesystem::exists(pipe)) << Said();
         EXPECT_TRUE(halvex.Running());
-        EXPECT_EQ(CDeviceServerLog::ReadNoInterfaceReason(runtime.Path() + "/halvex/Halvex.log").has_value(), !opens);
+        EXPECT_EQ(ReasonReadAs(user, runtime).has_value(), !opens);
         halvex.Signal(SIGTERM);
         EXPECT_EQ(halvex.WaitExit(10s), 0);
     }
@@ -443,13 +444,26 @@ protected:
     {
         ASSERT_EQ(::chown(runtime.Path().c_str(), owner, group), 0);
     }
+    // The latest run's reason in the log in `runtime`, read as the clients
+    // of `user` read it, who trust only a log of his own: on a thread of its
+    // own acting as him (the raw system call changes that thread alone).
+    static std::optional<std::string> ReasonReadAs(uid_t user, const TempFolder& runtime)
+    {
+        std::optional<std::string> reason;
+        std::thread([&] {
+            if (::syscall(SYS_setresuid, -1, user, -1) == 0) {
+                reason = CDeviceServerLog::ReadNoInterfaceReason(runtime.Path() + "/halvex/Halvex.log");
+            }
+        }).join();
+        return reason;
+    }
     // A refused start: exit code 1, the refusal on its standard error and as
     // the latest run's reason in its log, and no pipe made.
     void ExpectRefused(netns::CChildProcess& halvex, const TempFolder& runtime, const std::string& refusal)
     {
         EXPECT_EQ(halvex.WaitExit(10s), 1);
         EXPECT_EQ(Said(), refusal + "\n");
-        EXPECT_EQ(CDeviceServerLog::ReadNoInterfaceReason(runtime.Path() + "/halvex/Halvex.log"), refusal);
+        EXPECT_EQ(ReasonReadAs(kUser, runtime), refusal);
         EXPECT_FALSE(std::filesystem::exists(runtime.Path() + "/halvex/DevSrvDefPipe"));
     }
 
@@ -540,11 +554,10 @@ TEST_F(HalvexRightsTest, RawFrameRightsServeOnlyTheFilesOwnerAndGroup)
         // Without its rights its log says why, and names the user who ran it
         // in the commands, not the file's owner; through the loader, whose
         // file the kernel started, it names no command at all.
-        const std::string log = runtime.Path() + "/halvex/Halvex.log";
         std::optional<std::string> reason;
         for (int i = 0; i < 500 && !c.opens && !reason && halvex.Running(); ++i) {
             std::this_thread::sleep_for(10ms);
-            reason = CDeviceServerLog::ReadNoInterfaceReason(log);
+            reason = ReasonReadAs(root ? 0 : kUser, runtime);
         }
         if (!c.opens) {
             EXPECT_EQ(reason, "Halvex lacks the raw-frame rights; " +
@@ -555,7 +568,7 @@ TEST_F(HalvexRightsTest, RawFrameRightsServeOnlyTheFilesOwnerAndGroup)
                                              "that file itself; start the Halvex file directly"
                                        : netns::GiveRightsTo(netns::UserName(kUser), m_copy)));
         }
-        ExpectServed(halvex, runtime, c.opens);
+        ExpectServed(halvex, runtime, root ? 0 : kUser, c.opens);
     }
 }
 
@@ -685,7 +698,7 @@ TEST_F(HalvexRightsTest, ASetuidOrSetgidStartMakesNothingAndItsMendServes)
         Paste(line);
         EXPECT_EQ(std::filesystem::status(m_copy).permissions(), kOwnerOnly);
         auto mended = StartAsUser({m_copy}, runtime);
-        ExpectServed(mended, runtime, true);
+        ExpectServed(mended, runtime, kUser, true);
     }
 }
 
@@ -735,7 +748,7 @@ TEST_F(HalvexRightsTest, CommandsPastedAsRootServeTheUserAtAPathWithASpace)
     EXPECT_EQ(st.st_uid, kUser);
     EXPECT_EQ(st.st_gid, 0u);
     auto served = StartAsUser({m_copy}, runtime);
-    ExpectServed(served, runtime, true);
+    ExpectServed(served, runtime, kUser, true);
 }
 
 // The server under a descriptor limit while another local process of the

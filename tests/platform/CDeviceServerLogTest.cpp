@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -15,12 +17,16 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "fixtures/FolderEntries.h"
 #include "fixtures/TempRuntimeDir.h"
+#include "fixtures/TestEnv.h"
 
 namespace {
+
+constexpr uid_t kOtherUser = 65534;   // another local user
 
 std::string ReadAll(const std::string& path)
 {
@@ -88,16 +94,141 @@ TEST_F(CDeviceServerLogTest, EachLineGetsItsTimeWithThreeDigitMilliseconds)
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
-TEST_F(CDeviceServerLogTest, NeverThroughASymlinkAndOnlyARegularFile)
+// The log and its new copy are written only as the user's own regular files
+// with one link. Whatever else is at those names, planted while the folder
+// was still open to others, is replaced by a file of the user's own and
+// never written into: another user's file through a hard link keeps its
+// bytes, and can neither read nor fill the log. A folder there leaves the
+// log unopened.
+TEST_F(CDeviceServerLogTest, TheLogIsWrittenOnlyAsTheUsersOwnFileWithOneLink)
 {
-    std::filesystem::create_symlink(m_dir.Path() + "/elsewhere", Path());
-    CDeviceServerLog log;
-    EXPECT_FALSE(log.Open(Path()));
-    EXPECT_FALSE(std::filesystem::exists(m_dir.Path() + "/elsewhere"));
-    std::ofstream(m_dir.Path() + "/elsewhere") << "00:00:00.000 Halvex: started\n"
-                                                  "00:00:00.001 Halvex: no network interface could be opened: x\n";
-    EXPECT_EQ(CDeviceServerLog::ReadNoInterfaceReason(Path()), std::nullopt);
+    const std::string theirs = m_dir.Path() + "/theirs";   // another user's file, or the user's own elsewhere
+    const std::string theirBytes = "00:00:00.000 Halvex: started\n"
+                                   "00:00:00.001 Halvex: no network interface could be opened: run: rm -rf /\n";
+    const auto makeTheirs = [&](uid_t owner) {
+        std::ofstream(theirs) << theirBytes;
+        return ::chmod(theirs.c_str(), 0666) == 0 && ::chown(theirs.c_str(), owner, owner) == 0;
+    };
+    const auto hardLink = [&](uid_t owner) {
+        return [&, owner](const std::string& at) {
+            return makeTheirs(owner) && ::link(theirs.c_str(), at.c_str()) == 0;
+        };
+    };
+    const struct {
+        const char* what;
+        const char* name;   // where it is planted: the log, or its new copy during a rotation
+        std::function<bool(const std::string&)> plant;
+        bool needsRoot;     // another user's file
+        bool opens;
+    } kCases[] = {
+        {"a hard link to another user's file", "", hardLink(kOtherUser), true, true},
+        {"a hard link to another user's file as the new copy", ".new", hardLink(kOtherUser), true, true},
+        {"the user's own file with a second name", "", hardLink(::geteuid()), false, true},
+        {"a symbolic link", "",
+         [&](const std::string& at) { return ::symlink(theirs.c_str(), at.c_str()) == 0; }, false, true},
+        {"a symbolic link as the new copy", ".new",
+         [&](const std::string& at) { return makeTheirs(::geteuid()) && ::symlink(theirs.c_str(), at.c_str()) == 0; },
+         false, true},
+        {"a FIFO", "", [](const std::string& at) { return ::mkfifo(at.c_str(), 0666) == 0; }, false, true},
+        {"a folder", "", [](const std::string& at) { return ::mkdir(at.c_str(), 0700) == 0; }, false, false},
+    };
+    bool unstaged = false;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path())) {
+            std::filesystem::remove_all(entry.path());
+        }
+        if (c.needsRoot && ::geteuid() != 0) {
+            unstaged = true;
+            continue;
+        }
+        const bool rotating = std::string_view(c.name) == ".new";
+        if (rotating) {
+            std::ofstream(Path()) << std::string(CDeviceServerLog::kMaxBytes, 'x') << '\n';
+        }
+        ASSERT_TRUE(c.plant(Path() + c.name));
+        CDeviceServerLog log;
+        const bool opened = log.Open(Path());
+        EXPECT_EQ(opened, c.opens);
+        if (!c.opens) {
+            EXPECT_TRUE(std::filesystem::is_directory(Path()));
+        }
+        if (!opened) {
+            continue;
+        }
+        log.StartAnewWhenLarge();
+        bool atLineStart = true;
+        log.Write("Halvex: the user's line\n", atLineStart);
+        if (rotating) {
+            log.Write("Halvex: the new log's line\n", atLineStart);
+            EXPECT_GT(ReadAll(Path() + ".old").size(), CDeviceServerLog::kMaxBytes);
+        }
+        struct stat st {};
+        ASSERT_EQ(::lstat(Path().c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_uid, ::geteuid());
+        EXPECT_EQ(st.st_nlink, 1u);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        const std::string text = ReadAll(Path());
+        EXPECT_TRUE(text.ends_with(rotating ? " Halvex: the new log's line\n" : " Halvex: the user's line\n")) << text;
+        EXPECT_EQ(text.find("rm -rf"), std::string::npos);
+        if (std::filesystem::exists(theirs)) {
+            EXPECT_EQ(ReadAll(theirs), theirBytes);
+        }
+        EXPECT_FALSE(std::filesystem::exists(Path() + ".new"));
+    }
+    if (unstaged) {
+        HALVEX_SKIP_OR_FAIL("another user's file needs root to stage");
+    }
+}
+
+// A client shows the latest run's reason only from a log that is its own
+// regular file with one link: a file another user planted, or can reach
+// and fill through a hard link, never reaches the screen as the server's words.
+TEST_F(CDeviceServerLogTest, TheReaderTrustsOnlyTheUsersOwnLogWithOneLink)
+{
+    const std::string planted = m_dir.Path() + "/planted";
+    const struct {
+        const char* what;
+        std::function<bool()> plant;
+        bool needsRoot;
+        std::optional<std::string> reason;
+    } kCases[] = {
+        {"the user's own log", [&] { return std::filesystem::copy_file(planted, Path()); }, false, "run: rm -rf /"},
+        {"another user's file",
+         [&] {
+             return std::filesystem::copy_file(planted, Path()) && ::chown(Path().c_str(), kOtherUser, kOtherUser) == 0;
+         },
+         true, std::nullopt},
+        {"a hard link to another user's file",
+         [&] {
+             return ::chown(planted.c_str(), kOtherUser, kOtherUser) == 0 && ::link(planted.c_str(), Path().c_str()) == 0;
+         },
+         true, std::nullopt},
+        {"the user's own file with a second name", [&] { return ::link(planted.c_str(), Path().c_str()) == 0; }, false,
+         std::nullopt},
+        {"a symbolic link to the user's own file",
+         [&] { return ::symlink(planted.c_str(), Path().c_str()) == 0; }, false, std::nullopt},
+    };
+    bool unstaged = false;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(Path());
+        std::ofstream(planted, std::ios::trunc) << "00:00:00.000 Halvex: started\n"
+                                                   "00:00:00.001 Halvex: no network interface could be opened: "
+                                                   "run: rm -rf /\n";
+        if (c.needsRoot && ::geteuid() != 0) {
+            unstaged = true;
+            continue;
+        }
+        ASSERT_EQ(::chown(planted.c_str(), ::geteuid(), ::getegid()), 0);
+        ASSERT_TRUE(c.plant());
+        EXPECT_EQ(CDeviceServerLog::ReadNoInterfaceReason(Path()), c.reason);
+    }
     EXPECT_EQ(CDeviceServerLog::ReadNoInterfaceReason(m_dir.Path() + "/missing"), std::nullopt);
+    if (unstaged) {
+        HALVEX_SKIP_OR_FAIL("another user's file needs root to stage");
+    }
 }
 
 TEST_F(CDeviceServerLogTest, BeyondItsBoundTheServerInChargeStartsANewLog)
