@@ -147,12 +147,30 @@ std::uint64_t CDeviceServerIPC::DescriptorLimit()
     return limit.rlim_cur;
 }
 
+std::string CDeviceServerIPC::LongestClientPipeName()
+{
+    return ipc::ServerPipeName(ipc::ClientPipeName(std::numeric_limits<pid_t>::max()));
+}
+
 int CDeviceServerIPC::AcceptClients()
 {
-    if (m_wrapper.Initialize() != 0) {
-        return -1;
-    }
+    // The pipes come before capture. A runtime folder whose path leaves room
+    // for the registration pipe but not for a client's own pipe would fail
+    // every registration later: it fails the start the same way, naming
+    // the longest such pipe.
+    m_pipeFailure.reset();
     int instance = m_pipe.CreateServerPipe(ipc::kDefaultPipeName, ipc::kPipeBufferSize);
+    if (instance == 0) {
+        m_pipeFailure = CPipe::LastCreateFailure();
+    } else {
+        m_pipeFailure = CPipe::PathProblem(LongestClientPipeName().c_str());
+    }
+    if (m_pipeFailure || m_wrapper.Initialize() != 0) {
+        if (instance != 0) {
+            m_pipe.ClosePipe(instance);
+        }
+        return m_pipeFailure ? kPipeNotMade : -1;
+    }
     // Silent connections wait on one thread, not one each: a flood of them
     // then costs the loop an accept and a close apiece, so a real client
     // queued behind thousands gets in soon. Without that thread every

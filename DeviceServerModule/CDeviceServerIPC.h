@@ -54,11 +54,20 @@ public:
     CDeviceServerIPC(const CDeviceServerIPC&) = delete;
     CDeviceServerIPC& operator=(const CDeviceServerIPC&) = delete;
 
-    // Starts capture, then takes registrations until DisconnectDefaultPipe or
-    // StopAll, or until the registration pipe cannot be made at start. A
-    // failed accept never ends it: it is logged and tried again after a
-    // pause. -1 when capture could not start, else 0.
+    // Makes the registration pipe, starts capture, then takes registrations
+    // until DisconnectDefaultPipe or StopAll. A failed accept never ends it:
+    // it is logged and tried again after a pause. kPipeNotMade, before
+    // capture starts, when the registration pipe cannot be made or the
+    // longest pipe it would make for a client could have no socket
+    // (PipeFailure says which and why); -1 when capture could not start;
+    // else 0.
     int AcceptClients();
+    static constexpr int kPipeNotMade = -2;
+    // Why the last AcceptClients returned kPipeNotMade; read once it has returned.
+    [[nodiscard]] const std::optional<CPipe::sCreateFailure>& PipeFailure() const { return m_pipeFailure; }
+    // The longest name of a pipe the server makes for a client: the server
+    // pipe of the largest process id.
+    [[nodiscard]] static std::string LongestClientPipeName();
     // Ends the accept loop, breaking its current wait on "DevSrvDefPipe".
     void DisconnectDefaultPipe();
     // Clients being served plus registrations in progress.
@@ -171,6 +180,7 @@ private:
     // accept loop sees it: the loop takes no more connections.
     std::atomic<bool> m_endAccepting{false};
     int m_acceptFailures = 0;   // the accept loop's own: failures in a row
+    std::optional<CPipe::sCreateFailure> m_pipeFailure;   // the accept loop's own until it returns
 
     std::mutex m_pendingLock;
     std::condition_variable m_pendingChanged;   // a registration left the list or ended its read

@@ -143,8 +143,9 @@ int CHalvexApp::Run(int cancelFd)
     CHalvexDlg dialog(server, m_options.dialog);
 
     const int serverEnded = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    int served = 0;   // the server thread's until it is joined
     std::thread serverThread([&] {
-        server.AcceptClients();
+        served = server.AcceptClients();
         const std::uint64_t one = 1;
         (void)!::write(serverEnded, &one, sizeof one);
     });
@@ -160,5 +161,13 @@ int CHalvexApp::Run(int cancelFd)
     server.ReportLosses();
     wrapper.Shutdown();
     ::close(serverEnded);
+    if (served == CDeviceServerIPC::kPipeNotMade && server.PipeFailure()) {
+        // One line, which the clients pass on to the user from the log.
+        const CPipe::sCreateFailure& failure = *server.PipeFailure();
+        std::fprintf(stderr, "%sits pipe %s cannot be made: %s\n",
+                     std::string(CDeviceServerLog::kCannotServeLine).c_str(), failure.path.c_str(),
+                     failure.Text().c_str());
+        return kExitCannotServe;
+    }
     return kExitOk;
 }

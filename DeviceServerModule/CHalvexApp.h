@@ -45,6 +45,9 @@ public:
     // A start refused for its rights (setuid, or raw-frame rights from a file
     // that is not the user's): the same code as a failed capture-library check.
     static constexpr int kExitRefused = 1;
+    // A pipe the server cannot make (its path too long, the name another
+    // program's): it ends once it has said so, having served no one.
+    static constexpr int kExitCannotServe = 1;
 
     CHalvexApp(CBasePcapWrapper& pcap, Options options);
     ~CHalvexApp();

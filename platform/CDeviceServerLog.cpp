@@ -122,7 +122,7 @@ std::optional<std::string> CDeviceServerLog::NoInterfaceReason(std::string_view 
         if (text.starts_with(kStartedLine)) {
             inLatestRun = true;
             reason.reset();
-        } else if (text.starts_with(kRefusedLine)) {
+        } else if (text.starts_with(kRefusedLine) || text.starts_with(kCannotServeLine)) {
             inLatestRun = true;
             reason = std::string(text);
         } else if (inLatestRun && !reason && text.starts_with(kNoInterfaceLine)) {

@@ -27,6 +27,9 @@ public:
     // A start that refused to serve says so in one line, a run of its own
     // whose reason is the whole line (why, and the command that mends it).
     static constexpr std::string_view kRefusedLine = "Halvex refuses to serve: ";
+    // A server that cannot make its pipe says so in one line after its start
+    // line; it is the reason of its run, whole, as a refusal is.
+    static constexpr std::string_view kCannotServeLine = "Halvex cannot serve: ";
 
     CDeviceServerLog() = default;
     ~CDeviceServerLog();
@@ -60,8 +63,9 @@ public:
     void Write(std::string_view text, bool& atLineStart);
 
     // The reason of the latest run in a log's text (after its last
-    // kStartedLine or kRefusedLine) when that run could open no interface or
-    // refused to serve; nothing otherwise.
+    // kStartedLine or kRefusedLine) when that run could open no interface,
+    // refused to serve or could not serve; nothing otherwise. A refusal or
+    // a kCannotServeLine is the reason over a missing interface.
     static std::optional<std::string> NoInterfaceReason(std::string_view logText);
     // The same read from the end of the log file at `path` (nothing for an
     // empty path, as Path() gives without a runtime folder, nor for a file

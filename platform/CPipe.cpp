@@ -8,7 +8,9 @@
 #include <cstring>
 #include <optional>
 #include <span>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -20,6 +22,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 #include <linux/sockios.h>
+#include <pwd.h>
 
 #include "CRuntimeDir.h"
 
@@ -52,16 +55,83 @@ std::optional<sockaddr_un> SocketAddress(const std::string& path)
     return addr;
 }
 
-std::optional<std::string> PipePath(const char* name)
+using Failure = CPipe::sCreateFailure;
+using Why = Failure::eWhy;
+
+static_assert(CPipe::kMaxPathLength + 1 == sizeof(sockaddr_un::sun_path));
+
+// The calling thread's last CreateServerPipe failure.
+thread_local Failure t_lastCreateFailure;
+
+Failure Failed(Why why, int error, std::string path, std::string detail = {})
 {
-    if (!ValidPipeName(name)) {
+    Failure failure;
+    failure.why = why;
+    failure.error = error;
+    failure.path = std::move(path);
+    failure.detail = std::move(detail);
+    return failure;
+}
+
+// The socket path of pipe `name`, or why it can have none.
+std::optional<std::string> PipePath(const char* name, Failure* failure = nullptr)
+{
+    const auto fail = [failure](Failure why) -> std::optional<std::string> {
+        if (failure != nullptr) {
+            *failure = std::move(why);
+        }
         return std::nullopt;
+    };
+    if (!ValidPipeName(name)) {
+        return fail(Failed(Why::BadName, EINVAL, {}));
     }
     const auto dir = CRuntimeDir::Get();
     if (!dir) {
-        return std::nullopt;
+        return fail(Failed(Why::NoRuntimeFolder, ENOENT, CRuntimeDir::Chosen() + "/" + name, CRuntimeDir::Problem()));
     }
-    return *dir + "/" + name;
+    std::string path = *dir + "/" + name;
+    if (path.size() > CPipe::kMaxPathLength) {
+        return fail(Failed(Why::PathTooLong, ENAMETOOLONG, std::move(path)));
+    }
+    return path;
+}
+
+// What a file of this mode is, in words.
+const char* FileKind(mode_t mode)
+{
+    switch (mode & S_IFMT) {
+    case S_IFREG:
+        return "a regular file";
+    case S_IFDIR:
+        return "a folder";
+    case S_IFLNK:
+        return "a symbolic link";
+    case S_IFIFO:
+        return "a named pipe (FIFO)";
+    case S_IFCHR:
+    case S_IFBLK:
+        return "a device file";
+    default:
+        return "a file";
+    }
+}
+
+// The name of user `uid`, or "uid N" when it has none that can be read.
+std::string UserName(uid_t uid)
+{
+    const long hint = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(hint > 0 ? static_cast<std::size_t>(hint) : 1024);
+    passwd entry {};
+    passwd* found = nullptr;
+    int rc;
+    while ((rc = getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+           buffer.size() < (std::size_t {1} << 20)) {
+        buffer.resize(buffer.size() * 2);
+    }
+    if (rc == 0 && found != nullptr && found->pw_name != nullptr && found->pw_name[0] != '\0') {
+        return found->pw_name;
+    }
+    return "uid " + std::to_string(uid);
 }
 
 // Pipe sockets never take descriptors 0-2, even if a program started with
@@ -241,40 +311,72 @@ int CPipe::AddLocked(const std::shared_ptr<Endpoint>& ep)
     return m_nextHandle;
 }
 
-std::shared_ptr<CPipe::Listener> CPipe::BindListener(const std::string& path)
+std::shared_ptr<CPipe::Listener> CPipe::BindListener(const std::string& path, sCreateFailure& failure)
 {
     const auto addr = SocketAddress(path);
     if (!addr) {
+        failure = Failed(Why::PathTooLong, ENAMETOOLONG, path);
         return nullptr;
     }
+    const auto failed = [&](const char* step) {
+        const int error = errno;
+        failure = Failed(Why::System, error, path, step);
+        return nullptr;
+    };
     // A socket file is either served by a live reader (refuse the name) or
     // left by one that died (remove it, or bind would fail for ever).
     struct stat st {};
     if (lstat(path.c_str(), &st) == 0) {
         if (!S_ISSOCK(st.st_mode)) {
+            failure = Failed(Why::NotASocket, EEXIST, path, FileKind(st.st_mode));
             return nullptr;
         }
         const int probe = ConnectTo(*addr);
         if (probe >= 0) {
+            // The kernel tells who listens there (as it was when it listened).
+            failure = Failed(Why::InUse, EADDRINUSE, path);
+            ucred cred {};
+            socklen_t len = sizeof cred;
+            if (getsockopt(probe, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.pid > 0) {
+                failure.peerPid = cred.pid;
+                failure.peerUid = cred.uid;
+            }
             close(probe);
             return nullptr;
         }
-        if (errno != ECONNREFUSED) {
+        if (errno == EAGAIN) {
+            // A live reader whose queue of writers is full.
+            failure = Failed(Why::InUse, EADDRINUSE, path);
             return nullptr;
         }
+        if (errno != ECONNREFUSED) {
+            return failed("connecting to the socket already there");
+        }
         unlink(path.c_str());
+    } else if (errno != ENOENT) {
+        return failed("looking at the name");
     }
     auto listener = std::make_shared<Listener>();
     listener->path = path;
     listener->fd = AboveStandard(socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (listener->fd < 0) {
-        return nullptr;
+        return failed("making a socket");
     }
     if (bind(listener->fd, reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) != 0) {
-        return nullptr;
+        return failed("binding the socket to the name");
     }
-    if (chmod(path.c_str(), 0600) != 0 || listen(listener->fd, SOMAXCONN) != 0 || lstat(path.c_str(), &st) != 0) {
+    const char* step = nullptr;
+    if (chmod(path.c_str(), 0600) != 0) {
+        step = "closing the socket to other users (mode 0600)";
+    } else if (listen(listener->fd, SOMAXCONN) != 0) {
+        step = "listening on the socket";
+    } else if (lstat(path.c_str(), &st) != 0) {
+        step = "looking at the socket made";
+    }
+    if (step != nullptr) {
+        const int error = errno;
         unlink(path.c_str());
+        failure = Failed(Why::System, error, path, step);
         return nullptr;
     }
     listener->dev = st.st_dev;
@@ -284,21 +386,35 @@ std::shared_ptr<CPipe::Listener> CPipe::BindListener(const std::string& path)
 
 int CPipe::CreateServerPipe(const char* name, uint32_t)
 {
-    const auto path = PipePath(name);
-    if (!path) {
-        return 0;
+    sCreateFailure failure;
+    const int handle = MakeServerPipe(name, failure);
+    t_lastCreateFailure = handle != 0 ? sCreateFailure {} : std::move(failure);
+    if (handle == 0) {
+        errno = t_lastCreateFailure.error;
     }
+    return handle;
+}
+
+int CPipe::MakeServerPipe(const char* name, sCreateFailure& failure)
+{
+    std::optional<std::string> path;
     try {
+        path = PipePath(name, &failure);
+        if (!path) {
+            return 0;
+        }
         auto ep = std::make_shared<Endpoint>();
         ep->reader = true;
         ep->wakeFd = AboveStandard(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
         if (ep->wakeFd < 0) {
+            const int error = errno;
+            failure = Failed(Why::System, error, *path, "making its wake handle");
             return 0;
         }
         std::lock_guard guard(m_lock);
         Name& entry = m_names[name];
         if (!entry.listener) {
-            entry.listener = BindListener(*path);
+            entry.listener = BindListener(*path, failure);
             if (!entry.listener) {
                 m_names.erase(name);
                 return 0;
@@ -308,8 +424,57 @@ int CPipe::CreateServerPipe(const char* name, uint32_t)
         ++entry.instances;
         return AddLocked(ep);
     } catch (const std::bad_alloc&) {
+        // Nothing more is asked of the memory here: the path, when known, moves in.
+        failure.why = Why::System;
+        failure.error = ENOMEM;
+        failure.detail.clear();
+        if (path) {
+            failure.path = std::move(*path);
+        }
         return 0;
     }
+}
+
+CPipe::sCreateFailure CPipe::LastCreateFailure()
+{
+    return t_lastCreateFailure;
+}
+
+std::optional<CPipe::sCreateFailure> CPipe::PathProblem(const char* name)
+{
+    sCreateFailure failure;
+    if (PipePath(name, &failure)) {
+        return std::nullopt;
+    }
+    return failure;
+}
+
+std::string CPipe::sCreateFailure::Text() const
+{
+    switch (why) {
+    case eWhy::None:
+        break;
+    case eWhy::BadName:
+        return "it is no pipe name (1 to 100 letters, digits, '_' or '-')";
+    case eWhy::NoRuntimeFolder:
+        return "the runtime folder cannot be used" + (detail.empty() ? std::string() : ": " + detail);
+    case eWhy::PathTooLong:
+        return "the path is " + std::to_string(path.size()) + " bytes long, and a socket path holds at most " +
+               std::to_string(kMaxPathLength) + "; set XDG_RUNTIME_DIR to a folder at least " +
+               std::to_string(path.size() - std::min(path.size(), kMaxPathLength)) + " bytes shorter";
+    case eWhy::InUse: {
+        std::string who = "another program";
+        if (peerPid > 0 && peerUid) {
+            who += " (pid " + std::to_string(peerPid) + ", user " + UserName(*peerUid) + ")";
+        }
+        return who + " serves it; end that program, or remove the socket";
+    }
+    case eWhy::NotASocket:
+        return (detail.empty() ? std::string("a file") : detail) + " is there, not a socket; move it aside";
+    case eWhy::System:
+        return (detail.empty() ? std::string("making it") : detail) + " failed: " + std::strerror(error);
+    }
+    return "it was made";
 }
 
 bool CPipe::Accept(Endpoint& ep, int timeoutMs)

@@ -2,10 +2,12 @@
 // One-way message pipes between local processes of the same user, on
 // AF_UNIX SOCK_SEQPACKET sockets named after the pipe in the runtime folder.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -33,6 +35,35 @@ inline constexpr uint32_t kPipeBufferSize = 3040;
 class CPipe
 {
 public:
+    // Why CreateServerPipe made no pipe.
+    struct sCreateFailure
+    {
+        enum class eWhy
+        {
+            None,             // the pipe was made
+            BadName,          // not a pipe name
+            NoRuntimeFolder,  // detail: why the folder cannot be used
+            PathTooLong,      // the path passes kMaxPathLength
+            InUse,            // another live process serves the name
+            NotASocket,       // detail: what is there in its place
+            System,           // detail: the step that failed; error says why
+        };
+        eWhy why = eWhy::None;
+        std::string path;              // the socket's path; the name alone when there is no folder
+        std::string detail;
+        pid_t peerPid = 0;             // InUse: the serving process, when the kernel told it
+        std::optional<uid_t> peerUid;  // InUse: its user, likewise
+        int error = 0;                 // the errno CreateServerPipe left
+
+        // Why, in words with what mends it, as the line a user reads ends:
+        // "the path is 121 bytes long, and a socket path holds at most 107; ...".
+        [[nodiscard]] std::string Text() const;
+    };
+
+    // The longest path a pipe's socket may have (a socket address holds 108
+    // bytes with the closing zero).
+    static constexpr std::size_t kMaxPathLength = 107;
+
     // The process-wide instance, built on first use and kept to the end of
     // the process (threads may still use it while the process exits).
     static CPipe& GetInstance();
@@ -47,8 +78,16 @@ public:
     // one, so the next takes those waiting. A socket file left by a dead
     // process is removed; a name another live process reads is refused.
     // bufferSize is accepted for the callers' sake: every pipe carries
-    // messages up to kPipeMaxMessage. Returns the handle, 0 on failure.
+    // messages up to kPipeMaxMessage. Returns the handle, 0 on failure, with
+    // errno and LastCreateFailure saying why.
     virtual int CreateServerPipe(const char* name, uint32_t bufferSize);
+    // Why the calling thread's last CreateServerPipe made no pipe (eWhy::None
+    // after one that made it). Kept per thread, as errno is.
+    static sCreateFailure LastCreateFailure();
+    // What keeps pipe `name` from having a socket here for its name or path
+    // alone (a bad name, no runtime folder, a path too long), as
+    // CreateServerPipe would fail; nothing when its path fits. Makes nothing.
+    static std::optional<sCreateFailure> PathProblem(const char* name);
     // Waits without a time limit until a writer of the same user has opened
     // the pipe; a writer that opened it before the wait counts. Writers of
     // another user are refused and the wait goes on. True when connected;
@@ -126,7 +165,9 @@ private:
     PipeReadResult Read(int pipe, void* buffer, uint32_t size, uint32_t* bytesRead, int timeoutMs);
     // timeoutMs: -1 waits for room as long as it takes, 0 never waits.
     int Write(int pipe, const void* data, uint32_t length, int timeoutMs);
-    std::shared_ptr<Listener> BindListener(const std::string& path);
+    // The bound socket at `path`, or nullptr with `failure` saying why.
+    std::shared_ptr<Listener> BindListener(const std::string& path, sCreateFailure& failure);
+    int MakeServerPipe(const char* name, sCreateFailure& failure);
 
     std::mutex m_lock;
     std::map<int, std::shared_ptr<Endpoint>> m_endpoints;  // guarded by m_lock

@@ -4,6 +4,7 @@
 #include "DeviceServerModule/CHalvexApp.h"
 
 #include <filesystem>
+#include <cstdio>
 #include <functional>
 #include <fstream>
 #include <future>
@@ -12,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include <pwd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -279,6 +283,82 @@ TEST_F(HalvexAppTest, ARuntimeFolderThatCannotHoldTheLockIsNamed)
     if (unstaged) {
         HALVEX_SKIP_OR_FAIL("another user's folder needs root to stage");
     }
+}
+
+// A pipe the server cannot make ends it with a line that names the pipe and
+// why, on its standard error and so in its log, where the clients find it as
+// the reason of its run; it serves no one and says nothing as if it did. A
+// runtime folder that leaves room for the registration pipe but not for a
+// client's own pipe fails alike at start, not at every registration later.
+TEST_F(HalvexAppTest, APipeItCannotMakeEndsItWithALineSayingWhy)
+{
+    const std::string base = m_runtime.Path() + "/";
+    // A folder whose pipe `name` has a path of `length` bytes (the lock file and the log may be longer).
+    const auto folderFor = [&](std::size_t length, const std::string& name) {
+        return base + std::string(length - base.size() - 1 - name.size(), 'r');
+    };
+    const std::string longest = CDeviceServerIPC::LongestClientPipeName();
+    ASSERT_EQ(longest, "ClientReadPipe2147483647Svr");
+    const passwd* me = ::getpwuid(::geteuid());
+    ASSERT_NE(me, nullptr);
+    int other = -1;
+    const struct {
+        const char* what;
+        std::string folder;
+        std::string pipe;        // the pipe named
+        std::function<void()> make;
+        std::string why;
+        bool socketStays;        // a socket is left at the registration pipe's name
+    } kCases[] = {
+        {"the registration pipe's path too long", folderFor(121, ipc::kDefaultPipeName), ipc::kDefaultPipeName, [] {},
+         "the path is 121 bytes long, and a socket path holds at most 107; set XDG_RUNTIME_DIR to a folder at least 14 "
+         "bytes shorter", false},
+        {"a client's pipe path too long", folderFor(110, longest), longest, [] {},
+         "the path is 110 bytes long, and a socket path holds at most 107; set XDG_RUNTIME_DIR to a folder at least 3 "
+         "bytes shorter", false},
+        {"another program serves the registration pipe", base + "halvex", ipc::kDefaultPipeName,
+         [&] {
+             ASSERT_TRUE(CRuntimeDir::Get());
+             other = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+             sockaddr_un addr{};
+             addr.sun_family = AF_UNIX;
+             std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s/%s", (base + "halvex").c_str(), ipc::kDefaultPipeName);
+             ASSERT_EQ(::bind(other, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+             ASSERT_EQ(::listen(other, 4), 0);
+         },
+         "another program (pid " + std::to_string(::getpid()) + ", user " + me->pw_name +
+             ") serves it; end that program, or remove the socket", true},
+    };
+    pcap.devices = {{"eth0", "", true, Mac({0x00, 0x1B, 0x21, 0x0A, 0x00, 0x01}), true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        CRuntimeDir::SetOverride(c.folder);
+        c.make();
+        const std::string path = CDeviceServerLog::Path();
+        ASSERT_EQ(path, c.folder + "/Halvex.log");
+        const std::string line =
+            "Halvex cannot serve: its pipe " + c.folder + "/" + c.pipe + " cannot be made: " + c.why;
+        CDeviceServerLog log;
+        ASSERT_TRUE(log.Open(path));
+        testing::internal::CaptureStderr();
+        int code = -1;
+        {
+            CStderrLog routed(log);
+            ASSERT_TRUE(routed.Installed());
+            CHalvexApp app(pcap, options);
+            code = app.Run(-1);
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(code, CHalvexApp::kExitCannotServe);
+        EXPECT_NE(code, CHalvexApp::kExitOk);
+        // Its start line, then this one, and nothing else.
+        EXPECT_TRUE(said.starts_with(std::string(CDeviceServerLog::kStartedLine) + " (pid ")) << said;
+        EXPECT_EQ(said.substr(said.find('\n') + 1), line + "\n");
+        EXPECT_EQ(CDeviceServerLog::ReadNoInterfaceReason(path), line);
+        // Its own registration pipe goes; another program's stays.
+        EXPECT_EQ(std::filesystem::exists(c.folder + "/" + ipc::kDefaultPipeName), c.socketStays);
+    }
+    ::close(other);
 }
 
 // Who may use the rights a start holds rests on who runs the file: its owner

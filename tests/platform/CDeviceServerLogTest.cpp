@@ -346,6 +346,7 @@ TEST_F(CDeviceServerLogTest, TheLatestRunsReason)
     const std::string started = "09:00:00.000 Halvex: started (pid 7) 02-03-2014 (mm-dd-yyyy)  09:00:00.000\n";
     const std::string none = "09:00:00.001 Halvex: no network interface could be opened: ";
     const std::string refused = "09:00:02.000 Halvex refuses to serve: every user may run it; run: chmod 0750 it\n";
+    const std::string cannot = "09:00:00.002 Halvex cannot serve: its pipe /run/x/DevSrvDefPipe cannot be made: in use\n";
     const struct {
         const char* what;
         std::string text;
@@ -358,6 +359,7 @@ TEST_F(CDeviceServerLogTest, TheLatestRunsReason)
         {"no start line", none + "orphan\n", std::nullopt},
         {"a refused start", started + none + "old\n" + refused, refused.substr(13, refused.size() - 14)},
         {"a start after a refused one", refused + started, std::nullopt},
+        {"a run that cannot serve", started + none + "no rights\n" + cannot, cannot.substr(13, cannot.size() - 14)},
         {"a line still being written", started + none + "half", std::nullopt},
         {"empty", "", std::nullopt},
     };

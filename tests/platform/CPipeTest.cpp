@@ -1,6 +1,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <numeric>
 #include <string>
 #include <thread>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -292,6 +294,66 @@ TEST_F(CPipeTest, LeftoverSocketFileAndLiveReader)
     const int other = BindRaw(live, true);  // another process serving the name
     EXPECT_EQ(m_pipe.CreateServerPipe(live.c_str(), kPipeBufferSize), 0);
     close(other);
+}
+
+// A pipe that cannot be made says why, in words that tell the user what to
+// mend: how far its path passes a socket path's limit, what is in its place,
+// or who serves it. The reason is the calling thread's, as errno is.
+TEST_F(CPipeTest, APipeThatCannotBeMadeSaysWhy)
+{
+    const std::string tooLong(100, 'L');
+    const std::string tooLongPath = m_runtime.Path() + "/" + tooLong;
+    ASSERT_GT(tooLongPath.size(), CPipe::kMaxPathLength);
+    const passwd* me = getpwuid(geteuid());
+    ASSERT_NE(me, nullptr);
+    int other = -1;
+    using Why = CPipe::sCreateFailure::eWhy;
+    const struct {
+        const char* what;
+        std::string name;
+        std::function<void(const std::string& path)> make;
+        Why why;
+        int error;
+        std::string text;
+    } kCases[] = {
+        {"a path too long", tooLong, [](const std::string&) {}, Why::PathTooLong, ENAMETOOLONG,
+         "the path is " + std::to_string(tooLongPath.size()) + " bytes long, and a socket path holds at most 107; set "
+         "XDG_RUNTIME_DIR to a folder at least " + std::to_string(tooLongPath.size() - 107) + " bytes shorter"},
+        {"a folder in its place", Name("Folder"), [](const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0700), 0); },
+         Why::NotASocket, EEXIST, "a folder is there, not a socket; move it aside"},
+        {"another program's socket", Name("Taken"), [&](const std::string&) { other = BindRaw(Name("Taken"), true); },
+         Why::InUse, EADDRINUSE,
+         "another program (pid " + std::to_string(getpid()) + ", user " + me->pw_name +
+             ") serves it; end that program, or remove the socket"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = m_runtime.Path() + "/" + c.name;
+        c.make(path);
+        errno = 0;
+        EXPECT_EQ(m_pipe.CreateServerPipe(c.name.c_str(), kPipeBufferSize), 0);
+        EXPECT_EQ(errno, c.error);
+        const CPipe::sCreateFailure failure = CPipe::LastCreateFailure();
+        EXPECT_EQ(failure.why, c.why);
+        EXPECT_EQ(failure.path, path);
+        EXPECT_EQ(failure.Text(), c.text);
+        // Only the path's length is known before anything is made.
+        const auto problem = CPipe::PathProblem(c.name.c_str());
+        EXPECT_EQ(problem.has_value(), c.why == Why::PathTooLong);
+        if (problem) {
+            EXPECT_EQ(problem->Text(), c.text);
+        }
+        // Another thread's own reason is untouched.
+        Why elsewhere = c.why;
+        std::thread([&] { elsewhere = CPipe::LastCreateFailure().why; }).join();
+        EXPECT_EQ(elsewhere, Why::None);
+    }
+    close(other);
+    const std::string name = Name("Made");
+    const int server = m_pipe.CreateServerPipe(name.c_str(), kPipeBufferSize);
+    ASSERT_NE(server, 0);
+    EXPECT_EQ(CPipe::LastCreateFailure().why, Why::None);
+    m_pipe.ClosePipe(server);
 }
 
 TEST_F(CPipeTest, PeerOfAnotherUserIsRefused)

@@ -186,18 +186,22 @@ TEST_F(LauncherTest, ConnectionFailuresCountAsAttempts)
     EXPECT_EQ(bridge.Boxes(), (std::vector<sMessageBox>{{"Failed to start Device Server.", "", eBoxIcon::None, false}}));
     EXPECT_FALSE(app.IsDeviceServerReady());
 
-    // A server that refused to serve said why in its log: the box passes it on.
+    // A server that refused to serve, or could not, said why in its log: the box passes it on.
     const std::string serverLog = CDeviceServerLog::Path();
-    const std::string refusal = "Halvex refuses to serve: /opt/zem/bin/Halvex holds the raw-frame rights, which serve "
-                                "only its owner (root) and the members of its group (root), and bob is neither; as "
-                                "root, run: chown bob:root /opt/zem/bin/Halvex";
-    std::ofstream(serverLog) << "09:00:00.001 Halvex: started (pid 10) 02-03-2014 (mm-dd-yyyy)  09:00:00.001\n"
-                             << "09:00:01.000 " << refusal << "\n";
-    bridge.Clear();
-    EXPECT_FALSE(launcher->LaunchDeviceServer());
-    const std::string text = "Failed to start Device Server.\n\n" + refusal + ".\n\nIts log: " + serverLog;
-    EXPECT_EQ(bridge.Boxes(), (std::vector<sMessageBox>{{text, "", eBoxIcon::None, false}}));
-    EXPECT_TRUE(LogHas(refusal));
+    for (const std::string line :
+         {"Halvex refuses to serve: /opt/zem/bin/Halvex holds the raw-frame rights, which serve only its owner (root) "
+          "and the members of its group (root), and bob is neither; as root, run: chown bob:root /opt/zem/bin/Halvex",
+          "Halvex cannot serve: its pipe /run/user/1000/halvex/DevSrvDefPipe cannot be made: another program (pid "
+          "4242, user bob) serves it; end that program, or remove the socket"}) {
+        SCOPED_TRACE(line);
+        std::ofstream(serverLog) << "09:00:00.001 Halvex: started (pid 10) 02-03-2014 (mm-dd-yyyy)  09:00:00.001\n"
+                                 << "09:00:01.000 " << line << "\n";
+        bridge.Clear();
+        EXPECT_FALSE(launcher->LaunchDeviceServer());
+        const std::string text = "Failed to start Device Server.\n\n" + line + ".\n\nIts log: " + serverLog;
+        EXPECT_EQ(bridge.Boxes(), (std::vector<sMessageBox>{{text, "", eBoxIcon::None, false}}));
+        EXPECT_TRUE(LogHas(line));
+    }
 }
 
 TEST_F(LauncherTest, RelaunchesRunOneAtATimeAndALossDuringOneGivesOneMore)
