@@ -1,8 +1,5 @@
 // ZEM, the desktop program for the powerline adapters of this computer.
 
-#include <cstdio>
-#include <cstdlib>
-
 #include <QApplication>
 
 #include "CZEMShell.h"
@@ -12,28 +9,12 @@
 #include "core/CWinLog.h"
 #include "core/CZEMApp.h"
 #include "devicelogic/logic/CZEMLogicWrapper.h"
+#include "platform/Display.h"
 #include "platform/PcapVersion.h"
-
-namespace {
-
-bool HasDisplay()
-{
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-        const char* value = std::getenv(name);
-        if (value != nullptr && value[0] != '\0') {
-            return true;
-        }
-    }
-    return false;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
-    if (!HasDisplay()) {
-        std::fprintf(stderr, "ZEM needs a graphical display (X11 or Wayland). Without one, the console test "
-                             "runner Quillon reaches the same devices.\n");
+    if (!CheckDisplay(kProgramName, "Without one, the console test runner Quillon reaches the same devices.")) {
         return 1;
     }
     QApplication qt(argc, argv);

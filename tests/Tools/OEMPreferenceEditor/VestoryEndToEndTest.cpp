@@ -23,6 +23,7 @@
 #include "Tools/OEMPreferenceEditor/OEMPrefs.h"
 #include "fixtures/FileBytes.h"
 #include "fixtures/TempDataHome.h"
+#include "fixtures/TempFolder.h"
 #include "fixtures/TestEnv.h"
 #include "fixtures/XcbWindows.h"
 
@@ -95,6 +96,10 @@ TEST(VestoryEndToEndTest, ShowsItsWindowAndClosesWithoutSaving)
     const auto path = home.DataFolder() / "OEMPrefs.dat";
     WriteBytes(path, before);
 
+    // A runtime folder of its own (0700), where Qt looks for one as it starts.
+    TempFolder runtime("vestory-runtime");
+    ASSERT_TRUE(runtime.Ok());
+    setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     Child vestory(program);
     ASSERT_GT(vestory.Pid(), 0);

@@ -143,8 +143,12 @@ protected:
         prefs.showOnlyActive = 0;
         ASSERT_TRUE(COEMPrefsFile::Write((m_home.DataFolder() / "OEMPrefs.dat").string(), prefs));
 
-        // The device server ZEM starts takes its runtime folder from the environment.
+        // The device server ZEM starts takes its runtime folder from the
+        // environment; the program's own (see QtTestMain) comes back after.
         ASSERT_TRUE(m_runtime.Ok());
+        if (const char* before = getenv("XDG_RUNTIME_DIR")) {
+            m_runtimeBefore = before;
+        }
         setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
 
         sShellOptions options;
@@ -181,7 +185,11 @@ protected:
     void TearDown() override
     {
         m_zem.reset();
-        unsetenv("XDG_RUNTIME_DIR");
+        if (m_runtimeBefore) {
+            setenv("XDG_RUNTIME_DIR", m_runtimeBefore->c_str(), 1);
+        } else {
+            unsetenv("XDG_RUNTIME_DIR");
+        }
         m_ap.reset();
         m_sim.Stop();
     }
@@ -227,6 +235,7 @@ protected:
     std::optional<apsim::ApSimProcess> m_ap;
     TempDataHome m_home;
     TempRuntimeDir m_runtime{TempRuntimeDir::Layout::Xdg};
+    std::optional<std::string> m_runtimeBefore;
     std::atomic<int> m_timeOfDay{kMorning};  // read by the history on the program's threads
     std::optional<ZemInNamespace> m_zem;
 };

@@ -1,0 +1,86 @@
+// scripts/fuzz checks its arguments before anything is set up or built: a
+// copy of it runs in a tree of its own whose set-up only leaves a mark, over
+// a corpus of two targets.
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fixtures/TempFolder.h"
+#include "platform/RunProgram.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr const char* kUsage =
+    "usage: scripts/fuzz [seconds] [target...]\n"
+    "       seconds: a positive whole number up to 999999999 (default 60); targets: every one when none is named\n";
+
+class FuzzScriptTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_tree.Ok());
+        const fs::path top = m_tree.Path();
+        fs::create_directories(top / "scripts");
+        fs::copy_file(fs::path(HALVEX_SOURCE_DIR) / "scripts/fuzz", top / "scripts/fuzz");
+        // The set-up runs first once the arguments pass; here it stops the script there.
+        std::ofstream(top / "scripts/setup") << "#!/bin/sh\ntouch \"$(dirname \"$0\")/../setup-ran\"\nexit 3\n";
+        fs::permissions(top / "scripts/setup", fs::perms::owner_all);
+        for (const char* target : {"alpha", "beta"}) {
+            fs::create_directories(top / "fuzz/corpus" / target);
+        }
+    }
+
+    TempFolder m_tree{"fuzz-script"};
+};
+
+TEST_F(FuzzScriptTest, BadArgumentsAreToldBeforeSetUpAndGoodOnesPass)
+{
+    const std::string notSeconds = "fuzz: the seconds come first, a positive whole number up to 999999999; ";
+    const std::string noTarget = "fuzz: no target \"gamma\"; the targets are: alpha beta\n";
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string output;
+    } kCases[] = {
+        // A target where the seconds belong, which libFuzzer would run without end.
+        {{"beta"}, 2, notSeconds + "\"beta\" is not one\n      to fuzz beta for 60 s: scripts/fuzz 60 beta\n" + kUsage},
+        {{"0", "alpha"}, 2, notSeconds + "\"0\" is not one\n" + kUsage},
+        {{"1.5"}, 2, notSeconds + "\"1.5\" is not one\n" + kUsage},
+        {{"-20"}, 2, notSeconds + "\"-20\" is not one\n" + kUsage},
+        {{""}, 2, notSeconds + "\"\" is not one\n" + kUsage},
+        {{"60", "gamma"}, 2, noTarget},
+        {{"60", "alpha", "gamma"}, 2, noTarget},
+        {{"--help"}, 0, kUsage},
+        // Accepted: on to the set-up.
+        {{}, 3, ""},
+        {{"010", "beta", "alpha"}, 3, ""},
+    };
+    const fs::path mark = fs::path(m_tree.Path()) / "setup-ran";
+    for (const auto& c : kCases) {
+        std::string shown;
+        for (const std::string& arg : c.args) {
+            shown += " [" + arg + "]";
+        }
+        SCOPED_TRACE("scripts/fuzz" + shown);
+        fs::remove(mark);
+        std::vector<std::string> argv{m_tree.Path() + "/scripts/fuzz"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const sRunResult run = RunProgram(argv, 60s);   // generous: a guard against a hang
+        EXPECT_EQ(run.status, eRunStatus::Exited);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.output, c.output);
+        EXPECT_EQ(fs::exists(mark), c.exitCode == 3);
+        EXPECT_FALSE(fs::exists(fs::path(m_tree.Path()) / "build"));
+    }
+}
+
+} // namespace
