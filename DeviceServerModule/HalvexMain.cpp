@@ -7,8 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include <grp.h>
-#include <pwd.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -18,35 +16,12 @@
 #include "DeviceServerModule/Privileges.h"
 #include "DeviceServerModule/ProgramFile.h"
 #include "DeviceServerModule/RightsTexts.h"
+#include "platform/AccountNames.h"
 #include "platform/CDeviceServerLog.h"
 #include "platform/CRuntimeDir.h"
 #include "platform/StdDescriptors.h"
 
 namespace {
-
-// The name of a user (getpwuid_r) or group (getgrgid_r), or the number where
-// it has none.
-template <class Entry, class Id>
-std::string NameOf(Id id, int (*lookUp)(Id, Entry*, char*, size_t, Entry**), char* Entry::*name)
-{
-    Entry entry{};
-    Entry* found = nullptr;
-    char buffer[4096];
-    if (lookUp(id, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr) {
-        return found->*name;
-    }
-    return std::to_string(id);
-}
-
-std::string UserName(uid_t uid)
-{
-    return NameOf(uid, &::getpwuid_r, &passwd::pw_name);
-}
-
-std::string GroupName(gid_t gid)
-{
-    return NameOf(gid, &::getgrgid_r, &group::gr_name);
-}
 
 // The names a refusal gives: the user who runs the program, and the owner
 // and group of the file it runs. Looked up only for a refusal: a directory
@@ -72,7 +47,7 @@ int main()
         return CHalvexApp::kExitRefused;
     }
     // Read before the ambient set is cleared below; judged once the log is open.
-    const sRawFrameRightsFacts rights = ReadRawFrameRightsFacts();
+    const sRawFrameRightsFacts rights = ReadRawFrameRightsFacts(program);
 
     // Started by a client, standard error is /dev/null: what the program
     // reports is kept in its log in the runtime folder as well, the line on

@@ -35,10 +35,8 @@
 #include <optional>
 #include <vector>
 
-#include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/prctl.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -108,7 +106,7 @@ bool StartedSetuidOrSetgid()
     return ::getuid() != ::geteuid() || ::getgid() != ::getegid();
 }
 
-sRawFrameRightsFacts ReadRawFrameRightsFacts()
+sRawFrameRightsFacts ReadRawFrameRightsFacts(const sProgramFile& program)
 {
     sRawFrameRightsFacts facts;
     facts.user = ::getuid();
@@ -135,25 +133,20 @@ sRawFrameRightsFacts ReadRawFrameRightsFacts()
         facts.rightsFromSession = facts.rightsHeld && fromSession;
     }
 
-    // The very file this process runs, looked at through one descriptor.
-    const int exe = ::open("/proc/self/exe", O_PATH | O_CLOEXEC);
-    if (exe < 0) {
+    // The very file this process runs, as ReadProgramFile looked at it (its
+    // inode, not a path). Its security attribute is read through the link
+    // that always reaches that inode, which needs no read right on the file
+    // (mode 0711 works).
+    if (!program.known) {
         return facts;
     }
-    struct stat st {};
-    if (::fstat(exe, &st) == 0) {
-        // The descriptor's own link reaches the inode even where the file
-        // cannot be read (mode 0711); security attributes need no read right.
-        const std::string self = "/proc/self/fd/" + std::to_string(exe);
-        const ssize_t size = ::getxattr(self.c_str(), "security.capability", nullptr, 0);
-        if (size >= 0 || errno == ENODATA || errno == ENOTSUP) {
-            facts.fileKnown = true;
-            facts.fileOwner = st.st_uid;
-            facts.fileGroup = st.st_gid;
-            facts.fileCarriesRights = size > 0;
-        }
+    const ssize_t size = ::getxattr("/proc/self/exe", "security.capability", nullptr, 0);
+    if (size >= 0 || errno == ENODATA || errno == ENOTSUP) {
+        facts.fileKnown = true;
+        facts.fileOwner = program.owner;
+        facts.fileGroup = program.group;
+        facts.fileCarriesRights = size > 0;
     }
-    ::close(exe);
     return facts;
 }
 

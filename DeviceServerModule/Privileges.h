@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "DeviceServerModule/ProgramFile.h"
 #include "DeviceServerModule/RawFrameRights.h"
 
 // True when the program runs setuid or setgid (its effective user or group is
@@ -28,6 +29,7 @@
 [[nodiscard]] bool HoldsRawFrameRights();
 
 // The facts JudgeRawFrameRights rests on, read from this process and the
-// file it runs (its open inode, not a path, which could name another file by
-// now). Read before RestrictPrivileges, which clears the ambient set.
-[[nodiscard]] sRawFrameRightsFacts ReadRawFrameRightsFacts();
+// file it runs (`program`, as ReadProgramFile read it: its inode, not a
+// path, which could name another file by now). Read before
+// RestrictPrivileges, which clears the ambient set.
+[[nodiscard]] sRawFrameRightsFacts ReadRawFrameRightsFacts(const sProgramFile& program);

@@ -22,8 +22,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 #include <linux/sockios.h>
-#include <pwd.h>
 
+#include "AccountNames.h"
 #include "CRuntimeDir.h"
 
 namespace {
@@ -114,24 +114,6 @@ const char* FileKind(mode_t mode)
     default:
         return "a file";
     }
-}
-
-// The name of user `uid`, or "uid N" when it has none that can be read.
-std::string UserName(uid_t uid)
-{
-    const long hint = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(hint > 0 ? static_cast<std::size_t>(hint) : 1024);
-    passwd entry {};
-    passwd* found = nullptr;
-    int rc;
-    while ((rc = getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
-           buffer.size() < (std::size_t {1} << 20)) {
-        buffer.resize(buffer.size() * 2);
-    }
-    if (rc == 0 && found != nullptr && found->pw_name != nullptr && found->pw_name[0] != '\0') {
-        return found->pw_name;
-    }
-    return "uid " + std::to_string(uid);
 }
 
 // Pipe sockets never take descriptors 0-2, even if a program started with

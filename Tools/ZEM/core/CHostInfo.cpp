@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include <pwd.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
 #include "CUtilities.h"
+#include "platform/AccountNames.h"
 #include "platform/FileIO.h"
 
 namespace {
@@ -65,17 +65,8 @@ sHostFactSources sHostFactSources::System()
         }
         return std::string(name);
     };
-    s.userName = [] {
-        const uid_t uid = geteuid();
-        std::vector<char> buffer(16384);
-        passwd entry{};
-        passwd* found = nullptr;
-        if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-            found->pw_name != nullptr) {
-            return std::string(found->pw_name);
-        }
-        return std::to_string(uid);  // a user without a name: its number
-    };
+    // A user without a name: its number.
+    s.userName = [] { return UserName(geteuid()); };
     s.machine = [] { return UnameField(&utsname::machine); };
     s.kernelRelease = [] { return UnameField(&utsname::release); };
     s.processors = [] { return sysconf(_SC_NPROCESSORS_ONLN); };
