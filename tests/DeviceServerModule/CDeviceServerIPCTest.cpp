@@ -758,8 +758,8 @@ TEST_F(DeviceServerIPCTest, AStopBetweenTwoWaitsEndsTheAcceptLoop)
 // that is enough for every pipe: the shortening the longest pipe it makes
 // for a client needs, told before anything of the registration pipe or of
 // the folder itself. One byte less is not enough; that much is, and the
-// server serves. XDG_RUNTIME_DIR of 89 bytes once made it ask for 3 bytes,
-// and at 86 for 14 more.
+// server serves. XDG_RUNTIME_DIR of 89 bytes leaves no room for the
+// registration pipe either, of 86 bytes room for it alone.
 TEST_F(DeviceServerIPCTest, AFolderTooLongForItsPipesAsksOnceForEnough)
 {
     const std::string longest = CDeviceServerIPC::LongestClientPipeName();
