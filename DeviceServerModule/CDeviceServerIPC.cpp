@@ -154,16 +154,20 @@ std::string CDeviceServerIPC::LongestClientPipeName()
 
 int CDeviceServerIPC::AcceptClients()
 {
-    // The pipes come before capture. A runtime folder whose path leaves room
-    // for the registration pipe but not for a client's own pipe would fail
-    // every registration later: it fails the start the same way, naming
-    // the longest such pipe.
-    m_pipeFailure.reset();
-    int instance = m_pipe.CreateServerPipe(ipc::kDefaultPipeName, ipc::kPipeBufferSize);
-    if (instance == 0) {
-        m_pipeFailure = CPipe::LastCreateFailure();
-    } else {
-        m_pipeFailure = CPipe::PathProblem(LongestClientPipeName().c_str());
+    // The pipes come before capture. Every pipe lies in one folder, and a
+    // client's server pipe has the longest name: its path is checked first,
+    // so a folder too long for any of them fails the start once, naming
+    // that pipe and a shortening that is enough for all of them (not the
+    // registration pipe's, and then every registration's later).
+    m_pipeFailure = CPipe::PathProblem(LongestClientPipeName().c_str());
+    const bool tooLong = m_pipeFailure && m_pipeFailure->why == CPipe::sCreateFailure::eWhy::PathTooLong;
+    int instance = 0;
+    if (!tooLong) {
+        // Anything else about the folder is told of the registration pipe.
+        instance = m_pipe.CreateServerPipe(ipc::kDefaultPipeName, ipc::kPipeBufferSize);
+        if (instance == 0) {
+            m_pipeFailure = CPipe::LastCreateFailure();
+        }
     }
     if (m_pipeFailure || m_wrapper.Initialize() != 0) {
         if (instance != 0) {

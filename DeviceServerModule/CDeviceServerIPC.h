@@ -57,8 +57,9 @@ public:
     // Makes the registration pipe, starts capture, then takes registrations
     // until DisconnectDefaultPipe or StopAll. A failed accept never ends it:
     // it is logged and tried again after a pause. kPipeNotMade, before
-    // capture starts, when the registration pipe cannot be made or the
-    // longest pipe it would make for a client could have no socket
+    // capture starts, when the longest pipe it would make for a client
+    // could have no socket, which it tells before anything of the
+    // registration pipe, or the registration pipe cannot be made
     // (PipeFailure says which and why); -1 when capture could not start;
     // else 0.
     int AcceptClients();

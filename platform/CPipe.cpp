@@ -85,6 +85,11 @@ std::optional<std::string> PipePath(const char* name, Failure* failure = nullptr
     if (!ValidPipeName(name)) {
         return fail(Failed(Why::BadName, EINVAL, {}));
     }
+    // A path too long for the folder chosen is told first: a shorter folder,
+    // which it needs anyway, replaces that folder with whatever is wrong with it.
+    if (std::string chosen = CRuntimeDir::Chosen() + "/" + name; chosen.size() > CPipe::kMaxPathLength) {
+        return fail(Failed(Why::PathTooLong, ENAMETOOLONG, std::move(chosen)));
+    }
     const auto dir = CRuntimeDir::Get();
     if (!dir) {
         return fail(Failed(Why::NoRuntimeFolder, ENOENT, CRuntimeDir::Chosen() + "/" + name, CRuntimeDir::Problem()));
@@ -114,6 +119,13 @@ const char* FileKind(mode_t mode)
     default:
         return "a file";
     }
+}
+
+// Who may remove another user's socket: the runtime folder is always this
+// user's own, and removing a name needs only the folder's write right.
+std::string OwnersRemoval(bool anotherUser)
+{
+    return anotherUser ? ", which this user may do as the runtime folder's owner" : "";
 }
 
 // Pipe sockets never take descriptors 0-2, even if a program started with
@@ -313,23 +325,32 @@ std::shared_ptr<CPipe::Listener> CPipe::BindListener(const std::string& path, sC
             failure = Failed(Why::NotASocket, EEXIST, path, FileKind(st.st_mode));
             return nullptr;
         }
+        // A socket that is served, or that this user may not reach, stays:
+        // the text names its user, and what this user may do about it.
+        const auto refuse = [&](Why why, int error, uid_t uid) {
+            failure = Failed(why, error, path);
+            failure.peerUid = uid;
+            failure.anotherUser = uid != geteuid();
+            return nullptr;
+        };
         const int probe = ConnectTo(*addr);
         if (probe >= 0) {
             // The kernel tells who listens there (as it was when it listened).
-            failure = Failed(Why::InUse, EADDRINUSE, path);
             ucred cred {};
             socklen_t len = sizeof cred;
-            if (getsockopt(probe, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.pid > 0) {
-                failure.peerPid = cred.pid;
-                failure.peerUid = cred.uid;
-            }
+            const bool told = getsockopt(probe, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.pid > 0;
             close(probe);
+            refuse(Why::InUse, EADDRINUSE, told ? cred.uid : st.st_uid);
+            failure.peerPid = told ? cred.pid : 0;
             return nullptr;
         }
         if (errno == EAGAIN) {
-            // A live reader whose queue of writers is full.
-            failure = Failed(Why::InUse, EADDRINUSE, path);
-            return nullptr;
+            // A live reader whose queue of writers is full: the socket's owner serves it.
+            return refuse(Why::InUse, EADDRINUSE, st.st_uid);
+        }
+        if (errno == EACCES) {
+            // Its mode keeps this user out, so whether it is served is unknown.
+            return refuse(Why::NoAccess, EACCES, st.st_uid);
         }
         if (errno != ECONNREFUSED) {
             return failed("connecting to the socket already there");
@@ -445,11 +466,20 @@ std::string CPipe::sCreateFailure::Text() const
                std::to_string(kMaxPathLength) + "; set XDG_RUNTIME_DIR to a folder at least " +
                std::to_string(path.size() - std::min(path.size(), kMaxPathLength)) + " bytes shorter";
     case eWhy::InUse: {
-        std::string who = "another program";
-        if (peerPid > 0 && peerUid) {
-            who += " (pid " + std::to_string(peerPid) + ", user " + UserName(*peerUid) + ")";
+        std::string who;
+        if (peerPid > 0) {
+            who = "pid " + std::to_string(peerPid);
         }
-        return who + " serves it; end that program, or remove the socket";
+        if (peerUid) {
+            who += (who.empty() ? "user " : ", user ") + UserName(*peerUid);
+        }
+        return "another program" + (who.empty() ? std::string() : " (" + who + ")") +
+               " serves it; end that program, or remove the socket" + OwnersRemoval(anotherUser);
+    }
+    case eWhy::NoAccess: {
+        const std::string user = "user " + (peerUid ? UserName(*peerUid) : std::string("unknown"));
+        return "a socket of " + user + " is there, which this user may not connect to; if a program of " + user +
+               " serves it, end that program; or remove the socket" + OwnersRemoval(true);
     }
     case eWhy::NotASocket:
         return (detail.empty() ? std::string("a file") : detail) + " is there, not a socket; move it aside";

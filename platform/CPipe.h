@@ -45,6 +45,7 @@ public:
             NoRuntimeFolder,  // detail: why the folder cannot be used
             PathTooLong,      // the path passes kMaxPathLength
             InUse,            // another live process serves the name
+            NoAccess,         // another user's socket, which this user may not connect to
             NotASocket,       // detail: what is there in its place
             System,           // detail: the step that failed; error says why
         };
@@ -52,7 +53,8 @@ public:
         std::string path;              // the socket's path; the name alone when there is no folder
         std::string detail;
         pid_t peerPid = 0;             // InUse: the serving process, when the kernel told it
-        std::optional<uid_t> peerUid;  // InUse: its user, likewise
+        std::optional<uid_t> peerUid;  // InUse: its user, else the socket's owner; NoAccess: the socket's owner
+        bool anotherUser = false;      // InUse, NoAccess: that user is not this one
         int error = 0;                 // the errno CreateServerPipe left
 
         // Why, in words with what mends it, as the line a user reads ends:
@@ -76,7 +78,8 @@ public:
     // accepted find their pipe closed. A server that takes writers one
     // after another makes its next instance before it closes the current
     // one, so the next takes those waiting. A socket file left by a dead
-    // process is removed; a name another live process reads is refused.
+    // process is removed; a name another live process reads, or whose
+    // socket this user may not connect to, is refused and left in place.
     // bufferSize is accepted for the callers' sake: every pipe carries
     // messages up to kPipeMaxMessage. Returns the handle, 0 on failure, with
     // errno and LastCreateFailure saying why.
@@ -85,8 +88,10 @@ public:
     // after one that made it). Kept per thread, as errno is.
     static sCreateFailure LastCreateFailure();
     // What keeps pipe `name` from having a socket here for its name or path
-    // alone (a bad name, no runtime folder, a path too long), as
-    // CreateServerPipe would fail; nothing when its path fits. Makes nothing.
+    // alone (a bad name, a path too long, no runtime folder: a path too long
+    // for the folder chosen is told before any fault of that folder, which
+    // a shorter one replaces anyway), as CreateServerPipe would fail;
+    // nothing when its path fits. Makes nothing.
     static std::optional<sCreateFailure> PathProblem(const char* name);
     // Waits without a time limit until a writer of the same user has opened
     // the pipe; a writer that opened it before the wait counts. Writers of

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -26,6 +27,7 @@
 #include "fixtures/FolderEntries.h"
 #include "fixtures/TempRuntimeDir.h"
 #include "fixtures/TextSearch.h"
+#include "platform/CRuntimeDir.h"
 
 namespace {
 
@@ -750,6 +752,53 @@ TEST_F(DeviceServerIPCTest, AStopBetweenTwoWaitsEndsTheAcceptLoop)
         EXPECT_EQ(ended, child) << "the accept loop went on after the stop request";
         EXPECT_TRUE(ended != child || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
     }
+}
+
+// A runtime folder too long for its pipes fails the start with one answer
+// that is enough for every pipe: the shortening the longest pipe it makes
+// for a client needs, told before anything of the registration pipe or of
+// the folder itself. One byte less is not enough; that much is, and the
+// server serves. XDG_RUNTIME_DIR of 89 bytes leaves no room for the
+// registration pipe either, of 86 bytes room for it alone.
+TEST_F(DeviceServerIPCTest, AFolderTooLongForItsPipesAsksOnceForEnough)
+{
+    const std::string longest = CDeviceServerIPC::LongestClientPipeName();
+    auto& pipe = CPipe::GetInstance();
+    // An XDG_RUNTIME_DIR of `length` bytes in the test's folder; the server's is its "halvex".
+    const auto runtimeFolder = [&](std::size_t length) {
+        const std::string xdg = m_runtime.Path() + "/" + std::string(length - m_runtime.Path().size() - 1, 'x');
+        std::filesystem::create_directory(xdg);
+        return xdg + "/halvex";
+    };
+    std::string shortened;
+    for (const std::size_t length : {89, 86}) {
+        SCOPED_TRACE(length);
+        const std::string folder = runtimeFolder(length);
+        std::ofstream(folder) << "no folder";  // a fault of the folder's own, which a shorter one leaves behind
+        CRuntimeDir::SetOverride(folder);
+        CDeviceServerIPC refused(wrapper, pipe, Fast());
+        ASSERT_EQ(refused.AcceptClients(), CDeviceServerIPC::kPipeNotMade);
+        ASSERT_TRUE(refused.PipeFailure());
+        const std::size_t pathLength = folder.size() + 1 + longest.size();
+        const std::size_t shortfall = pathLength - CPipe::kMaxPathLength;
+        EXPECT_EQ(refused.PipeFailure()->path, folder + "/" + longest);
+        EXPECT_EQ(refused.PipeFailure()->Text(),
+                  "the path is " + std::to_string(pathLength) +
+                      " bytes long, and a socket path holds at most 107; set XDG_RUNTIME_DIR to a folder at least " +
+                      std::to_string(shortfall) + " bytes shorter");
+
+        CRuntimeDir::SetOverride(runtimeFolder(length - shortfall + 1));
+        EXPECT_EQ(CDeviceServerIPC(wrapper, pipe, Fast()).AcceptClients(), CDeviceServerIPC::kPipeNotMade);
+        shortened = runtimeFolder(length - shortfall);
+    }
+    // Both lengths come to the same folder, where the longest path is 107 bytes.
+    CRuntimeDir::SetOverride(shortened);
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(shortened + "/" + ipc::kDefaultPipeName); }));
+    EXPECT_FALSE(ended);
+    const int made = pipe.CreateServerPipe(longest.c_str(), ipc::kPipeBufferSize);
+    EXPECT_NE(made, 0) << CPipe::LastCreateFailure().Text();
+    pipe.ClosePipe(made);
 }
 
 TEST(PendingRegistrationBoundTest, AQuarterOfTheDescriptorsAtFourEach)

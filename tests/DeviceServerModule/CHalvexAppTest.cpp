@@ -288,8 +288,8 @@ TEST_F(HalvexAppTest, ARuntimeFolderThatCannotHoldTheLockIsNamed)
 // A pipe the server cannot make ends it with a line that names the pipe and
 // why, on its standard error and so in its log, where the clients find it as
 // the reason of its run; it serves no one and says nothing as if it did. A
-// runtime folder that leaves room for the registration pipe but not for a
-// client's own pipe fails alike at start, not at every registration later.
+// runtime folder too long for a client's own pipe fails alike at start,
+// naming that pipe, whether or not it leaves room for the registration pipe.
 TEST_F(HalvexAppTest, APipeItCannotMakeEndsItWithALineSayingWhy)
 {
     const std::string base = m_runtime.Path() + "/";
@@ -310,8 +310,8 @@ TEST_F(HalvexAppTest, APipeItCannotMakeEndsItWithALineSayingWhy)
         std::string why;
         bool socketStays;        // a socket is left at the registration pipe's name
     } kCases[] = {
-        {"the registration pipe's path too long", folderFor(121, ipc::kDefaultPipeName), ipc::kDefaultPipeName, [] {},
-         "the path is 121 bytes long, and a socket path holds at most 107; set XDG_RUNTIME_DIR to a folder at least 14 "
+        {"the registration pipe's path too long", folderFor(121, ipc::kDefaultPipeName), longest, [] {},
+         "the path is 135 bytes long, and a socket path holds at most 107; set XDG_RUNTIME_DIR to a folder at least 28 "
          "bytes shorter", false},
         {"a client's pipe path too long", folderFor(110, longest), longest, [] {},
          "the path is 110 bytes long, and a socket path holds at most 107; set XDG_RUNTIME_DIR to a folder at least 3 "

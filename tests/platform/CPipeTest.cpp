@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <poll.h>
 #include <pwd.h>
 #include <sys/socket.h>
@@ -19,7 +20,9 @@
 
 #include "fixtures/FolderEntries.h"
 #include "fixtures/TempRuntimeDir.h"
+#include "fixtures/TestEnv.h"
 #include "platform/CPipe.h"
+#include "platform/CRuntimeDir.h"
 
 namespace {
 
@@ -298,7 +301,8 @@ TEST_F(CPipeTest, LeftoverSocketFileAndLiveReader)
 
 // A pipe that cannot be made says why, in words that tell the user what to
 // mend: how far its path passes a socket path's limit, what is in its place,
-// or who serves it. The reason is the calling thread's, as errno is.
+// or who serves it; what is there stays. The reason is the calling thread's,
+// as errno is.
 TEST_F(CPipeTest, APipeThatCannotBeMadeSaysWhy)
 {
     const std::string tooLong(100, 'L');
@@ -307,6 +311,27 @@ TEST_F(CPipeTest, APipeThatCannotBeMadeSaysWhy)
     const passwd* me = getpwuid(geteuid());
     ASSERT_NE(me, nullptr);
     int other = -1;
+    // A live reader whose queue of writers is full answers a connect with
+    // EAGAIN, as a dead one never does: it is in use, not left over.
+    int full = -1;
+    std::vector<int> queued;
+    const auto fillQueue = [&](const std::string& name) {
+        full = BindRaw(name, false);
+        ASSERT_EQ(listen(full, 0), 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s/%s", m_runtime.Path().c_str(), name.c_str());
+        for (int i = 0; i < 64; ++i) {
+            const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK, 0);
+            if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+                ASSERT_EQ(errno, EAGAIN);
+                close(fd);
+                return;
+            }
+            queued.push_back(fd);
+        }
+        FAIL() << "the queue never filled";
+    };
     using Why = CPipe::sCreateFailure::eWhy;
     const struct {
         const char* what;
@@ -325,11 +350,16 @@ TEST_F(CPipeTest, APipeThatCannotBeMadeSaysWhy)
          Why::InUse, EADDRINUSE,
          "another program (pid " + std::to_string(getpid()) + ", user " + me->pw_name +
              ") serves it; end that program, or remove the socket"},
+        {"another program's socket with a full queue", Name("Full"), [&](const std::string&) { fillQueue(Name("Full")); },
+         Why::InUse, EADDRINUSE,
+         std::string("another program (user ") + me->pw_name + ") serves it; end that program, or remove the socket"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
         const std::string path = m_runtime.Path() + "/" + c.name;
         c.make(path);
+        struct stat before {};
+        const bool there = lstat(path.c_str(), &before) == 0;
         errno = 0;
         EXPECT_EQ(m_pipe.CreateServerPipe(c.name.c_str(), kPipeBufferSize), 0);
         EXPECT_EQ(errno, c.error);
@@ -337,6 +367,11 @@ TEST_F(CPipeTest, APipeThatCannotBeMadeSaysWhy)
         EXPECT_EQ(failure.why, c.why);
         EXPECT_EQ(failure.path, path);
         EXPECT_EQ(failure.Text(), c.text);
+        struct stat after {};
+        EXPECT_EQ(lstat(path.c_str(), &after) == 0, there);
+        if (there) {
+            EXPECT_EQ(after.st_ino, before.st_ino) << "what was there was replaced";
+        }
         // Only the path's length is known before anything is made.
         const auto problem = CPipe::PathProblem(c.name.c_str());
         EXPECT_EQ(problem.has_value(), c.why == Why::PathTooLong);
@@ -349,6 +384,10 @@ TEST_F(CPipeTest, APipeThatCannotBeMadeSaysWhy)
         EXPECT_EQ(elsewhere, Why::None);
     }
     close(other);
+    for (const int fd : queued) {
+        close(fd);
+    }
+    close(full);
     const std::string name = Name("Made");
     const int server = m_pipe.CreateServerPipe(name.c_str(), kPipeBufferSize);
     ASSERT_NE(server, 0);
@@ -404,6 +443,98 @@ TEST_F(CPipeTest, PeerOfAnotherUserIsRefused)
     m_pipe.ClosePipe(server);
     close(sync[0]);
     close(sync[1]);
+}
+
+// Another user's socket at a pipe's name is named with its owner (by name,
+// or by number where the owner has none) and what this user may do about
+// it, whether or not its mode lets this user connect; it stays. Root makes
+// the sockets in the runtime folder of the user with uid 65534, who then
+// tries the pipes.
+TEST_F(CPipeTest, AnotherUsersSocketNamesItsOwner)
+{
+    if (geteuid() != 0) {
+        HALVEX_SKIP_OR_FAIL("needs root to make another user's sockets");
+    }
+    constexpr uid_t kUser = 65534;
+    uid_t nameless = 54321;
+    while (getpwuid(nameless) != nullptr) {
+        ++nameless;
+    }
+    const passwd* root = getpwuid(0);
+    ASSERT_NE(root, nullptr);
+    const std::string rootName = root->pw_name;
+    const std::string folder = m_runtime.Path() + "/user";
+    ASSERT_EQ(chmod(m_runtime.Path().c_str(), 0711), 0);
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(chown(folder.c_str(), kUser, kUser), 0);
+    const std::string removal = "; or remove the socket, which this user may do as the runtime folder's owner";
+    const struct {
+        std::string name;
+        uid_t owner;
+        mode_t mode;
+        std::string text;
+    } kCases[] = {
+        {"Closed", 0, 0600,
+         "a socket of user " + rootName + " is there, which this user may not connect to; if a program of user " +
+             rootName + " serves it, end that program" + removal},
+        {"Nameless", nameless, 0600,
+         "a socket of user " + std::to_string(nameless) + " is there, which this user may not connect to; if a "
+         "program of user " + std::to_string(nameless) + " serves it, end that program" + removal},
+        {"Open", 0, 0666,
+         "another program (pid " + std::to_string(getpid()) + ", user " + rootName +
+             ") serves it; end that program, or remove the socket, which this user may do as the runtime folder's owner"},
+    };
+    std::vector<int> sockets;
+    for (const auto& c : kCases) {
+        const std::string path = folder + "/" + c.name;
+        sockets.push_back(socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+        ASSERT_EQ(bind(sockets.back(), reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        ASSERT_EQ(listen(sockets.back(), 4), 0);
+        ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+        ASSERT_EQ(chown(path.c_str(), c.owner, c.owner), 0);
+    }
+
+    int texts[2];
+    ASSERT_EQ(pipe(texts), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(texts[0]);
+        if (setgroups(0, nullptr) != 0 || setgid(kUser) != 0 || setuid(kUser) != 0) {
+            _exit(2);
+        }
+        CRuntimeDir::SetOverride(folder);
+        std::string said;
+        for (const auto& c : kCases) {
+            const bool made = CPipe::GetInstance().CreateServerPipe(c.name.c_str(), kPipeBufferSize) != 0;
+            said += (made ? std::string("made") : CPipe::LastCreateFailure().Text()) + "\n";
+        }
+        (void)!write(texts[1], said.data(), said.size());
+        _exit(0);
+    }
+    close(texts[1]);
+    std::string said;
+    char buffer[4096];
+    for (ssize_t n; (n = read(texts[0], buffer, sizeof buffer)) > 0;) {
+        said.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(texts[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::string expected;
+    for (const auto& c : kCases) {
+        expected += c.text + "\n";
+        struct stat st {};
+        EXPECT_EQ(lstat((folder + "/" + c.name).c_str(), &st), 0) << c.name << " was removed";
+    }
+    EXPECT_EQ(said, expected);
+    for (const int fd : sockets) {
+        close(fd);
+    }
 }
 
 } // namespace
