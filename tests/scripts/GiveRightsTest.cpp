@@ -50,37 +50,6 @@ bool MakeLink(const std::string& target, const std::string& link, uid_t uid = 0)
     return ::symlink(target.c_str(), link.c_str()) == 0 && ::lchown(link.c_str(), uid, 0) == 0;
 }
 
-// Hand-over folders (.Halvex.*) left anywhere under `top`.
-std::vector<std::string> HandOverFoldersLeft(const std::string& top)
-{
-    std::vector<std::string> left;
-    for (const auto& entry : fs::recursive_directory_iterator(top)) {
-        if (entry.path().filename().string().rfind(".Halvex.", 0) == 0) {
-            left.push_back(entry.path().string());
-        }
-    }
-    return left;
-}
-
-std::string Replaced(std::string text, const std::string& word, const std::string& by)
-{
-    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + by.size())) {
-        text.replace(at, word.size(), by);
-    }
-    return text;
-}
-
-void ExpectGivenTo(const std::string& file, uid_t uid, const std::vector<std::uint8_t>& bytes)
-{
-    struct stat st {};
-    ASSERT_EQ(::lstat(file.c_str(), &st), 0) << file;
-    EXPECT_EQ(st.st_uid, uid);
-    EXPECT_EQ(st.st_gid, 0u);
-    EXPECT_EQ(st.st_mode & 07777, 0700u);
-    EXPECT_TRUE(CarriesRawFrameRights(file)) << file << " does not carry cap_net_raw,cap_net_admin+ep";
-    EXPECT_EQ(ReadBytes(file), bytes);
-}
-
 // The user keeps trying to write the file and to rename his own over it
 // while root runs the step: the file ends his, with the rights, on the bytes
 // root gave.
@@ -206,6 +175,13 @@ TEST(GiveRightsTest, APathAUserCanChangeIsRefused)
          },
          "bin/Halvex", "bin/Halvex", false, false,
          "{t}/bin/Halvex can be changed by the members of group {group} (group-writable)"},
+        {"a file an access ACL lets a user write",
+         [](const std::string& t) {
+             return RunProgram({"/usr/bin/setfacl", "-m", "u:" + std::to_string(kUser) + ":rw", t + "/bin/Halvex"}, 60s)
+                 .Succeeded();
+         },
+         "bin/Halvex", "bin/Halvex", false, false,
+         "{t}/bin/Halvex can be changed by the users and groups its access ACL names (group-writable with an ACL)"},
         {"a user's file, given by root on his own",
          [](const std::string& t) { return ::chown((t + "/bin/Halvex").c_str(), kUser, 0) == 0; }, "bin/Halvex",
          "bin/Halvex", false, false, "{t}/bin/Halvex can be changed by {user} (its owner)"},

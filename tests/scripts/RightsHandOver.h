@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -18,6 +19,9 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include "fixtures/FileBytes.h"
 #include "fixtures/netns/FileCapabilities.h"
 
 struct FileCapabilities
@@ -54,6 +58,40 @@ inline bool CarriesRawFrameRights(const std::string& path)
     return caps.has_value() && caps->effective &&
            caps->permitted == ((std::uint64_t{1} << CAP_NET_RAW) | (std::uint64_t{1} << CAP_NET_ADMIN)) &&
            caps->inheritable == 0;
+}
+
+// Expects `file` handed over to `uid`: in root's group, mode 0700, carrying
+// the raw-frame rights, on `bytes`.
+inline void ExpectGivenTo(const std::string& file, uid_t uid, const std::vector<std::uint8_t>& bytes)
+{
+    struct stat st {};
+    ASSERT_EQ(::lstat(file.c_str(), &st), 0) << file;
+    EXPECT_EQ(st.st_uid, uid);
+    EXPECT_EQ(st.st_gid, 0u);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_TRUE(CarriesRawFrameRights(file)) << file << " does not carry cap_net_raw,cap_net_admin+ep";
+    EXPECT_EQ(ReadBytes(file), bytes);
+}
+
+// Hand-over folders (.Halvex.*) left anywhere under `top`.
+inline std::vector<std::string> HandOverFoldersLeft(const std::string& top)
+{
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(top)) {
+        if (entry.path().filename().string().rfind(".Halvex.", 0) == 0) {
+            left.push_back(entry.path().string());
+        }
+    }
+    return left;
+}
+
+// `text` with every `word` in it replaced by `by`.
+inline std::string Replaced(std::string text, const std::string& word, const std::string& by)
+{
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + by.size())) {
+        text.replace(at, word.size(), by);
+    }
+    return text;
 }
 
 // A process of the ordinary user that, from Start() until Stop(), keeps
