@@ -105,6 +105,36 @@ TEST(GiveRightsTest, TheCallersOwnBuildIsGivenToHim)
     EXPECT_EQ(HandOverFoldersLeft(folder.Path()), std::vector<std::string>{});
 }
 
+// A step of the hand-over that fails (here setcap) leaves the file as it
+// was and no hand-over folder behind.
+TEST(GiveRightsTest, AFailedHandOverChangesNothingAndLeavesNoFolder)
+{
+    if (::geteuid() != 0) {
+        HALVEX_SKIP_OR_FAIL("the step runs as root");
+    }
+    TempFolder folder("give-rights");
+    ASSERT_TRUE(folder.Ok());
+    const std::string fake = folder.Path() + "/fake";
+    const std::string file = folder.Path() + "/bin/Halvex";
+    ASSERT_TRUE(MakeFolder(fake, 0755));
+    const std::string failing = "#!/bin/sh\nexit 1\n";
+    WriteBytes(fake + "/setcap", {failing.begin(), failing.end()});
+    ASSERT_EQ(::chmod((fake + "/setcap").c_str(), 0755), 0);
+    ASSERT_TRUE(MakeFolder(folder.Path() + "/bin", 0755));
+    ASSERT_TRUE(MakeFile(file, 0755));
+
+    const sRunResult run =
+        RunProgram({kScript, netns::UserName(kUser), file}, 60s, {"PATH=" + fake + ":/usr/bin:/bin"});
+    EXPECT_EQ(run.status, eRunStatus::Exited);
+    EXPECT_NE(run.exitCode, 0);
+    struct stat st {};
+    ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    EXPECT_EQ(ReadBytes(file), kProgram);
+    EXPECT_EQ(HandOverFoldersLeft(folder.Path()), std::vector<std::string>{});
+}
+
 // Each place on the path where a user other than root could change what it
 // names: refused with exit code 2 and one line saying what and by whom, and
 // the file that the path leads to left as it was. Each case starts from
