@@ -172,11 +172,13 @@ TEST(GiveRightsTest, APathAUserCanChangeIsRefused)
                     MakeLink(t + "/theirs", t + "/link");
          },
          "link/Halvex", "theirs/Halvex", false, false, "{t}/theirs can be changed by {user} (its owner)"},
-        {"a user's folder on the path", [](const std::string& t) { return ::chown((t + "/bin").c_str(), kUser, 0) == 0; },
-         "bin/Halvex", "bin/Halvex", false, false, "{t}/bin can be changed by {user} (its owner)"},
+        {"a user's folder on the path",
+         [](const std::string& t) { return ::chown((t + "/bin").c_str(), kUser, 0) == 0; }, "bin/Halvex", "bin/Halvex",
+         false, false, "{t}/bin can be changed by {user} (its owner)"},
         {"a folder a group may write",
          [](const std::string& t) {
-             return ::chown((t + "/bin").c_str(), 0, netns::kOrdinaryGroup) == 0 && ::chmod((t + "/bin").c_str(), 0775) == 0;
+             return ::chown((t + "/bin").c_str(), 0, netns::kOrdinaryGroup) == 0 &&
+                    ::chmod((t + "/bin").c_str(), 0775) == 0;
          },
          "bin/Halvex", "bin/Halvex", false, false,
          "{t}/bin can be changed by the members of group {group} (group-writable)"},
@@ -234,8 +236,8 @@ TEST(GiveRightsTest, APathAUserCanChangeIsRefused)
                                           {c.callerIsUser ? "SUDO_USER=" + user : "SUDO_USER="});
         EXPECT_EQ(run.status, eRunStatus::Exited);
         EXPECT_EQ(run.exitCode, 2);
-        const std::string message = Replaced(
-            Replaced(Replaced(c.message, "{t}", t), "{user}", user), "{group}", netns::GroupName(netns::kOrdinaryGroup));
+        const std::string group = netns::GroupName(netns::kOrdinaryGroup);
+        const std::string message = Replaced(Replaced(Replaced(c.message, "{t}", t), "{user}", user), "{group}", group);
         EXPECT_EQ(run.output, "give-rights: " + message + "\n");
 
         struct stat after {};
