@@ -21,7 +21,7 @@ struct sPathChanger {
         Group,        // the members of group `id` may write `path`
         Acl,          // an access ACL may let users the mode does not show write `path`
         EveryUser,    // every user may write `path`
-        Link,         // `path` is no folder (nor, for the file, a plain file) now: a symbolic link, say, leading anywhere
+        Link,         // `path` is no folder (nor, for the file, a plain file): a symbolic link, say
     };
     eWho who = eWho::Nobody;
     std::string path;
