@@ -1,10 +1,11 @@
 #include "DeviceServerModule/ProgramFile.h"
 
-#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include <fcntl.h>
@@ -12,9 +13,13 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include "platform/TerminalText.h"
+
 namespace {
 
 constexpr std::string_view kDeletedMark = " (deleted)";
+constexpr const char* kUidMap = "/proc/self/uid_map";
+constexpr const char* kInitialUidMap = "0 0 4294967295";
 
 // The path of the file this code was mapped from, as /proc/self/maps gives
 // it; empty where it cannot be read. Run through the dynamic loader by hand
@@ -46,14 +51,6 @@ std::string CodeFilePath()
     return {};
 }
 
-bool HoldsControlCharacter(const std::string& text)
-{
-    return std::any_of(text.begin(), text.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte < 0x20 || byte == 0x7F;
-    });
-}
-
 bool SameFile(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -72,67 +69,58 @@ bool RootsOwn(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0 && st.st_uid == 0;
 }
 
-} // namespace
-
-std::string FolderOthersCanWrite(const std::string& file)
+// Who besides root may write `path` as its mode, owner and ACL say.
+sPathChanger WritersOf(const std::string& path, const struct stat& st, bool allWriteCounts)
 {
-    std::filesystem::path folder = std::filesystem::path(file).parent_path();
-    for (bool own = true; !folder.empty(); own = false) {
-        struct stat st {};
-        if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-            return folder.string();   // nothing to vouch for it
-        }
-        const bool groupWrites = (st.st_mode & S_IWGRP) != 0 && (st.st_gid != 0 || HasAccessAcl(folder));
-        // The sticky bit keeps each entry to its owner: it guards a file,
-        // or a folder below, that is root's.
-        const bool allWrite = (st.st_mode & S_IWOTH) != 0 && ((st.st_mode & S_ISVTX) == 0 || (own && !RootsOwn(file)));
-        if (st.st_uid != 0 || groupWrites || allWrite) {
-            return folder.string();
-        }
-        if (folder == folder.root_path()) {
-            break;
-        }
-        folder = folder.parent_path();
+    using eWho = sPathChanger::eWho;
+    if (st.st_uid != 0) {
+        return {eWho::Owner, path, st.st_uid};
+    }
+    if ((st.st_mode & S_IWGRP) != 0 && st.st_gid != 0) {
+        return {eWho::Group, path, st.st_gid};
+    }
+    if ((st.st_mode & S_IWGRP) != 0 && HasAccessAcl(path)) {
+        return {eWho::Acl, path, 0};
+    }
+    if ((st.st_mode & S_IWOTH) != 0 && allWriteCounts) {
+        return {eWho::EveryUser, path, 0};
     }
     return {};
 }
 
-sProgramFile ReadProgramFile()
+// Where `path` stands, `running` being the running file (as /proc/self/exe
+// reaches it, or null where it could not be looked at) and `codePath` the
+// file this code was mapped from.
+sProgramFile Stand(const std::string& path, const struct stat* running, const std::string& codePath,
+                   std::string_view uidMap)
 {
     sProgramFile file;
-    char buffer[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) {
-        return file;
-    }
-    file.path.assign(buffer, static_cast<size_t>(n));
-
-    // The running file itself, through the link that always reaches it.
-    struct stat running {};
-    const int exe = ::open("/proc/self/exe", O_PATH | O_CLOEXEC);
-    file.known = exe >= 0 && ::fstat(exe, &running) == 0;
-    if (exe >= 0) {
-        ::close(exe);
-    }
+    file.path = path;
+    file.known = running != nullptr;
     if (file.known) {
-        file.owner = running.st_uid;
-        file.group = running.st_gid;
-        file.mode = running.st_mode;
+        file.owner = running->st_uid;
+        file.group = running->st_gid;
+        file.mode = running->st_mode;
     }
-    if (HoldsControlCharacter(file.path) || !file.known) {
+    if (NeedsTerminalEscape(file.path) || !file.known) {
         file.standing = sProgramFile::eStanding::Unnamed;
         return file;
     }
-    if (CodeFilePath() != file.path) {
+    // Inside, a path and a user may stand for other ones than root's outside.
+    if (!IsInitialUserNamespace(uidMap)) {
+        file.standing = sProgramFile::eStanding::InUserNamespace;
+        return file;
+    }
+    if (codePath != file.path) {
         file.standing = sProgramFile::eStanding::StartedThrough;
         return file;
     }
     // The path as the kernel kept it may name another file by now: only a
     // regular file at it that is the running one counts, never a link to it.
     struct stat named {};
-    if (::lstat(file.path.c_str(), &named) == 0 && S_ISREG(named.st_mode) && SameFile(named, running)) {
+    if (::lstat(file.path.c_str(), &named) == 0 && S_ISREG(named.st_mode) && SameFile(named, *running)) {
         file.standing = sProgramFile::eStanding::Own;
-        file.othersCanWrite = FolderOthersCanWrite(file.path);
+        file.changer = WhoElseCanChange(file.path);
         return file;
     }
     if (file.path.ends_with(kDeletedMark)) {
@@ -142,4 +130,81 @@ sProgramFile ReadProgramFile()
     }
     file.standing = sProgramFile::eStanding::Replaced;
     return file;
+}
+
+} // namespace
+
+sPathChanger WhoElseCanChange(const std::string& file)
+{
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return {sPathChanger::eWho::Link, file, 0};
+    }
+    if (sPathChanger writers = WritersOf(file, st, true); writers.who != sPathChanger::eWho::Nobody) {
+        return writers;
+    }
+    std::filesystem::path below = file;
+    for (std::filesystem::path folder = below.parent_path(); !folder.empty(); folder = folder.parent_path()) {
+        if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            return {sPathChanger::eWho::Link, folder.string(), 0};
+        }
+        // Every user may put entries in the file's own folder, sticky or
+        // not: the entry becomes the user's, who could then rename it. Above
+        // it, the sticky bit keeps each entry to its owner, and guards a
+        // folder below that is root's.
+        const bool ownFolder = below == file;
+        const bool allWriteCounts = ownFolder || (st.st_mode & S_ISVTX) == 0 || !RootsOwn(below);
+        if (sPathChanger writers = WritersOf(folder.string(), st, allWriteCounts);
+            writers.who != sPathChanger::eWho::Nobody) {
+            return writers;
+        }
+        if (folder == folder.root_path()) {
+            break;
+        }
+        below = folder;
+    }
+    return {};
+}
+
+bool IsInitialUserNamespace(std::string_view uidMap)
+{
+    // "inside outside count" per line, columns padded with blanks.
+    std::istringstream fields{std::string(uidMap)};
+    std::string inside;
+    std::string outside;
+    std::string count;
+    std::string more;
+    fields >> inside >> outside >> count;
+    return inside == "0" && outside == "0" && count == "4294967295" && !(fields >> more);
+}
+
+sProgramFile ProgramFileAt(const std::string& path, std::string_view uidMap)
+{
+    struct stat running {};
+    return Stand(path, ::stat(path.c_str(), &running) == 0 ? &running : nullptr, path, uidMap);
+}
+
+sProgramFile ReadProgramFile()
+{
+    char buffer[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0) {
+        return {};
+    }
+    // The running file itself, through the link that always reaches it.
+    struct stat running {};
+    const int exe = ::open("/proc/self/exe", O_PATH | O_CLOEXEC);
+    const bool known = exe >= 0 && ::fstat(exe, &running) == 0;
+    if (exe >= 0) {
+        ::close(exe);
+    }
+    // A kernel without user namespaces has no uid_map: all is the initial
+    // one. One that cannot be read vouches for nothing.
+    std::string uidMap;
+    if (std::ifstream map(kUidMap); map.is_open()) {
+        uidMap.assign(std::istreambuf_iterator<char>(map), std::istreambuf_iterator<char>());
+    } else if (::access(kUidMap, F_OK) != 0 && errno == ENOENT) {
+        uidMap = kInitialUidMap;
+    }
+    return Stand(std::string(buffer, static_cast<size_t>(n)), known ? &running : nullptr, CodeFilePath(), uidMap);
 }

@@ -1,12 +1,32 @@
 #pragma once
 // The file this program runs, as a command for root may name it: only the
-// program's own file, at the path it still has. A start through another
-// program that loaded it (the dynamic loader run by hand), or a file
-// removed or replaced since the start, has no path a command may name.
+// program's own file, at the path it still has, where no user but root can
+// change what that path names. A start through another program that loaded
+// it (the dynamic loader run by hand), a file removed or replaced since the
+// start, or a start in a user namespace of its own has no path a command
+// may name.
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <sys/types.h>
+
+// Who besides root can change what a path names: write the file, or
+// rename or replace it or a folder on the path.
+struct sPathChanger {
+    enum class eWho {
+        Nobody,       // only root
+        Owner,        // `path` is user `id`'s
+        Group,        // the members of group `id` may write `path`
+        Acl,          // an access ACL may let users the mode does not show write `path`
+        EveryUser,    // every user may write `path`
+        Link,         // `path` is no folder (nor, for the file, a plain file): a symbolic link, say
+    };
+    eWho who = eWho::Nobody;
+    std::string path;
+    std::uint32_t id = 0;
+};
 
 struct sProgramFile {
     enum class eStanding {
@@ -14,13 +34,14 @@ struct sProgramFile {
         StartedThrough,   // the kernel started `path`, which loaded this program
         Removed,          // the running file was removed since the start; `path` was its name
         Replaced,         // `path` names another file than the running one now
-        Unnamed,          // no path could be read, or it holds a control character
+        InUserNamespace,  // it runs in a user namespace of its own, whose paths root outside may not share
+        Unnamed,          // no path could be read, or it holds a character a terminal may act on
     };
     eStanding standing = eStanding::Unnamed;
     std::string path;
-    // Own: the nearest folder on `path` that a user other than root can
-    // write (and so put another program at that path); empty when none.
-    std::string othersCanWrite;
+    // Own: who besides root can change what `path` names (the file first,
+    // then its folder and each one above).
+    sPathChanger changer;
     // The running file (the started one: the loader where it loaded this program).
     bool known = false;
     uid_t owner = 0;
@@ -31,9 +52,18 @@ struct sProgramFile {
 // Reads the running file of this process and where its path stands now.
 [[nodiscard]] sProgramFile ReadProgramFile();
 
-// The nearest folder holding `file` (its own folder, then each one above)
-// that a user other than root can write: one not root's, one its group
-// may write where that group is not root's (or an ACL may let others), or
-// one all may write, unless its sticky bit keeps entries to their owners
-// and the entry below is root's. Empty when only root can.
-[[nodiscard]] std::string FolderOthersCanWrite(const std::string& file);
+// Where `path` stands taken as the running file (the file it names now, as
+// if started from it), in a process whose /proc/self/uid_map reads `uidMap`.
+[[nodiscard]] sProgramFile ProgramFileAt(const std::string& path, std::string_view uidMap);
+
+// Who besides root can change what `file` names: its owner when not root;
+// users who may write it (its group where that is not root's, or an ACL,
+// or every user); and the same for its folder and each one above, where a
+// folder every user may write passes only above the file's own folder,
+// with the sticky bit that keeps each entry to its owner and a root's
+// entry below.
+[[nodiscard]] sPathChanger WhoElseCanChange(const std::string& file);
+
+// True for the uid_map of the initial user namespace: the one line
+// "0 0 4294967295", every user the same inside as outside.
+[[nodiscard]] bool IsInitialUserNamespace(std::string_view uidMap);

@@ -1,16 +1,27 @@
 #include "DeviceServerModule/RightsTexts.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include <sys/stat.h>
 
+#include "platform/AccountNames.h"
 #include "platform/CDeviceServerLog.h"
+#include "platform/TerminalText.h"
 
 namespace {
+
+constexpr std::string_view kGrant = "setcap cap_net_raw,cap_net_admin+ep ";
 
 std::string OrDefault(const std::string& name, const char* fallback)
 {
     return name.empty() ? std::string(fallback) : name;
+}
+
+// A name or path as a text shows it: escaped where a terminal would act on it.
+std::string Shown(const std::string& name, const char* fallback)
+{
+    return TerminalSafe(OrDefault(name, fallback));
 }
 
 // A word the shell takes as it stands needs no quotes (user names mostly).
@@ -23,28 +34,104 @@ std::string ShellWord(const std::string& word)
     return plain ? word : QuoteForShell(word);
 }
 
-// Why no command may name the running file.
-std::string NoCommand(const sProgramFile& program)
+// Who besides root can change a path, in words.
+std::string WhoCanChange(const sPathChanger& changer)
+{
+    using eWho = sPathChanger::eWho;
+    switch (changer.who) {
+    case eWho::Owner:
+        return "its owner, " + TerminalSafe(UserName(changer.id));
+    case eWho::Group:
+        return "the members of its group, " + TerminalSafe(GroupName(changer.id));
+    case eWho::Acl:
+        return "users an ACL on it names";
+    case eWho::EveryUser:
+        return "every user";
+    case eWho::Link:
+    case eWho::Nobody:
+        break;
+    }
+    return "root alone";
+}
+
+// Why no command may name the running file for `user`; empty where one may.
+// `sayInstead`: a path others can change is told what to do instead.
+std::string WhyNoCommand(const sProgramFile& program, const std::string& user, bool sayInstead)
 {
     const std::string lead = "no command is given for it: ";
+    const std::string path = TerminalSafe(program.path);
     switch (program.standing) {
     case sProgramFile::eStanding::Own:
         break;
     case sProgramFile::eStanding::StartedThrough:
-        return lead + "it was started through " + program.path +
+        return lead + "it was started through " + path +
                ", which loaded it, and a file's raw-frame rights serve only a start of that file itself; start the "
                "Halvex file directly";
     case sProgramFile::eStanding::Removed:
-        return lead + "the file it runs was removed since it started (it was " + program.path +
+        return lead + "the file it runs was removed since it started (it was " + path +
                "); start Halvex again from its file";
     case sProgramFile::eStanding::Replaced:
-        return lead + program.path +
+        return lead + path +
                " names another file than the one it runs (replaced since it started); start Halvex again from its "
                "file";
+    case sProgramFile::eStanding::InUserNamespace:
+        return lead +
+               "it runs in a user namespace of its own, where a path or a user may name another one than it names "
+               "for root outside; start Halvex outside it";
     case sProgramFile::eStanding::Unnamed:
         break;
     }
-    return lead + "the file it runs cannot be named";
+    if (NeedsTerminalEscape(program.path)) {
+        return lead + "its path holds characters a terminal may act on (shown escaped: " + path + ")";
+    }
+    if (program.standing == sProgramFile::eStanding::Unnamed) {
+        return lead + "the file it runs cannot be named";
+    }
+    const sPathChanger& changer = program.changer;
+    const std::string changed = TerminalSafe(changer.path);
+    const std::string instead = sayInstead ? "; for a user's own build, run scripts/run with sudo; for other users, "
+                                             "install a copy in a folder only root can write, as the README shows"
+                                           : "";
+    if (changer.who == sPathChanger::eWho::Link) {
+        return lead + changed + (changer.path == program.path ? " is not a plain file" : " is not a folder") +
+               " (a symbolic link, say) and may lead anywhere" + instead;
+    }
+    if (changer.who != sPathChanger::eWho::Nobody) {
+        return lead + changed + " can be changed by " + WhoCanChange(changer) +
+               ", and so made to name another program before a command for root runs" + instead;
+    }
+    if (NeedsTerminalEscape(user)) {
+        return lead + "the user's name holds characters a terminal may act on (shown escaped: " +
+               TerminalSafe(user) + ")";
+    }
+    return {};
+}
+
+// The commands, as root, that give the file to `user` where no user can
+// touch it, or keep it root's for a group; `program` may be named.
+std::string Commands(const sProgramFile& program, const std::string& user)
+{
+    // A chown or chgrp clears file capabilities, so the rights come last;
+    // and a file of the user's, without them yet, would let him write
+    // another program into it before they come. So the copy is made his in
+    // a folder only root can reach, given its rights there, and renamed
+    // over the file (the same folder keeps it on one file system, and a
+    // rename keeps the capabilities). A write by the user afterwards clears
+    // them. A group's file stays root's, which no member can write.
+    const std::string file = QuoteForShell(program.path);
+    const std::string held = "\"$d/Halvex\"";
+    const std::string folder =
+        QuoteForShell((std::filesystem::path(program.path).parent_path() / ".Halvex.XXXXXX").string());
+    return "as root, run: d=$(mktemp -d " + folder + ") && install -o " + ShellWord(OrDefault(user, "<user>")) +
+           " -g root -m 0700 " + file + " " + held + " && " + std::string(kGrant) + held + " && mv " + held + " " +
+           file + " && rmdir \"$d\" (to let a group of users use it instead, root keeping the file: chgrp <group> " +
+           file + " && chmod 0750 " + file + " && " + std::string(kGrant) + file + ")";
+}
+
+std::string Mend(const sProgramFile& program, const std::string& user, bool sayInstead)
+{
+    const std::string why = WhyNoCommand(program, user, sayInstead);
+    return why.empty() ? Commands(program, user) : why;
 }
 
 } // namespace
@@ -64,25 +151,7 @@ std::string QuoteForShell(std::string_view word)
 
 std::string RootMend(const sProgramFile& program, const std::string& user)
 {
-    if (program.standing != sProgramFile::eStanding::Own) {
-        return NoCommand(program);
-    }
-    // A file with the rights serves only its owner and the members of its
-    // group: it becomes the user's, in root's group (which admits no
-    // ordinary user), or else a chosen group's. A chown or chgrp clears
-    // file capabilities, so setcap comes last.
-    const std::string path = QuoteForShell(program.path);
-    std::string mend = "as root, run: chown " + ShellWord(OrDefault(user, "<user>") + ":root") + " " + path +
-                       " && chmod 0700 " + path + " && setcap cap_net_raw,cap_net_admin+ep " + path +
-                       " (to let a group of users use it instead: chgrp <group> and chmod 0750 in place of the chown "
-                       "and the chmod)";
-    if (!program.othersCanWrite.empty()) {
-        // Whoever can write the folder chooses what the path names when root runs them.
-        mend += "; beware: users other than root can write " + program.othersCanWrite +
-                ", and so put another program at that path before these run: for other users, install a copy in a "
-                "folder only root can write";
-    }
-    return mend;
+    return Mend(program, user, true);
 }
 
 std::string LacksRightsReason(const sProgramFile& program, const std::string& user)
@@ -92,21 +161,36 @@ std::string LacksRightsReason(const sProgramFile& program, const std::string& us
 
 std::string RightsRefusal(eRawFrameRightsVerdict verdict, const sRightsNames& names)
 {
-    const std::string path = OrDefault(names.program.path, "Halvex");
-    const std::string user = OrDefault(names.user, "<user>");
+    const sProgramFile& program = names.program;
+    const std::string path = Shown(program.path, "Halvex");
+    const std::string user = Shown(names.user, "<user>");
+    const std::string owner = Shown(names.owner, "?");
+    const std::string group = Shown(names.group, "?");
     const std::string refused(CDeviceServerLog::kRefusedLine);
     switch (verdict) {
     case eRawFrameRightsVerdict::Served:
         return {};
-    case eRawFrameRightsVerdict::NotTheUsersFile:
-        return refused + path + " holds the raw-frame rights, which serve only its owner (" +
-               OrDefault(names.owner, "?") + ") and the members of its group (" + OrDefault(names.group, "?") +
-               "), and " + user + " is neither; " + RootMend(names.program, user);
+    case eRawFrameRightsVerdict::NotTheUsersFile: {
+        std::string line = refused + path + " holds the raw-frame rights, which serve only its owner (" + owner +
+                           ") and the members of its group (" + group + "), and " + user + " is neither; ";
+        // Given to this user, a copy that serves others serves them no more.
+        if (program.known && program.owner != 0) {
+            return line + "it is " + owner + "'s copy, and giving it to " + user + " would take it from " + owner +
+                   ": for both, install one copy each in a folder only root can write, or one copy for a group of "
+                   "both; " +
+                   Mend(program, names.user, false);
+        }
+        if (program.known && program.group != 0) {
+            line += "it is the copy of the members of " + group + ", and giving it to " + user +
+                    " would take it from them: adding " + user + " to " + group + " (or one copy each) serves both; ";
+        }
+        return line + RootMend(program, names.user);
+    }
     case eRawFrameRightsVerdict::FileChangedSinceStart:
         return refused + path +
                " no longer carries the raw-frame rights it was started with (a chown, chgrp or setcap took them "
                "away since); " +
-               RootMend(names.program, user);
+               RootMend(program, names.user);
     case eRawFrameRightsVerdict::Unknown:
         break;
     }
@@ -118,7 +202,7 @@ std::string RightsRefusal(eRawFrameRightsVerdict verdict, const sRightsNames& na
 std::string SetIdRefusal(const sSetIdFacts& ids, const sRightsNames& names)
 {
     const sProgramFile& program = names.program;
-    const std::string path = OrDefault(program.path, "Halvex");
+    const std::string path = Shown(program.path, "Halvex");
     const bool userChanged = ids.user != ids.effectiveUser;
     const bool groupChanged = ids.group != ids.effectiveGroup;
     // The kernel makes a start setgid only where the group may run the file.
@@ -134,24 +218,24 @@ std::string SetIdRefusal(const sSetIdFacts& ids, const sRightsNames& names)
                                                                 : "not setgid";
         return "Halvex: Halvex must not run with another user or group than the one who started it: the program "
                "that started it runs setuid or setgid and changed its " +
-               changed + ", and " + path + " is " + lacks + "; start Halvex as " + OrDefault(names.user, "the user") +
+               changed + ", and " + path + " is " + lacks + "; start Halvex as " + Shown(names.user, "the user") +
                " from a program that keeps its user and group (ZEM and Quillon do)";
     }
     std::string bits;
     if (fileSetuid) {
-        bits = "setuid " + OrDefault(names.owner, "?");
+        bits = "setuid " + Shown(names.owner, "?");
     }
     if (fileSetgid) {
-        bits += (bits.empty() ? "setgid " : " and setgid ") + OrDefault(names.group, "?");
+        bits += (bits.empty() ? "setgid " : " and setgid ") + Shown(names.group, "?");
     }
     std::string line = "Halvex: Halvex must not run setuid or setgid";
     if (!bits.empty()) {
         line += " (" + path + " is " + bits + ")";
     }
     line += "; it takes file capabilities instead, which serve only the file's owner and the members of its group";
-    if (program.standing == sProgramFile::eStanding::Own) {
-        // Both take the bits off: a chown clears them, and so does the mode set.
-        line += ", and the chown and chmod below take the setuid and setgid bits off";
+    if (WhyNoCommand(program, names.user, true).empty()) {
+        // Both take the bits off: the copy is made 0700, and the group's mode is set.
+        line += ", and the commands below take the setuid and setgid bits off";
     }
     return line + "; " + RootMend(program, names.user);
 }

@@ -1,8 +1,10 @@
 #pragma once
 // What the device server says about its raw-frame rights: why a start is
 // refused or holds none, and the commands for root that mend it. Commands
-// name only the program's own file, at the path it still has, quoted for a
-// POSIX shell; any other start says why no command is given.
+// name only the program's own file, at the path it still has, where no user
+// but root can change what it names, quoted for a POSIX shell; any other
+// start says why no command is given. Paths and names a terminal would act
+// on are shown escaped.
 
 #include <string>
 #include <string_view>
@@ -34,15 +36,19 @@ struct sSetIdFacts {
 [[nodiscard]] std::string QuoteForShell(std::string_view word);
 
 // The commands, as root, that give the program file to `user` (in root's
-// group, closed to others) and then its rights; or, where its path may not
-// be named, why no command is given.
+// group, closed to others) with its rights, handed over in a folder only
+// root can reach so that no user can touch it before it holds them; or keep
+// it root's for a group. Where its path may not be named, or a user other
+// than root can change it, why no command is given, and what to do instead.
 [[nodiscard]] std::string RootMend(const sProgramFile& program, const std::string& user);
 
 // "Halvex lacks the raw-frame rights; " and the mend for `user`.
 [[nodiscard]] std::string LacksRightsReason(const sProgramFile& program, const std::string& user);
 
 // The line of a start refused for its raw-frame rights (any verdict but
-// Served, which gives nothing): why, and the mend. It begins with
+// Served, which gives nothing): why, and the mend; for a copy that serves
+// another user or a group, that giving it to this user takes it from them,
+// and how both can have one. It begins with
 // CDeviceServerLog::kRefusedLine, where clients find it in the log.
 [[nodiscard]] std::string RightsRefusal(eRawFrameRightsVerdict verdict, const sRightsNames& names);
 

@@ -385,16 +385,31 @@ protected:
         ASSERT_TRUE(netns::SetRawFrameRights(m_copy, !caps.empty(), whyNot, caps.empty() ? kBoth : caps)) << whyNot;
     }
     // The refusal of a start by the ordinary user, with its mend: the file
-    // made his, or a group's with him in it, the rights given last.
+    // handed over to him, or a group's with him in it, the rights given last;
+    // or, where a user other than root can change its path, who, and no command.
     [[nodiscard]] std::string Refusal(const std::string& why) const
     {
         return "Halvex refuses to serve: " + m_copy + why + "; " + netns::GiveRightsTo(netns::UserName(kUser), m_copy);
     }
+    // A copy that serves others is not taken from them unsaid.
     [[nodiscard]] std::string NotTheUsers(uid_t owner, gid_t group) const
     {
-        return Refusal(" holds the raw-frame rights, which serve only its owner (" + netns::UserName(owner) +
-                       ") and the members of its group (" + netns::GroupName(group) + "), and " +
-                       netns::UserName(kUser) + " is neither");
+        const std::string user = netns::UserName(kUser);
+        const std::string ownerName = netns::UserName(owner);
+        const std::string groupName = netns::GroupName(group);
+        const std::string why = "Halvex refuses to serve: " + m_copy +
+                                " holds the raw-frame rights, which serve only its owner (" + ownerName +
+                                ") and the members of its group (" + groupName + "), and " + user + " is neither; ";
+        if (owner != 0) {
+            return why + "it is " + ownerName + "'s copy, and giving it to " + user + " would take it from " +
+                   ownerName + ": for both, install one copy each in a folder only root can write, or one copy for "
+                   "a group of both; " + netns::GiveRightsTo(user, m_copy, false);
+        }
+        const std::string groups = group == 0 ? ""
+                                              : "it is the copy of the members of " + groupName +
+                                                    ", and giving it to " + user + " would take it from them: adding " +
+                                                    user + " to " + groupName + " (or one copy each) serves both; ";
+        return why + groups + netns::GiveRightsTo(user, m_copy);
     }
     // The refusal of a start by the ordinary user whose file may not be
     // named in a command: why, and why no command is given.
@@ -510,6 +525,7 @@ TEST_F(HalvexRightsTest, RawFrameRightsServeOnlyTheFilesOwnerAndGroup)
         {"another's, the user's own group", 0, kGroup, kClosed, kBoth, false, eRunner::User, true, true},
         {"another's, a group the user is also in", 0, kSharedGroup, kClosed, kBoth, false, eRunner::UserInShared,
          true, true},
+        {"a group's, the user not in it", 0, kSharedGroup, kClosed, kBoth, false, eRunner::User, false, false},
         {"another's, the user's own group, CAP_NET_RAW alone", 0, kGroup, kClosed, "cap_net_raw+ep", false,
          eRunner::User, true, true},
         {"another's, every user may run it, run by root", 0, 0, kOpen, kBoth, false, eRunner::Root, true, true},
@@ -581,13 +597,13 @@ TEST_F(HalvexRightsTest, APausedStartIsJudgedByWhoRunsTheFileNotByItsModeLater)
     const struct {
         const char* what;
         std::function<void(const std::string&)> change;   // root's change while the start is paused
-        std::string refusal;
+        std::function<std::string()> refusal;             // as the file stands after the change
     } kCases[] = {
         {"closed to other users",
          [](const std::string& file) {
              std::filesystem::permissions(file, kClosed);
          },
-         NotTheUsers(0, 0)},
+         [&] { return NotTheUsers(0, 0); }},
         {"given to another user as the run script does",
          [](const std::string& file) {
              ASSERT_EQ(::chown(file.c_str(), kOtherUser, 0), 0);
@@ -595,11 +611,13 @@ TEST_F(HalvexRightsTest, APausedStartIsJudgedByWhoRunsTheFileNotByItsModeLater)
              std::string whyNot;
              ASSERT_TRUE(netns::SetRawFrameRights(file, true, whyNot)) << whyNot;
          },
-         NotTheUsers(kOtherUser, 0)},
+         [&] { return NotTheUsers(kOtherUser, 0); }},
         {"given to the user, its rights not given back",
          [](const std::string& file) { ASSERT_EQ(::chown(file.c_str(), kUser, kGroup), 0); },
-         Refusal(" no longer carries the raw-frame rights it was started with (a chown, chgrp or setcap took them "
-                 "away since)")},
+         [&] {
+             return Refusal(" no longer carries the raw-frame rights it was started with (a chown, chgrp or setcap "
+                            "took them away since)");
+         }},
         // The verdict reads the running file, never its path: a file of the
         // user's own, with the rights, where the path of a removed one leads.
         {"removed, the user's own file put at its name as the kernel gives it",
@@ -611,11 +629,13 @@ TEST_F(HalvexRightsTest, APausedStartIsJudgedByWhoRunsTheFileNotByItsModeLater)
              std::string whyNot;
              ASSERT_TRUE(netns::SetRawFrameRights(planted, true, whyNot)) << whyNot;
          },
-         RefusalWithoutCommand(" holds the raw-frame rights, which serve only its owner (" + netns::UserName(0) +
-                                   ") and the members of its group (" + netns::GroupName(0) + "), and " +
-                                   netns::UserName(kUser) + " is neither",
-                               "the file it runs was removed since it started (it was " + m_copy +
-                                   "); start Halvex again from its file")},
+         [&] {
+             return RefusalWithoutCommand(" holds the raw-frame rights, which serve only its owner (" +
+                                              netns::UserName(0) + ") and the members of its group (" +
+                                              netns::GroupName(0) + "), and " + netns::UserName(kUser) + " is neither",
+                                          "the file it runs was removed since it started (it was " + m_copy +
+                                              "); start Halvex again from its file");
+         }},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
@@ -646,7 +666,7 @@ TEST_F(HalvexRightsTest, APausedStartIsJudgedByWhoRunsTheFileNotByItsModeLater)
             (void)::ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
         }));
         ASSERT_EQ(paused, "");
-        ExpectRefused(halvex, runtime, c.refusal);
+        ExpectRefused(halvex, runtime, c.refusal());
     }
 }
 
@@ -686,7 +706,7 @@ TEST_F(HalvexRightsTest, ASetuidOrSetgidStartMakesNothingAndItsMendServes)
         const std::string line = said.substr(0, said.find('\n'));
         EXPECT_EQ(line, "Halvex: Halvex must not run setuid or setgid (" + m_copy + " is " + c.bits +
                             "); it takes file capabilities instead, which serve only the file's owner and the members "
-                            "of its group, and the chown and chmod below take the setuid and setgid bits off; " +
+                            "of its group, and the commands below take the setuid and setgid bits off; " +
                             netns::GiveRightsTo(netns::UserName(kUser), m_copy));
         EXPECT_EQ(std::filesystem::exists(folder), c.folderThere);
         if (c.folderThere) {

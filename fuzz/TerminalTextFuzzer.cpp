@@ -1,0 +1,35 @@
+// Outside text shown on a terminal (a path, a user's name) and the uid_map
+// that tells whether a path may be named to root.
+//
+// Input: the text.
+// Oracles: what TerminalSafe gives needs no escape itself; a text that needs
+// none comes out unchanged, one that does comes out otherwise; a uid_map
+// counts as the initial namespace's only when it holds "0", "0" and
+// "4294967295" and nothing else.
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DeviceServerModule/ProgramFile.h"
+#include "common/FuzzInput.h"
+#include "platform/TerminalText.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    const bool needs = NeedsTerminalEscape(text);
+    const std::string shown = TerminalSafe(text);
+    FUZZ_CHECK(!NeedsTerminalEscape(shown), "the shown text needs an escape");
+    FUZZ_CHECK(needs != (shown == text), "escaped where none was needed, or not where one was");
+
+    if (IsInitialUserNamespace(text)) {
+        std::istringstream fields(text);
+        std::vector<std::string> words;
+        for (std::string word; fields >> word;) {
+            words.push_back(word);
+        }
+        FUZZ_CHECK((words == std::vector<std::string>{"0", "0", "4294967295"}), "not the initial namespace's map");
+    }
+    return 0;
+}
