@@ -78,7 +78,8 @@ sQtArguments ReadQtArguments(const sDisplaySettings& s)
                 out.source = "-platform";
             }
         } else if (arg == "-platformtheme" || arg == "-qwindowgeometry" || arg == "-qwindowtitle" ||
-                   arg == "-qwindowicon" || (xcbIsDefault && (arg == "-geometry" || arg == "-title" || arg == "-icon"))) {
+                   arg == "-qwindowicon" ||
+                   (xcbIsDefault && (arg == "-geometry" || arg == "-title" || arg == "-icon"))) {
             ++i;
         } else {
             rest.push_back(a[i]);
@@ -223,8 +224,8 @@ sTry TryPlatform(const sPlatformChoice& p, const sQtArguments& qa, const sDispla
         display = (x11 ? s.display : s.waylandDisplay).value_or(std::string());
     }
     if (!qtPlatforms.contains(p.name)) {
-        const std::string why = std::string("Qt's ") + (x11 ? "X11" : "Wayland") + " platform plugin (" + p.name +
-                                ") is not installed";
+        const std::string why = std::string("Qt's ") + (x11 ? "X11" : "Wayland") + " platform plugin (" +
+                                Printable(p.name) + ") is not installed";
         if (!display.empty()) return {eVerdict::Fails, DisplayClause(display, source, why)};
         if (!p.source.empty()) return {eVerdict::Fails, PlatformClause(p.name, p.source, why)};
         return {eVerdict::NoneNamed, {}};

@@ -39,7 +39,8 @@ std::set<std::string> QtPlatformPlugins(const std::optional<std::string>& extraF
             }
             // Reads the metadata section of the file; nothing is loaded or run.
             const QJsonObject meta = QPluginLoader(dir.absoluteFilePath(file)).metaData();
-            if (!meta.value("IID").toString().startsWith("org.qt-project.Qt.QPA.QPlatformIntegrationFactoryInterface")) {
+            const QString iid = meta.value("IID").toString();
+            if (!iid.startsWith("org.qt-project.Qt.QPA.QPlatformIntegrationFactoryInterface")) {
                 continue;
             }
             for (const QJsonValue key : meta.value("MetaData").toObject().value("Keys").toArray()) {

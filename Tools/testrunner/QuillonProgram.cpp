@@ -27,16 +27,19 @@ std::optional<sArgumentAnswer> AnswerArguments(std::span<const char* const> argu
     }
     const std::string_view first = arguments[0] != nullptr ? arguments[0] : "";
     const bool help = arguments.size() == 1 && (first == "-h" || first == "--help");
-    sArgumentAnswer answer{help ? std::string() : std::string(kTestRunnerFile) + " takes no arguments; it did nothing.\n",
-                           help ? 0 : 2};
+    sArgumentAnswer answer{{}, help ? 0 : 2};
+    if (!help) {
+        answer.text = std::string(kTestRunnerFile) + " takes no arguments; it did nothing.\n";
+    }
     answer.text += std::string("Usage: ") + kTestRunnerFile + "\n"
         "Runs one fixed test suite against every powerline adapter attached to this computer, through the device "
         "server " + kDeviceServerFile + " beside it, and writes a report.\n"
-        "It is destructive: on every local adapter it writes its network key back, restores factory defaults, upgrades "
-        "firmware and PIB, adds multicast addresses, resets it and writes TOS and VLAN priorities. Use it on a test "
-        "bench only.\n"
+        "It is destructive: on every local adapter it writes its network key back, restores factory defaults, "
+        "upgrades firmware and PIB, adds multicast addresses, resets it and writes TOS and VLAN priorities. Use it on "
+        "a test bench only.\n"
         "It takes no arguments and asks nothing; progress goes to the console.\n"
-        "Settings: " + BesideProgram(programFolder, kTestSettingsFile) + " (upgrade files, under [Firmware] and [PIB])\n"
+        "Settings: " + BesideProgram(programFolder, kTestSettingsFile) +
+        " (upgrade files, under [Firmware] and [PIB])\n"
         "Report:   " + BesideProgram(programFolder, kReportFile) + "\n";
     return answer;
 }

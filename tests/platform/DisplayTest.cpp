@@ -53,7 +53,8 @@ public:
         sockaddr_un a{};
         a.sun_family = AF_UNIX;
         path.copy(a.sun_path, sizeof a.sun_path - 1);
-        m_ok = m_fd >= 0 && ::bind(m_fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0 && ::listen(m_fd, 4) == 0;
+        m_ok = m_fd >= 0 && ::bind(m_fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0 &&
+               ::listen(m_fd, 4) == 0;
     }
     ~Listener()
     {
@@ -163,6 +164,9 @@ TEST(DisplayTest, SaysWhichDisplayCannotServeAndWhy)
         {"Wayland asked for, no plugin, none named", {.qpaPlatform = "wayland"}, kQt,
          "P cannot start on the platform wayland (QT_QPA_PLATFORM): Qt's Wayland platform plugin (wayland) is not "
          "installed."},
+        {"control characters in a platform name", {.qpaPlatform = "wayland\x01"}, kQt,
+         "P cannot start on the platform wayland? (QT_QPA_PLATFORM): Qt's Wayland platform plugin (wayland?) is not "
+         "installed."},
         {"X11 plugin missing", {.display = ":0"}, kQtNoX,
          "P cannot reach the graphical display :0 (DISPLAY): Qt's X11 platform plugin (xcb) is not installed."},
         {"compositor listens", {.waylandDisplay = "wayland-live", .runtimeDir = rt}, kQtWayland, std::nullopt},
@@ -195,8 +199,8 @@ TEST(DisplayTest, DesktopProgramsSayWhyTheyCannotStart)
     const std::string noX = FreeXDisplay();
     ASSERT_FALSE(noX.empty());
     const std::string kZemMore = " Without one, the console test runner Quillon reaches the same devices.\n";
-    const std::string kNoX =
-        " cannot reach the graphical display " + noX + " (DISPLAY): no X server answers there, or it refused this user.";
+    const std::string kNoX = " cannot reach the graphical display " + noX +
+                             " (DISPLAY): no X server answers there, or it refused this user.";
     const std::string kBogus =
         " cannot start on the platform bogus (QT_QPA_PLATFORM): Qt has no platform plugin of that name (it has ";
     // Each starts from a clean set of the variables Qt reads.

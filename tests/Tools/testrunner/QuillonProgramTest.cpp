@@ -38,7 +38,8 @@ TEST(QuillonProgramTest, ArgumentsAreAnsweredAndNothingRuns)
         {{"/opt/q/Quillon.ini"}, "/opt/q", 2, "Settings: /opt/q/Quillon.ini ",
          "Report:   /opt/q/ZEMAutomationResult.html\n"},
         // Help only when asked for alone; anything else is refused the same way.
-        {{"--help", "now"}, "/opt/q", 2, "Settings: /opt/q/Quillon.ini ", "Report:   /opt/q/ZEMAutomationResult.html\n"},
+        {{"--help", "now"}, "/opt/q", 2, "Settings: /opt/q/Quillon.ini ",
+         "Report:   /opt/q/ZEMAutomationResult.html\n"},
         {{"-help"}, "/opt/q", 2, "Settings: /opt/q/Quillon.ini ", "Report:   /opt/q/ZEMAutomationResult.html\n"},
         {{""}, "", 2, "Settings: Quillon.ini beside the program ",
          "Report:   ZEMAutomationResult.html beside the program\n"},
