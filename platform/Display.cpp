@@ -57,6 +57,9 @@ sQtArguments ReadQtArguments(const sDisplaySettings& s)
         out.platforms = *s.qpaPlatform;
         out.source = "QT_QPA_PLATFORM";
     } else if (s.waylandDisplay.has_value() || s.sessionType == "wayland") {
+        // Qt 6.4 prefers Wayland when WAYLAND_DISPLAY is set at all or the
+        // session type is exactly "wayland", whatever the desktop, and falls
+        // back to its default.
         out.platforms = "wayland;xcb";
     } else {
         out.platforms = "xcb";  // Debian's build names xcb as the default
