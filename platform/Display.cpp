@@ -215,7 +215,7 @@ sTry TryPlatform(const sPlatformChoice& p, const sQtArguments& qa, const sDispla
             has += (has.empty() ? "" : ", ") + key;
         }
         return {eVerdict::Fails, PlatformClause(p.name, p.source, "Qt has no platform plugin of that name (it has " +
-                                                                      (has.empty() ? "none" : has) + ")")};
+                                                                      (has.empty() ? "none" : Printable(has)) + ")")};
     }
     // The display the plugin would use, and what named it.
     std::string display;
