@@ -3,12 +3,12 @@
 #include <QApplication>
 
 #include "CVestoryApp.h"
-#include "platform/Display.h"
+#include "QtDisplayCheck.h"
 
 int main(int argc, char** argv)
 {
-    // Without a display Qt aborts; say what is missing instead.
-    if (!CheckDisplay("Vestory")) {
+    // Where Qt could start no platform it would abort; say why instead.
+    if (!CheckQtDisplay("Vestory", {}, argc, argv)) {
         return 1;
     }
     QApplication qt(argc, argv);

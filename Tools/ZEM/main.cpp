@@ -3,18 +3,20 @@
 #include <QApplication>
 
 #include "CZEMShell.h"
+#include "QtDisplayCheck.h"
 #include "dialogs/DialogTexts.h"
 #include "core/CDeviceHistory.h"
 #include "core/CDeviceLogicForwarder.h"
 #include "core/CWinLog.h"
 #include "core/CZEMApp.h"
 #include "devicelogic/logic/CZEMLogicWrapper.h"
-#include "platform/Display.h"
 #include "platform/PcapVersion.h"
 
 int main(int argc, char** argv)
 {
-    if (!CheckDisplay(kProgramName, "Without one, the console test runner Quillon reaches the same devices.")) {
+    // Where Qt could start no platform it would abort; say why instead.
+    if (!CheckQtDisplay(kProgramName, "Without one, the console test runner Quillon reaches the same devices.", argc,
+                        argv)) {
         return 1;
     }
     QApplication qt(argc, argv);

@@ -1,0 +1,19 @@
+#pragma once
+// The display check as the desktop programs make it before their
+// QApplication: platform/Display's check over the platform plugins this Qt
+// would find, read from the plugins' metadata as Qt reads it (none loaded).
+
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+// The keys (lower case) of the platform plugins in `extraFolder` and in the
+// "platforms" folder of each plugin path Qt searches: QT_PLUGIN_PATH, Qt's
+// own plugin folder, and the program's folder.
+std::set<std::string> QtPlatformPlugins(const std::optional<std::string>& extraFolder);
+
+// CheckDisplay over this process's settings and Qt's plugins: false, with
+// the reason on standard error, when the program must end with 1.
+[[nodiscard]] bool CheckQtDisplay(std::string_view program, std::string_view more, int argc,
+                                  const char* const* argv);
