@@ -17,6 +17,7 @@
 
 #include "common/FuzzInput.h"
 #include "platform/Display.h"
+#include "platform/TerminalText.h"
 
 namespace {
 
@@ -55,9 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(problem.has_value() != anyQtHas, "verdict differs from the platforms Qt has");
     if (problem.has_value()) {
         FUZZ_CHECK(problem->starts_with("P "), "line does not name the program");
-        FUZZ_CHECK(std::none_of(problem->begin(), problem->end(),
-                                [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }),
-                   "control character in the line");
+        FUZZ_CHECK(!NeedsTerminalEscape(*problem), "a character a terminal acts on in the line");
     }
     const std::optional<std::string> folder = PlatformPluginFolder(s);
     FUZZ_CHECK(folder.has_value(), "the variable was set");

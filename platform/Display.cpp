@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include "TerminalText.h"
+
 namespace {
 
 std::optional<std::string> Variable(const char* name)
@@ -18,17 +20,6 @@ std::optional<std::string> Variable(const char* name)
     return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
 }
 
-// Names from the environment go to a terminal: no control characters.
-std::string Printable(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-            c = '?';
-        }
-    }
-    return out;
-}
 
 // What QGuiApplication takes from its arguments before it starts a platform,
 // and the display the xcb plugin takes from what is left. Read as Qt 6.4
@@ -167,14 +158,14 @@ std::optional<std::string> WhyNoCompositor(const std::string& name, const std::o
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path) {
-        return "its socket path " + Printable(path) + " is too long";
+        return "its socket path " + TerminalSafe(path) + " is too long";
     }
     std::memcpy(address.sun_path, path.data(), path.size());
     const SocketCloser s{::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)};
     if (s.fd >= 0 && ::connect(s.fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
         return std::nullopt;
     }
-    return "no Wayland compositor listens at " + Printable(path);
+    return "no Wayland compositor listens at " + TerminalSafe(path);
 }
 
 enum class eVerdict
@@ -192,12 +183,12 @@ struct sTry
 
 std::string DisplayClause(const std::string& display, const char* source, const std::string& why)
 {
-    return "cannot reach the graphical display " + Printable(display) + " (" + source + "): " + why;
+    return "cannot reach the graphical display " + TerminalSafe(display) + " (" + source + "): " + why;
 }
 
 std::string PlatformClause(const std::string& platform, const std::string& source, const std::string& why)
 {
-    return "cannot start on the platform " + Printable(platform) + " (" + source + "): " + why;
+    return "cannot start on the platform " + TerminalSafe(platform) + " (" + source + "): " + why;
 }
 
 sTry TryPlatform(const sPlatformChoice& p, const sQtArguments& qa, const sDisplaySettings& s,
@@ -215,7 +206,7 @@ sTry TryPlatform(const sPlatformChoice& p, const sQtArguments& qa, const sDispla
             has += (has.empty() ? "" : ", ") + key;
         }
         return {eVerdict::Fails, PlatformClause(p.name, p.source, "Qt has no platform plugin of that name (it has " +
-                                                                      (has.empty() ? "none" : Printable(has)) + ")")};
+                                                                      (has.empty() ? "none" : TerminalSafe(has)) + ")")};
     }
     // The display the plugin would use, and what named it.
     std::string display;
@@ -228,7 +219,7 @@ sTry TryPlatform(const sPlatformChoice& p, const sQtArguments& qa, const sDispla
     }
     if (!qtPlatforms.contains(p.name)) {
         const std::string why = std::string("Qt's ") + (x11 ? "X11" : "Wayland") + " platform plugin (" +
-                                Printable(p.name) + ") is not installed";
+                                TerminalSafe(p.name) + ") is not installed";
         if (!display.empty()) return {eVerdict::Fails, DisplayClause(display, source, why)};
         if (!p.source.empty()) return {eVerdict::Fails, PlatformClause(p.name, p.source, why)};
         return {eVerdict::NoneNamed, {}};

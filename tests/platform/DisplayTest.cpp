@@ -155,8 +155,8 @@ TEST(DisplayTest, SaysWhichDisplayCannotServeAndWhy)
              " (-display): no X server answers there, or it refused this user."},
         {"not a display name", {.display = "no-colon"}, kQt,
          "P cannot reach the graphical display no-colon (DISPLAY): that is not an X display name."},
-        {"control characters shown as ?", {.display = "\x1b[2J:1\n"}, kQt,
-         "P cannot reach the graphical display ?[2J:1? (DISPLAY): that is not an X display name."},
+        {"control characters shown escaped", {.display = "\x1b[2J:1\n"}, kQt,
+         "P cannot reach the graphical display \\x1b[2J:1\\x0a (DISPLAY): that is not an X display name."},
         {"Wayland socket only, no plugin", {.waylandDisplay = "wayland-0", .runtimeDir = rt}, kQt,
          "P " + kNoWaylandPlugin + "."},
         {"both unusable: each reason", {.display = noX, .waylandDisplay = "wayland-0", .runtimeDir = rt}, kQt,
@@ -165,8 +165,8 @@ TEST(DisplayTest, SaysWhichDisplayCannotServeAndWhy)
          "P cannot start on the platform wayland (QT_QPA_PLATFORM): Qt's Wayland platform plugin (wayland) is not "
          "installed."},
         {"control characters in a platform name", {.qpaPlatform = "wayland\x01"}, kQt,
-         "P cannot start on the platform wayland? (QT_QPA_PLATFORM): Qt's Wayland platform plugin (wayland?) is not "
-         "installed."},
+         "P cannot start on the platform wayland\\x01 (QT_QPA_PLATFORM): Qt's Wayland platform plugin (wayland\\x01) is "
+         "not installed."},
         {"X11 plugin missing", {.display = ":0"}, kQtNoX,
          "P cannot reach the graphical display :0 (DISPLAY): Qt's X11 platform plugin (xcb) is not installed."},
         {"compositor listens", {.waylandDisplay = "wayland-live", .runtimeDir = rt}, kQtWayland, std::nullopt},
