@@ -2,8 +2,9 @@
 // The device server's log, "Halvex.log" in the runtime folder: what the
 // server reports, one timed line each, kept across its runs within a bound
 // (the runtime folder is often a small memory-backed file system); and what
-// a client that starts the server reads back from the latest run (why it
-// could open no network interface).
+// a client reads back: why the run of the server it talks to could open no
+// network interface, and the reason line in what a start of it wrote on its
+// standard error.
 
 #include <cstddef>
 #include <optional>

@@ -18,21 +18,21 @@
 
 extern char** environ;
 
-CDeviceServerStart::CDeviceServerStart(std::string path, eState state, int error)
+CDeviceServerStart::CDeviceServerStart(CKey, std::string path, eState state, int error)
     : m_path(std::move(path)), m_state(state), m_error(error)
 {
 }
 
 std::shared_ptr<CDeviceServerStart> CDeviceServerStart::NoProgram(const std::string& path)
 {
-    return std::shared_ptr<CDeviceServerStart>(new CDeviceServerStart(path, eState::Missing, ENOENT));
+    return std::make_shared<CDeviceServerStart>(CKey(), path, eState::Missing, ENOENT);
 }
 
 std::shared_ptr<CDeviceServerStart> CDeviceServerStart::Start(const std::string& absolutePath)
 {
     const auto failed = [&](int error) {
         const eState state = error == ENOENT ? eState::Missing : eState::NotStarted;
-        return std::shared_ptr<CDeviceServerStart>(new CDeviceServerStart(absolutePath, state, error));
+        return std::make_shared<CDeviceServerStart>(CKey(), absolutePath, state, error);
     };
     if (absolutePath.empty() || absolutePath.front() != '/') {
         return failed(ENOENT);
@@ -82,7 +82,7 @@ std::shared_ptr<CDeviceServerStart> CDeviceServerStart::Start(const std::string&
         ::close(readEnd);
         return failed(rc);
     }
-    auto start = std::shared_ptr<CDeviceServerStart>(new CDeviceServerStart(absolutePath, eState::Running, 0));
+    auto start = std::make_shared<CDeviceServerStart>(CKey(), absolutePath, eState::Running, 0);
     start->m_pid = pid;
     try {
         std::thread([start, readEnd] { start->Read(readEnd); }).detach();

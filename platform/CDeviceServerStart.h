@@ -37,6 +37,13 @@ public:
     // client's own folder is unknown).
     static std::shared_ptr<CDeviceServerStart> NoProgram(const std::string& path);
 
+    // Made only by Start and NoProgram (the key is theirs).
+    class CKey
+    {
+        friend class CDeviceServerStart;
+        CKey() = default;
+    };
+    CDeviceServerStart(CKey, std::string path, eState state, int error);
     CDeviceServerStart(const CDeviceServerStart&) = delete;
     CDeviceServerStart& operator=(const CDeviceServerStart&) = delete;
 
@@ -57,7 +64,7 @@ public:
     bool WaitEnded(std::chrono::milliseconds bound) const;
 
 private:
-    CDeviceServerStart(std::string path, eState state, int error);
+    // The reaper: reads `fd` to its end, then reaps the program.
     void Read(int fd);
 
     const std::string m_path;

@@ -13,11 +13,11 @@
 
 #include "CResultProcessor.h"
 #include "TestCaseTexts.h"
-#include "platform/ServerReason.h"
 #include "platform/SharedRecords.h"
 
 class CBaseLogicFacade;
 class CBaseOSCalls;
+struct sServerReason;
 
 // The pacing of a run, part of its behaviour (milliseconds).
 inline constexpr uint32_t kServerAttemptPauseMs = 1000;  // before each start of the device server
