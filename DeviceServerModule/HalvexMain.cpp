@@ -35,6 +35,10 @@ sRightsNames NamesFor(const sProgramFile& program, uid_t user, uid_t owner, gid_
 
 int main()
 {
+    // First of all: a client that started us reads our standard error on a
+    // pipe, and may be gone before we write to it; a write there then fails
+    // (the log keeps the line) and never ends the program.
+    std::signal(SIGPIPE, SIG_IGN);
     KeepStandardDescriptorsOpen();
     // Where the program file stands, before anything changes: read through
     // /proc, it makes nothing.
@@ -49,9 +53,9 @@ int main()
     // Read before the ambient set is cleared below; judged once the log is open.
     const sRawFrameRightsFacts rights = ReadRawFrameRightsFacts(program);
 
-    // Started by a client, standard error is /dev/null: what the program
-    // reports is kept in its log in the runtime folder as well, the line on
-    // an XDG_RUNTIME_DIR it could not use among it.
+    // Started by a client, standard error goes to that client only while it
+    // runs: what the program reports is kept in its log in the runtime
+    // folder as well, the line on an XDG_RUNTIME_DIR it could not use among it.
     CRuntimeDir::HoldNote();
     CDeviceServerLog log;
     const std::string logPath = CDeviceServerLog::Path();
@@ -72,7 +76,6 @@ int main()
         return CHalvexApp::kExitRefused;
     }
 
-    std::signal(SIGPIPE, SIG_IGN);
     // Blocked before any thread starts, so every thread inherits the mask and
     // the signals arrive only through the signalfd.
     sigset_t endSignals;

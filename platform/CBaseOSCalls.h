@@ -1,9 +1,12 @@
 #pragma once
 // Abstract base of the operating-system services wrapper (program folder,
-// device-server start, test settings, time texts, sleep, pid, tick count).
+// device-server start and why it gave no server, test settings, time
+// texts, sleep, pid, tick count).
 
 #include <cstdint>
 #include <string>
+
+#include "ServerReason.h"
 
 class CBaseOSCalls
 {
@@ -14,15 +17,20 @@ public:
     // accepted for the callers' sake; every module is the running program.
     // Empty when the path cannot be read.
     virtual std::string GetModuleDirectory(const char* moduleName) = 0;
-    // Starts "Halvex" from the program's own folder, detached, with no shell
-    // and stdio on /dev/null; does not wait. Above 32 when started, else 32
-    // or less (2: the file is missing or not executable, or the program's
-    // own folder cannot be read).
+    // Starts "Halvex" from the program's own folder, detached, with no shell,
+    // stdin and stdout on /dev/null and its standard error read by us; does
+    // not wait. Above 32 when started, else 32 or less (2: the file is
+    // missing or not executable, or the program's own folder cannot be read).
     virtual int StartDeviceServer() = 0;
-    // Why the device server's latest run could open no network interface or
-    // refused to serve, as its log in the runtime folder says; empty when it
-    // opened one, or when its log says nothing.
-    virtual std::string GetDeviceServerProblem() = 0;
+    // Why the latest StartDeviceServer gave no server, as that start alone
+    // tells it: no program there, a start that failed, or what it said on
+    // its standard error; nothing while it runs without a reason, or when it
+    // gave way to a server already in charge. Never an earlier run's reason.
+    virtual sServerReason GetStartReason() = 0;
+    // Why the server this process talks to (the one whose pipe it opened
+    // last) could open no network interface, from that server's own run in
+    // its log; nothing when it opened one, or when its run is not there.
+    virtual sServerReason GetNoInterfaceReason() = 0;
     // Value of `key` in `section` of "Quillon.ini" in the program's folder;
     // "" when the file, section or key is missing. At most 260 characters.
     virtual std::string ReadTestSetting(const char* section, const char* key) = 0;

@@ -101,54 +101,82 @@ void CDeviceServerLog::Write(std::string_view text, bool& atLineStart)
     }
 }
 
-std::optional<std::string> CDeviceServerLog::NoInterfaceReason(std::string_view logText)
+namespace {
+
+// Calls `take` with each whole line of `text` (a last one still being
+// written is left out), without its line end.
+template <class Take>
+void ForEachLine(std::string_view text, Take&& take)
 {
-    // The lines of the latest run: from the last start line on.
-    std::optional<std::string> reason;
-    bool inLatestRun = false;
-    while (!logText.empty()) {
-        const size_t end = logText.find('\n');
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
         if (end == std::string_view::npos) {
-            break;  // a line still being written
+            return;
         }
-        std::string_view line = logText.substr(0, end);
-        logText.remove_prefix(end + 1);
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end + 1);
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
-        // Past the time in front.
-        const size_t blank = line.find(' ');
-        const std::string_view text = blank == std::string_view::npos ? line : line.substr(blank + 1);
-        if (text.starts_with(kStartedLine)) {
-            inLatestRun = true;
-            reason.reset();
-        } else if (text.starts_with(kRefusedLine) || text.starts_with(kCannotServeLine)) {
-            inLatestRun = true;
-            reason = std::string(text);
-        } else if (inLatestRun && !reason && text.starts_with(kNoInterfaceLine)) {
-            reason = std::string(text.substr(kNoInterfaceLine.size()));
-        }
+        take(line);
     }
-    return reason;
 }
 
-std::optional<std::string> CDeviceServerLog::ReadNoInterfaceReason(const std::string& path)
+// A log line past the time in front.
+std::string_view PastTime(std::string_view line)
+{
+    const size_t blank = line.find(' ');
+    return blank == std::string_view::npos ? line : line.substr(blank + 1);
+}
+
+// What the run of a server is in a log: found (its start line was there),
+// and its no-interface reason.
+struct sRun
+{
+    bool found = false;
+    std::optional<std::string> reason;
+};
+
+sRun RunOf(std::string_view logText, long pid)
+{
+    // The start line with its pid whole: "(pid 12)" never opens the run of 1 or 123.
+    const std::string ownStart = std::string(CDeviceServerLog::kStartedLine) + " (pid " + std::to_string(pid) + ")";
+    sRun run;
+    bool inRun = false;
+    ForEachLine(logText, [&](std::string_view line) {
+        const std::string_view text = PastTime(line);
+        if (text.starts_with(ownStart)) {
+            // The latest of its runs: a process id comes round again.
+            run = {true, std::nullopt};
+            inRun = true;
+        } else if (text.starts_with(CDeviceServerLog::kStartedLine)) {
+            inRun = false;   // another server in charge: this one had ended
+        } else if (inRun && !run.reason && text.starts_with(CDeviceServerLog::kNoInterfaceLine)) {
+            run.reason = std::string(text.substr(CDeviceServerLog::kNoInterfaceLine.size()));
+        }
+    });
+    return run;
+}
+
+// The end of the log file at `path`, at most `maxBytes`, when it is the
+// reader's own regular file with no other name; else nothing.
+std::string ReadOwnTail(const std::string& path, size_t maxBytes)
 {
     if (path.empty()) {
-        return std::nullopt;  // no runtime folder, so no server log either
+        return {};  // no runtime folder, so no server log either
     }
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        return std::nullopt;
+        return {};
     }
     // Only the user's own file with no other name holds the server's
     // words: one another user planted, or can reach by a hard link, may
     // hold anything, commands for root among it.
     struct stat st {};
-    std::vector<char> tail;
+    std::string tail;
     if (::fstat(fd, &st) == 0 && IsOwnSoleFile(st)) {
         const size_t size = static_cast<size_t>(st.st_size);
-        const size_t want = std::min(size, kTailBytes);
+        const size_t want = std::min(size, maxBytes);
         tail.resize(want);
         size_t got = 0;
         while (got < want) {
@@ -164,5 +192,75 @@ std::optional<std::string> CDeviceServerLog::ReadNoInterfaceReason(const std::st
         tail.resize(got);
     }
     ::close(fd);
-    return NoInterfaceReason(std::string_view(tail.data(), tail.size()));
+    return tail;
+}
+
+} // namespace
+
+std::optional<std::string> CDeviceServerLog::NoInterfaceReason(std::string_view logText)
+{
+    // The lines of the latest run: from the last start line on.
+    std::optional<std::string> reason;
+    bool inLatestRun = false;
+    ForEachLine(logText, [&](std::string_view line) {
+        const std::string_view text = PastTime(line);
+        if (text.starts_with(kStartedLine)) {
+            inLatestRun = true;
+            reason.reset();
+        } else if (text.starts_with(kRefusedLine) || text.starts_with(kCannotServeLine)) {
+            inLatestRun = true;
+            reason = std::string(text);
+        } else if (inLatestRun && !reason && text.starts_with(kNoInterfaceLine)) {
+            reason = std::string(text.substr(kNoInterfaceLine.size()));
+        }
+    });
+    return reason;
+}
+
+std::optional<std::string> CDeviceServerLog::ReadNoInterfaceReason(const std::string& path)
+{
+    return NoInterfaceReason(ReadOwnTail(path, kTailBytes));
+}
+
+std::optional<std::string> CDeviceServerLog::NoInterfaceReasonOfRun(std::string_view logText, long pid)
+{
+    return RunOf(logText, pid).reason;
+}
+
+std::optional<std::string> CDeviceServerLog::ReadNoInterfaceReasonOfRun(const std::string& path, long pid)
+{
+    if (pid <= 0) {
+        return std::nullopt;
+    }
+    // The whole log: a server that has run long may have written much since
+    // its start line. Each copy stays within about its bound plus a line.
+    constexpr size_t kWholeLog = 2 * kMaxBytes;
+    const sRun run = RunOf(ReadOwnTail(path, kWholeLog), pid);
+    if (run.found || path.empty()) {
+        return run.reason;
+    }
+    return RunOf(ReadOwnTail(path + ".old", kWholeLog), pid).reason;
+}
+
+std::optional<std::string> CDeviceServerLog::StartReason(std::string_view standardError, bool endedWithFailure)
+{
+    constexpr std::string_view kHalvex = "Halvex: ";
+    constexpr std::string_view kRuntimeNote = "Halvex: XDG_RUNTIME_DIR (";
+    std::optional<std::string> told;     // the last line that tells why
+    std::optional<std::string> other;    // the last other line of the program's
+    ForEachLine(standardError, [&](std::string_view line) {
+        if (line.starts_with(kRefusedLine) || line.starts_with(kCannotServeLine) || line.starts_with(kSetIdLine) ||
+            line.starts_with(kRuntimeFolderLine)) {
+            told = std::string(line);
+        } else if (line.starts_with(kHalvex) && !line.starts_with(kStartedLine) &&
+                   !line.starts_with(kNoInterfaceLine) && !line.starts_with(kRuntimeNote)) {
+            other = std::string(line);
+        }
+    });
+    std::optional<std::string> reason = told ? told : endedWithFailure ? other : std::nullopt;
+    // "Halvex: Halvex must not ..." reads once as "Halvex must not ...".
+    if (reason && reason->starts_with(kHalvex) && std::string_view(*reason).substr(kHalvex.size()).starts_with("Halvex ")) {
+        reason->erase(0, kHalvex.size());
+    }
+    return reason;
 }

@@ -2,8 +2,9 @@
 // The device server's log, "Halvex.log" in the runtime folder: what the
 // server reports, one timed line each, kept across its runs within a bound
 // (the runtime folder is often a small memory-backed file system); and what
-// a client that starts the server reads back from the latest run (why it
-// could open no network interface).
+// a client reads back: why the run of the server it talks to could open no
+// network interface, and the reason line in what a start of it wrote on its
+// standard error.
 
 #include <cstddef>
 #include <optional>
@@ -30,6 +31,11 @@ public:
     // A server that cannot make its pipe says so in one line after its start
     // line; it is the reason of its run, whole, as a refusal is.
     static constexpr std::string_view kCannotServeLine = "Halvex cannot serve: ";
+    // A start refused for its setuid or setgid bits, or one whose runtime
+    // folder cannot hold the instance lock: lines of a start that ends
+    // before its log is open, so only its standard error has them.
+    static constexpr std::string_view kSetIdLine = "Halvex: Halvex must not run ";
+    static constexpr std::string_view kRuntimeFolderLine = "Halvex: the runtime folder ";
 
     CDeviceServerLog() = default;
     ~CDeviceServerLog();
@@ -71,6 +77,23 @@ public:
     // empty path, as Path() gives without a runtime folder, nor for a file
     // that is not the reader's own regular file with one link).
     static std::optional<std::string> ReadNoInterfaceReason(const std::string& path);
+
+    // Why the run of the server with process id `pid` could open no network
+    // interface: the reason on the first kNoInterfaceLine after the last
+    // "Halvex: started (pid <pid>)" line, before another server's start
+    // line; nothing when that run opened one or is not in the text. Lines
+    // of other starts (a refusal among them) are never its reason.
+    static std::optional<std::string> NoInterfaceReasonOfRun(std::string_view logText, long pid);
+    // The same read from the log file at `path`, as ReadNoInterfaceReason
+    // trusts it, and from its older copy when the run began there.
+    static std::optional<std::string> ReadNoInterfaceReasonOfRun(const std::string& path, long pid);
+
+    // The reason in what one start of the server wrote on its standard error
+    // (lines without times): its last refusal, "cannot serve", setuid or
+    // setgid, or runtime-folder line; once it `endedWithFailure`, else its
+    // last "Halvex: " line that is no start, note or interface line.
+    // Nothing for a start that said none of these.
+    static std::optional<std::string> StartReason(std::string_view standardError, bool endedWithFailure);
 
 private:
     void StartAnewWhenBeyondBound();

@@ -4,19 +4,15 @@
 #include <climits>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 #include <optional>
-#include <system_error>
 #include <thread>
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "CDeviceServerLog.h"
 #include "CIniFile.h"
-#include "CSpawnSetup.h"
-
-extern char** environ;
+#include "CPipe.h"
 
 COSCalls& COSCalls::GetInstance()
 {
@@ -50,48 +46,61 @@ std::string COSCalls::GetModuleDirectory(const char*)
     return ProgramDirectory().value_or(std::string());
 }
 
+namespace {
+
+std::mutex g_startLock;
+std::shared_ptr<const CDeviceServerStart> g_latestStart;   // guarded by g_startLock
+
+int Keep(std::shared_ptr<const CDeviceServerStart> start)
+{
+    const int result = start->Result();
+    std::lock_guard guard(g_startLock);
+    g_latestStart = std::move(start);
+    return result;
+}
+
+} // namespace
+
 int COSCalls::StartProgram(const std::string& absolutePath)
 {
-    if (absolutePath.empty() || absolutePath.front() != '/' || access(absolutePath.c_str(), X_OK) != 0) {
-        return 2;
-    }
-    // Its own session: the server outlives us.
-    CSpawnSetup setup(CSpawnSetup::eApart::Session);
-    posix_spawn_file_actions_t* actions = setup.Actions();
-    if (actions == nullptr) {
-        return 0;
-    }
-    posix_spawn_file_actions_addopen(actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(actions, 2, "/dev/null", O_WRONLY, 0);
-    char* argv[] = {const_cast<char*>(absolutePath.c_str()), nullptr};
-    pid_t pid = 0;
-    const int rc = setup.Spawn(pid, absolutePath, argv, environ);
-    if (rc != 0) {
-        return rc == ENOENT || rc == EACCES ? 2 : 0;
-    }
-    // Reap the child when it ends, so it never stays a zombie.
-    try {
-        std::thread([pid] {
-            while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
-    } catch (const std::system_error&) {
-        // Started all the same; without a reaper it stays a zombie until we exit.
-    }
-    return 33;
+    return Keep(CDeviceServerStart::Start(absolutePath));
 }
 
 int COSCalls::StartDeviceServer()
 {
     // An unknown folder must not turn into a start of "/Halvex".
     const auto dir = ProgramDirectory();
-    return dir ? StartProgram(*dir + "/" + kDeviceServerFile) : 2;
+    return dir ? StartProgram(*dir + "/" + kDeviceServerFile) : Keep(CDeviceServerStart::NoProgram(""));
 }
 
-std::string COSCalls::GetDeviceServerProblem()
+std::shared_ptr<const CDeviceServerStart> COSCalls::LatestStart()
 {
-    return CDeviceServerLog::ReadNoInterfaceReason(CDeviceServerLog::Path()).value_or(std::string());
+    std::lock_guard guard(g_startLock);
+    return g_latestStart;
+}
+
+sServerReason COSCalls::LatestStartReason()
+{
+    const auto start = LatestStart();
+    return start ? start->Reason() : sServerReason{};
+}
+
+sServerReason COSCalls::ServerNoInterfaceReason()
+{
+    const std::string path = CDeviceServerLog::Path();
+    const std::optional<std::string> reason =
+        CDeviceServerLog::ReadNoInterfaceReasonOfRun(path, CPipe::GetInstance().LastOpenedPeerPid());
+    return reason ? sServerReason{sServerReason::eFrom::Log, *reason, path} : sServerReason{};
+}
+
+sServerReason COSCalls::GetStartReason()
+{
+    return LatestStartReason();
+}
+
+sServerReason COSCalls::GetNoInterfaceReason()
+{
+    return ServerNoInterfaceReason();
 }
 
 std::string COSCalls::ReadTestSetting(const char* section, const char* key)

@@ -3,9 +3,11 @@
 // reader, local time, nanosleep, getpid and CLOCK_MONOTONIC.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "CBaseOSCalls.h"
+#include "CDeviceServerStart.h"
 #include "LocalTime.h"
 
 inline constexpr const char* kDeviceServerFile = "Halvex";
@@ -20,7 +22,8 @@ public:
 
     std::string GetModuleDirectory(const char* moduleName) override;
     int StartDeviceServer() override;
-    std::string GetDeviceServerProblem() override;
+    sServerReason GetStartReason() override;
+    sServerReason GetNoInterfaceReason() override;
     std::string ReadTestSetting(const char* section, const char* key) override;
     std::string GetDateTimeText() override;
     std::string GetTimeText() override;
@@ -34,8 +37,17 @@ public:
     // The text before the last '/', or the whole path when it has none.
     static std::string DirectoryOf(const std::string& path);
     // Starts the program at an absolute path as StartDeviceServer does:
-    // posix_spawn, no shell, own session, stdio on /dev/null, reaped when it
-    // exits. 33 when started; 2 when missing, relative or not executable;
-    // 0 when the start failed otherwise.
+    // posix_spawn, no shell, own session, stdin and stdout on /dev/null, its
+    // standard error read until it ends, reaped when it ends; kept as this
+    // process's latest start of the device server. 33 when started; 2 when
+    // missing, relative or not executable; 0 when the start failed otherwise.
     static int StartProgram(const std::string& absolutePath);
+    // This process's latest start (StartProgram or StartDeviceServer); null
+    // before any.
+    static std::shared_ptr<const CDeviceServerStart> LatestStart();
+    // Why the latest start gave no server (see CBaseOSCalls::GetStartReason).
+    static sServerReason LatestStartReason();
+    // Why the server this process talks to could open no network interface
+    // (see CBaseOSCalls::GetNoInterfaceReason).
+    static sServerReason ServerNoInterfaceReason();
 };

@@ -25,6 +25,7 @@
 
 #include "AccountNames.h"
 #include "CRuntimeDir.h"
+#include "StdDescriptors.h"
 
 namespace {
 
@@ -132,12 +133,7 @@ std::string OwnersRemoval(bool anotherUser)
 // one closed: a later stdio write must not land in a pipe.
 int AboveStandard(int fd)
 {
-    if (fd < 0 || fd > 2) {
-        return fd;
-    }
-    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-    close(fd);
-    return moved;
+    return MoveAboveStandardDescriptors(fd);
 }
 
 bool SameUser(int fd, pid_t* pid)
@@ -588,7 +584,11 @@ int CPipe::OpenPipe(const char* name)
         ep->conn = fd;
         ep->peerPid = pid;
         std::lock_guard guard(m_lock);
-        return AddLocked(ep);
+        const int handle = AddLocked(ep);
+        if (handle != 0) {
+            m_lastOpenedPeer = pid;
+        }
+        return handle;
     } catch (const std::bad_alloc&) {
         close(fd);
         return 0;
@@ -834,6 +834,12 @@ int CPipe::ClosePipe(int pipe)
     }
     ep->Disconnect();
     return 1;
+}
+
+pid_t CPipe::LastOpenedPeerPid()
+{
+    std::lock_guard guard(m_lock);
+    return m_lastOpenedPeer;
 }
 
 pid_t CPipe::GetPeerPid(int pipe)

@@ -151,6 +151,11 @@ public:
     // Process id of the connected peer (checked by the kernel at connect),
     // 0 when there is none.
     pid_t GetPeerPid(int pipe);
+    // Process id of the reader whose pipe this process opened last with
+    // OpenPipe (as the kernel told it at connect), kept after the handle
+    // closes; 0 before any. In a client every pipe it opens is the device
+    // server's, so this is the server it talks to.
+    pid_t LastOpenedPeerPid();
 
 protected:
     CPipe() = default;
@@ -179,4 +184,5 @@ private:
     std::map<std::string, Name> m_names;                   // guarded by m_lock
     static constexpr int kFirstHandle = 3;
     int m_nextHandle = kFirstHandle - 1;                   // guarded by m_lock
+    pid_t m_lastOpenedPeer = 0;                            // guarded by m_lock
 };

@@ -20,3 +20,13 @@ bool KeepStandardDescriptorsOpen()
     }
     return true;
 }
+
+int MoveAboveStandardDescriptors(int fd)
+{
+    if (fd < 0 || fd > 2) {
+        return fd;
+    }
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    close(fd);
+    return moved;
+}

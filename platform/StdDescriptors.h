@@ -6,3 +6,9 @@
 // pipe, socket or lock file can ever get one of them. Call first in main().
 // False when one could not be opened.
 bool KeepStandardDescriptorsOpen();
+
+// `fd` itself when it is above 2 (or -1); else a close-on-exec copy above
+// 2, `fd` closed: a descriptor the program opened while one of 0-2 was
+// closed must not stay there, where a later stdio write or a child's
+// standard stream would land on it. -1 when no copy can be made.
+int MoveAboveStandardDescriptors(int fd);

@@ -8,7 +8,6 @@
 #include "DeviceTypeKey.h"
 #include "TestReport.h"
 #include "platform/CBaseOSCalls.h"
-#include "platform/CDeviceServerLog.h"
 
 namespace {
 
@@ -173,22 +172,21 @@ int CZEMTestCases::StartDeviceServer()
         (void)m_os.StartDeviceServer();
         m_os.SleepFor(kServerStartWaitMs);
         if (TestInitializeAllEngines(attempt) == 0) {
-            ReportDeviceServerProblem("Device Server could open no network interface: ");
+            // Only the server that answered counts, whatever the start said.
+            ReportDeviceServerProblem("Device Server could open no network interface: ", m_os.GetNoInterfaceReason());
             return 0;
         }
     }
-    // One that refused to serve said why in its log.
-    ReportDeviceServerProblem("Device Server could not be started: ");
+    // Only the last start counts: what it said, or that there was none.
+    ReportDeviceServerProblem("Device Server could not be started: ", m_os.GetStartReason());
     return 1;
 }
 
-void CZEMTestCases::ReportDeviceServerProblem(const std::string& lead)
+void CZEMTestCases::ReportDeviceServerProblem(const std::string& lead, const sServerReason& reason)
 {
-    // Halvex was started with its standard error on /dev/null: its log says
-    // why it serves no interface (most often, its raw-frame rights).
-    const std::string problem = m_os.GetDeviceServerProblem();
-    if (!problem.empty()) {
-        PrintLine(lead + problem + ". Its log: " + CDeviceServerLog::Path());
+    // Another process's words reach the console with their controls escaped.
+    if (!reason.Empty()) {
+        PrintLine(lead + reason.Shown(" "));
     }
 }
 

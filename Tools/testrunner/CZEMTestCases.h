@@ -17,6 +17,7 @@
 
 class CBaseLogicFacade;
 class CBaseOSCalls;
+struct sServerReason;
 
 // The pacing of a run, part of its behaviour (milliseconds).
 inline constexpr uint32_t kServerAttemptPauseMs = 1000;  // before each start of the device server
@@ -48,10 +49,9 @@ public:
 
     // 0 when the engines came up in one of four attempts, else 1.
     int StartDeviceServer();
-    // A console line, `lead` then the reason and the log that holds it, when
-    // the device server's latest run could open no network interface or
-    // refused to serve.
-    void ReportDeviceServerProblem(const std::string& lead);
+    // A console line, `lead` then the reason and where it came from (the
+    // server's log, or its standard error), unless there is none.
+    void ReportDeviceServerProblem(const std::string& lead, const sServerReason& reason);
     // 0 when the device answered again as a local device, 1 when it did not.
     int WaitForDeviceRestart(const _MacAddress& deviceMac);
     // Builds and writes the report; true when written.

@@ -98,8 +98,10 @@ TEST_F(CDeviceServerLogTest, EachLineGetsItsTimeWithThreeDigitMilliseconds)
 // with one link. Whatever else is at those names, planted while the folder
 // was still open to others, is replaced by a file of the user's own and
 // never written into: another user's file through a hard link keeps its
-// bytes, and can neither read nor fill the log. A folder there leaves the
-// log unopened.
+// bytes, and can neither read nor fill the log; another user's file alone
+// at the name (which root could write into) is replaced too. A new copy
+// is always a new file: one the user's own server left there is never
+// carried into the new log. A folder there leaves the log unopened.
 TEST_F(CDeviceServerLogTest, TheLogIsWrittenOnlyAsTheUsersOwnFileWithOneLink)
 {
     const std::string theirs = m_dir.Path() + "/theirs";   // another user's file, or the user's own elsewhere
@@ -121,6 +123,14 @@ TEST_F(CDeviceServerLogTest, TheLogIsWrittenOnlyAsTheUsersOwnFileWithOneLink)
         bool needsRoot;     // another user's file
         bool opens;
     } kCases[] = {
+        {"another user's file with one link", "",
+         [&](const std::string& at) {
+             std::ofstream(at) << theirBytes;
+             return ::chmod(at.c_str(), 0666) == 0 && ::chown(at.c_str(), kOtherUser, kOtherUser) == 0;
+         },
+         true, true},
+        {"the user's own leftover new copy", ".new",
+         [&](const std::string& at) { return static_cast<bool>(std::ofstream(at) << theirBytes); }, false, true},
         {"a hard link to another user's file", "", hardLink(kOtherUser), true, true},
         {"a hard link to another user's file as the new copy", ".new", hardLink(kOtherUser), true, true},
         {"the user's own file with a second name", "", hardLink(::geteuid()), false, true},
@@ -373,4 +383,43 @@ TEST_F(CDeviceServerLogTest, TheLatestRunsReason)
                           << std::string(CDeviceServerLog::kTailBytes, 'y') << "\n"
                           << started << none << "recent\n";
     EXPECT_EQ(CDeviceServerLog::ReadNoInterfaceReason(Path()), "recent");
+}
+
+// The client shows the no-interface reason of the server it talks to only:
+// the run that began with that server's start line, never a later refusal
+// of another start nor an earlier run of the same process id's.
+TEST_F(CDeviceServerLogTest, TheRunOfTheServerTalkedTo)
+{
+    const auto started = [](long pid) {
+        return "09:00:00.000 Halvex: started (pid " + std::to_string(pid) + ") 02-03-2014 (mm-dd-yyyy)  09:00:00.000\n";
+    };
+    const std::string none = "09:00:00.001 Halvex: no network interface could be opened: ";
+    const std::string refused = "09:00:02.000 Halvex refuses to serve: another start's words\n";
+    const struct {
+        const char* what;
+        std::string text;
+        std::optional<std::string> reason;
+    } kCases[] = {
+        {"its run", started(70) + none + "no rights\n", "no rights"},
+        {"its run, then another start's refusal", started(70) + none + "no rights\n" + refused, "no rights"},
+        {"its run opened one; another start refused", started(70) + refused, std::nullopt},
+        {"its run opened one; another's before it opened none", started(71) + none + "other\n" + started(70),
+         std::nullopt},
+        {"another server's after it", started(70) + started(71) + none + "other\n", std::nullopt},
+        {"its latest run of a reused id", started(70) + none + "old\n" + started(71) + started(70), std::nullopt},
+        {"a longer id that begins like it", started(700) + none + "other\n", std::nullopt},
+        {"no run of it", none + "orphan\n" + refused, std::nullopt},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CDeviceServerLog::NoInterfaceReasonOfRun(c.text, 70), c.reason);
+    }
+
+    // From the file, and from its older copy when the run began there.
+    std::ofstream(Path() + ".old") << started(70) << none << "in the older copy\n";
+    std::ofstream(Path()) << std::string(CDeviceServerLog::kTailBytes, 'y') << "\n" << refused;
+    EXPECT_EQ(CDeviceServerLog::ReadNoInterfaceReasonOfRun(Path(), 70), "in the older copy");
+    std::ofstream(Path(), std::ios::app) << started(70);
+    EXPECT_EQ(CDeviceServerLog::ReadNoInterfaceReasonOfRun(Path(), 70), std::nullopt);
+    EXPECT_EQ(CDeviceServerLog::ReadNoInterfaceReasonOfRun(Path(), 0), std::nullopt);
 }

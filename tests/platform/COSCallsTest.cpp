@@ -1,5 +1,9 @@
+#include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -50,31 +54,113 @@ TEST(COSCallsTest, DirectoryOfCutsAtTheLastSlash)
     EXPECT_EQ(stat((own + "/platform_oscalls_test").c_str(), &st), 0);
 }
 
-TEST(COSCallsTest, StartProgramRunsDetachedWithStdioOnDevNull)
+// A start of the device server tells only its own reason: no program, a
+// program that cannot run, or the line it wrote on its standard error (read
+// on a pipe, the only descriptor it gets besides /dev/null), or how it ended;
+// nothing when it gave way with 0, never an older run's words in the log.
+TEST(COSCallsTest, AStartTellsOnlyItsOwnReason)
 {
-    TempRuntimeDir dir;  // just a private scratch folder here
-    const std::string script = dir.Path() + "/prog";
-    const std::string marker = dir.Path() + "/started";
-    {
-        std::ofstream out(script);
-        out << "#!/bin/sh\nout=$(readlink /proc/$$/fd/1)\necho \"$out\" > " << marker << ".tmp\nmv " << marker << ".tmp "
-            << marker << "\n";
-    }
-    ASSERT_EQ(chmod(script.c_str(), 0700), 0);
-
-    EXPECT_EQ(COSCalls::StartProgram(dir.Path() + "/missing"), 2);
-    EXPECT_EQ(COSCalls::StartProgram("prog"), 2);  // relative paths are refused
-    EXPECT_GT(COSCalls::StartProgram(script), 32);
-
-    std::string stdoutTarget;
-    for (int i = 0; i < 1000 && stdoutTarget.empty(); ++i) {
-        std::ifstream in(marker);
-        std::getline(in, stdoutTarget);
-        if (stdoutTarget.empty()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    TempRuntimeDir dir;
+    std::ofstream(dir.Path() + "/Halvex.log") << "09:00:00.000 Halvex refuses to serve: an older run's words\n";
+    const std::string program = dir.Path() + "/Halvex";
+    const std::string refusal = "Halvex refuses to serve: " + program + " is not yours; as root, run: chown";
+    const std::string note = "Halvex: XDG_RUNTIME_DIR (/run/x) is not used: it is not yours; the runtime folder is /tmp/y";
+    using eFrom = sServerReason::eFrom;
+    const struct {
+        const char* what;
+        const char* path;     // nullptr: the program; else a path of its own
+        std::string script;   // empty: no file; "-": a file that cannot run
+        int result;
+        eFrom from;
+        std::string text;     // "~..." : the text ends with the rest
+    } kCases[] = {
+        {"no program", nullptr, "", 2, eFrom::Client, "there is no Halvex at " + program},
+        {"a relative path", "Halvex", "", 2, eFrom::Client, "there is no Halvex at Halvex"},
+        {"a file that cannot run", nullptr, "-", 2, eFrom::Client, program + " could not be started: Permission denied"},
+        {"setuid, before its log", nullptr,
+         "echo '" + note + "' >&2\necho 'Halvex: Halvex must not run setuid or setgid (x is setuid root); as root, run: "
+                           "chmod 0700 x' >&2\nexit 1",
+         33, eFrom::StandardError, "Halvex must not run setuid or setgid (x is setuid root); as root, run: chmod 0700 x"},
+        {"a runtime folder of another user", nullptr,
+         "echo '" + note + "' >&2\necho 'Halvex: the runtime folder /tmp/y cannot hold the instance lock: it belongs to "
+                           "another user (uid 0)' >&2\nexit 1",
+         33, eFrom::StandardError,
+         "Halvex: the runtime folder /tmp/y cannot hold the instance lock: it belongs to another user (uid 0)"},
+        {"a refusal, then other lines", nullptr, "echo '" + refusal + "' >&2\necho 'Halvex: later' >&2\nexit 1", 33,
+         eFrom::StandardError, refusal},
+        {"any line of a failed start", nullptr,
+         "echo 'Halvex: started (pid 1) now' >&2\necho 'Halvex: cannot drop rights' >&2\necho 'Halvex: started (pid 2)' "
+         ">&2\nexit 1",
+         33, eFrom::StandardError, "Halvex: cannot drop rights"},
+        {"a failed start that said nothing", nullptr, "echo '" + note + "' >&2\nexit 3", 33, eFrom::Client,
+         "~) ended with exit code 3 and gave no reason"},
+        {"a start ended by a signal", nullptr, "kill -TERM $$", 33, eFrom::Client,
+         "~) was ended by signal 15 (SIGTERM)"},
+        {"a start that gave way", nullptr, "echo 'Halvex: a line' >&2\nexit 0", 33, eFrom::None, ""},
+        // Read to its end though only the start is kept: it never waits for us.
+        {"more than is kept", nullptr,
+         "i=0\nwhile [ $i -lt 3000 ]; do echo 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx'"
+         " >&2; i=$((i+1)); done\necho '" + refusal + "' >&2\nexit 1",
+         33, eFrom::Client, "~) ended with exit code 1 and gave no reason"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(program);
+        if (!c.script.empty()) {
+            std::ofstream(program) << "#!/bin/sh\n" << (c.script == "-" ? "" : c.script) << "\n";
+            ASSERT_EQ(chmod(program.c_str(), c.script == "-" ? 0600 : 0700), 0);
         }
+        EXPECT_EQ(COSCalls::StartProgram(c.path ? c.path : program), c.result);
+        const auto start = COSCalls::LatestStart();
+        ASSERT_NE(start, nullptr);
+        ASSERT_TRUE(start->WaitEnded(std::chrono::seconds(30)));
+        const sServerReason reason = COSCalls::GetInstance().GetStartReason();
+        EXPECT_EQ(reason.from, c.from);
+        if (c.text.starts_with("~")) {
+            EXPECT_TRUE(reason.text.starts_with("Halvex (pid " + std::to_string(start->Pid()) + ")")) << reason.text;
+            EXPECT_TRUE(reason.text.ends_with(c.text.substr(1))) << reason.text;
+        } else {
+            EXPECT_EQ(reason.text, c.text);
+        }
+        EXPECT_LE(start->Said().size(), CDeviceServerStart::kKeptBytes);
     }
-    EXPECT_EQ(stdoutTarget, "/dev/null");
+    EXPECT_EQ(COSCalls::LatestStart()->Said().size(), CDeviceServerStart::kKeptBytes);
+}
+
+// Started apart, with stdin and stdout on /dev/null and our pipe as its only
+// other descriptor; a start still running tells its reason line once read.
+TEST(COSCallsTest, AStartGetsDevNullAndOnePipe)
+{
+    TempRuntimeDir dir;
+    const std::string program = dir.Path() + "/Halvex";
+    std::ofstream(program) << "#!/bin/sh\necho 'Halvex refuses to serve: still here' >&2\nexec sleep 60\n";
+    ASSERT_EQ(chmod(program.c_str(), 0700), 0);
+    ASSERT_GT(COSCalls::StartProgram(program), 32);
+    const auto start = COSCalls::LatestStart();
+    for (int i = 0; i < 3000 && COSCalls::LatestStartReason().Empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(start->State(), CDeviceServerStart::eState::Running);
+    const sServerReason reason = COSCalls::LatestStartReason();
+    EXPECT_EQ(reason.from, sServerReason::eFrom::StandardError);
+    EXPECT_EQ(reason.text, "Halvex refuses to serve: still here");
+    // Its descriptors, as the program it became holds them.
+    std::map<std::string, std::string> held;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(start->Pid()) + "/fd")) {
+        std::error_code ec;
+        held[fd.path().filename()] = std::filesystem::read_symlink(fd.path(), ec).string();
+    }
+    EXPECT_EQ(held["0"], "/dev/null");
+    EXPECT_EQ(held["1"], "/dev/null");
+    EXPECT_TRUE(held["2"].starts_with("pipe:")) << held["2"];
+    // Neither end of that pipe under another number (what this test program
+    // inherited and passes on is no concern here).
+    const std::string ours = held["2"];
+    EXPECT_EQ(std::count_if(held.begin(), held.end(), [&](const auto& fd) { return fd.second == ours; }), 1)
+        << ::testing::PrintToString(held);
+    EXPECT_NE(getsid(start->Pid()), getsid(0));
+    ASSERT_EQ(kill(start->Pid(), SIGKILL), 0);
+    EXPECT_TRUE(start->WaitEnded(std::chrono::seconds(30)));
 }
 
 TEST(StdDescriptorsTest, ClosedStandardDescriptorsAreFilled)

@@ -51,6 +51,63 @@ protected:
     CPipe& m_pipe = CPipe::GetInstance();
 };
 
+// A client learns which process serves the pipe it opened last (the device
+// server it talks to), as the kernel told it at connect, and keeps it after
+// the handle closes.
+TEST_F(CPipeTest, OpenPipeRemembersTheProcessItReached)
+{
+    const std::string name = Name("Served");
+    int ready[2];
+    int done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Listens at the pipe's path until told to end.
+        const int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s/%s", m_runtime.Path().c_str(), name.c_str());
+        const bool listening = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(fd, 4) == 0;
+        (void)!write(ready[1], listening ? "l" : "x", 1);
+        char c;
+        (void)!read(done[0], &c, 1);
+        _exit(listening ? 0 : 1);
+    }
+    char c = 0;
+    pollfd p{ready[0], POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 10000), 1);
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'l');
+
+    const int theirs = m_pipe.OpenPipe(name.c_str());
+    ASSERT_GT(theirs, 2);
+    EXPECT_EQ(m_pipe.LastOpenedPeerPid(), child);
+    m_pipe.ClosePipe(theirs);
+    EXPECT_EQ(m_pipe.LastOpenedPeerPid(), child);
+    EXPECT_EQ(m_pipe.OpenPipe(Name("Nobody").c_str()), 0);   // no reader: nothing changes
+    EXPECT_EQ(m_pipe.LastOpenedPeerPid(), child);
+
+    // Then a pipe of this process's own.
+    const std::string own = Name("Own");
+    const int server = m_pipe.CreateServerPipe(own.c_str(), kPipeBufferSize);
+    ASSERT_GT(server, 2);
+    const int writer = m_pipe.OpenPipe(own.c_str());
+    ASSERT_GT(writer, 2);
+    EXPECT_EQ(m_pipe.LastOpenedPeerPid(), getpid());
+    m_pipe.ClosePipe(writer);
+    m_pipe.ClosePipe(server);
+
+    (void)!write(done[1], "e", 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (const int fd : {ready[0], ready[1], done[0], done[1]}) {
+        close(fd);
+    }
+}
+
 TEST_F(CPipeTest, WriterBeforeTheWaitIsConnectedAndMessagesArrive)
 {
     const std::string name = Name("Basic");

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -12,7 +11,6 @@
 #include "CZEMDoc.h"
 #include "IDeviceLogic.h"
 #include "IUiBridge.h"
-#include "platform/CDeviceServerLog.h"
 #include "platform/COSCalls.h"
 
 namespace {
@@ -27,6 +25,12 @@ sProgramStarter WithDefaults(sProgramStarter starter)
     }
     if (!starter.start) {
         starter.start = [](const std::string& path) { return COSCalls::StartProgram(path); };
+    }
+    if (!starter.startReason) {
+        starter.startReason = [] { return COSCalls::LatestStartReason(); };
+    }
+    if (!starter.noInterfaceReason) {
+        starter.noInterfaceReason = [] { return COSCalls::ServerNoInterfaceReason(); };
     }
     return starter;
 }
@@ -138,8 +142,10 @@ std::vector<std::string> CDeviceServerLauncher::Candidates(const std::string& ex
 
 bool CDeviceServerLauncher::LaunchDeviceServerProgram()
 {
+    m_programFound = false;
     for (const std::string& path : Candidates(m_exeFolder)) {
         if (m_starter.isFile(path)) {
+            m_programFound = true;
             // Started or not, the connection attempt that follows tells.
             if (m_starter.start(path) <= 32) {
                 m_log.Log(0, "Could not start " + path);
@@ -184,11 +190,11 @@ bool CDeviceServerLauncher::LaunchDeviceServer()
     if (Stopping()) {
         return false;
     }
-    // A server that refused to serve (or served no interface) said why in its log.
+    // Only the last attempt's start tells why: what that start said, or
+    // that there was no program to start. Never a reason from another run.
     std::string text = kServerFailedText;
-    const std::string path = CDeviceServerLog::Path();
-    if (const std::optional<std::string> reason = CDeviceServerLog::ReadNoInterfaceReason(path)) {
-        text += "\n\n" + *reason + ".\n\nIts log: " + path;
+    if (const sServerReason reason = m_programFound ? m_starter.startReason() : NoProgramReason(); !reason.Empty()) {
+        text += "\n\n" + reason.Shown("\n\n");
         m_log.Log(0, text);
     }
     m_prompter.Show({text, "", eBoxIcon::None, false});
@@ -199,14 +205,24 @@ bool CDeviceServerLauncher::LaunchDeviceServer()
     return false;
 }
 
+sServerReason CDeviceServerLauncher::NoProgramReason() const
+{
+    std::string places;
+    for (const std::string& path : Candidates(m_exeFolder)) {
+        places += (places.empty() ? "" : " nor at ") + path;
+    }
+    return {sServerReason::eFrom::Client,
+            places.empty() ? "there is no Halvex: the program's own folder cannot be read" : "there is no Halvex at " + places,
+            {}};
+}
+
 void CDeviceServerLauncher::ReportServerProblem()
 {
-    const std::string path = CDeviceServerLog::Path();
-    const std::optional<std::string> reason = CDeviceServerLog::ReadNoInterfaceReason(path);
-    if (!reason || Stopping()) {
+    const sServerReason reason = m_starter.noInterfaceReason();
+    if (reason.Empty() || Stopping()) {
         return;
     }
-    const std::string text = kServerNoInterfaceText + *reason + ".\n\nIts log: " + path;
+    const std::string text = kServerNoInterfaceText + reason.Shown("\n\n");
     m_log.Log(0, text);
     if (std::exchange(m_problemShown, true)) {
         return;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "CUIPrompter.h"
+#include "platform/ServerReason.h"
 
 class CWinLog;
 class CZEMApp;
@@ -23,12 +24,12 @@ class IUiBridge;
 inline constexpr const char* kLaunchingStatus = "Launching Device Server...";
 inline constexpr const char* kServerMissingText = "Device Server not found. Please re-install the application.";
 inline constexpr const char* kServerMissingCaption = "Module missing";
-// The box after the last failed attempt; when the server's log says why its
-// latest run serves no interface (it refused to serve, most often), the
-// reason and the log's path follow the text.
+// The box after the last failed attempt; when the last attempt's start says
+// why it gave no server (no program there, or the line the program wrote
+// on its standard error), the reason and where it came from follow the text.
 inline constexpr const char* kServerFailedText = "Failed to start Device Server.";
 // The box when the server that answered could open no network interface;
-// the reason from its log and the log's path follow the text.
+// the reason from its own run in its log and the log's path follow the text.
 inline constexpr const char* kServerNoInterfaceText = "The Device Server could open no network interface: ";
 inline constexpr const char* kServerNoInterfaceCaption = "Device Server";
 
@@ -39,11 +40,16 @@ struct sLauncherTimings
     int attempts = 4;
 };
 
-// How the device server program is found and started (tests give fakes).
+// How the device server program is found and started, and what its start
+// and the server talked to tell (tests give fakes).
 struct sProgramStarter
 {
     std::function<bool(const std::string& path)> isFile;  // default: a regular file
     std::function<int(const std::string& path)> start;    // default: COSCalls::StartProgram
+    // Why the latest `start` gave no server; default: COSCalls::LatestStartReason.
+    std::function<sServerReason()> startReason;
+    // Why the server connected to opens no interface; default: COSCalls::ServerNoInterfaceReason.
+    std::function<sServerReason()> noInterfaceReason;
 };
 
 class CDeviceServerLauncher
@@ -81,13 +87,15 @@ public:
     // missing" box) when there is none.
     bool LaunchDeviceServerProgram();
 
-    // After a launch that connected: when the server's log says it could
-    // open no network interface, a log line, and the first time one box
-    // (not waited for) with the reason and the command that gives it its rights.
+    // After a launch that connected: when the server it talks to could open
+    // no network interface, a log line, and the first time one box (not
+    // waited for) with the reason and the command that gives it its rights.
     void ReportServerProblem();
 
 private:
     void Run();
+    // That no candidate is there, naming each.
+    sServerReason NoProgramReason() const;
     // False when the launcher stops during the wait.
     bool Wait(std::chrono::milliseconds time);
     bool Stopping() const;
@@ -109,5 +117,6 @@ private:
     bool m_stopping = false;         // guarded by m_lock
     bool m_relaunchWanted = false;   // guarded by m_lock
     bool m_problemShown = false;     // the launcher's thread only
+    bool m_programFound = false;     // the launcher's thread only: the last attempt found a program
     std::thread m_thread;
 };

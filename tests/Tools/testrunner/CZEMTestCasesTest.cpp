@@ -100,34 +100,74 @@ TEST_F(CZEMTestCasesTest, EnginesUpAtTheSecondAttempt)
     EXPECT_EQ(r.description, "This call will call the init operation required.");
 }
 
+// Once the engines are up, only the server they talk to counts: its own
+// run's no-interface reason, from its log; a start that refused meanwhile
+// (a server already served) says nothing.
 TEST_F(CZEMTestCasesTest, ADeviceServerWithoutInterfacesIsNamedOnTheConsole)
 {
-    TempRuntimeDir runtime;
-    EXPECT_EQ(suite.StartDeviceServer(), 0);
-    EXPECT_EQ(Lines().back(), "****************");  // a server that opened an interface: nothing said
-    Forget();
-    os.serverProblem = "Halvex lacks the raw-frame rights; as root, run: setcap cap_net_raw,cap_net_admin+ep /x/Halvex";
-    EXPECT_EQ(suite.StartDeviceServer(), 0);
-    EXPECT_EQ(Lines().back(), "Device Server could open no network interface: " + os.serverProblem +
-                                  ". Its log: " + CDeviceServerLog::Path());
+    using eFrom = sServerReason::eFrom;
+    const std::string lacks = "Halvex lacks the raw-frame rights; as root, run: setcap cap_net_raw,cap_net_admin+ep /x/Halvex";
+    const struct {
+        const char* what;
+        sServerReason noInterface;
+        std::string line;   // the last line
+    } kCases[] = {
+        {"a server that opened an interface", {}, "****************"},
+        {"one that opened none", {eFrom::Log, lacks, "/run/h/Halvex.log"},
+         "Device Server could open no network interface: " + lacks + ". Its log: /run/h/Halvex.log"},
+        {"controls in its words", {eFrom::Log, "no\x1b[2J interface\r\xc2\x9b", "/run/\x07h/Halvex.log"},
+         "Device Server could open no network interface: no\\x1b[2J interface\\x0d\\u009b. Its log: "
+         "/run/\\x07h/Halvex.log"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Forget();
+        os.startReason = {eFrom::StandardError, "Halvex refuses to serve: /x/Halvex is not yours", {}};
+        os.noInterfaceReason = c.noInterface;
+        EXPECT_EQ(suite.StartDeviceServer(), 0);
+        EXPECT_EQ(Lines().back(), c.line);
+        EXPECT_EQ(out.str().find("refuses"), std::string::npos);
+    }
 }
 
-// A server whose log says it refused to serve is named after the failure.
+// After the last failed start, what that start alone told: the line its
+// program wrote on its standard error, that there was no program, or
+// nothing; never the server's log.
 TEST_F(CZEMTestCasesTest, EnginesNeverUpRecordOneFailure)
 {
-    TempRuntimeDir runtime;
+    using eFrom = sServerReason::eFrom;
+    const std::string refused = "Halvex refuses to serve: /x/Halvex holds the raw-frame rights, which serve only its "
+                                "owner (root) and the members of its group (root), and bob is neither; as root, run: "
+                                "chown bob:root /x/Halvex";
+    const struct {
+        const char* what;
+        sServerReason start;
+        std::string line;   // the last line
+    } kCases[] = {
+        {"a refusal on its standard error", {eFrom::StandardError, refused, {}},
+         "Device Server could not be started: " + refused + ". From Halvex's standard error."},
+        {"no program", {eFrom::Client, "there is no Halvex at /x/Halvex", {}},
+         "Device Server could not be started: there is no Halvex at /x/Halvex."},
+        {"a start that gave way", {}, "****************"},
+        {"controls in its words", {eFrom::StandardError, "Halvex: \x1b]0;owned\x07\x7f", {}},
+         "Device Server could not be started: Halvex: \\x1b]0;owned\\x07\\x7f. From Halvex's standard error."},
+    };
     facade.initialize = [] { return 30; };
-    os.serverProblem = "Halvex refuses to serve: /x/Halvex holds the raw-frame rights, which serve only its owner "
-                       "(root) and the members of its group (root), and bob is neither; as root, run: chown bob:root "
-                       "/x/Halvex";
-    EXPECT_EQ(suite.StartDeviceServer(), 1);
-    EXPECT_EQ(os.serverStarts, 4);
-    EXPECT_EQ(CountLines("Tests Case: Initialize All Engines"), 4u);
-    EXPECT_EQ(CountLines("Status: Failed with Error code: 30 "), 1u);
-    ASSERT_EQ(suite.Results().size(), 1u);
-    EXPECT_EQ(suite.Results()[0].status, 1);
-    EXPECT_EQ(Lines().back(),
-              "Device Server could not be started: " + os.serverProblem + ". Its log: " + CDeviceServerLog::Path());
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Forget();
+        os.serverStarts = 0;
+        os.startReason = c.start;
+        os.noInterfaceReason = {eFrom::Log, "an older run's words", "/run/h/Halvex.log"};
+        EXPECT_EQ(suite.StartDeviceServer(), 1);
+        EXPECT_EQ(os.serverStarts, 4);
+        EXPECT_EQ(CountLines("Tests Case: Initialize All Engines"), 4u);
+        EXPECT_EQ(CountLines("Status: Failed with Error code: 30 "), 1u);
+        ASSERT_EQ(NewResults(), 1u);
+        EXPECT_EQ(suite.Results().back().status, 1);
+        EXPECT_EQ(Lines().back(), c.line);
+        EXPECT_EQ(out.str().find("older"), std::string::npos);
+    }
 }
 
 TEST_F(CZEMTestCasesTest, NoInterfaceThenListenAndPollOnAnEmptyList)

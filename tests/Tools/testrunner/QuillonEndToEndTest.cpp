@@ -3,6 +3,9 @@
 // refuses, no device, and a Halvex without its rights.
 #include "QuillonEndToEnd.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+
 TEST_F(QuillonEndToEndTest, EveryFamilyThroughTheWholeSuite)
 {
     for (const Family& f : kFamilies) {
@@ -196,6 +199,150 @@ TEST_F(QuillonEndToEndTest, NoDeviceStillWritesTheReport)
     EXPECT_EQ(ConsoleLines().back(), "Report ready.");
 }
 
+// Quillon run by an ordinary user, whose start of Halvex gives no server:
+// the console names that start's own reason after the last failed attempt
+// (no Halvex beside it, a setuid Halvex's refusal or a runtime folder of
+// another user, both said only on Halvex's standard error), never the
+// older refusal of another build that the log holds.
+TEST_F(QuillonEndToEndTest, AStartThatGivesNoServerIsNamedByItsOwnReason)
+{
+    namespace fs = std::filesystem;
+    const std::string older = "Halvex refuses to serve: /elsewhere/Halvex holds the raw-frame rights; as root, run: "
+                              "chown OLDER-RUN";
+    const std::string halvex = In("Halvex");
+    const std::string folder = m_runtime.Path() + "/halvex";
+    const struct {
+        const char* what;
+        bool installed;         // Halvex beside the program
+        fs::perms halvexMode;   // its mode, root's file
+        uid_t folderOwner;      // of the runtime folder
+        std::string lead;       // what the line says first
+        std::string end;
+    } kCases[] = {
+        {"no Halvex", false, fs::perms::none, netns::kOrdinaryUser,
+         "Device Server could not be started: there is no Halvex at " + halvex + ".", ""},
+        {"a setuid Halvex", true, fs::perms(04755), netns::kOrdinaryUser,
+         "Device Server could not be started: Halvex must not run setuid or setgid (" + halvex + " is setuid " +
+             netns::UserName(0) + ")",
+         ". From Halvex's standard error."},
+        {"a runtime folder of another user", true, fs::perms(0755), 0,
+         "Device Server could not be started: Halvex: the runtime folder " + folder +
+             " cannot hold the instance lock: it belongs to another user (uid 0)",
+         ". From Halvex's standard error."},
+    };
+    WriteIni();
+    Install(fx::BinDir() + "/../tests/quillon-short-sleeps");
+    for (const std::string& path : {m_folder.Path(), m_runtime.Path()}) {
+        ASSERT_EQ(::chown(path.c_str(), netns::kOrdinaryUser, netns::kOrdinaryGroup), 0) << path;
+    }
+    m_launchPrefix = netns::AsOrdinaryUser();
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(halvex);
+        fs::remove_all(folder);
+        if (c.installed) {
+            fs::copy_file(fx::BinDir() + "/Halvex", halvex);
+            fs::permissions(halvex, c.halvexMode);
+        }
+        // The runtime folder, with the log of an older run of another build.
+        ASSERT_TRUE(fs::create_directory(folder));
+        fs::permissions(folder, fs::perms::owner_all);
+        std::ofstream(folder + "/Halvex.log") << "09:00:00.000 " << older << "\n";
+        fs::permissions(folder + "/Halvex.log", fs::perms::owner_read | fs::perms::owner_write);
+        for (const std::string& path : {folder + "/Halvex.log", folder}) {
+            ASSERT_EQ(::chown(path.c_str(), c.folderOwner, c.folderOwner), 0) << path;
+        }
+
+        ASSERT_TRUE(RunShortened().has_value());
+        const std::vector<std::string> lines = ConsoleLines();
+        const auto said = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.starts_with(c.lead) && l.ends_with(c.end);
+        });
+        EXPECT_NE(said, lines.end()) << Text("console.txt");
+        EXPECT_EQ(Text("console.txt").find("OLDER-RUN"), std::string::npos) << Text("console.txt");
+    }
+}
+
+// A start that refuses beside a Halvex already serving the user: the
+// engines come up with the server in charge, which opened its interface,
+// and the console says nothing of the refusal nor of a missing interface,
+// though the refusal is the log's latest line.
+TEST_F(QuillonEndToEndTest, ARefusedStartBesideAServingHalvexSaysNothingMore)
+{
+    namespace fs = std::filesystem;
+    WriteIni();
+    Install(fx::BinDir() + "/../tests/quillon-short-sleeps");
+    // The serving one: the user's own copy with the raw-frame rights.
+    TempFolder served{"quillon-e2e-served", netns::FolderKeepingFileCapabilities()};
+    ASSERT_TRUE(served.Ok());
+    const std::string server = served.Path() + "/Halvex";
+    fs::copy_file(fx::BinDir() + "/Halvex", server);
+    ASSERT_EQ(::chown(server.c_str(), netns::kOrdinaryUser, 0), 0);
+    fs::permissions(server, fs::perms::owner_all);
+    fs::permissions(served.Path(), fs::perms(0755));
+    std::string whyNot;
+    // The refusing one beside Quillon: root's, with the rights, run by the user.
+    if (!netns::SetRawFrameRights(server, true, whyNot) || !netns::SetRawFrameRights(In("Halvex"), true, whyNot)) {
+        HALVEX_SKIP_OR_FAIL(whyNot);
+    }
+    for (const std::string& path : {m_folder.Path(), m_runtime.Path()}) {
+        ASSERT_EQ(::chown(path.c_str(), netns::kOrdinaryUser, netns::kOrdinaryGroup), 0) << path;
+    }
+    netns::CChildProcess serving = m_network->SpawnHalvex(server, m_runtime.Path(), netns::AsOrdinaryUser());
+    ASSERT_TRUE(serving.Running());
+    m_launchPrefix = netns::AsOrdinaryUser();
+
+    ASSERT_EQ(RunShortened(), 0);
+    const std::string console = Text("console.txt");
+    const std::vector<std::string> lines = ConsoleLines();
+    const auto header = std::find(lines.begin(), lines.end(), "Tests Case: Initialize All Engines");
+    ASSERT_NE(header, lines.end()) << console;
+    EXPECT_NE(std::find(header, lines.end(), "Status: Success "), lines.end()) << console;
+    EXPECT_EQ(console.find("could open no network interface"), std::string::npos) << console;
+    EXPECT_EQ(console.find("refuses"), std::string::npos) << console;
+    EXPECT_EQ(console.find("could not be started"), std::string::npos) << console;
+    // What the clients read before: the refusal, the latest run in the log.
+    const auto logBytes = ReadBytes(m_runtime.Path() + "/halvex/Halvex.log");
+    const std::string log(logBytes.begin(), logBytes.end());
+    EXPECT_NE(log.find("Halvex refuses to serve: " + In("Halvex")), std::string::npos) << log;
+    serving.Signal(SIGTERM);
+    EXPECT_EQ(serving.WaitExit(10s), 0);
+}
+
+// Halvex writes its first lines to the standard error its starter reads;
+// a starter gone by then must not end it: a setuid start, refused before
+// anything else, still ends with its own code, not by SIGPIPE.
+TEST_F(QuillonEndToEndTest, HalvexOutlivesAStarterThatStoppedReading)
+{
+    namespace fs = std::filesystem;
+    const std::string halvex = In("Halvex");
+    fs::copy_file(fx::BinDir() + "/Halvex", halvex);
+    fs::permissions(halvex, fs::perms(04755));
+    fs::permissions(m_folder.Path(), fs::perms(0755));
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    ::close(ends[0]);   // nobody reads
+    posix_spawn_file_actions_t actions;
+    ASSERT_EQ(posix_spawn_file_actions_init(&actions), 0);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 2);
+    std::vector<std::string> argv = netns::AsOrdinaryUser();
+    argv.push_back(halvex);
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    const std::string runtime = "XDG_RUNTIME_DIR=" + m_runtime.Path();
+    char* env[] = {const_cast<char*>(runtime.c_str()), nullptr};
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), env);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[1]);
+    ASSERT_EQ(rc, 0);
+    netns::CChildProcess refused(pid);
+    EXPECT_EQ(refused.WaitExit(30s), 1);
+}
+
 // Quillon run by an ordinary user, beside a Halvex with raw-frame rights
 // that is root's (and that every user may run): the server refuses to
 // serve him, and the console says so after the last failed start, with the
@@ -220,7 +367,7 @@ TEST_F(QuillonEndToEndTest, AHalvexNotTheUsersRefusesAndTheConsoleSaysWhy)
     const std::string line = "Device Server could not be started: Halvex refuses to serve: " + halvex +
                              " holds the raw-frame rights, which serve only its owner (root) and the members of its "
                              "group (root), and " + user + " is neither; " + netns::GiveRightsTo(user, halvex) +
-                             ". Its log: " + m_runtime.Path() + "/halvex/Halvex.log";
+                             ". From Halvex's standard error.";
     const std::vector<std::string> lines = ConsoleLines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << Text("console.txt");
 }

@@ -2,7 +2,8 @@
 // "pacing" in CTest, since it takes over a minute.
 #include "QuillonEndToEnd.h"
 
-// The real program at production pacing (about 70 s for the device).
+// The real program at production pacing (about 70 s for the device), run
+// as a user runs it: with no arguments.
 TEST_F(QuillonEndToEndTest, OneDeviceAtProductionPacing)
 {
     AddDevice(5, CHIP_ETTRIN, "QFW-Ettrin", true, 3s);
@@ -11,7 +12,7 @@ TEST_F(QuillonEndToEndTest, OneDeviceAtProductionPacing)
     Install(fx::BinDir() + "/Quillon");
     StartSimulator();
 
-    ASSERT_EQ(Run({"arguments", "are", "ignored"}), 0);
+    ASSERT_EQ(Run({}), 0);
     const std::string page = Text("ZEMAutomationResult.html");
     EXPECT_EQ(fx::CheckHtmlTags(page), std::nullopt);
     const auto entries = Entries(page);

@@ -22,7 +22,8 @@ public:
 
     std::string GetModuleDirectory(const char* name) override { return m_os.GetModuleDirectory(name); }
     int StartDeviceServer() override { return m_os.StartDeviceServer(); }
-    std::string GetDeviceServerProblem() override { return m_os.GetDeviceServerProblem(); }
+    sServerReason GetStartReason() override { return m_os.GetStartReason(); }
+    sServerReason GetNoInterfaceReason() override { return m_os.GetNoInterfaceReason(); }
     std::string ReadTestSetting(const char* section, const char* key) override
     {
         return m_os.ReadTestSetting(section, key);

@@ -172,11 +172,13 @@ public:
     std::vector<uint32_t> sleeps;
     int serverStarts = 0;
     int timeTicks = 0;
-    std::string serverProblem;
+    sServerReason startReason;
+    sServerReason noInterfaceReason;
 
     std::string GetModuleDirectory(const char*) override { return moduleDirectory; }
     int StartDeviceServer() override { ++serverStarts; return 33; }
-    std::string GetDeviceServerProblem() override { return serverProblem; }
+    sServerReason GetStartReason() override { return startReason; }
+    sServerReason GetNoInterfaceReason() override { return noInterfaceReason; }
     std::string ReadTestSetting(const char* section, const char* key) override
     {
         auto it = settings.find({section, key});

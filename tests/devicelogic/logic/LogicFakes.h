@@ -245,7 +245,8 @@ public:
 
     std::string GetModuleDirectory(const char*) override { return {}; }
     int StartDeviceServer() override { return 0; }
-    std::string GetDeviceServerProblem() override { return {}; }
+    sServerReason GetStartReason() override { return {}; }
+    sServerReason GetNoInterfaceReason() override { return {}; }
     std::string ReadTestSetting(const char*, const char*) override { return {}; }
     std::string GetDateTimeText() override { return {}; }
     std::string GetTimeText() override { return {}; }

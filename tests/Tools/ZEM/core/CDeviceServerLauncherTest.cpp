@@ -4,7 +4,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -14,7 +13,6 @@
 
 #include "Tools/ZEM/core/CDeviceServerLauncher.h"
 #include "Tools/ZEM/core/CoreFixture.h"
-#include "platform/CDeviceServerLog.h"
 
 namespace {
 
@@ -59,6 +57,14 @@ protected:
             bridge.Note("start:" + path);
             return 33;
         };
+        starter.startReason = [this] {
+            std::lock_guard guard(m_lock);
+            return startReason;
+        };
+        starter.noInterfaceReason = [this] {
+            std::lock_guard guard(m_lock);
+            return noInterfaceReason;
+        };
         launcher = std::make_unique<CDeviceServerLauncher>(
             logic, app, *doc, bridge, log, kExeFolder, [this] { bridge.Note("close"); },
             [this] { ++ready; }, timings, starter);
@@ -74,6 +80,8 @@ protected:
 
     std::mutex m_lock;
     std::vector<std::string> files;  // what exists; guarded by m_lock
+    sServerReason startReason;       // the latest start's; guarded by m_lock
+    sServerReason noInterfaceReason; // the server talked to; guarded by m_lock
     std::atomic<int> ready{0};
     std::unique_ptr<CDeviceServerLauncher> launcher;
 };
@@ -85,8 +93,10 @@ TEST(LauncherCandidatesTest, CommonFolderFirstThenTheProgramsOwn)
     EXPECT_TRUE(CDeviceServerLauncher::Candidates("").empty());
 }
 
+// No program found: the failure says so, never what an earlier start said.
 TEST_F(LauncherTest, NoServerGivesFourMissingBoxesThenTheFailureAndClosesTheWindow)
 {
+    startReason = {sServerReason::eFrom::StandardError, "Halvex refuses to serve: an earlier start's words", {}};
     MakeLauncher();
     launcher->LaunchDeviceServer();
     const std::vector<sMessageBox> expected = {
@@ -94,7 +104,8 @@ TEST_F(LauncherTest, NoServerGivesFourMissingBoxesThenTheFailureAndClosesTheWind
         {kServerMissingText, "Module missing", eBoxIcon::Error, false},
         {kServerMissingText, "Module missing", eBoxIcon::Error, false},
         {kServerMissingText, "Module missing", eBoxIcon::Error, false},
-        {"Failed to start Device Server.", "", eBoxIcon::None, false},
+        {"Failed to start Device Server.\n\nthere is no Halvex at /opt/zem/common/Halvex nor at /opt/zem/bin/Halvex.",
+         "", eBoxIcon::None, false},
     };
     EXPECT_EQ(bridge.Boxes(), expected);
     EXPECT_EQ(bridge.Count("status:Launching Device Server..."), 4);
@@ -131,32 +142,31 @@ TEST_F(LauncherTest, TheProgramsOwnFolderIsTheSecondPlaceAndTheConnectionFollows
     EXPECT_EQ(bridge.Events(), (std::vector<std::string>{"start:/opt/zem/common/Halvex"}));
 }
 
-// The server's log in the runtime folder says why it serves no interface:
-// one box with the reason, once, and a log line each launch.
+// The server connected to could open no interface, as its own run in its
+// log says: one box with the reason, once, and a log line each launch. What
+// the start said (a refusal beside a server already serving) is not shown.
 TEST_F(LauncherTest, AServerThatCouldOpenNoInterfaceIsNamedInOneBox)
 {
-    const std::string serverLog = CDeviceServerLog::Path();
-    ASSERT_FALSE(serverLog.empty());
+    const std::string serverLog = "/run/user/1000/halvex/Halvex.log";
     const std::string reason =
         "Halvex lacks the raw-frame rights; as root, run: setcap cap_net_raw,cap_net_admin+ep /opt/zem/bin/Halvex";
-    std::ofstream(serverLog) << "09:00:00.001 Halvex: started (pid 10) 02-03-2014 (mm-dd-yyyy)  09:00:00.001\n"
-                             << "09:00:00.002 Halvex: no network interface could be opened: old reason\n"
-                             << "09:00:01.000 Halvex: started (pid 11) 02-03-2014 (mm-dd-yyyy)  09:00:01.000\n"
-                             << "09:00:01.005 Halvex: activate on eth0 failed: Operation not permitted\n"
-                             << "09:00:01.006 Halvex: no network interface could be opened: " << reason << "\n";
+    startReason = {sServerReason::eFrom::StandardError, "Halvex refuses to serve: not the server talked to", {}};
+    noInterfaceReason = {sServerReason::eFrom::Log, reason + "\x1b[2J", serverLog};
     files = {"/opt/zem/bin/Halvex"};
     MakeLauncher();
     EXPECT_TRUE(launcher->LaunchDeviceServer());
-    const std::string text = "The Device Server could open no network interface: " + reason + ".\n\nIts log: " + serverLog;
+    const std::string text =
+        "The Device Server could open no network interface: " + reason + "\\x1b[2J.\n\nIts log: " + serverLog;
     EXPECT_EQ(bridge.Boxes(), (std::vector<sMessageBox>{{text, "Device Server", eBoxIcon::Warning, false}}));
     EXPECT_TRUE(LogHas("The Device Server could open no network interface: " + reason));
+    EXPECT_FALSE(LogHas("not the server talked to"));
     // The launch after a loss: logged again, no second box.
     bridge.Clear();
     EXPECT_TRUE(launcher->LaunchDeviceServer());
     EXPECT_TRUE(bridge.Boxes().empty());
 
-    // A server whose latest run opened an interface: nothing to say.
-    std::ofstream(serverLog, std::ios::app) << "09:00:02.000 Halvex: started (pid 12) 02-03-2014 (mm-dd-yyyy)  09:00:02.000\n";
+    // A server that opened an interface: nothing to say.
+    noInterfaceReason = {};
     MakeLauncher();
     EXPECT_TRUE(launcher->LaunchDeviceServer());
     EXPECT_TRUE(bridge.Boxes().empty());
@@ -186,21 +196,31 @@ TEST_F(LauncherTest, ConnectionFailuresCountAsAttempts)
     EXPECT_EQ(bridge.Boxes(), (std::vector<sMessageBox>{{"Failed to start Device Server.", "", eBoxIcon::None, false}}));
     EXPECT_FALSE(app.IsDeviceServerReady());
 
-    // A server that refused to serve, or could not, said why in its log: the box passes it on.
-    const std::string serverLog = CDeviceServerLog::Path();
-    for (const std::string line :
-         {"Halvex refuses to serve: /opt/zem/bin/Halvex holds the raw-frame rights, which serve only its owner (root) "
-          "and the members of its group (root), and bob is neither; as root, run: chown bob:root /opt/zem/bin/Halvex",
-          "Halvex cannot serve: its pipe /run/user/1000/halvex/DevSrvDefPipe cannot be made: another program (pid "
-          "4242, user bob) serves it; end that program, or remove the socket"}) {
-        SCOPED_TRACE(line);
-        std::ofstream(serverLog) << "09:00:00.001 Halvex: started (pid 10) 02-03-2014 (mm-dd-yyyy)  09:00:00.001\n"
-                                 << "09:00:01.000 " << line << "\n";
+    // What the last start said, and where: the box passes it on.
+    using eFrom = sServerReason::eFrom;
+    const std::string refused = "Halvex refuses to serve: /opt/zem/bin/Halvex holds the raw-frame rights, which serve "
+                                "only its owner (root) and the members of its group (root), and bob is neither; as "
+                                "root, run: chown bob:root /opt/zem/bin/Halvex";
+    const struct {
+        const char* what;
+        sServerReason start;
+        std::string text;
+    } kCases[] = {
+        {"its standard error", {eFrom::StandardError, refused, {}},
+         "Failed to start Device Server.\n\n" + refused + ".\n\nFrom Halvex's standard error."},
+        {"a program that could not be started", {eFrom::Client, "/opt/zem/bin/Halvex could not be started: x", {}},
+         "Failed to start Device Server.\n\n/opt/zem/bin/Halvex could not be started: x."},
+        {"a start that gave way", {}, "Failed to start Device Server."},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        startReason = c.start;
         bridge.Clear();
         EXPECT_FALSE(launcher->LaunchDeviceServer());
-        const std::string text = "Failed to start Device Server.\n\n" + line + ".\n\nIts log: " + serverLog;
-        EXPECT_EQ(bridge.Boxes(), (std::vector<sMessageBox>{{text, "", eBoxIcon::None, false}}));
-        EXPECT_TRUE(LogHas(line));
+        EXPECT_EQ(bridge.Boxes(), (std::vector<sMessageBox>{{c.text, "", eBoxIcon::None, false}}));
+        if (!c.start.Empty()) {
+            EXPECT_TRUE(LogHas(c.start.text));
+        }
     }
 }
 
