@@ -1,0 +1,350 @@
+// scripts/demo on the test build's programs (--bin), without a display: it
+// runs Quillon against the simulated adapters in namespaces of its own and
+// keeps the report; stopped part way, failing, or refused as a second demo,
+// it leaves no namespace, process, folder or lock file behind. Each test
+// gives the demo a suffix of its own, so parallel runs never meet. The OEM
+// preference helper the demo uses for ZEM's WIFI page is checked here too.
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "COEMPrefsFile.h"
+#include "fixtures/TempFolder.h"
+#include "fixtures/TestEnv.h"
+#include "fixtures/TextSearch.h"
+#include "fixtures/netns/CTestNetwork.h"
+#include "platform/CSpawnSetup.h"
+#include "platform/RunProgram.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+const std::string kScript = std::string(HALVEX_SOURCE_DIR) + "/scripts/demo";
+// Generous bounds, guards against a hang: Quillon takes about two minutes
+// for the two adapters at production pacing.
+constexpr auto kWholeRun = 280s;
+constexpr auto kStep = 60s;
+
+// The demo without a display, whatever the test's session has.
+std::vector<std::string> Command(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> argv{"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM",
+                                  kScript};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return argv;
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A demo's suffix of this test's own.
+std::string Suffix(const char* tag)
+{
+    return "t" + std::to_string(::getpid()) + "-" + tag;
+}
+
+// What a demo of `suffix` left behind: its namespaces (as `ip netns list`
+// shows them), its folders in /tmp, its lock file, and processes that run
+// from its folder, name it, or are in process group `group`.
+std::vector<std::string> Leftovers(const std::string& suffix, pid_t group = 0)
+{
+    const std::string base = "halvex-demo-" + suffix;
+    std::vector<std::string> left;
+    const sRunResult list = RunProgram({netns::FindIp(), "netns", "list"}, kStep);
+    std::istringstream names(list.output);
+    for (std::string line; std::getline(names, line);) {
+        if (line.starts_with(base + "-")) {
+            left.push_back("namespace " + line);
+        }
+    }
+    std::error_code ec;
+    for (fs::directory_iterator it("/tmp", ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().filename().string().starts_with(base + ".")) {
+            left.push_back("folder " + it->path().string());
+        }
+    }
+    if (fs::exists("/run/" + base + ".lock", ec)) {
+        left.push_back("lock file /run/" + base + ".lock");
+    }
+    for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string id = it->path().filename();
+        if (id.find_first_not_of("0123456789") != std::string::npos ||
+            netns::ProcessGone(static_cast<pid_t>(std::stol(id)))) {
+            continue;
+        }
+        std::string cmdline = ReadText(it->path() / "cmdline");
+        std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
+        std::error_code noLink;
+        const std::string exe = fs::read_symlink(it->path() / "exe", noLink).string();
+        const bool inGroup = group > 0 && ::getpgid(static_cast<pid_t>(std::stol(id))) == group;
+        if (inGroup || cmdline.find(base) != std::string::npos || exe.find(base) != std::string::npos) {
+            left.push_back("process " + id + ": " + cmdline);
+        }
+    }
+    return left;
+}
+
+std::string Lines(const std::vector<std::string>& items)
+{
+    std::string text;
+    for (const auto& item : items) {
+        text += item + "\n";
+    }
+    return text;
+}
+
+// The demo started in a process group of its own, its output into a file,
+// for a test that acts while it runs. Killed with its group if still running
+// at the end.
+class CRunningDemo
+{
+public:
+    CRunningDemo(const std::vector<std::string>& arguments, const std::string& output) : m_output(output)
+    {
+        std::vector<std::string> argv = Command(arguments);
+        std::vector<char*> args;
+        for (auto& a : argv) {
+            args.push_back(a.data());
+        }
+        args.push_back(nullptr);
+        CSpawnSetup setup(CSpawnSetup::eApart::Group);
+        if (setup.Actions() == nullptr) {
+            return;
+        }
+        posix_spawn_file_actions_addopen(setup.Actions(), 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(setup.Actions(), 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(setup.Actions(), 1, 2);
+        if (setup.Spawn(m_pid, args[0], args.data(), environ) != 0) {
+            m_pid = -1;
+        }
+    }
+    ~CRunningDemo()
+    {
+        if (m_pid > 0 && !m_exit) {
+            ::kill(-m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    CRunningDemo(const CRunningDemo&) = delete;
+    CRunningDemo& operator=(const CRunningDemo&) = delete;
+
+    [[nodiscard]] pid_t Pid() const { return m_pid; }
+    [[nodiscard]] std::string Output() const { return ReadText(m_output); }
+
+    // True once `text` is in its output, false when it ended or the bound
+    // passed first.
+    bool WaitFor(const std::string& text, std::chrono::seconds bound)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + bound;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (Output().find(text) != std::string::npos) {
+                return true;
+            }
+            if (Exit(0s)) {
+                return Output().find(text) != std::string::npos;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+
+    // Its exit code once it ended within the bound (128 + signal when one ended it).
+    std::optional<int> Exit(std::chrono::seconds bound)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + bound;
+        while (!m_exit && m_pid > 0) {
+            int status = 0;
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            } else if (std::chrono::steady_clock::now() >= deadline) {
+                break;
+            } else {
+                std::this_thread::sleep_for(50ms);
+            }
+        }
+        return m_exit;
+    }
+
+private:
+    std::string m_output;
+    pid_t m_pid = -1;
+    std::optional<int> m_exit;
+};
+
+class DemoScriptTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0 || netns::FindIp().empty()) {
+            HALVEX_SKIP_OR_FAIL("the demo needs root and the ip program for its network namespaces");
+        }
+        ASSERT_TRUE(m_folder.Ok());
+    }
+
+    TempFolder m_folder{"demo-test"};
+};
+
+TEST_F(DemoScriptTest, WithoutADisplayQuillonFindsBothAdaptersAndItsReportIsKept)
+{
+    const std::string suffix = Suffix("run");
+    const std::string report = m_folder.Path() + "/report.html";
+    const sRunResult run = RunProgram(
+        Command({"--bin", halvex::test::BinDir(), "--report", report, "--suffix", suffix}), kWholeRun);
+    EXPECT_TRUE(run.Succeeded()) << run.output;
+    EXPECT_EQ(Occurrences(run.output, "Status: Success - Found 2 local device(s)"), 1u) << run.output;
+    EXPECT_NE(run.output.find("Report ready."), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("demo: Quillon's report: " + report + "\n"), std::string::npos) << run.output;
+    const std::string page = ReadText(report);
+    for (const char* adapter : {"00:B0:52:00:10:01", "00:B0:52:00:10:02"}) {
+        EXPECT_NE(page.find(adapter), std::string::npos) << adapter << " is not in the report";
+    }
+    EXPECT_EQ(Lines(Leftovers(suffix)), "");
+}
+
+// Ctrl+C once the adapters run and Quillon starts: the demo ends with 130
+// and takes everything with it. Meanwhile a second demo of the same name is
+// refused and touches nothing of the first.
+TEST_F(DemoScriptTest, StoppedPartWayItLeavesNothingAndASecondOneIsRefused)
+{
+    const std::string suffix = Suffix("stop");
+    const std::vector<std::string> arguments{"--bin", halvex::test::BinDir(), "--report",
+                                             m_folder.Path() + "/report.html", "--suffix", suffix};
+    CRunningDemo demo(arguments, m_folder.Path() + "/output");
+    ASSERT_GT(demo.Pid(), 0);
+    ASSERT_TRUE(demo.WaitFor("demo: starting Quillon", kStep)) << demo.Output();
+
+    const sRunResult second = RunProgram(Command(arguments), kStep);
+    EXPECT_EQ(second.status, eRunStatus::Exited);
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_EQ(second.output, "demo: another demo is running (it holds /run/halvex-demo-" + suffix +
+                                 ".lock): end it first (Ctrl+C in its terminal), or give this one another --suffix\n");
+    const std::string namespaces = Lines(Leftovers(suffix));
+    EXPECT_NE(namespaces.find("namespace halvex-demo-" + suffix + "-zem"), std::string::npos) << namespaces;
+    EXPECT_NE(namespaces.find("namespace halvex-demo-" + suffix + "-plc"), std::string::npos) << namespaces;
+
+    ASSERT_EQ(::kill(-demo.Pid(), SIGINT), 0);
+    EXPECT_EQ(demo.Exit(kStep), 130) << demo.Output();
+    EXPECT_NE(demo.Output().find("demo: stopped by Ctrl+C"), std::string::npos) << demo.Output();
+    EXPECT_FALSE(fs::exists(m_folder.Path() + "/report.html"));
+    EXPECT_EQ(Lines(Leftovers(suffix, demo.Pid())), "");
+}
+
+// Adapters that fail to start: the demo says why and removes what it made.
+TEST_F(DemoScriptTest, AStepThatFailsIsNamedAndLeavesNothing)
+{
+    const std::string bin = m_folder.Path() + "/bin";
+    fs::create_directory(bin);
+    for (const char* program : {"Halvex", "Quillon"}) {
+        fs::create_symlink(halvex::test::BinDir() + "/" + program, bin + "/" + program);
+    }
+    const std::string plcsim = bin + "/plcsim";
+    std::ofstream(plcsim) << "#!/bin/sh\necho 'plcsim: cannot open plc0' >&2\nexit 1\n";
+    ASSERT_EQ(::chmod(plcsim.c_str(), 0755), 0);
+
+    const std::string suffix = Suffix("fail");
+    const sRunResult run = RunProgram(
+        Command({"--bin", bin, "--report", m_folder.Path() + "/report.html", "--suffix", suffix}), kStep);
+    EXPECT_EQ(run.status, eRunStatus::Exited);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("demo: plcsim ended before it was ready: plcsim: cannot open plc0"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(Lines(Leftovers(suffix)), "");
+}
+
+// Refused at once, before any set-up, build or sudo: exit code 2 with the
+// usage for a bad argument, 1 for what cannot work.
+TEST(DemoScriptArgumentsTest, BadArgumentsAreRefusedBeforeAnythingIsMade)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        std::vector<std::string> environment;
+        int exitCode;
+        std::string firstLine;
+    } kCases[] = {
+        {{"--bin"}, {}, 2, "demo: --bin needs a value"},
+        {{"--frob"}, {}, 2, "demo: unknown argument: --frob"},
+        {{"--suffix", "../etc"}, {}, 2, "demo: --suffix takes up to 16 letters, digits, '-' or '_'"},
+        {{"--suffix", "a-suffix-of-17-ch"}, {}, 2, "demo: --suffix takes up to 16 letters, digits, '-' or '_'"},
+        {{"--bin", "/nonexistent-demo-bin"}, {}, 1, "demo: no folder /nonexistent-demo-bin"},
+        // A display forwarded over ssh lies on a loopback ZEM's namespace cannot reach.
+        {{"--bin", "/nonexistent-demo-bin"},
+         {"DISPLAY=localhost:10.0"},
+         1,
+         "demo: DISPLAY (localhost:10.0) is not a local display: ZEM runs in a network namespace of its own, which "
+         "reaches an X server only through its socket in /tmp/.X11-unix. Run it in a desktop session, or with "
+         "DISPLAY unset to run the console test runner instead."},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.firstLine);
+        std::vector<std::string> argv{kScript};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        const sRunResult run = RunProgram(argv, kStep, c.environment);
+        EXPECT_EQ(run.status, eRunStatus::Exited);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.output.substr(0, run.output.find('\n')), c.firstLine) << run.output;
+        EXPECT_EQ(run.output.find("usage: scripts/demo") != std::string::npos, c.exitCode == 2) << run.output;
+    }
+}
+
+// The helper writes the file as the editor saves it with "AP Management"
+// ticked: the settings there were (the defaults without a file), apManagement 1.
+TEST(DemoOemPrefsTest, TheHelperTurnsOnApManagementAndKeepsTheRest)
+{
+    TempFolder folder("demo-oemprefs");
+    ASSERT_TRUE(folder.Ok());
+    const std::string helper = halvex::test::BinDir() + "/oemprefs-apmanagement";
+    sOEMPrefs earlier = OEMDefaults();
+    earlier.scanInterval = 30;
+    earlier.timeFormatAMPM = 0;
+    const struct {
+        const char* name;
+        std::optional<sOEMPrefs> before;
+    } kCases[] = {
+        {"no file yet", std::nullopt},
+        {"a file saved earlier", earlier},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = fs::path(folder.Path()) / c.name / "OEMPrefs.dat";
+        fs::create_directory(file.parent_path());
+        if (c.before) {
+            ASSERT_TRUE(COEMPrefsFile::Write(file, *c.before));
+        }
+        const sRunResult run = RunProgram({helper, file.string()}, kStep);
+        EXPECT_TRUE(run.Succeeded()) << run.output;
+        sOEMPrefs expected = c.before.value_or(OEMDefaults());
+        expected.apManagement = 1;
+        sOEMPrefs written;
+        EXPECT_EQ(COEMPrefsFile::Read(file, written), COEMPrefsFile::Source::File);
+        EXPECT_TRUE(written == expected);
+        EXPECT_EQ(fs::file_size(file), kOEMPrefsFileSize);
+    }
+}
+
+} // namespace
