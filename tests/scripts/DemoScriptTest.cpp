@@ -1,7 +1,8 @@
 // scripts/demo on the test build's programs (--bin), without a display: it
 // runs Quillon against the simulated adapters in namespaces of its own and
 // keeps the report; stopped part way, failing, or refused as a second demo,
-// it leaves no namespace, process, folder or lock file behind. Each test
+// it leaves no namespace, process, folder or lock file behind, and what one
+// killed outright left, the next one removes. Each test
 // gives the demo a suffix of its own, so parallel runs never meet. The OEM
 // preference helper the demo uses for ZEM's WIFI page is checked here too.
 
@@ -60,12 +61,6 @@ std::string ReadText(const std::string& path)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-// A demo's suffix of this test's own.
-std::string Suffix(const char* tag)
-{
-    return "t" + std::to_string(::getpid()) + "-" + tag;
 }
 
 // What a demo of `suffix` left behind: its namespaces (as `ip netns list`
@@ -145,9 +140,11 @@ public:
     }
     ~CRunningDemo()
     {
-        if (m_pid > 0 && !m_exit) {
-            ::kill(-m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
+        if (m_pid > 0) {
+            ::kill(-m_pid, SIGKILL);   // what still runs of it, after a failure
+            if (!m_exit) {
+                ::waitpid(m_pid, nullptr, 0);
+            }
         }
     }
     CRunningDemo(const CRunningDemo&) = delete;
@@ -207,7 +204,56 @@ protected:
         ASSERT_TRUE(m_folder.Ok());
     }
 
+    // After a failure, what a demo left is removed, so that no test leaves
+    // namespaces or programs behind.
+    void TearDown() override
+    {
+        const std::string ip = netns::FindIp();
+        for (const std::string& suffix : m_suffixes) {
+            const std::string base = "halvex-demo-" + suffix;
+            for (const char* side : {"-zem", "-plc"}) {
+                const sRunResult pids = RunProgram({ip, "netns", "pids", base + side}, kStep);
+                std::istringstream list(pids.output);
+                for (pid_t pid = 0; list >> pid;) {
+                    ::kill(pid, SIGKILL);
+                }
+                netns::RunCommand({ip, "netns", "del", base + side});
+            }
+            std::error_code ec;
+            for (fs::directory_iterator it("/tmp", ec), end; !ec && it != end; it.increment(ec)) {
+                if (it->path().filename().string().starts_with(base + ".")) {
+                    std::error_code ignored;
+                    fs::remove_all(it->path(), ignored);
+                }
+            }
+            fs::remove("/run/" + base + ".lock", ec);
+        }
+    }
+
+    // A demo's suffix of this test's own.
+    std::string Suffix(const char* tag)
+    {
+        m_suffixes.push_back("t" + std::to_string(::getpid()) + "-" + tag);
+        return m_suffixes.back();
+    }
+
+    // A bin folder whose plcsim fails at once, beside the build's Halvex
+    // and Quillon: a demo with it ends at its first program.
+    std::string FailingBin()
+    {
+        const std::string bin = m_folder.Path() + "/bin";
+        fs::create_directory(bin);
+        for (const char* program : {"Halvex", "Quillon"}) {
+            fs::create_symlink(halvex::test::BinDir() + "/" + program, bin + "/" + program);
+        }
+        const std::string plcsim = bin + "/plcsim";
+        std::ofstream(plcsim) << "#!/bin/sh\necho 'plcsim: cannot open plc0' >&2\nexit 1\n";
+        EXPECT_EQ(::chmod(plcsim.c_str(), 0755), 0);
+        return bin;
+    }
+
     TempFolder m_folder{"demo-test"};
+    std::vector<std::string> m_suffixes;
 };
 
 TEST_F(DemoScriptTest, WithoutADisplayQuillonFindsBothAdaptersAndItsReportIsKept)
@@ -258,23 +304,38 @@ TEST_F(DemoScriptTest, StoppedPartWayItLeavesNothingAndASecondOneIsRefused)
 // Adapters that fail to start: the demo says why and removes what it made.
 TEST_F(DemoScriptTest, AStepThatFailsIsNamedAndLeavesNothing)
 {
-    const std::string bin = m_folder.Path() + "/bin";
-    fs::create_directory(bin);
-    for (const char* program : {"Halvex", "Quillon"}) {
-        fs::create_symlink(halvex::test::BinDir() + "/" + program, bin + "/" + program);
-    }
-    const std::string plcsim = bin + "/plcsim";
-    std::ofstream(plcsim) << "#!/bin/sh\necho 'plcsim: cannot open plc0' >&2\nexit 1\n";
-    ASSERT_EQ(::chmod(plcsim.c_str(), 0755), 0);
-
     const std::string suffix = Suffix("fail");
     const sRunResult run = RunProgram(
-        Command({"--bin", bin, "--report", m_folder.Path() + "/report.html", "--suffix", suffix}), kStep);
+        Command({"--bin", FailingBin(), "--report", m_folder.Path() + "/report.html", "--suffix", suffix}), kStep);
     EXPECT_EQ(run.status, eRunStatus::Exited);
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find("demo: plcsim ended before it was ready: plcsim: cannot open plc0"), std::string::npos)
         << run.output;
     EXPECT_EQ(Lines(Leftovers(suffix)), "");
+}
+
+// A demo killed outright (SIGKILL to the script alone) cannot clean up: its
+// programs run on, but hold no lock, so the next demo of that name starts,
+// removes them, its namespaces and folder first, and here ends at its own
+// failing plcsim with nothing left of either.
+TEST_F(DemoScriptTest, WhatADemoKilledOutrightLeftTheNextOneRemoves)
+{
+    const std::string suffix = Suffix("kill");
+    CRunningDemo demo({"--bin", halvex::test::BinDir(), "--report", m_folder.Path() + "/report.html", "--suffix",
+                       suffix},
+                      m_folder.Path() + "/output");
+    ASSERT_GT(demo.Pid(), 0);
+    ASSERT_TRUE(demo.WaitFor("demo: starting Quillon", kStep)) << demo.Output();
+    ASSERT_EQ(::kill(demo.Pid(), SIGKILL), 0);
+    ASSERT_EQ(demo.Exit(kStep), 128 + SIGKILL);
+    ASSERT_NE(Lines(Leftovers(suffix)), "");
+
+    const sRunResult next = RunProgram(
+        Command({"--bin", FailingBin(), "--report", m_folder.Path() + "/report.html", "--suffix", suffix}), kStep);
+    EXPECT_EQ(next.status, eRunStatus::Exited);
+    EXPECT_EQ(next.exitCode, 1) << next.output;
+    EXPECT_NE(next.output.find("demo: plcsim ended before it was ready"), std::string::npos) << next.output;
+    EXPECT_EQ(Lines(Leftovers(suffix, demo.Pid())), "");
 }
 
 // Refused at once, before any set-up, build or sudo: exit code 2 with the
