@@ -265,7 +265,7 @@ TEST_F(DemoScriptTest, WithoutADisplayQuillonFindsBothAdaptersAndItsReportIsKept
     EXPECT_TRUE(run.Succeeded()) << run.output;
     EXPECT_EQ(Occurrences(run.output, "Status: Success - Found 2 local device(s)"), 1u) << run.output;
     EXPECT_NE(run.output.find("Report ready."), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("demo: Quillon's report: " + report + "\n"), std::string::npos) << run.output;
+    EXPECT_TRUE(run.output.ends_with("\ndemo: Quillon's report: " + report + "\n")) << run.output;
     const std::string page = ReadText(report);
     for (const char* adapter : {"00:B0:52:00:10:01", "00:B0:52:00:10:02"}) {
         EXPECT_NE(page.find(adapter), std::string::npos) << adapter << " is not in the report";
