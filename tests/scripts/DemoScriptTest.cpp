@@ -22,7 +22,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "COEMPrefsFile.h"
@@ -134,24 +133,24 @@ public:
         posix_spawn_file_actions_addopen(setup.Actions(), 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(setup.Actions(), 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_adddup2(setup.Actions(), 1, 2);
-        if (setup.Spawn(m_pid, args[0], args.data(), environ) != 0) {
-            m_pid = -1;
+        pid_t pid = -1;
+        if (setup.Spawn(pid, args[0], args.data(), environ) == 0) {
+            m_process = netns::CChildProcess(pid);
         }
     }
     ~CRunningDemo()
     {
-        if (m_pid > 0) {
-            ::kill(-m_pid, SIGKILL);   // what still runs of it, after a failure
-            if (!m_exit) {
-                ::waitpid(m_pid, nullptr, 0);
-            }
+        if (Pid() > 0) {
+            ::kill(-Pid(), SIGKILL);   // what still runs of it, after a failure
         }
     }
     CRunningDemo(const CRunningDemo&) = delete;
     CRunningDemo& operator=(const CRunningDemo&) = delete;
 
-    [[nodiscard]] pid_t Pid() const { return m_pid; }
+    [[nodiscard]] pid_t Pid() const { return m_process.Pid(); }
     [[nodiscard]] std::string Output() const { return ReadText(m_output); }
+    // Its exit code once it ended within the bound (128 + signal when one ended it).
+    std::optional<int> Exit(std::chrono::milliseconds bound) { return m_process.WaitExit(bound); }
 
     // True once `text` is in its output, false when it ended or the bound
     // passed first.
@@ -159,38 +158,21 @@ public:
     {
         const auto deadline = std::chrono::steady_clock::now() + bound;
         while (std::chrono::steady_clock::now() < deadline) {
+            const bool ended = Exit(0ms).has_value();
             if (Output().find(text) != std::string::npos) {
                 return true;
             }
-            if (Exit(0s)) {
-                return Output().find(text) != std::string::npos;
+            if (ended) {
+                return false;
             }
             std::this_thread::sleep_for(100ms);
         }
         return false;
     }
 
-    // Its exit code once it ended within the bound (128 + signal when one ended it).
-    std::optional<int> Exit(std::chrono::seconds bound)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + bound;
-        while (!m_exit && m_pid > 0) {
-            int status = 0;
-            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            } else if (std::chrono::steady_clock::now() >= deadline) {
-                break;
-            } else {
-                std::this_thread::sleep_for(50ms);
-            }
-        }
-        return m_exit;
-    }
-
 private:
     std::string m_output;
-    pid_t m_pid = -1;
-    std::optional<int> m_exit;
+    netns::CChildProcess m_process;   // reaped when it goes
 };
 
 class DemoScriptTest : public ::testing::Test
