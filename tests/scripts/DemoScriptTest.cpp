@@ -1,0 +1,393 @@
+// scripts/demo on the test build's programs (--bin), without a display: it
+// runs Quillon against the simulated adapters in namespaces of its own and
+// keeps the report; stopped part way, failing, or refused as a second demo,
+// it leaves no namespace, process, folder or lock file behind, and what one
+// killed outright left, the next one removes. Each test
+// gives the demo a suffix of its own, so parallel runs never meet. The OEM
+// preference helper the demo uses for ZEM's WIFI page is checked here too.
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "COEMPrefsFile.h"
+#include "fixtures/TempFolder.h"
+#include "fixtures/TestEnv.h"
+#include "fixtures/TextSearch.h"
+#include "fixtures/netns/CTestNetwork.h"
+#include "platform/CSpawnSetup.h"
+#include "platform/RunProgram.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+const std::string kScript = std::string(HALVEX_SOURCE_DIR) + "/scripts/demo";
+// Generous bounds, guards against a hang: Quillon takes about two minutes
+// for the two adapters at production pacing.
+constexpr auto kWholeRun = 280s;
+constexpr auto kStep = 60s;
+
+// The demo without a display, whatever the test's session has.
+std::vector<std::string> Command(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> argv{"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM",
+                                  kScript};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return argv;
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// What a demo of `suffix` left behind: its namespaces (as `ip netns list`
+// shows them), its folders in /tmp, its lock file, and processes that run
+// from its folder, name it, or are in process group `group`.
+std::vector<std::string> Leftovers(const std::string& suffix, pid_t group = 0)
+{
+    const std::string base = "halvex-demo-" + suffix;
+    std::vector<std::string> left;
+    const sRunResult list = RunProgram({netns::FindIp(), "netns", "list"}, kStep);
+    std::istringstream names(list.output);
+    for (std::string line; std::getline(names, line);) {
+        if (line.starts_with(base + "-")) {
+            left.push_back("namespace " + line);
+        }
+    }
+    std::error_code ec;
+    for (fs::directory_iterator it("/tmp", ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().filename().string().starts_with(base + ".")) {
+            left.push_back("folder " + it->path().string());
+        }
+    }
+    if (fs::exists("/run/" + base + ".lock", ec)) {
+        left.push_back("lock file /run/" + base + ".lock");
+    }
+    for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string id = it->path().filename();
+        if (id.find_first_not_of("0123456789") != std::string::npos ||
+            netns::ProcessGone(static_cast<pid_t>(std::stol(id)))) {
+            continue;
+        }
+        std::string cmdline = ReadText(it->path() / "cmdline");
+        std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
+        std::error_code noLink;
+        const std::string exe = fs::read_symlink(it->path() / "exe", noLink).string();
+        const bool inGroup = group > 0 && ::getpgid(static_cast<pid_t>(std::stol(id))) == group;
+        if (inGroup || cmdline.find(base) != std::string::npos || exe.find(base) != std::string::npos) {
+            left.push_back("process " + id + ": " + cmdline);
+        }
+    }
+    return left;
+}
+
+std::string Lines(const std::vector<std::string>& items)
+{
+    std::string text;
+    for (const auto& item : items) {
+        text += item + "\n";
+    }
+    return text;
+}
+
+// The demo started in a process group of its own, its output into a file,
+// for a test that acts while it runs. Killed with its group if still running
+// at the end.
+class CRunningDemo
+{
+public:
+    CRunningDemo(const std::vector<std::string>& arguments, const std::string& output) : m_output(output)
+    {
+        std::vector<std::string> argv = Command(arguments);
+        std::vector<char*> args;
+        for (auto& a : argv) {
+            args.push_back(a.data());
+        }
+        args.push_back(nullptr);
+        CSpawnSetup setup(CSpawnSetup::eApart::Group);
+        if (setup.Actions() == nullptr) {
+            return;
+        }
+        posix_spawn_file_actions_addopen(setup.Actions(), 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(setup.Actions(), 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(setup.Actions(), 1, 2);
+        pid_t pid = -1;
+        if (setup.Spawn(pid, args[0], args.data(), environ) == 0) {
+            m_process = netns::CChildProcess(pid);
+        }
+    }
+    ~CRunningDemo()
+    {
+        if (Pid() > 0) {
+            ::kill(-Pid(), SIGKILL);   // what still runs of it, after a failure
+        }
+    }
+    CRunningDemo(const CRunningDemo&) = delete;
+    CRunningDemo& operator=(const CRunningDemo&) = delete;
+
+    [[nodiscard]] pid_t Pid() const { return m_process.Pid(); }
+    [[nodiscard]] std::string Output() const { return ReadText(m_output); }
+    // Its exit code once it ended within the bound (128 + signal when one ended it).
+    std::optional<int> Exit(std::chrono::milliseconds bound) { return m_process.WaitExit(bound); }
+
+    // True once `text` is in its output, false when it ended or the bound
+    // passed first.
+    bool WaitFor(const std::string& text, std::chrono::seconds bound)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + bound;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const bool ended = Exit(0ms).has_value();
+            if (Output().find(text) != std::string::npos) {
+                return true;
+            }
+            if (ended) {
+                return false;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+
+private:
+    std::string m_output;
+    netns::CChildProcess m_process;   // reaped when it goes
+};
+
+class DemoScriptTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0 || netns::FindIp().empty()) {
+            HALVEX_SKIP_OR_FAIL("the demo needs root and the ip program for its network namespaces");
+        }
+        ASSERT_TRUE(m_folder.Ok());
+    }
+
+    // After a failure, what a demo left is removed, so that no test leaves
+    // namespaces or programs behind.
+    void TearDown() override
+    {
+        const std::string ip = netns::FindIp();
+        for (const std::string& suffix : m_suffixes) {
+            const std::string base = "halvex-demo-" + suffix;
+            for (const char* side : {"-zem", "-plc"}) {
+                const sRunResult pids = RunProgram({ip, "netns", "pids", base + side}, kStep);
+                std::istringstream list(pids.output);
+                for (pid_t pid = 0; list >> pid;) {
+                    ::kill(pid, SIGKILL);
+                }
+                netns::RunCommand({ip, "netns", "del", base + side});
+            }
+            std::error_code ec;
+            for (fs::directory_iterator it("/tmp", ec), end; !ec && it != end; it.increment(ec)) {
+                if (it->path().filename().string().starts_with(base + ".")) {
+                    std::error_code ignored;
+                    fs::remove_all(it->path(), ignored);
+                }
+            }
+            fs::remove("/run/" + base + ".lock", ec);
+        }
+    }
+
+    // A demo's suffix of this test's own.
+    std::string Suffix(const char* tag)
+    {
+        m_suffixes.push_back("t" + std::to_string(::getpid()) + "-" + tag);
+        return m_suffixes.back();
+    }
+
+    // A bin folder whose plcsim fails at once, beside the build's Halvex
+    // and Quillon: a demo with it ends at its first program.
+    std::string FailingBin()
+    {
+        const std::string bin = m_folder.Path() + "/bin";
+        fs::create_directory(bin);
+        for (const char* program : {"Halvex", "Quillon"}) {
+            fs::create_symlink(halvex::test::BinDir() + "/" + program, bin + "/" + program);
+        }
+        const std::string plcsim = bin + "/plcsim";
+        std::ofstream(plcsim) << "#!/bin/sh\necho 'plcsim: cannot open plc0' >&2\nexit 1\n";
+        EXPECT_EQ(::chmod(plcsim.c_str(), 0755), 0);
+        return bin;
+    }
+
+    TempFolder m_folder{"demo-test"};
+    std::vector<std::string> m_suffixes;
+};
+
+TEST_F(DemoScriptTest, WithoutADisplayQuillonFindsBothAdaptersAndItsReportIsKept)
+{
+    const std::string suffix = Suffix("run");
+    const std::string report = m_folder.Path() + "/report.html";
+    const sRunResult run = RunProgram(
+        Command({"--bin", halvex::test::BinDir(), "--report", report, "--suffix", suffix}), kWholeRun);
+    EXPECT_TRUE(run.Succeeded()) << run.output;
+    EXPECT_EQ(Occurrences(run.output, "Status: Success - Found 2 local device(s)"), 1u) << run.output;
+    EXPECT_NE(run.output.find("Report ready."), std::string::npos) << run.output;
+    EXPECT_TRUE(run.output.ends_with("\ndemo: Quillon's report: " + report + "\n")) << run.output;
+    const std::string page = ReadText(report);
+    for (const char* adapter : {"00:B0:52:00:10:01", "00:B0:52:00:10:02"}) {
+        EXPECT_NE(page.find(adapter), std::string::npos) << adapter << " is not in the report";
+    }
+    EXPECT_EQ(Lines(Leftovers(suffix)), "");
+}
+
+// Ctrl+C once the adapters run and Quillon starts: the demo ends with 130
+// and takes everything with it. Meanwhile a second demo of the same name is
+// refused and touches nothing of the first.
+TEST_F(DemoScriptTest, StoppedPartWayItLeavesNothingAndASecondOneIsRefused)
+{
+    const std::string suffix = Suffix("stop");
+    const std::vector<std::string> arguments{"--bin", halvex::test::BinDir(), "--report",
+                                             m_folder.Path() + "/report.html", "--suffix", suffix};
+    CRunningDemo demo(arguments, m_folder.Path() + "/output");
+    ASSERT_GT(demo.Pid(), 0);
+    ASSERT_TRUE(demo.WaitFor("demo: starting Quillon", kStep)) << demo.Output();
+
+    const sRunResult second = RunProgram(Command(arguments), kStep);
+    EXPECT_EQ(second.status, eRunStatus::Exited);
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_EQ(second.output, "demo: another demo is running (it holds /run/halvex-demo-" + suffix +
+                                 ".lock): end it first (Ctrl+C in its terminal), or give this one another --suffix\n");
+    const std::string namespaces = Lines(Leftovers(suffix));
+    EXPECT_NE(namespaces.find("namespace halvex-demo-" + suffix + "-zem"), std::string::npos) << namespaces;
+    EXPECT_NE(namespaces.find("namespace halvex-demo-" + suffix + "-plc"), std::string::npos) << namespaces;
+
+    ASSERT_EQ(::kill(-demo.Pid(), SIGINT), 0);
+    EXPECT_EQ(demo.Exit(kStep), 130) << demo.Output();
+    EXPECT_NE(demo.Output().find("demo: stopped by Ctrl+C"), std::string::npos) << demo.Output();
+    EXPECT_FALSE(fs::exists(m_folder.Path() + "/report.html"));
+    EXPECT_EQ(Lines(Leftovers(suffix, demo.Pid())), "");
+}
+
+// Adapters that fail to start: the demo says why and removes what it made.
+TEST_F(DemoScriptTest, AStepThatFailsIsNamedAndLeavesNothing)
+{
+    const std::string suffix = Suffix("fail");
+    const sRunResult run = RunProgram(
+        Command({"--bin", FailingBin(), "--report", m_folder.Path() + "/report.html", "--suffix", suffix}), kStep);
+    EXPECT_EQ(run.status, eRunStatus::Exited);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("demo: plcsim ended before it was ready: plcsim: cannot open plc0"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(Lines(Leftovers(suffix)), "");
+}
+
+// A demo killed outright (SIGKILL to the script alone) cannot clean up: its
+// programs run on, but hold no lock, so the next demo of that name starts,
+// removes them, its namespaces and folder first, and here ends at its own
+// failing plcsim with nothing left of either.
+TEST_F(DemoScriptTest, WhatADemoKilledOutrightLeftTheNextOneRemoves)
+{
+    const std::string suffix = Suffix("kill");
+    CRunningDemo demo({"--bin", halvex::test::BinDir(), "--report", m_folder.Path() + "/report.html", "--suffix",
+                       suffix},
+                      m_folder.Path() + "/output");
+    ASSERT_GT(demo.Pid(), 0);
+    ASSERT_TRUE(demo.WaitFor("demo: starting Quillon", kStep)) << demo.Output();
+    ASSERT_EQ(::kill(demo.Pid(), SIGKILL), 0);
+    ASSERT_EQ(demo.Exit(kStep), 128 + SIGKILL);
+    ASSERT_NE(Lines(Leftovers(suffix)), "");
+
+    const sRunResult next = RunProgram(
+        Command({"--bin", FailingBin(), "--report", m_folder.Path() + "/report.html", "--suffix", suffix}), kStep);
+    EXPECT_EQ(next.status, eRunStatus::Exited);
+    EXPECT_EQ(next.exitCode, 1) << next.output;
+    EXPECT_NE(next.output.find("demo: plcsim ended before it was ready"), std::string::npos) << next.output;
+    EXPECT_EQ(Lines(Leftovers(suffix, demo.Pid())), "");
+}
+
+// Refused at once, before any set-up, build or sudo: exit code 2 with the
+// usage for a bad argument, 1 for what cannot work.
+TEST(DemoScriptArgumentsTest, BadArgumentsAreRefusedBeforeAnythingIsMade)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        std::vector<std::string> environment;
+        int exitCode;
+        std::string firstLine;
+    } kCases[] = {
+        {{"--bin"}, {}, 2, "demo: --bin needs a value"},
+        {{"--frob"}, {}, 2, "demo: unknown argument: --frob"},
+        {{"--suffix", "../etc"}, {}, 2, "demo: --suffix takes up to 16 letters, digits, '-' or '_'"},
+        {{"--suffix", "a-suffix-of-17-ch"}, {}, 2, "demo: --suffix takes up to 16 letters, digits, '-' or '_'"},
+        {{"--bin", "/nonexistent-demo-bin"}, {}, 1, "demo: no folder /nonexistent-demo-bin"},
+        // A display forwarded over ssh lies on a loopback ZEM's namespace cannot reach.
+        {{"--bin", "/nonexistent-demo-bin"},
+         {"DISPLAY=localhost:10.0"},
+         1,
+         "demo: DISPLAY (localhost:10.0) is not a local display: ZEM runs in a network namespace of its own, which "
+         "reaches an X server only through its socket in /tmp/.X11-unix. Run it in a desktop session, or with "
+         "DISPLAY unset to run the console test runner instead."},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.firstLine);
+        std::vector<std::string> argv{kScript};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        const sRunResult run = RunProgram(argv, kStep, c.environment);
+        EXPECT_EQ(run.status, eRunStatus::Exited);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.output.substr(0, run.output.find('\n')), c.firstLine) << run.output;
+        EXPECT_EQ(run.output.find("usage: scripts/demo") != std::string::npos, c.exitCode == 2) << run.output;
+    }
+}
+
+// The helper writes the file as the editor saves it with "AP Management"
+// ticked: the settings there were (the defaults without a file), apManagement 1.
+TEST(DemoOemPrefsTest, TheHelperTurnsOnApManagementAndKeepsTheRest)
+{
+    TempFolder folder("demo-oemprefs");
+    ASSERT_TRUE(folder.Ok());
+    const std::string helper = halvex::test::BinDir() + "/oemprefs-apmanagement";
+    sOEMPrefs earlier = OEMDefaults();
+    earlier.scanInterval = 30;
+    earlier.timeFormatAMPM = 0;
+    const struct {
+        const char* name;
+        std::optional<sOEMPrefs> before;
+    } kCases[] = {
+        {"no file yet", std::nullopt},
+        {"a file saved earlier", earlier},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = fs::path(folder.Path()) / c.name / "OEMPrefs.dat";
+        fs::create_directory(file.parent_path());
+        if (c.before) {
+            ASSERT_TRUE(COEMPrefsFile::Write(file, *c.before));
+        }
+        const sRunResult run = RunProgram({helper, file.string()}, kStep);
+        EXPECT_TRUE(run.Succeeded()) << run.output;
+        sOEMPrefs expected = c.before.value_or(OEMDefaults());
+        expected.apManagement = 1;
+        sOEMPrefs written;
+        EXPECT_EQ(COEMPrefsFile::Read(file, written), COEMPrefsFile::Source::File);
+        EXPECT_TRUE(written == expected);
+        EXPECT_EQ(fs::file_size(file), kOEMPrefsFileSize);
+    }
+}
+
+} // namespace
