@@ -19,14 +19,7 @@
 #include "platform/Display.h"
 #include "platform/TerminalText.h"
 
-namespace {
-
-std::string TextOf(std::span<const uint8_t> bytes)
-{
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
-} // namespace
+using fuzz::TextOf;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

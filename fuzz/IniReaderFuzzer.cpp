@@ -12,14 +12,7 @@
 #include "common/FuzzInput.h"
 #include "platform/CIniFile.h"
 
-namespace {
-
-std::string TextOf(std::span<const uint8_t> bytes)
-{
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
-} // namespace
+using fuzz::TextOf;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

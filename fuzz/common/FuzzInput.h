@@ -89,6 +89,12 @@ private:
     size_t m_at = 0;
 };
 
+// Bytes of the input as text, whatever they hold.
+inline std::string TextOf(std::span<const uint8_t> bytes)
+{
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
 template <size_t N>
 std::array<uint8_t, N> ArrayFrom(FuzzInput& in)
 {

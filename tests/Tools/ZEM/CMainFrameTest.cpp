@@ -301,23 +301,25 @@ TEST_F(CMainFrameTest, TheUnsavedHistoryBoxFitsOnTheScreen)
 }
 
 // The box after the last failed start of a device server that refused to
-// serve: the server's reason names its program file four times, quoted in
-// the commands, warns that others can write its folder, and the log's path
-// follows; the box must still fit on the screen, its text whole.
+// serve, with the longest reason it gives: a group's copy refusing a user
+// who is not in the group, with the hand-over commands that name its program
+// file six times, quoted, and the group alternative; where the line came from
+// follows. The box must still fit on the screen, its text whole.
 TEST_F(CMainFrameTest, TheFailedStartBoxWithTheServersReasonFitsOnTheScreen)
 {
-    const std::string folder = "/home/bench-technician/powerline-suite/build/release/bin";
-    const std::string program = folder + "/Halvex";
-    const std::string quoted = "'" + program + "'";
-    const std::string text = std::string(kServerFailedText) + "\n\nHalvex refuses to serve: " + program +
-                             " holds the raw-frame rights, which serve only its owner (bench-admin) and the members "
-                             "of its group (bench-admin), and bench-technician is neither; as root, run: chown "
-                             "bench-technician:root " + quoted + " && chmod 0700 " + quoted +
-                             " && setcap cap_net_raw,cap_net_admin+ep " + quoted +
-                             " (to let a group of users use it instead: chgrp <group> and chmod 0750 in place of the "
-                             "chown and the chmod); beware: users other than root can write " + folder +
-                             ", and so put another program at that path before these run: for other users, install a "
-                             "copy in a folder only root can write.\n\nIts log: /run/user/1000/halvex/Halvex.log";
+    const std::string folder = "/opt/powerline-suite/bench-technicians/common";
+    const std::string quoted = "'" + folder + "/Halvex'";
+    const std::string grant = "setcap cap_net_raw,cap_net_admin+ep ";
+    const std::string text =
+        std::string(kServerFailedText) + "\n\nHalvex refuses to serve: " + folder +
+        "/Halvex holds the raw-frame rights, which serve only its owner (root) and the members of its group "
+        "(bench-technicians), and bench-apprentice is neither; it is the copy of the members of bench-technicians, "
+        "and giving it to bench-apprentice would take it from them: adding bench-apprentice to bench-technicians "
+        "(or one copy each) serves both; as root, run: d=$(mktemp -d '" + folder +
+        "/.Halvex.XXXXXX') && install -o bench-apprentice -g root -m 0700 " + quoted + " \"$d/Halvex\" && " + grant +
+        "\"$d/Halvex\" && mv \"$d/Halvex\" " + quoted + " && rmdir \"$d\" (to let a group of users use it instead, "
+        "root keeping the file: chgrp <group> " + quoted + " && chmod 0750 " + quoted + " && " + grant + quoted +
+        ").\n\nFrom Halvex's standard error.";
 
     const auto frame = MakeFrame();
     ExpectBoxFitsOnTheScreen(*frame, {text, "", eBoxIcon::None, false}, "ZEM", "zem_device_server_refused.png");
