@@ -100,6 +100,9 @@ std::string WhyNoCommand(const sProgramFile& program, const std::string& user, b
         return lead + changed + " can be changed by " + WhoCanChange(changer) +
                ", and so made to name another program before a command for root runs" + instead;
     }
+    if (user.empty()) {
+        return lead + "the user who runs it cannot be named";
+    }
     if (NeedsTerminalEscape(user)) {
         return lead + "the user's name holds characters a terminal may act on (shown escaped: " +
                TerminalSafe(user) + ")";
@@ -122,10 +125,12 @@ std::string Commands(const sProgramFile& program, const std::string& user)
     const std::string held = "\"$d/Halvex\"";
     const std::string folder =
         QuoteForShell((std::filesystem::path(program.path).parent_path() / ".Halvex.XXXXXX").string());
-    return "as root, run: d=$(mktemp -d " + folder + ") && install -o " + ShellWord(OrDefault(user, "<user>")) +
-           " -g root -m 0700 " + file + " " + held + " && " + std::string(kGrant) + held + " && mv " + held + " " +
-           file + " && rmdir \"$d\" (to let a group of users use it instead, root keeping the file: chgrp <group> " +
-           file + " && chmod 0750 " + file + " && " + std::string(kGrant) + file + ")";
+    // GROUP stands for the group's name: pasted as it is, chgrp refuses it,
+    // where "<group>" would redirect, and could empty the file.
+    return "as root, run: d=$(mktemp -d " + folder + ") && install -o " + ShellWord(user) + " -g root -m 0700 " +
+           file + " " + held + " && " + std::string(kGrant) + held + " && mv " + held + " " + file +
+           " && rmdir \"$d\" (to let a group of users use it instead, root keeping the file: chgrp GROUP " + file +
+           " && chmod 0750 " + file + " && " + std::string(kGrant) + file + ")";
 }
 
 std::string Mend(const sProgramFile& program, const std::string& user, bool sayInstead)
@@ -233,9 +238,10 @@ std::string SetIdRefusal(const sSetIdFacts& ids, const sRightsNames& names)
         line += " (" + path + " is " + bits + ")";
     }
     line += "; it takes file capabilities instead, which serve only the file's owner and the members of its group";
-    if (WhyNoCommand(program, names.user, true).empty()) {
+    const std::string why = WhyNoCommand(program, names.user, true);
+    if (why.empty()) {
         // Both take the bits off: the copy is made 0700, and the group's mode is set.
         line += ", and the commands below take the setuid and setgid bits off";
     }
-    return line + "; " + RootMend(program, names.user);
+    return line + "; " + (why.empty() ? Commands(program, names.user) : why);
 }

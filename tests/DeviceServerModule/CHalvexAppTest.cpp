@@ -146,7 +146,7 @@ TEST_F(HalvexAppTest, ARunThatOpensNoInterfaceSaysWhyInItsLog)
          "Halvex lacks the raw-frame rights; as root, run: d=$(mktemp -d '/opt/zem/bin/.Halvex.XXXXXX') && install "
          "-o alice -g root -m 0700 '/opt/zem/bin/Halvex' \"$d/Halvex\" && setcap cap_net_raw,cap_net_admin+ep "
          "\"$d/Halvex\" && mv \"$d/Halvex\" '/opt/zem/bin/Halvex' && rmdir \"$d\" (to let a group of users use it "
-         "instead, root keeping the file: chgrp <group> '/opt/zem/bin/Halvex' && chmod 0750 '/opt/zem/bin/Halvex' && "
+         "instead, root keeping the file: chgrp GROUP '/opt/zem/bin/Halvex' && chmod 0750 '/opt/zem/bin/Halvex' && "
          "setcap cap_net_raw,cap_net_admin+ep '/opt/zem/bin/Halvex')"},
         {"each refused",
          {{"eth0", "", true, Mac({0x00, 0x1B, 0x21, 0x0A, 0x00, 0x01}), false},

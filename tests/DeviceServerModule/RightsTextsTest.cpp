@@ -59,7 +59,7 @@ std::string HandOver(const std::string& user, const std::string& path, const std
     return "as root, run: d=$(mktemp -d " + pattern + ") && install -o " + user +
            " -g root -m 0700 " + path + " \"$d/Halvex\" && setcap cap_net_raw,cap_net_admin+ep \"$d/Halvex\" && mv "
            "\"$d/Halvex\" " + path + " && rmdir \"$d\" (to let a group of users use it instead, root keeping the "
-           "file: chgrp <group> " + path + " && chmod 0750 " + path + " && setcap cap_net_raw,cap_net_admin+ep " +
+           "file: chgrp GROUP " + path + " && chmod 0750 " + path + " && setcap cap_net_raw,cap_net_admin+ep " +
            path + ")";
 }
 
@@ -366,6 +366,27 @@ TEST(HalvexRightsTexts, PastedCommandsHandTheFileOverWhereNoOtherUserCanTouchIt)
     }
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"Halvex", "planted"}));
+}
+
+// The group alternative pasted as it is printed, its GROUP not filled in,
+// in a folder that holds a file named "group": it changes nothing. A
+// placeholder the shell reads ("<group>") would redirect, and empty the file.
+TEST(HalvexRightsTexts, TheGroupAlternativePastedUnfilledChangesNothing)
+{
+    TempFolder top("halvex-group");
+    ASSERT_TRUE(top.Ok());
+    const std::string file = top.Path() + "/Halvex";
+    ASSERT_TRUE(std::ofstream(file) << "the program");
+    ASSERT_TRUE(std::ofstream(top.Path() + "/group") << "a file of that name");
+    const std::string mend = RootMend(At(eStanding::Own, file), "bob");
+    const std::string lead = "root keeping the file: ";
+    const size_t from = mend.find(lead);
+    ASSERT_NE(from, std::string::npos) << mend;
+    ASSERT_TRUE(mend.ends_with(")")) << mend;
+    const std::string alternative = mend.substr(from + lead.size(), mend.size() - 1 - from - lead.size());
+
+    (void)ShellSays("cd " + QuoteForShell(top.Path()) + " && " + alternative + " 2>/dev/null");
+    EXPECT_EQ(Contents(file), "the program") << alternative;
 }
 
 // Each refusal gives the rule and the mend that leaves a file the user is

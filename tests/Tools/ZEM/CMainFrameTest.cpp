@@ -318,7 +318,7 @@ TEST_F(CMainFrameTest, TheFailedStartBoxWithTheServersReasonFitsOnTheScreen)
         "(or one copy each) serves both; as root, run: d=$(mktemp -d '" + folder +
         "/.Halvex.XXXXXX') && install -o bench-apprentice -g root -m 0700 " + quoted + " \"$d/Halvex\" && " + grant +
         "\"$d/Halvex\" && mv \"$d/Halvex\" " + quoted + " && rmdir \"$d\" (to let a group of users use it instead, "
-        "root keeping the file: chgrp <group> " + quoted + " && chmod 0750 " + quoted + " && " + grant + quoted +
+        "root keeping the file: chgrp GROUP " + quoted + " && chmod 0750 " + quoted + " && " + grant + quoted +
         ").\n\nFrom Halvex's standard error.";
 
     const auto frame = MakeFrame();
