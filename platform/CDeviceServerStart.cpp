@@ -171,7 +171,7 @@ sServerReason CDeviceServerStart::Reason() const
                                : "there is no Halvex at " + m_path,
                 {}};
     case eState::NotStarted:
-        return {eFrom::Client, m_path + " could not be started: " + std::strerror(m_error), {}};
+        return {eFrom::Client, m_path + " could not be started: " + std::generic_category().message(m_error), {}};
     case eState::Running:
         break;
     case eState::Ended:

@@ -26,24 +26,19 @@ std::string COSCalls::DirectoryOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(0, slash);
 }
 
-namespace {
-
-// Folder of the running program; none when its path cannot be read whole.
-std::optional<std::string> ProgramDirectory()
+std::string COSCalls::ProgramFolder()
 {
     char path[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", path, sizeof path);
     if (n <= 0 || static_cast<size_t>(n) >= sizeof path) {
-        return std::nullopt;
+        return {};
     }
-    return COSCalls::DirectoryOf(std::string(path, static_cast<size_t>(n)));
+    return DirectoryOf(std::string(path, static_cast<size_t>(n)));
 }
-
-} // namespace
 
 std::string COSCalls::GetModuleDirectory(const char*)
 {
-    return ProgramDirectory().value_or(std::string());
+    return ProgramFolder();
 }
 
 namespace {
@@ -69,8 +64,8 @@ int COSCalls::StartProgram(const std::string& absolutePath)
 int COSCalls::StartDeviceServer()
 {
     // An unknown folder must not turn into a start of "/Halvex".
-    const auto dir = ProgramDirectory();
-    return dir ? StartProgram(*dir + "/" + kDeviceServerFile) : Keep(CDeviceServerStart::NoProgram(""));
+    const std::string dir = ProgramFolder();
+    return dir.empty() ? Keep(CDeviceServerStart::NoProgram("")) : StartProgram(dir + "/" + kDeviceServerFile);
 }
 
 std::shared_ptr<const CDeviceServerStart> COSCalls::LatestStart()
@@ -79,13 +74,13 @@ std::shared_ptr<const CDeviceServerStart> COSCalls::LatestStart()
     return g_latestStart;
 }
 
-sServerReason COSCalls::LatestStartReason()
+sServerReason COSCalls::GetStartReason()
 {
     const auto start = LatestStart();
     return start ? start->Reason() : sServerReason{};
 }
 
-sServerReason COSCalls::ServerNoInterfaceReason()
+sServerReason COSCalls::GetNoInterfaceReason()
 {
     const std::string path = CDeviceServerLog::Path();
     const std::optional<std::string> reason =
@@ -93,23 +88,13 @@ sServerReason COSCalls::ServerNoInterfaceReason()
     return reason ? sServerReason{sServerReason::eFrom::Log, *reason, path} : sServerReason{};
 }
 
-sServerReason COSCalls::GetStartReason()
-{
-    return LatestStartReason();
-}
-
-sServerReason COSCalls::GetNoInterfaceReason()
-{
-    return ServerNoInterfaceReason();
-}
-
 std::string COSCalls::ReadTestSetting(const char* section, const char* key)
 {
-    const auto dir = ProgramDirectory();
-    if (section == nullptr || key == nullptr || !dir) {
+    const std::string dir = ProgramFolder();
+    if (section == nullptr || key == nullptr || dir.empty()) {
         return {};
     }
-    return CIniFile::ReadValue(*dir + "/" + kTestSettingsFile, section, key);
+    return CIniFile::ReadValue(dir + "/" + kTestSettingsFile, section, key);
 }
 
 std::string COSCalls::GetDateTimeText()

@@ -36,6 +36,9 @@ public:
     static uint64_t GetMilliseconds64();
     // The text before the last '/', or the whole path when it has none.
     static std::string DirectoryOf(const std::string& path);
+    // The running program's folder (through /proc/self/exe); empty when its
+    // path cannot be read whole. Makes and starts nothing.
+    static std::string ProgramFolder();
     // Starts the program at an absolute path as StartDeviceServer does:
     // posix_spawn, no shell, own session, stdin and stdout on /dev/null, its
     // standard error read until it ends, reaped when it ends; kept as this
@@ -45,9 +48,4 @@ public:
     // This process's latest start (StartProgram or StartDeviceServer); null
     // before any.
     static std::shared_ptr<const CDeviceServerStart> LatestStart();
-    // Why the latest start gave no server (see CBaseOSCalls::GetStartReason).
-    static sServerReason LatestStartReason();
-    // Why the server this process talks to could open no network interface
-    // (see CBaseOSCalls::GetNoInterfaceReason).
-    static sServerReason ServerNoInterfaceReason();
 };

@@ -129,13 +129,6 @@ std::string OwnersRemoval(bool anotherUser)
     return anotherUser ? ", which this user may do as the runtime folder's owner" : "";
 }
 
-// Pipe sockets never take descriptors 0-2, even if a program started with
-// one closed: a later stdio write must not land in a pipe.
-int AboveStandard(int fd)
-{
-    return MoveAboveStandardDescriptors(fd);
-}
-
 bool SameUser(int fd, pid_t* pid)
 {
     ucred cred {};
@@ -357,7 +350,9 @@ std::shared_ptr<CPipe::Listener> CPipe::BindListener(const std::string& path, sC
     }
     auto listener = std::make_shared<Listener>();
     listener->path = path;
-    listener->fd = AboveStandard(socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    // Pipe sockets never take descriptors 0-2, even if a program started with
+    // one closed: a later stdio write must not land in a pipe.
+    listener->fd = MoveAboveStandardDescriptors(socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (listener->fd < 0) {
         return failed("making a socket");
     }
@@ -404,7 +399,7 @@ int CPipe::MakeServerPipe(const char* name, sCreateFailure& failure)
         }
         auto ep = std::make_shared<Endpoint>();
         ep->reader = true;
-        ep->wakeFd = AboveStandard(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+        ep->wakeFd = MoveAboveStandardDescriptors(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
         if (ep->wakeFd < 0) {
             const int error = errno;
             failure = Failed(Why::System, error, *path, "making its wake handle");
@@ -524,7 +519,7 @@ bool CPipe::Accept(Endpoint& ep, int timeoutMs)
             continue;  // time-out or wake: the checks above decide
         }
         // Another instance of the name may take the connection first.
-        const int conn = AboveStandard(accept4(ep.listener->fd, nullptr, nullptr, SOCK_CLOEXEC));
+        const int conn = MoveAboveStandardDescriptors(accept4(ep.listener->fd, nullptr, nullptr, SOCK_CLOEXEC));
         if (conn < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ECONNABORTED || errno == EINTR) {
                 continue;
@@ -569,7 +564,7 @@ int CPipe::OpenPipe(const char* name)
     if (!addr) {
         return 0;
     }
-    const int fd = AboveStandard(ConnectTo(*addr));
+    const int fd = MoveAboveStandardDescriptors(ConnectTo(*addr));
     if (fd < 0) {
         return 0;
     }

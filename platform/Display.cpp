@@ -20,7 +20,6 @@ std::optional<std::string> Variable(const char* name)
     return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
 }
 
-
 // What QGuiApplication takes from its arguments before it starts a platform,
 // and the display the xcb plugin takes from what is left. Read as Qt 6.4
 // reads them: "--x" counts as "-x", and an option's value is the next

@@ -1,8 +1,5 @@
 #include "QtDisplayCheck.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -11,6 +8,7 @@
 #include <QPluginLoader>
 #include <QStringList>
 
+#include "platform/COSCalls.h"
 #include "platform/Display.h"
 
 std::set<std::string> QtPlatformPlugins(const std::optional<std::string>& extraFolder)
@@ -24,10 +22,8 @@ std::set<std::string> QtPlatformPlugins(const std::optional<std::string>& extraF
         folders << path + "/platforms";
     }
     folders << QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms";
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        folders << QString::fromStdString(program.parent_path().string()) + "/platforms";
+    if (const std::string programFolder = COSCalls::ProgramFolder(); !programFolder.empty()) {
+        folders << QString::fromStdString(programFolder) + "/platforms";
     }
 
     std::set<std::string> keys;

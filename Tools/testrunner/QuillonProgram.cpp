@@ -1,8 +1,6 @@
 #include "QuillonProgram.h"
 
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 
 #include "CBaseLogicFacade.h"
 #include "CZEMTestCases.h"
@@ -42,13 +40,6 @@ std::optional<sArgumentAnswer> AnswerArguments(std::span<const char* const> argu
         " (upgrade files, under [Firmware] and [PIB])\n"
         "Report:   " + BesideProgram(programFolder, kReportFile) + "\n";
     return answer;
-}
-
-std::string RunningProgramFolder()
-{
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string() : program.parent_path().string();
 }
 
 int RunQuillon(CBaseLogicFacade& facade, CBaseOSCalls& os, std::ostream& console)

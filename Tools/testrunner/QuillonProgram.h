@@ -27,8 +27,5 @@ struct sArgumentAnswer
 std::optional<sArgumentAnswer> AnswerArguments(std::span<const char* const> arguments,
                                                const std::string& programFolder);
 
-// The running program's folder (through /proc/self/exe); empty when unreadable.
-std::string RunningProgramFolder();
-
 // The exit code: 0.
 int RunQuillon(CBaseLogicFacade& facade, CBaseOSCalls& os, std::ostream& console);

@@ -14,7 +14,7 @@ int main(int argc, char** argv)
     // log or comm module is touched.
     const std::span<const char* const> arguments(argv + (argc > 0 ? 1 : 0),
                                                  argc > 1 ? static_cast<size_t>(argc - 1) : 0);
-    if (const auto answer = AnswerArguments(arguments, RunningProgramFolder())) {
+    if (const auto answer = AnswerArguments(arguments, COSCalls::ProgramFolder())) {
         (answer->exitCode == 0 ? std::cout : std::cerr) << answer->text << std::flush;
         return answer->exitCode;
     }

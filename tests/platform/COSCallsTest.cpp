@@ -137,11 +137,11 @@ TEST(COSCallsTest, AStartGetsDevNullAndOnePipe)
     ASSERT_EQ(chmod(program.c_str(), 0700), 0);
     ASSERT_GT(COSCalls::StartProgram(program), 32);
     const auto start = COSCalls::LatestStart();
-    for (int i = 0; i < 3000 && COSCalls::LatestStartReason().Empty(); ++i) {
+    for (int i = 0; i < 3000 && COSCalls::GetInstance().GetStartReason().Empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(start->State(), CDeviceServerStart::eState::Running);
-    const sServerReason reason = COSCalls::LatestStartReason();
+    const sServerReason reason = COSCalls::GetInstance().GetStartReason();
     EXPECT_EQ(reason.from, sServerReason::eFrom::StandardError);
     EXPECT_EQ(reason.text, "Halvex refuses to serve: still here");
     // Its descriptors, as the program it became holds them.

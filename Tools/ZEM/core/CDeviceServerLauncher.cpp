@@ -27,10 +27,10 @@ sProgramStarter WithDefaults(sProgramStarter starter)
         starter.start = [](const std::string& path) { return COSCalls::StartProgram(path); };
     }
     if (!starter.startReason) {
-        starter.startReason = [] { return COSCalls::LatestStartReason(); };
+        starter.startReason = [] { return COSCalls::GetInstance().GetStartReason(); };
     }
     if (!starter.noInterfaceReason) {
-        starter.noInterfaceReason = [] { return COSCalls::ServerNoInterfaceReason(); };
+        starter.noInterfaceReason = [] { return COSCalls::GetInstance().GetNoInterfaceReason(); };
     }
     return starter;
 }

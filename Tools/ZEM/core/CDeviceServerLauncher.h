@@ -46,9 +46,9 @@ struct sProgramStarter
 {
     std::function<bool(const std::string& path)> isFile;  // default: a regular file
     std::function<int(const std::string& path)> start;    // default: COSCalls::StartProgram
-    // Why the latest `start` gave no server; default: COSCalls::LatestStartReason.
+    // Why the latest `start` gave no server; default: COSCalls' GetStartReason.
     std::function<sServerReason()> startReason;
-    // Why the server connected to opens no interface; default: COSCalls::ServerNoInterfaceReason.
+    // Why the server connected to opens no interface; default: COSCalls' GetNoInterfaceReason.
     std::function<sServerReason()> noInterfaceReason;
 };
 
