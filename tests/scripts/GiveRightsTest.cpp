@@ -148,6 +148,51 @@ TEST(GiveRightsTest, TheCallersOwnBuildBecomesRootsForHisPrivateGroup)
     EXPECT_EQ(st.st_uid, kUser);
 }
 
+// The caller, in his own folder, renames the hand-over folder away as soon
+// as root has put the copy in it, and puts one of his own in its place with
+// a file of his (a stand-in install does both, as him, right after the
+// real one): setcap never reaches his file, and the file at the path ends
+// root's copy.
+TEST(GiveRightsTest, TheCallerReplacingTheHandOverFolderNeverGetsAFileOfHisGivenTheRights)
+{
+    NEED_ROOT_SETCAP_AND_USERS();
+    TempFolder folder("give-rights", netns::FolderKeepingFileCapabilities());
+    ASSERT_TRUE(folder.Ok());
+    ASSERT_EQ(::chmod(folder.Path().c_str(), 0755), 0);
+    const std::string tree = folder.Path() + "/tree";
+    const std::string fake = folder.Path() + "/fake";
+    const std::string file = tree + "/bin/Halvex";
+    ASSERT_TRUE(MakeFolder(tree, 0755, kUser, kRightsGroup));
+    ASSERT_TRUE(MakeFolder(tree + "/bin", 0755, kUser, kRightsGroup));
+    ASSERT_TRUE(MakeFile(file, 0755, kUser, kRightsGroup));
+    ASSERT_TRUE(MakeFolder(tree + "/own", 0755, kUser, kRightsGroup));
+    WriteBytes(tree + "/own/Halvex", kOther);
+    ASSERT_EQ(::chown((tree + "/own/Halvex").c_str(), kUser, kRightsGroup), 0);
+    ASSERT_TRUE(MakeFolder(fake, 0755));
+    const std::string install = "#!/bin/bash\n/usr/bin/install \"$@\" || exit\n"
+                                "for f in \"$SWAP_IN\"/.Halvex.*; do\n"
+                                "  /usr/bin/setpriv --reuid=" + std::to_string(kUser) + " --regid=" +
+                                std::to_string(kRightsGroup) + " --init-groups -- /bin/sh -c "
+                                "'mv \"$1\" \"$1.moved\" && mkdir \"$1\" && cp \"$2\" \"$1/Halvex\"' sh \"$f\" "
+                                "\"$SWAP_OWN\" || exit\n"
+                                "done\n";
+    WriteBytes(fake + "/install", {install.begin(), install.end()});
+    ASSERT_EQ(::chmod((fake + "/install").c_str(), 0755), 0);
+
+    const std::string user = netns::UserName(kUser);
+    const sRunResult run = RunProgram({kScript, user, file}, 60s,
+                                      {"SUDO_USER=" + user, "PATH=" + fake + ":/usr/bin:/bin",
+                                       "SWAP_IN=" + tree + "/bin", "SWAP_OWN=" + tree + "/own/Halvex"});
+    EXPECT_TRUE(run.Succeeded()) << run.output;
+    ExpectGivenTo(file, kRightsGroup, kProgram);
+    for (const auto& entry : fs::recursive_directory_iterator(tree)) {
+        struct stat st {};
+        if (::lstat(entry.path().c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == kUser) {
+            EXPECT_FALSE(ReadFileCapabilities(entry.path().string()).has_value()) << entry.path();
+        }
+    }
+}
+
 // The path forms a user gives, each from its own folder: the file the kernel
 // would open gets the rights, and a file of the same name elsewhere on the
 // way stays as it was. Each case holds {t}/bin/Halvex and a decoy
