@@ -1,14 +1,17 @@
 // scripts/give-rights, the step by which scripts/run gives the built device
-// server its raw-frame rights: run as root, it leaves the file the user's, in
-// root's group, mode 0700, carrying CAP_NET_RAW and CAP_NET_ADMIN, and the
-// user, trying all the while to write the file or rename his own over it,
-// never gets the rights on other bytes; where a user other than root (or the
-// one who called it through sudo, for his own build) can change what the path
-// names, it refuses, says what and by whom, and changes nothing.
+// server its raw-frame rights: run as root, it leaves the file root's, in the
+// user's private group (or the group named), mode 0750, carrying CAP_NET_RAW
+// and CAP_NET_ADMIN, and the user, trying all the while to write the file,
+// store into it through a shared mapping or rename his own over it, never
+// gets the rights on other bytes; where a user other than root (or the one
+// who called it through sudo, for his own build) can change what the path
+// names, or no group holds just the users meant, it refuses, says why, and
+// changes nothing.
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,7 +35,7 @@ namespace fs = std::filesystem;
 const std::string kScript = std::string(HALVEX_SOURCE_DIR) + "/scripts/give-rights";
 const std::vector<std::uint8_t> kProgram = {0x7f, 'E', 'L', 'F', 2, 1, 1};
 const std::vector<std::uint8_t> kOther = {0x7f, 'E', 'L', 'F', 6, 6, 6};
-constexpr uid_t kUser = netns::kOrdinaryUser;
+constexpr uid_t kUser = kRightsUser;
 
 bool MakeFolder(const std::string& path, mode_t mode, uid_t uid = 0, gid_t gid = 0)
 {
@@ -50,14 +53,52 @@ bool MakeLink(const std::string& target, const std::string& link, uid_t uid = 0)
     return ::symlink(target.c_str(), link.c_str()) == 0 && ::lchown(link.c_str(), uid, 0) == 0;
 }
 
-// The user keeps trying to write the file and to rename his own over it
-// while root runs the step: the file ends his, with the rights, on the bytes
-// root gave.
-TEST(GiveRightsTest, TheFileBecomesTheUsersAloneWithBothCapabilitiesOnItsOwnBytes)
+// Root, setcap, and the users the tests take (see UsersMismatch).
+#define NEED_ROOT_SETCAP_AND_USERS()                                                      \
+    do {                                                                                 \
+        if (::geteuid() != 0 || netns::Setcap().empty()) {                               \
+            HALVEX_SKIP_OR_FAIL("giving a file capabilities needs root and setcap");     \
+        }                                                                                \
+        if (const std::string mismatch = UsersMismatch(); !mismatch.empty()) {           \
+            HALVEX_SKIP_OR_FAIL(mismatch);                                               \
+        }                                                                                \
+    } while (0)
+
+// Why the file is never left the user's: he may store other bytes into a
+// file of his through a shared mapping, and it keeps its capabilities.
+TEST(GiveRightsTest, AUsersOwnCapableFileKeepsItsRightsThroughASharedMappingStore)
 {
-    if (::geteuid() != 0 || netns::Setcap().empty()) {
-        HALVEX_SKIP_OR_FAIL("giving a file capabilities needs root and setcap");
+    NEED_ROOT_SETCAP_AND_USERS();
+    TempFolder folder("give-rights", netns::FolderKeepingFileCapabilities());
+    ASSERT_TRUE(folder.Ok());
+    ASSERT_EQ(::chmod(folder.Path().c_str(), 0755), 0);
+    const std::string file = folder.Path() + "/Halvex";
+    ASSERT_TRUE(MakeFile(file, 0700, kUser, kRightsGroup));
+    std::string whyNot;
+    ASSERT_TRUE(netns::SetRawFrameRights(file, true, whyNot)) << whyNot;
+
+    const std::vector<gid_t> groups = LoginGroups(kUser);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (!BecomeUser(kUser, groups)) {
+            ::_exit(2);
+        }
+        const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+        ::_exit(fd >= 0 && StoreThroughSharedMapping(fd, kOther) ? 0 : 1);
     }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ReadBytes(file), kOther);
+    EXPECT_TRUE(CarriesRawFrameRights(file));
+}
+
+// The user keeps trying to write the file, to store into it and to rename
+// his own over it while root runs the step: the file ends root's, in his
+// private group, with the rights, on the bytes root gave.
+TEST(GiveRightsTest, TheFileBecomesRootsForTheUsersPrivateGroupWithBothCapabilitiesOnItsOwnBytes)
+{
+    NEED_ROOT_SETCAP_AND_USERS();
     TempFolder folder("give-rights", netns::FolderKeepingFileCapabilities());
     ASSERT_TRUE(folder.Ok());
     ASSERT_EQ(::chmod(folder.Path().c_str(), 0755), 0);
@@ -67,7 +108,7 @@ TEST(GiveRightsTest, TheFileBecomesTheUsersAloneWithBothCapabilitiesOnItsOwnByte
     ASSERT_TRUE(MakeFolder(bin, 0755));
     // Root's and setuid: the step takes that away.
     ASSERT_TRUE(MakeFile(file, 06755));
-    ASSERT_TRUE(MakeFolder(own, 0755, kUser, netns::kOrdinaryGroup));
+    ASSERT_TRUE(MakeFolder(own, 0755, kUser, kRightsGroup));
 
     OrdinaryUserWriter writer(file, own, kOther);
     ASSERT_TRUE(writer.Start());
@@ -76,32 +117,148 @@ TEST(GiveRightsTest, TheFileBecomesTheUsersAloneWithBothCapabilitiesOnItsOwnByte
     EXPECT_TRUE(run.Succeeded()) << run.output;
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(won, 0) << "the user put his bytes at " << file;
-    ExpectGivenTo(file, kUser, kProgram);
+    ExpectGivenTo(file, kRightsGroup, kProgram);
     EXPECT_EQ(HandOverFoldersLeft(folder.Path()), std::vector<std::string>{});
 }
 
 // Run through sudo by the user who gets the rights, on his own build in his
-// own folders: accepted.
-TEST(GiveRightsTest, TheCallersOwnBuildIsGivenToHim)
+// own folders: accepted, and the file is root's all the same. His folder
+// stays his: a rebuild may replace the file (dropping the rights).
+TEST(GiveRightsTest, TheCallersOwnBuildBecomesRootsForHisPrivateGroup)
 {
-    if (::geteuid() != 0 || netns::Setcap().empty()) {
-        HALVEX_SKIP_OR_FAIL("giving a file capabilities needs root and setcap");
-    }
+    NEED_ROOT_SETCAP_AND_USERS();
     TempFolder folder("give-rights", netns::FolderKeepingFileCapabilities());
     ASSERT_TRUE(folder.Ok());
     ASSERT_EQ(::chmod(folder.Path().c_str(), 0755), 0);
     const std::string tree = folder.Path() + "/tree";
     const std::string file = tree + "/bin/Halvex";
-    ASSERT_TRUE(MakeFolder(tree, 0755, kUser, netns::kOrdinaryGroup));
-    ASSERT_TRUE(MakeFolder(tree + "/bin", 0755, kUser, netns::kOrdinaryGroup));
-    ASSERT_TRUE(MakeFile(file, 0755, kUser, netns::kOrdinaryGroup));
+    ASSERT_TRUE(MakeFolder(tree, 0755, kUser, kRightsGroup));
+    ASSERT_TRUE(MakeFolder(tree + "/bin", 0755, kUser, kRightsGroup));
+    ASSERT_TRUE(MakeFile(file, 0755, kUser, kRightsGroup));
     ASSERT_TRUE(MakeLink(tree + "/bin", tree + "/link", kUser));
 
     const std::string user = netns::UserName(kUser);
     const sRunResult run = RunProgram({kScript, user, tree + "/link/Halvex"}, 60s, {"SUDO_USER=" + user});
     EXPECT_TRUE(run.Succeeded()) << run.output;
     EXPECT_EQ(run.output, "");
-    ExpectGivenTo(file, kUser, kProgram);
+    ExpectGivenTo(file, kRightsGroup, kProgram);
+    EXPECT_EQ(HandOverFoldersLeft(folder.Path()), std::vector<std::string>{});
+    struct stat st {};
+    ASSERT_EQ(::stat((tree + "/bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kUser);
+}
+
+// The caller, in his own folder, renames the hand-over folder away as soon
+// as root has put the copy in it, and puts one of his own in its place with
+// a file of his (a stand-in install does both, as him, right after the
+// real one): setcap never reaches his file, and the file at the path ends
+// root's copy.
+TEST(GiveRightsTest, TheCallerReplacingTheHandOverFolderNeverGetsAFileOfHisGivenTheRights)
+{
+    NEED_ROOT_SETCAP_AND_USERS();
+    TempFolder folder("give-rights", netns::FolderKeepingFileCapabilities());
+    ASSERT_TRUE(folder.Ok());
+    ASSERT_EQ(::chmod(folder.Path().c_str(), 0755), 0);
+    const std::string tree = folder.Path() + "/tree";
+    const std::string fake = folder.Path() + "/fake";
+    const std::string file = tree + "/bin/Halvex";
+    ASSERT_TRUE(MakeFolder(tree, 0755, kUser, kRightsGroup));
+    ASSERT_TRUE(MakeFolder(tree + "/bin", 0755, kUser, kRightsGroup));
+    ASSERT_TRUE(MakeFile(file, 0755, kUser, kRightsGroup));
+    ASSERT_TRUE(MakeFolder(tree + "/own", 0755, kUser, kRightsGroup));
+    WriteBytes(tree + "/own/Halvex", kOther);
+    ASSERT_EQ(::chown((tree + "/own/Halvex").c_str(), kUser, kRightsGroup), 0);
+    ASSERT_TRUE(MakeFolder(fake, 0755));
+    const std::string install = "#!/bin/bash\n/usr/bin/install \"$@\" || exit\n"
+                                "for f in \"$SWAP_IN\"/.Halvex.*; do\n"
+                                "  /usr/bin/setpriv --reuid=" + std::to_string(kUser) + " --regid=" +
+                                std::to_string(kRightsGroup) + " --init-groups -- /bin/sh -c "
+                                "'mv \"$1\" \"$1.moved\" && mkdir \"$1\" && cp \"$2\" \"$1/Halvex\"' sh \"$f\" "
+                                "\"$SWAP_OWN\" || exit\n"
+                                "done\n";
+    WriteBytes(fake + "/install", {install.begin(), install.end()});
+    ASSERT_EQ(::chmod((fake + "/install").c_str(), 0755), 0);
+
+    const std::string user = netns::UserName(kUser);
+    const sRunResult run = RunProgram({kScript, user, file}, 60s,
+                                      {"SUDO_USER=" + user, "PATH=" + fake + ":/usr/bin:/bin",
+                                       "SWAP_IN=" + tree + "/bin", "SWAP_OWN=" + tree + "/own/Halvex"});
+    EXPECT_TRUE(run.Succeeded()) << run.output;
+    ExpectGivenTo(file, kRightsGroup, kProgram);
+    for (const auto& entry : fs::recursive_directory_iterator(tree)) {
+        struct stat st {};
+        if (::lstat(entry.path().c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == kUser) {
+            EXPECT_FALSE(ReadFileCapabilities(entry.path().string()).has_value()) << entry.path();
+        }
+    }
+}
+
+// The path forms a user gives, each from its own folder: the file the kernel
+// would open gets the rights, and a file of the same name elsewhere on the
+// way stays as it was. Each case holds {t}/bin/Halvex and a decoy
+// {t}/a/bin/Halvex, both root's, mode 0755.
+TEST(GiveRightsTest, ThePathIsFollowedAsTheKernelDoes)
+{
+    NEED_ROOT_SETCAP_AND_USERS();
+    const struct
+    {
+        const char* name;
+        const char* from;   // the folder it runs in, relative to {t}
+        const char* given;
+        const char* file;   // the file that gets the rights, relative to {t}
+    } kCases[] = {
+        {"a bare file name, in the file's own folder", "bin", "Halvex", "bin/Halvex"},
+        {"'..' as the folder above, not as '.'", "", "a/../bin/Halvex", "bin/Halvex"},
+        {"'..' after a link, from the folder the link leads to", "a", "up/../bin/Halvex", "bin/Halvex"},
+        {"'..' as the folder above, from a folder", "a", "../bin/Halvex", "bin/Halvex"},
+        {"'.' as the folder itself", "a", "./bin/Halvex", "a/bin/Halvex"},
+    };
+    const std::string user = netns::UserName(kUser);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder("give-rights", netns::FolderKeepingFileCapabilities());
+        ASSERT_TRUE(folder.Ok());
+        const std::string& t = folder.Path();
+        ASSERT_EQ(::chmod(t.c_str(), 0755), 0);
+        ASSERT_TRUE(MakeFolder(t + "/bin", 0755));
+        ASSERT_TRUE(MakeFile(t + "/bin/Halvex", 0755));
+        ASSERT_TRUE(MakeFolder(t + "/a", 0755));
+        ASSERT_TRUE(MakeFolder(t + "/a/bin", 0755));
+        ASSERT_TRUE(MakeFile(t + "/a/bin/Halvex", 0755));
+        // {t}/a/up leads to {t}/bin: its '..' is {t}, not {t}/a, where the link is.
+        ASSERT_TRUE(MakeLink("../bin", t + "/a/up"));
+
+        const std::string script = "cd \"$1\" && exec \"$2\" \"$3\" \"$4\"";
+        const sRunResult run =
+            RunProgram({"/bin/sh", "-c", script, "sh", t + "/" + c.from, kScript, user, c.given}, 60s);
+        EXPECT_TRUE(run.Succeeded()) << run.output;
+        EXPECT_EQ(run.output, "");
+        ExpectGivenTo(t + "/" + c.file, kRightsGroup, kProgram);
+        const std::string decoy = std::string(c.file) == "bin/Halvex" ? "/a/bin/Halvex" : "/bin/Halvex";
+        struct stat st {};
+        ASSERT_EQ(::lstat((t + decoy).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0755u) << decoy;
+        EXPECT_FALSE(ReadFileCapabilities(t + decoy).has_value()) << decoy;
+        EXPECT_EQ(HandOverFoldersLeft(t), std::vector<std::string>{});
+    }
+}
+
+// The group form: the file is root's, for the members of the group named.
+TEST(GiveRightsTest, TheGroupFormGivesItToTheGroupNamed)
+{
+    NEED_ROOT_SETCAP_AND_USERS();
+    TempFolder folder("give-rights", netns::FolderKeepingFileCapabilities());
+    ASSERT_TRUE(folder.Ok());
+    ASSERT_EQ(::chmod(folder.Path().c_str(), 0755), 0);
+    const std::string file = folder.Path() + "/bin/Halvex";
+    ASSERT_TRUE(MakeFolder(folder.Path() + "/bin", 0755));
+    ASSERT_TRUE(MakeFile(file, 0755));
+
+    const sRunResult run =
+        RunProgram({kScript, "--group", netns::GroupName(netns::kOrdinaryGroup), file}, 60s, {"SUDO_USER="});
+    EXPECT_TRUE(run.Succeeded()) << run.output;
+    EXPECT_EQ(run.output, "");
+    ExpectGivenTo(file, netns::kOrdinaryGroup, kProgram, netns::kOrdinaryUser);
     EXPECT_EQ(HandOverFoldersLeft(folder.Path()), std::vector<std::string>{});
 }
 
@@ -136,13 +293,17 @@ TEST(GiveRightsTest, AFailedHandOverChangesNothingAndLeavesNoFolder)
 }
 
 // Each place on the path where a user other than root could change what it
-// names: refused with exit code 2 and one line saying what and by whom, and
-// the file that the path leads to left as it was. Each case starts from
+// names, and each group that would not hold just the users meant: refused
+// with exit code 2 and one line saying what and by whom, and the file that
+// the path leads to left as it was. Each case starts from
 // {t}/bin/Halvex, root's, mode 0755, in a folder of root's.
 TEST(GiveRightsTest, APathAUserCanChangeIsRefused)
 {
     if (::geteuid() != 0) {
         HALVEX_SKIP_OR_FAIL("the step runs as root");
+    }
+    if (const std::string mismatch = UsersMismatch(); !mismatch.empty()) {
+        HALVEX_SKIP_OR_FAIL(mismatch);
     }
     const struct
     {
@@ -151,72 +312,86 @@ TEST(GiveRightsTest, APathAUserCanChangeIsRefused)
         const char* given;     // relative to {t}
         const char* file;      // the regular file the path leads to, relative to {t}
         bool callerIsUser;     // SUDO_USER names the user
-        bool forRoot;          // the rights are for root rather than the user
-        const char* message;   // {t}, {user} and {group} stand for theirs
+        const char* who;       // the arguments before the path, split at spaces ({user}: the user)
+        const char* message;   // {t}, {user}, {group} and {file} (the path given) stand for theirs
     } kCases[] = {
         {"a symbolic link at the file", [](const std::string& t) { return MakeLink("Halvex", t + "/bin/link"); },
-         "bin/link", "bin/Halvex", false, false, "{t}/bin/link is not a regular file"},
+         "bin/link", "bin/Halvex", false, "{user}", "{t}/bin/link is not a regular file"},
         {"a user's link, in his folder, to a folder of root's",
          [](const std::string& t) {
              return MakeFolder(t + "/home", 0755, kUser) && MakeLink(t + "/bin", t + "/home/bin", kUser);
          },
-         "home/bin/Halvex", "bin/Halvex", false, false, "{t}/home can be changed by {user} (its owner)"},
+         "home/bin/Halvex", "bin/Halvex", false, "{user}", "{t}/home can be changed by {user} (its owner)"},
         {"the caller's own link, for another user",
          [](const std::string& t) {
              return MakeFolder(t + "/home", 0755, kUser) && MakeLink(t + "/bin", t + "/home/bin", kUser);
          },
-         "home/bin/Halvex", "bin/Halvex", true, true, "{t}/home can be changed by {user} (its owner)"},
+         "home/bin/Halvex", "bin/Halvex", true, "root", "{t}/home can be changed by {user} (its owner)"},
         {"root's link into a user's folder",
          [](const std::string& t) {
              return MakeFolder(t + "/theirs", 0755, kUser) && MakeFile(t + "/theirs/Halvex", 0755) &&
                     MakeLink(t + "/theirs", t + "/link");
          },
-         "link/Halvex", "theirs/Halvex", false, false, "{t}/theirs can be changed by {user} (its owner)"},
+         "link/Halvex", "theirs/Halvex", false, "{user}", "{t}/theirs can be changed by {user} (its owner)"},
         {"a user's folder on the path",
          [](const std::string& t) { return ::chown((t + "/bin").c_str(), kUser, 0) == 0; }, "bin/Halvex", "bin/Halvex",
-         false, false, "{t}/bin can be changed by {user} (its owner)"},
+         false, "{user}", "{t}/bin can be changed by {user} (its owner)"},
         {"a folder a group may write",
          [](const std::string& t) {
              return ::chown((t + "/bin").c_str(), 0, netns::kOrdinaryGroup) == 0 &&
                     ::chmod((t + "/bin").c_str(), 0775) == 0;
          },
-         "bin/Halvex", "bin/Halvex", false, false,
+         "bin/Halvex", "bin/Halvex", false, "{user}",
          "{t}/bin can be changed by the members of group {group} (group-writable)"},
         {"a folder an access ACL lets a user write (setfacl: scripts/setup installs the acl package)",
          [](const std::string& t) {
              return RunProgram({"/usr/bin/setfacl", "-m", "u:" + std::to_string(kUser) + ":rwx", t + "/bin"}, 60s)
                  .Succeeded();
          },
-         "bin/Halvex", "bin/Halvex", false, false,
+         "bin/Halvex", "bin/Halvex", false, "{user}",
          "{t}/bin can be changed by the users and groups its access ACL names (group-writable with an ACL)"},
         {"a folder all users may write", [](const std::string& t) { return ::chmod((t + "/bin").c_str(), 0777) == 0; },
-         "bin/Halvex", "bin/Halvex", false, false, "{t}/bin can be changed by every user (writable by all)"},
+         "bin/Halvex", "bin/Halvex", false, "{user}", "{t}/bin can be changed by every user (writable by all)"},
         {"a sticky folder all users may write, holding the file",
          [](const std::string& t) { return ::chmod((t + "/bin").c_str(), 01777) == 0; }, "bin/Halvex", "bin/Halvex",
-         false, false, "{t}/bin can be changed by every user (writable by all, and the file's own folder)"},
+         false, "{user}", "{t}/bin can be changed by every user (writable by all, and the file's own folder)"},
         {"a user's link in a sticky folder all users may write",
          [](const std::string& t) {
              return MakeFolder(t + "/shared", 01777) && MakeLink(t + "/bin", t + "/shared/bin", kUser);
          },
-         "shared/bin/Halvex", "bin/Halvex", false, false,
+         "shared/bin/Halvex", "bin/Halvex", false, "{user}",
          "{t}/shared/bin can be changed by {user} (its owner, in a folder all users may write)"},
         {"a file a group may write",
          [](const std::string& t) {
              return ::chown((t + "/bin/Halvex").c_str(), 0, netns::kOrdinaryGroup) == 0 &&
                     ::chmod((t + "/bin/Halvex").c_str(), 0775) == 0;
          },
-         "bin/Halvex", "bin/Halvex", false, false,
+         "bin/Halvex", "bin/Halvex", false, "{user}",
          "{t}/bin/Halvex can be changed by the members of group {group} (group-writable)"},
         {"a file an access ACL lets a user write",
          [](const std::string& t) {
              return RunProgram({"/usr/bin/setfacl", "-m", "u:" + std::to_string(kUser) + ":rw", t + "/bin/Halvex"}, 60s)
                  .Succeeded();
          },
-         "bin/Halvex", "bin/Halvex", false, false,
+         "bin/Halvex", "bin/Halvex", false, "{user}",
          "{t}/bin/Halvex can be changed by the users and groups its access ACL names (group-writable with an ACL)"},
         {"a user's file, given by root on his own",
          [](const std::string& t) { return ::chown((t + "/bin/Halvex").c_str(), kUser, 0) == 0; }, "bin/Halvex",
-         "bin/Halvex", false, false, "{t}/bin/Halvex can be changed by {user} (its owner)"},
+         "bin/Halvex", false, "{user}", "{t}/bin/Halvex can be changed by {user} (its owner)"},
+        {"a file all users may write",
+         [](const std::string& t) { return ::chmod((t + "/bin/Halvex").c_str(), 0757) == 0; }, "bin/Halvex",
+         "bin/Halvex", false, "{user}", "{t}/bin/Halvex can be changed by every user (writable by all)"},
+        {"a user without a private group (nogroup is another user's primary group too)",
+         [](const std::string&) { return true; }, "bin/Halvex", "bin/Halvex", false, "nobody",
+         "nobody has no group of his own (one that holds him alone: it lists no other member and is no other "
+         "user's primary group), and only such a group keeps the rights to him: make a group that holds him alone "
+         "(groupadd, then usermod -a -G), then give {file} to it with scripts/give-rights --group"},
+        {"a group that does not exist", [](const std::string&) { return true; }, "bin/Halvex", "bin/Halvex", false,
+         "--group halvex-no-such-group", "there is no group halvex-no-such-group"},
+        {"root's group, which stood for no user's",
+         [](const std::string&) { return true; }, "bin/Halvex", "bin/Halvex", false, "--group root",
+         "root's group (root) is not a group of users who may use {file}: make a group that holds just them "
+         "(groupadd, then usermod -a -G) and name that one"},
     };
     const std::string user = netns::UserName(kUser);
     for (const auto& c : kCases) {
@@ -232,12 +407,18 @@ TEST(GiveRightsTest, APathAUserCanChangeIsRefused)
         struct stat before {};
         ASSERT_EQ(::lstat(file.c_str(), &before), 0);
 
-        const sRunResult run = RunProgram({kScript, c.forRoot ? "root" : user, t + "/" + c.given}, 60s,
-                                          {c.callerIsUser ? "SUDO_USER=" + user : "SUDO_USER="});
+        std::vector<std::string> argv{kScript};
+        std::istringstream who(Replaced(c.who, "{user}", user));
+        for (std::string word; who >> word;) {
+            argv.push_back(word);
+        }
+        argv.push_back(t + "/" + c.given);
+        const sRunResult run = RunProgram(argv, 60s, {c.callerIsUser ? "SUDO_USER=" + user : "SUDO_USER="});
         EXPECT_EQ(run.status, eRunStatus::Exited);
         EXPECT_EQ(run.exitCode, 2);
         const std::string group = netns::GroupName(netns::kOrdinaryGroup);
-        const std::string message = Replaced(Replaced(Replaced(c.message, "{t}", t), "{user}", user), "{group}", group);
+        const std::string message = Replaced(
+            Replaced(Replaced(Replaced(c.message, "{file}", argv.back()), "{t}", t), "{user}", user), "{group}", group);
         EXPECT_EQ(run.output, "give-rights: " + message + "\n");
 
         struct stat after {};

@@ -1,10 +1,11 @@
 // The README's commands that give the device server its raw-frame rights,
 // run as written (with `sudo` standing for root, who runs them here, a
-// folder of the test's own for /opt/zem and the test's user for alice or
-// $USER): the copy for another user ends his, in root's group, mode 0700,
-// with both capabilities, on the built bytes, though he tries all the while
-// to write it or rename his own over it; the by-hand form for one's own build
-// gives the build's file alike.
+// folder of the test's own for /opt/zem and the test's user, daemon, whose
+// private group is named like him, for alice or $USER): the copy for another
+// user ends root's, in his private group, mode 0750, with both capabilities,
+// on the built bytes, though he tries all the while to write it, store into
+// it or rename his own over it; the by-hand form for one's own build gives
+// the build's file alike.
 
 #include <chrono>
 #include <cstdint>
@@ -33,7 +34,7 @@ namespace fs = std::filesystem;
 
 const std::vector<std::uint8_t> kBuilt = {0x7f, 'E', 'L', 'F', 2, 1, 1, 0};
 const std::vector<std::uint8_t> kOther = {0x7f, 'E', 'L', 'F', 6, 6, 6, 6};
-constexpr uid_t kUser = netns::kOrdinaryUser;
+constexpr uid_t kUser = kRightsUser;
 
 // The README's shell blocks (between ``` lines) that hold `word`.
 std::vector<std::string> ReadmeBlocksWith(const std::string& word)
@@ -72,7 +73,7 @@ bool MakeBuildTree(const std::string& top, uid_t uid)
     }
     for (const std::string& path : {top, top + "/build", top + "/build/release", bin, bin + "/Halvex", bin + "/ZEM",
                                     bin + "/oemBig.bmp", bin + "/third_party_notices.txt"}) {
-        if (::chown(path.c_str(), uid, uid == 0 ? 0 : netns::kOrdinaryGroup) != 0 || ::chmod(path.c_str(), 0755) != 0) {
+        if (::chown(path.c_str(), uid, uid == 0 ? 0 : kRightsGroup) != 0 || ::chmod(path.c_str(), 0755) != 0) {
             return false;
         }
     }
@@ -91,11 +92,19 @@ bool NeedsRootAndSetcap()
     return ::geteuid() != 0 || netns::Setcap().empty();
 }
 
-TEST(ReadmeRightsRecipeTest, TheCopyForAnotherUserIsHisOnTheBuiltBytesThoughHeTriesToWriteIt)
+#define NEED_ROOT_SETCAP_AND_USERS()                                                      \
+    do {                                                                                 \
+        if (NeedsRootAndSetcap()) {                                                      \
+            HALVEX_SKIP_OR_FAIL("giving a file capabilities needs root and setcap");     \
+        }                                                                                \
+        if (const std::string mismatch = UsersMismatch(); !mismatch.empty()) {           \
+            HALVEX_SKIP_OR_FAIL(mismatch);                                               \
+        }                                                                                \
+    } while (0)
+
+TEST(ReadmeRightsRecipeTest, TheCopyForAnotherUserIsRootsForHisGroupOnTheBuiltBytesThoughHeTriesToWriteIt)
 {
-    if (NeedsRootAndSetcap()) {
-        HALVEX_SKIP_OR_FAIL("giving a file capabilities needs root and setcap");
-    }
+    NEED_ROOT_SETCAP_AND_USERS();
     const std::vector<std::string> blocks = ReadmeBlocksWith("/opt/zem/common/Halvex");
     ASSERT_EQ(blocks.size(), 1u) << "the README should hold one block that installs /opt/zem/common/Halvex";
     ASSERT_NE(blocks[0].find("alice"), std::string::npos) << blocks[0];
@@ -108,7 +117,7 @@ TEST(ReadmeRightsRecipeTest, TheCopyForAnotherUserIsHisOnTheBuiltBytesThoughHeTr
     const std::string own = folder.Path() + "/own";
     ASSERT_TRUE(MakeBuildTree(tree, 0));
     ASSERT_EQ(::mkdir(own.c_str(), 0755), 0);
-    ASSERT_EQ(::chown(own.c_str(), kUser, netns::kOrdinaryGroup), 0);
+    ASSERT_EQ(::chown(own.c_str(), kUser, kRightsGroup), 0);
     const std::string commands =
         Replaced(Replaced(blocks[0], "/opt/zem", prefix), "alice", netns::UserName(kUser));
 
@@ -120,18 +129,16 @@ TEST(ReadmeRightsRecipeTest, TheCopyForAnotherUserIsHisOnTheBuiltBytesThoughHeTr
     EXPECT_TRUE(run.Succeeded()) << commands << run.output;
     EXPECT_EQ(won, 0) << "the user put his bytes at " << file;
 
-    ExpectGivenTo(file, kUser, kBuilt);
+    ExpectGivenTo(file, kRightsGroup, kBuilt);
     EXPECT_EQ(HandOverFoldersLeft(prefix), std::vector<std::string>{});
     struct stat st {};
     ASSERT_EQ(::lstat((prefix + "/bin/ZEM").c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 0u);
 }
 
-TEST(ReadmeRightsRecipeTest, TheByHandFormGivesAUsersOwnBuildToHim)
+TEST(ReadmeRightsRecipeTest, TheByHandFormGivesAUsersOwnBuildToRootForHisGroup)
 {
-    if (NeedsRootAndSetcap()) {
-        HALVEX_SKIP_OR_FAIL("giving a file capabilities needs root and setcap");
-    }
+    NEED_ROOT_SETCAP_AND_USERS();
     std::vector<std::string> blocks;
     for (const std::string& block : ReadmeBlocksWith("\"$USER\"")) {
         if (block.find("mktemp") != std::string::npos) {
@@ -148,7 +155,7 @@ TEST(ReadmeRightsRecipeTest, TheByHandFormGivesAUsersOwnBuildToHim)
 
     const sRunResult run = RunAsPasted(blocks[0], tree);
     EXPECT_TRUE(run.Succeeded()) << blocks[0] << run.output;
-    ExpectGivenTo(tree + "/build/release/bin/Halvex", kUser, kBuilt);
+    ExpectGivenTo(tree + "/build/release/bin/Halvex", kRightsGroup, kBuilt);
     EXPECT_EQ(HandOverFoldersLeft(tree), std::vector<std::string>{});
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // What the tests of giving the device server its raw-frame rights share: the
-// file capabilities a file carries, and an ordinary user who keeps trying,
-// while root gives them, to put other bytes at the file's path.
+// user they are given for and his private group, the file capabilities a
+// file carries, and that user, who keeps trying, while root gives them and
+// after, to put other bytes at the file's path or into the file.
 
 #include <algorithm>
 #include <cstdint>
@@ -14,6 +15,8 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/capability.h>
+#include <pwd.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -60,17 +63,112 @@ inline bool CarriesRawFrameRights(const std::string& path)
            caps->inheritable == 0;
 }
 
-// Expects `file` handed over to `uid`: in root's group, mode 0700, carrying
-// the raw-frame rights, on `bytes`.
-inline void ExpectGivenTo(const std::string& file, uid_t uid, const std::vector<std::uint8_t>& bytes)
+// The user the rights are given for: daemon, whose primary group (daemon,
+// gid 1) lists no member and is no other user's primary group, so his own.
+// nobody has none: nogroup is _apt's primary group too.
+inline constexpr uid_t kRightsUser = 1;
+inline constexpr gid_t kRightsGroup = 1;
+
+// Why this machine's users do not fit the tests (daemon with a private
+// group, nobody without); empty when they do.
+inline std::string UsersMismatch()
+{
+    const passwd* daemon = ::getpwuid(kRightsUser);
+    const group* own = ::getgrgid(kRightsGroup);
+    if (daemon == nullptr || daemon->pw_gid != kRightsGroup || own == nullptr || own->gr_mem[0] != nullptr) {
+        return "the user daemon (uid 1) should have the group daemon (gid 1, no members) as his primary group";
+    }
+    bool nogroupShared = false;
+    ::setpwent();
+    while (const passwd* entry = ::getpwent()) {
+        if (entry->pw_gid == kRightsGroup && entry->pw_uid != kRightsUser) {
+            ::endpwent();
+            return std::string("gid 1 is the primary group of ") + entry->pw_name + " too";
+        }
+        nogroupShared = nogroupShared || (entry->pw_gid == netns::kOrdinaryGroup && entry->pw_uid != netns::kOrdinaryUser);
+    }
+    ::endpwent();
+    const passwd* nobody = ::getpwuid(netns::kOrdinaryUser);
+    if (nobody == nullptr || nobody->pw_gid != netns::kOrdinaryGroup || !nogroupShared) {
+        return "nobody (uid 65534) should have a primary group (gid 65534) that another user has too";
+    }
+    return {};
+}
+
+// The groups `uid` has at login (primary first).
+inline std::vector<gid_t> LoginGroups(uid_t uid)
+{
+    const passwd* entry = ::getpwuid(uid);
+    if (entry == nullptr) {
+        return {};
+    }
+    const gid_t primary = entry->pw_gid;
+    std::vector<gid_t> groups(64);
+    int count = int(groups.size());
+    if (::getgrouplist(entry->pw_name, primary, groups.data(), &count) < 0) {
+        return {primary};
+    }
+    groups.resize(std::size_t(count));
+    return groups;
+}
+
+// In a child of a test: becomes `uid` with his login groups; false where it could not.
+inline bool BecomeUser(uid_t uid, const std::vector<gid_t>& groups)
+{
+    return !groups.empty() && ::setgroups(groups.size(), groups.data()) == 0 && ::setgid(groups[0]) == 0 &&
+           ::setuid(uid) == 0;
+}
+
+// True when `uid`, with his login groups, can open `path` for writing (and
+// so, by a store through a shared mapping, put other bytes in it while it
+// keeps its capabilities).
+inline bool UserCanOpenForWriting(const std::string& path, uid_t uid)
+{
+    const std::vector<gid_t> groups = LoginGroups(uid);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (!BecomeUser(uid, groups)) {
+            ::_exit(2);
+        }
+        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        ::_exit(fd >= 0 ? 0 : 1);
+    }
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Stores `bytes` at the start of the open file `fd` through a shared mapping
+// (not write(2), which clears file capabilities); true when it could.
+inline bool StoreThroughSharedMapping(int fd, const std::vector<std::uint8_t>& bytes)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size < off_t(bytes.size()) || bytes.empty()) {
+        return false;
+    }
+    void* map = ::mmap(nullptr, bytes.size(), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (map == MAP_FAILED) {
+        return false;
+    }
+    std::copy(bytes.begin(), bytes.end(), static_cast<std::uint8_t*>(map));
+    const bool synced = ::msync(map, bytes.size(), MS_SYNC) == 0;
+    ::munmap(map, bytes.size());
+    return synced;
+}
+
+// Expects `file` handed over for the group `gid`: root's, mode 0750,
+// carrying the raw-frame rights, on `bytes`, and not open to `user` for
+// writing.
+inline void ExpectGivenTo(const std::string& file, gid_t gid, const std::vector<std::uint8_t>& bytes,
+                          uid_t user = kRightsUser)
 {
     struct stat st {};
     ASSERT_EQ(::lstat(file.c_str(), &st), 0) << file;
-    EXPECT_EQ(st.st_uid, uid);
-    EXPECT_EQ(st.st_gid, 0u);
-    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_gid, gid);
+    EXPECT_EQ(st.st_mode & 07777, 0750u);
     EXPECT_TRUE(CarriesRawFrameRights(file)) << file << " does not carry cap_net_raw,cap_net_admin+ep";
     EXPECT_EQ(ReadBytes(file), bytes);
+    EXPECT_FALSE(UserCanOpenForWriting(file, user)) << "uid " << user << " can open " << file << " for writing";
 }
 
 // Hand-over folders (.Halvex.*) left anywhere under `top`.
@@ -94,17 +192,19 @@ inline std::string Replaced(std::string text, const std::string& word, const std
     return text;
 }
 
-// A process of the ordinary user that, from Start() until Stop(), keeps
-// trying to put its own bytes at `target`: it opens the target for writing
-// and, while the file carries no capabilities yet, writes them in (once it
-// carries them, a write would only clear them); and it renames a file of its
-// own, kept in `ownFolder` (the user's, on the target's file system), over
-// the target. A tight loop, so that it finds any moment the file is its.
+// A process of the user who gets the rights that, from Start() until Stop(),
+// keeps trying to put its own bytes at `target`: it opens the target for
+// writing and, while the file carries no capabilities yet, writes them in;
+// once it carries them (a write would only clear them), stores them through
+// a shared mapping, which keeps them; and it renames a file of its own, kept
+// in `ownFolder` (the user's, on the target's file system), over the target.
+// A tight loop, so that it finds any moment the file is open to it.
 class OrdinaryUserWriter
 {
 public:
-    OrdinaryUserWriter(std::string target, std::string ownFolder, std::vector<std::uint8_t> bytes)
-        : m_target(std::move(target)), m_own(std::move(ownFolder) + "/other"), m_bytes(std::move(bytes))
+    OrdinaryUserWriter(std::string target, std::string ownFolder, std::vector<std::uint8_t> bytes,
+                       uid_t uid = kRightsUser)
+        : m_target(std::move(target)), m_own(std::move(ownFolder) + "/other"), m_bytes(std::move(bytes)), m_uid(uid)
     {
     }
     ~OrdinaryUserWriter() { Stop(); }
@@ -114,6 +214,7 @@ public:
     // True once the process runs as the user and tries.
     bool Start()
     {
+        const std::vector<gid_t> groups = LoginGroups(m_uid);
         int ready[2];
         int stop[2];
         if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(stop, O_CLOEXEC) != 0) {
@@ -123,7 +224,7 @@ public:
         if (m_pid == 0) {
             ::close(ready[0]);
             ::close(stop[1]);
-            ::_exit(Try(ready[1], stop[0]));
+            ::_exit(Try(groups, ready[1], stop[0]));
         }
         ::close(ready[1]);
         ::close(stop[0]);
@@ -162,10 +263,9 @@ private:
     }
 
     // In the child: the user's loop, until the test closes `stop`.
-    int Try(int ready, int stop) const
+    int Try(const std::vector<gid_t>& groups, int ready, int stop) const
     {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(netns::kOrdinaryGroup) != 0 ||
-            ::setuid(netns::kOrdinaryUser) != 0 || !WriteOwn() || ::fcntl(stop, F_SETFL, O_NONBLOCK) != 0) {
+        if (!BecomeUser(m_uid, groups) || !WriteOwn() || ::fcntl(stop, F_SETFL, O_NONBLOCK) != 0) {
             return 100;
         }
         if (::write(ready, "r", 1) != 1) {
@@ -174,11 +274,14 @@ private:
         int won = 0;
         char byte = 0;
         while (::read(stop, &byte, 1) != 0) {
-            const int fd = ::open(m_target.c_str(), O_WRONLY | O_CLOEXEC);
+            const int fd = ::open(m_target.c_str(), O_RDWR | O_CLOEXEC);
             if (fd >= 0) {
-                if (::fgetxattr(fd, "security.capability", nullptr, 0) < 0 &&
-                    ::pwrite(fd, m_bytes.data(), m_bytes.size(), 0) == ssize_t(m_bytes.size()) &&
-                    ::ftruncate(fd, off_t(m_bytes.size())) == 0) {
+                if (::fgetxattr(fd, "security.capability", nullptr, 0) < 0) {
+                    if (::pwrite(fd, m_bytes.data(), m_bytes.size(), 0) == ssize_t(m_bytes.size()) &&
+                        ::ftruncate(fd, off_t(m_bytes.size())) == 0) {
+                        ++won;
+                    }
+                } else if (StoreThroughSharedMapping(fd, m_bytes)) {
                     ++won;
                 }
                 ::close(fd);
@@ -194,6 +297,7 @@ private:
     std::string m_target;
     std::string m_own;
     std::vector<std::uint8_t> m_bytes;
+    uid_t m_uid;
     pid_t m_pid = -1;
     int m_stop = -1;
 };
