@@ -446,8 +446,9 @@ TEST_F(DemoScriptTest, ItsLockIsRootsAloneAndNoLinkIsFollowed)
     const std::string suffix = Suffix("lock");
     const std::string lock = "/run/halvex-demo-" + suffix + ".lock";
     const std::string target = m_folder.Path() + "/target";
-    std::ofstream(target) << "someone's file\n";
-    ASSERT_EQ(::chmod(target.c_str(), 0644), 0);
+    // Root's, 0600, as the lock is: only the name tells it apart.
+    std::ofstream(target) << "root's secret\n";
+    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
     ASSERT_EQ(::symlink(target.c_str(), lock.c_str()), 0);
 
     CRunningDemo demo({"--bin", StandInBin(false, eQuillon::Waits), "--report", m_folder.Path() + "/report.html",
@@ -461,7 +462,7 @@ TEST_F(DemoScriptTest, ItsLockIsRootsAloneAndNoLinkIsFollowed)
     EXPECT_EQ(held.st_mode & 07777, 0600u);
     EXPECT_EQ(held.st_uid, 0u);
     EXPECT_FALSE(OtherUserOpens(lock));
-    EXPECT_EQ(ReadText(target), "someone's file\n");
+    EXPECT_EQ(ReadText(target), "root's secret\n");
 
     ASSERT_EQ(::kill(-demo.Pid(), SIGINT), 0);
     EXPECT_EQ(demo.Exit(kStep), 130) << demo.Output();
