@@ -610,4 +610,38 @@ TEST(DemoOemPrefsTest, TheHelperTurnsOnApManagementAndKeepsTheRest)
     }
 }
 
+// The upgrade helper refuses what it cannot write rightly, before it writes
+// anything: no files and no Quillon.ini in the folder.
+TEST(DemoUpgradeImagesTest, ArgumentsItCannotServeAreRefusedAndNothingIsWritten)
+{
+    TempFolder folder("demo-upgrade-images");
+    ASSERT_TRUE(folder.Ok());
+    const std::string helper = halvex::test::BinDir() + "/upgrade-images";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string said;
+    } kCases[] = {
+        {{folder.Path()}, "usage: upgrade-images FOLDER CHIP=MAC...\n"},
+        {{"relative", "Ettrin=00:B0:52:00:10:01"}, "usage: upgrade-images FOLDER CHIP=MAC...\n"},
+        {{folder.Path() + "/\n[PIB]", "Ettrin=00:B0:52:00:10:01"}, "usage: upgrade-images FOLDER CHIP=MAC...\n"},
+        {{folder.Path(), "Ettrin"}, "upgrade-images: not CHIP=MAC: Ettrin\nusage: upgrade-images FOLDER CHIP=MAC...\n"},
+        {{folder.Path(), "Nochip=00:B0:52:00:10:01"},
+         "upgrade-images: not CHIP=MAC: Nochip=00:B0:52:00:10:01\nusage: upgrade-images FOLDER CHIP=MAC...\n"},
+        {{folder.Path(), "Jostra=00:B0:52:00:10:01"},
+         "upgrade-images: Jostra=00:B0:52:00:10:01 has no device type, so Quillon upgrades it with nothing\n"},
+        {{folder.Path(), "Ettrin=00:B0:52:00:10:01", "Ettrin=00:B0:52:00:10:02"},
+         "upgrade-images: a second adapter of the device type Ettrin\n"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.said);
+        std::vector<std::string> argv{helper};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        const sRunResult run = RunProgram(argv, kStep);
+        EXPECT_EQ(run.status, eRunStatus::Exited);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.output, c.said);
+        EXPECT_TRUE(fs::is_empty(folder.Path()));
+    }
+}
+
 } // namespace
