@@ -419,7 +419,11 @@ TEST_F(DemoScriptTest, ASecondDemoIsRefusedBeforeItBuildsAndCtrlCStopsTheBuild)
 
     CRunningDemo first(arguments, m_folder.Path() + "/output", path);
     ASSERT_GT(first.Pid(), 0);
-    ASSERT_TRUE(first.WaitFor("demo: building ", kStep)) << first.Output();
+    // What it builds, where, and what that costs, said before the wait.
+    ASSERT_TRUE(first.WaitFor("demo: building Halvex, Quillon, plcsim and upgrade-images optimised into " +
+                                  std::string(HALVEX_SOURCE_DIR) + "/build/demo (about ",
+                              kStep))
+        << first.Output();
     for (int i = 0; i < 600 && !fs::exists(record); ++i) {
         std::this_thread::sleep_for(100ms);
     }
