@@ -1,10 +1,13 @@
 // scripts/demo on the test build's programs (--bin), without a display: it
-// runs Quillon against the simulated adapters in namespaces of its own and
-// keeps the report; stopped part way, failing, or refused as a second demo,
-// it leaves no namespace, process, folder or lock file behind, and what one
-// killed outright left, the next one removes. Each test
-// gives the demo a suffix of its own, so parallel runs never meet. The OEM
-// preference helper the demo uses for ZEM's WIFI page is checked here too.
+// runs Quillon against the simulated adapters in namespaces of its own, with
+// upgrade files they take, so that every case passes, and keeps the report
+// as a file of its own; stopped part way (twice, by SIGTERM, during its
+// build), failing, or refused as a second demo, it leaves no namespace,
+// process, folder or lock file behind, and what one killed outright left,
+// the next one removes. Its lock is root's alone, and taken before it builds.
+// Each test gives the demo a suffix of its own, so parallel runs never meet.
+// The OEM preference helper the demo uses for ZEM's WIFI page is checked
+// here too.
 
 #include <algorithm>
 #include <chrono>
@@ -21,7 +24,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "COEMPrefsFile.h"
@@ -52,6 +57,28 @@ std::vector<std::string> Command(const std::vector<std::string>& arguments)
                                   kScript};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return argv;
+}
+
+// The environment of a demo: ours, with each "NAME=value" of `changes` in
+// place of that variable.
+std::vector<std::string> Environment(const std::vector<std::string>& changes)
+{
+    std::vector<std::string> out;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        if (std::none_of(changes.begin(), changes.end(), [&](const std::string& c) { return c.starts_with(name); })) {
+            out.push_back(entry);
+        }
+    }
+    out.insert(out.end(), changes.begin(), changes.end());
+    return out;
+}
+
+void WriteScript(const std::string& path, const std::string& text)
+{
+    std::ofstream(path) << text;
+    EXPECT_EQ(::chmod(path.c_str(), 0755), 0) << path;
 }
 
 std::string ReadText(const std::string& path)
@@ -118,7 +145,9 @@ std::string Lines(const std::vector<std::string>& items)
 class CRunningDemo
 {
 public:
-    CRunningDemo(const std::vector<std::string>& arguments, const std::string& output) : m_output(output)
+    CRunningDemo(const std::vector<std::string>& arguments, const std::string& output,
+                 const std::vector<std::string>& environment = {})
+        : m_output(output)
     {
         std::vector<std::string> argv = Command(arguments);
         std::vector<char*> args;
@@ -126,6 +155,12 @@ public:
             args.push_back(a.data());
         }
         args.push_back(nullptr);
+        std::vector<std::string> env = Environment(environment);
+        std::vector<char*> envp;
+        for (auto& e : env) {
+            envp.push_back(e.data());
+        }
+        envp.push_back(nullptr);
         CSpawnSetup setup(CSpawnSetup::eApart::Group);
         if (setup.Actions() == nullptr) {
             return;
@@ -134,7 +169,7 @@ public:
         posix_spawn_file_actions_addopen(setup.Actions(), 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_adddup2(setup.Actions(), 1, 2);
         pid_t pid = -1;
-        if (setup.Spawn(pid, args[0], args.data(), environ) == 0) {
+        if (setup.Spawn(pid, args[0], args.data(), envp.data()) == 0) {
             m_process = netns::CChildProcess(pid);
         }
     }
@@ -225,7 +260,7 @@ protected:
     {
         const std::string bin = m_folder.Path() + "/bin";
         fs::create_directory(bin);
-        for (const char* program : {"Halvex", "Quillon"}) {
+        for (const char* program : {"Halvex", "Quillon", "upgrade-images"}) {
             fs::create_symlink(halvex::test::BinDir() + "/" + program, bin + "/" + program);
         }
         const std::string plcsim = bin + "/plcsim";
@@ -234,9 +269,50 @@ protected:
         return bin;
     }
 
+    // A bin folder with the build's Halvex and upgrade-images and stand-ins
+    // that start at once: a plcsim that says it is ready and waits (deaf to
+    // SIGTERM when asked), and a Quillon that waits, or writes a report of
+    // two cases passed and ends.
+    enum class eQuillon { Waits, Reports };
+    std::string StandInBin(bool plcsimIgnoresTerm, eQuillon quillon)
+    {
+        const std::string bin = m_folder.Path() + "/standin";
+        fs::create_directory(bin);
+        for (const char* program : {"Halvex", "upgrade-images"}) {
+            fs::create_symlink(halvex::test::BinDir() + "/" + program, bin + "/" + program);
+        }
+        WriteScript(bin + "/plcsim", std::string("#!/bin/sh\n[ \"$1\" = --ready-file ] || exit 2\n") +
+                                         (plcsimIgnoresTerm ? "trap '' TERM\n" : "") + ": > \"$2\"\nexec sleep 600\n");
+        WriteScript(bin + "/Quillon",
+                    quillon == eQuillon::Waits
+                        ? "#!/bin/sh\nexec sleep 600\n"
+                        : "#!/bin/sh\nprintf '%s' 'Success = <font color=\"green\"><b>2</b></font><br/>Failure = "
+                          "<font color=\"red\"><b>0</b></font><br/>Not Tested = <font color=\"blue\"><b>0</b></font>' "
+                          "> \"$(dirname \"$0\")/ZEMAutomationResult.html\"\n");
+        return bin;
+    }
+
     TempFolder m_folder{"demo-test"};
     std::vector<std::string> m_suffixes;
 };
+
+// True when a program running as uid and gid 65534 can open `path` to read.
+bool OtherUserOpens(const std::string& path)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+            ::setresuid(65534, 65534, 65534) != 0) {
+            ::_exit(2);
+        }
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW);
+        ::_exit(fd >= 0 ? 0 : 1);
+    }
+    int status = 0;
+    EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 2) << "cannot become uid 65534";
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 TEST_F(DemoScriptTest, WithoutADisplayQuillonFindsBothAdaptersAndItsReportIsKept)
 {
@@ -246,8 +322,15 @@ TEST_F(DemoScriptTest, WithoutADisplayQuillonFindsBothAdaptersAndItsReportIsKept
         Command({"--bin", halvex::test::BinDir(), "--report", report, "--suffix", suffix}), kWholeRun);
     EXPECT_TRUE(run.Succeeded()) << run.output;
     EXPECT_EQ(Occurrences(run.output, "Status: Success - Found 2 local device(s)"), 1u) << run.output;
+    EXPECT_EQ(Occurrences(run.output, "Status: Failed"), 0u) << run.output;
     EXPECT_NE(run.output.find("Report ready."), std::string::npos) << run.output;
-    EXPECT_TRUE(run.output.ends_with("\ndemo: Quillon's report: " + report + "\n")) << run.output;
+    // Each adapter upgraded, with the files named, and the negative upgrades
+    // refused for their spoiled names.
+    EXPECT_EQ(Occurrences(run.output, "Tests Case: Upgrade Firmware\r\n"), 2u) << run.output;
+    const size_t cases = Occurrences(run.output, "Tests Case: ");
+    EXPECT_TRUE(run.output.ends_with("\ndemo: Quillon ran " + std::to_string(cases) + " cases: " +
+                                     std::to_string(cases) + " passed, 0 failed; the report is " + report + "\n"))
+        << run.output;
     const std::string page = ReadText(report);
     for (const char* adapter : {"00:B0:52:00:10:01", "00:B0:52:00:10:02"}) {
         EXPECT_NE(page.find(adapter), std::string::npos) << adapter << " is not in the report";
@@ -281,6 +364,147 @@ TEST_F(DemoScriptTest, StoppedPartWayItLeavesNothingAndASecondOneIsRefused)
     EXPECT_NE(demo.Output().find("demo: stopped by Ctrl+C"), std::string::npos) << demo.Output();
     EXPECT_FALSE(fs::exists(m_folder.Path() + "/report.html"));
     EXPECT_EQ(Lines(Leftovers(suffix, demo.Pid())), "");
+}
+
+// Ctrl+C, and a second one while it cleans up, or SIGTERM, with a plcsim
+// deaf to SIGTERM: the clean-up runs to its end, SIGKILL ends the plcsim,
+// and nothing is left. The exit code tells which signal stopped it.
+TEST_F(DemoScriptTest, StoppedBySignalsItEndsEveryProgramAndLeavesNothing)
+{
+    const struct {
+        const char* tag;
+        int signal;
+        bool toGroup;  // as the terminal sends Ctrl+C
+        bool again;    // the same once more, during the clean-up
+        int exitCode;
+        const char* said;
+    } kCases[] = {
+        {"int2", SIGINT, true, true, 130, "demo: stopped by Ctrl+C\n"},
+        {"term", SIGTERM, false, false, 143, "demo: stopped by SIGTERM\n"},
+    };
+    const std::string bin = StandInBin(true, eQuillon::Waits);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.tag);
+        const std::string suffix = Suffix(c.tag);
+        CRunningDemo demo({"--bin", bin, "--report", m_folder.Path() + "/report.html", "--suffix", suffix},
+                          m_folder.Path() + "/output-" + c.tag);
+        ASSERT_GT(demo.Pid(), 0);
+        ASSERT_TRUE(demo.WaitFor("demo: starting Quillon", kStep)) << demo.Output();
+        ASSERT_EQ(::kill(c.toGroup ? -demo.Pid() : demo.Pid(), c.signal), 0);
+        if (c.again) {
+            // The plcsim deaf to SIGTERM holds the clean-up for its 5 s.
+            ASSERT_TRUE(demo.WaitFor("demo: removing its network namespaces", kStep)) << demo.Output();
+            ASSERT_EQ(::kill(c.toGroup ? -demo.Pid() : demo.Pid(), c.signal), 0);
+        }
+        EXPECT_EQ(demo.Exit(kStep), c.exitCode) << demo.Output();
+        EXPECT_NE(demo.Output().find(c.said), std::string::npos) << demo.Output();
+        EXPECT_EQ(demo.Output().find("could not remove"), std::string::npos) << demo.Output();
+        EXPECT_EQ(Lines(Leftovers(suffix, demo.Pid())), "");
+    }
+}
+
+// A second demo of the name is refused before it sets up or builds: the
+// first, building (a stand-in cmake that records its calls and waits),
+// holds the lock, and the record shows its call alone. Ctrl+C during the
+// build stops the first with 130 and leaves nothing.
+TEST_F(DemoScriptTest, ASecondDemoIsRefusedBeforeItBuildsAndCtrlCStopsTheBuild)
+{
+    const std::string suffix = Suffix("build");
+    const std::string tools = m_folder.Path() + "/tools";
+    fs::create_directory(tools);
+    const std::string record = m_folder.Path() + "/cmake-calls";
+    WriteScript(tools + "/cmake", "#!/bin/sh\necho \"$*\" >> '" + record + "'\nexec sleep 600\n");
+    const std::vector<std::string> path{"PATH=" + tools + ":" + std::string(std::getenv("PATH"))};
+    const std::vector<std::string> arguments{"--report", m_folder.Path() + "/report.html", "--suffix", suffix};
+
+    CRunningDemo first(arguments, m_folder.Path() + "/output", path);
+    ASSERT_GT(first.Pid(), 0);
+    // What it builds, where, and what that costs, said before the wait.
+    ASSERT_TRUE(first.WaitFor("demo: building Halvex, Quillon, plcsim and upgrade-images optimised into " +
+                                  std::string(HALVEX_SOURCE_DIR) + "/build/demo (about ",
+                              kStep))
+        << first.Output();
+    for (int i = 0; i < 600 && !fs::exists(record); ++i) {
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_EQ(Occurrences(ReadText(record), "\n"), 1u);
+
+    const sRunResult second = RunProgram(Command(arguments), kStep, path);
+    EXPECT_EQ(second.status, eRunStatus::Exited);
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_EQ(second.output, "demo: another demo is running (it holds /run/halvex-demo-" + suffix +
+                                 ".lock): end it first (Ctrl+C in its terminal), or give this one another --suffix\n");
+    EXPECT_EQ(Occurrences(ReadText(record), "\n"), 1u) << ReadText(record);
+
+    ASSERT_EQ(::kill(-first.Pid(), SIGINT), 0);
+    EXPECT_EQ(first.Exit(kStep), 130) << first.Output();
+    EXPECT_NE(first.Output().find("demo: stopped by Ctrl+C\n"), std::string::npos) << first.Output();
+    EXPECT_EQ(Lines(Leftovers(suffix, first.Pid())), "");
+}
+
+// The lock is root's alone, a regular file made anew: a symbolic link put
+// at its name is not followed (its target stays as it was), and another
+// user can open neither the lock nor hold it to refuse every demo.
+TEST_F(DemoScriptTest, ItsLockIsRootsAloneAndNoLinkIsFollowed)
+{
+    const std::string suffix = Suffix("lock");
+    const std::string lock = "/run/halvex-demo-" + suffix + ".lock";
+    const std::string target = m_folder.Path() + "/target";
+    // Root's, 0600, as the lock is: only the name tells it apart.
+    std::ofstream(target) << "root's secret\n";
+    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(target.c_str(), lock.c_str()), 0);
+
+    CRunningDemo demo({"--bin", StandInBin(false, eQuillon::Waits), "--report", m_folder.Path() + "/report.html",
+                       "--suffix", suffix},
+                      m_folder.Path() + "/output");
+    ASSERT_GT(demo.Pid(), 0);
+    ASSERT_TRUE(demo.WaitFor("demo: starting Quillon", kStep)) << demo.Output();
+    struct stat held{};
+    ASSERT_EQ(::lstat(lock.c_str(), &held), 0);
+    EXPECT_TRUE(S_ISREG(held.st_mode));
+    EXPECT_EQ(held.st_mode & 07777, 0600u);
+    EXPECT_EQ(held.st_uid, 0u);
+    EXPECT_FALSE(OtherUserOpens(lock));
+    EXPECT_EQ(ReadText(target), "root's secret\n");
+
+    ASSERT_EQ(::kill(-demo.Pid(), SIGINT), 0);
+    EXPECT_EQ(demo.Exit(kStep), 130) << demo.Output();
+    EXPECT_EQ(Lines(Leftovers(suffix, demo.Pid())), "");
+}
+
+// --report naming another user's symbolic link in a folder all may write
+// (sticky, root's): the report takes the link's place as a file of its
+// own, and the file the link led to is left whole.
+TEST_F(DemoScriptTest, AReportNamingAnotherUsersLinkReplacesTheLinkNotItsTarget)
+{
+    const std::string suffix = Suffix("link");
+    const std::string shared = m_folder.Path() + "/pub";
+    ASSERT_TRUE(fs::create_directory(shared));
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string target = m_folder.Path() + "/roots-file";
+    std::ofstream(target) << "root's own\n";
+    const std::string report = shared + "/report.html";
+    ASSERT_EQ(::symlink(target.c_str(), report.c_str()), 0);
+    ASSERT_EQ(::lchown(report.c_str(), 65534, 65534), 0);
+
+    const sRunResult run = RunProgram(
+        Command({"--bin", StandInBin(false, eQuillon::Reports), "--report", report, "--suffix", suffix}), kStep);
+    EXPECT_TRUE(run.Succeeded()) << run.output;
+    EXPECT_NE(run.output.find("demo: " + report +
+                              " was a symbolic link: the report took its place, and what it led to is untouched\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_TRUE(run.output.ends_with("\ndemo: Quillon ran 2 cases: 2 passed, 0 failed; the report is " + report +
+                                     "\n"))
+        << run.output;
+    EXPECT_EQ(ReadText(target), "root's own\n");
+    struct stat kept{};
+    ASSERT_EQ(::lstat(report.c_str(), &kept), 0);
+    EXPECT_TRUE(S_ISREG(kept.st_mode));
+    EXPECT_NE(ReadText(report).find("Failure = <font color=\"red\"><b>0</b>"), std::string::npos);
+    EXPECT_EQ(fs::directory_iterator(shared)->path(), fs::path(report)) << "a temporary file was left";
+    EXPECT_EQ(Lines(Leftovers(suffix)), "");
 }
 
 // Adapters that fail to start: the demo says why and removes what it made.
@@ -387,6 +611,40 @@ TEST(DemoOemPrefsTest, TheHelperTurnsOnApManagementAndKeepsTheRest)
         EXPECT_EQ(COEMPrefsFile::Read(file, written), COEMPrefsFile::Source::File);
         EXPECT_TRUE(written == expected);
         EXPECT_EQ(fs::file_size(file), kOEMPrefsFileSize);
+    }
+}
+
+// The upgrade helper refuses what it cannot write rightly, before it writes
+// anything: no files and no Quillon.ini in the folder.
+TEST(DemoUpgradeImagesTest, ArgumentsItCannotServeAreRefusedAndNothingIsWritten)
+{
+    TempFolder folder("demo-upgrade-images");
+    ASSERT_TRUE(folder.Ok());
+    const std::string helper = halvex::test::BinDir() + "/upgrade-images";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string said;
+    } kCases[] = {
+        {{folder.Path()}, "usage: upgrade-images FOLDER CHIP=MAC...\n"},
+        {{"relative", "Ettrin=00:B0:52:00:10:01"}, "usage: upgrade-images FOLDER CHIP=MAC...\n"},
+        {{folder.Path() + "/\n[PIB]", "Ettrin=00:B0:52:00:10:01"}, "usage: upgrade-images FOLDER CHIP=MAC...\n"},
+        {{folder.Path(), "Ettrin"}, "upgrade-images: not CHIP=MAC: Ettrin\nusage: upgrade-images FOLDER CHIP=MAC...\n"},
+        {{folder.Path(), "Nochip=00:B0:52:00:10:01"},
+         "upgrade-images: not CHIP=MAC: Nochip=00:B0:52:00:10:01\nusage: upgrade-images FOLDER CHIP=MAC...\n"},
+        {{folder.Path(), "Jostra=00:B0:52:00:10:01"},
+         "upgrade-images: Jostra=00:B0:52:00:10:01 has no device type, so Quillon upgrades it with nothing\n"},
+        {{folder.Path(), "Ettrin=00:B0:52:00:10:01", "Ettrin=00:B0:52:00:10:02"},
+         "upgrade-images: a second adapter of the device type Ettrin\n"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.said);
+        std::vector<std::string> argv{helper};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        const sRunResult run = RunProgram(argv, kStep);
+        EXPECT_EQ(run.status, eRunStatus::Exited);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.output, c.said);
+        EXPECT_TRUE(fs::is_empty(folder.Path()));
     }
 }
 

@@ -99,4 +99,36 @@ TEST(QuillonProgramTest, BuiltProgramGivenArgumentsTouchesNothing)
     }
 }
 
+// Help is what was asked for, so it goes to standard output (to be read
+// through a pager or kept); a refusal goes to standard error. Each run
+// keeps one stream and sends the other to /dev/null.
+TEST(QuillonProgramTest, HelpGoesToStandardOutputARefusalToStandardError)
+{
+    const std::string built = halvex::test::BinDir() + "/Quillon";
+    TempFolder runtime("quillon-streams-run");
+    ASSERT_TRUE(runtime.Ok());
+    const struct {
+        const char* argument;
+        const char* dropped;  // the stream sent to /dev/null
+        int exitCode;
+        const char* seen;     // the start of what is left
+    } kCases[] = {
+        {"--help", "2", 0, "Usage: Quillon\n"},
+        {"--help", "1", 0, ""},
+        {"-h", "2", 0, "Usage: Quillon\n"},
+        {"now", "1", 2, kTakesNone},
+        {"now", "2", 2, ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.argument) + " with " + c.dropped + " to /dev/null");
+        const sRunResult run = RunProgram({"/bin/sh", "-c", std::string("exec \"$0\" \"$1\" ") + c.dropped + ">/dev/null",
+                                           built, c.argument},
+                                          60s, {"XDG_RUNTIME_DIR=" + runtime.Path()});
+        EXPECT_EQ(run.status, eRunStatus::Exited);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_TRUE(run.output.starts_with(c.seen)) << run.output;
+        EXPECT_EQ(run.output.empty(), std::string(c.seen).empty()) << run.output;
+    }
+}
+
 } // namespace
