@@ -729,4 +729,68 @@ TEST(HalvexRightsTexts, ASetuidOrSetgidStartGetsAWholeMend)
     }
 }
 
+// The user a command names: his login name and private group, or, without
+// a name of his own, his number, which no command may name.
+TEST(HalvexRightsTexts, TheUserIsNamedOnlyByANameOfHisOwn)
+{
+    sAccounts accounts;
+    accounts.users = {{"alice", 1000, 1000}, {"4242", 4243, 4243}, {"bob", 1001, 50}, {"carol", 1002, 50}};
+    accounts.groups = {{"alice", 1000, {}}, {"staff", 50, {}}};
+    const struct {
+        uid_t uid;
+        sRightsUser user;
+    } kCases[] = {
+        {1000, {"alice", true, "alice"}},
+        {1001, {"bob", true, ""}},
+        {4242, {"4242", false, ""}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.uid);
+        const sRightsUser user = RightsUserOf(c.uid, accounts);
+        EXPECT_EQ(user.name, c.user.name);
+        EXPECT_EQ(user.named, c.user.named);
+        EXPECT_EQ(user.privateGroup, c.user.privateGroup);
+    }
+}
+
+// A served start whose file carries the rights and is a user's says once
+// that its owner can change it and keep them, with the mend that makes it
+// root's where the path allows a command; the clients never take that line
+// for a start's reason.
+TEST(HalvexRightsTexts, AServedStartByAUsersFileWarnsWithTheMend)
+{
+    const std::string lead = "Halvex: warning: /opt/zem/bin/Halvex carries the raw-frame rights and is bob's, who can "
+                             "change what it holds and keep them (a write through a shared mapping keeps them); a file "
+                             "with the rights should be root's; ";
+    const struct {
+        const char* what;
+        sProgramFile program;
+        sRightsUser owner;
+        std::string line;
+    } kCases[] = {
+        {"his own file", At(eStanding::Own, "/opt/zem/bin/Halvex", {eWho::Owner, "/opt/zem/bin/Halvex", 1000}), kBob,
+         lead + "no command is given for it: /opt/zem/bin/Halvex can be changed by its owner, " + UserName(1000) +
+             ", and so made to name another program before a command for root runs" + kInstead},
+        {"a path only root can change", At(eStanding::Own, "/opt/zem/bin/Halvex"), kBob,
+         lead + HandOver("bob", "'/opt/zem/bin/Halvex'", "'/opt/zem/bin/.Halvex.XXXXXX'")},
+        {"an owner without a group of his own", At(eStanding::Own, "/opt/zem/bin/Halvex"), {"bob", true, ""},
+         lead + NoGroupOfHisOwn("bob", "'/opt/zem/bin/Halvex'")},
+        {"removed since the start", At(eStanding::Removed, "/opt/zem/bin/Halvex"), kBob,
+         lead + "no command is given for it: the file it runs was removed since it started (it was "
+                "/opt/zem/bin/Halvex); start Halvex again from its file"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const std::string line = OwnedFileWarning(c.program, c.owner);
+        EXPECT_EQ(line, c.line);
+        EXPECT_FALSE(NeedsTerminalEscape(line));
+        // Said by a start that serves, or one that failed later without a
+        // reason of its own: never its reason. A reason said after it is.
+        EXPECT_EQ(CDeviceServerLog::StartReason(line + "\n", false), std::nullopt);
+        EXPECT_EQ(CDeviceServerLog::StartReason(line + "\n", true), std::nullopt);
+        EXPECT_EQ(CDeviceServerLog::StartReason(line + "\nHalvex: started (pid 7) now\nHalvex: cannot drop\n", true),
+                  "Halvex: cannot drop");
+    }
+}
+
 } // namespace
