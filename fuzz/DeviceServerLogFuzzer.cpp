@@ -6,8 +6,8 @@
 // failed pipe's own whole line, lies on one line and is taken from the
 // text's own bytes; a run's reason only after that run's start line; a
 // start's reason is one of its own lines, never a warning; shown on a
-// terminal (judged by a rule of the tests' own), no text
-// keeps a control character.
+// terminal (judged by a rule of the tests' own), no text keeps a control
+// character.
 
 #include <cstdint>
 #include <string>
