@@ -84,7 +84,7 @@ bool CHalvexApp::IsPcapInstalled()
 }
 
 std::string CHalvexApp::NoInterfaceReason(std::size_t listed, bool rightsHeld, const sProgramFile& program,
-                                          const std::string& user)
+                                          const sRightsUser& user)
 {
     if (listed == 0) {
         return "no Ethernet interface was found";
@@ -132,7 +132,7 @@ int CHalvexApp::Run(int cancelFd)
         adapters.GetNICList(listed);
         const bool rightsHeld = !m_options.rawFrameRightsHeld || m_options.rawFrameRightsHeld();
         // Only the missing rights' commands name the user.
-        const std::string user = !rightsHeld && m_options.userName ? m_options.userName() : std::string();
+        const sRightsUser user = !rightsHeld && m_options.rightsUser ? m_options.rightsUser() : sRightsUser{};
         std::fprintf(stderr, "%s%s\n", std::string(CDeviceServerLog::kNoInterfaceLine).c_str(),
                      NoInterfaceReason(listed.size(), rightsHeld, m_options.program, user).c_str());
     }

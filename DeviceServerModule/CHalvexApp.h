@@ -11,6 +11,7 @@
 #include "DeviceServerModule/CDeviceServerIPC.h"
 #include "DeviceServerModule/CHalvexDlg.h"
 #include "DeviceServerModule/ProgramFile.h"
+#include "DeviceServerModule/RightsTexts.h"
 #include "platform/PcapVersion.h"
 
 class CBasePcapWrapper;
@@ -32,11 +33,11 @@ public:
         // Whether the program holds the raw-frame rights while it opens the
         // interfaces; unset counts as held.
         std::function<bool()> rawFrameRightsHeld;
-        // The program's own file, and the name of the user who runs it (asked
-        // only when needed: a look-up may be slow), named in the commands
-        // that give it its rights.
+        // The program's own file, and the user who runs it with his private
+        // group (asked only when needed: a look-up may be slow), named in
+        // the commands that give it its rights.
         sProgramFile program;
-        std::function<std::string()> userName;
+        std::function<sRightsUser()> rightsUser;
     };
 
     static constexpr char kMutexName[] = "DeviceServerMutex";
@@ -74,7 +75,7 @@ public:
     // on to the user: no interface found, the rights missing (with the
     // commands that give them to `user`), or each interface's own error.
     [[nodiscard]] static std::string NoInterfaceReason(std::size_t listed, bool rightsHeld,
-                                                       const sProgramFile& program, const std::string& user);
+                                                       const sProgramFile& program, const sRightsUser& user);
 
 private:
     CBasePcapWrapper& m_pcap;

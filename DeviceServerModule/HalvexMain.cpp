@@ -19,16 +19,17 @@
 #include "platform/AccountNames.h"
 #include "platform/CDeviceServerLog.h"
 #include "platform/CRuntimeDir.h"
+#include "platform/PrivateGroup.h"
 #include "platform/StdDescriptors.h"
 
 namespace {
 
-// The names a refusal gives: the user who runs the program, and the owner
-// and group of the file it runs. Looked up only for a refusal: a directory
-// look-up can be slow.
+// The names a refusal gives: the user who runs the program, with his
+// private group, and the owner and group of the file it runs. Looked up
+// only for a refusal: a directory look-up can be slow.
 sRightsNames NamesFor(const sProgramFile& program, uid_t user, uid_t owner, gid_t group)
 {
-    return {program, UserName(user), UserName(owner), GroupName(group)};
+    return {program, RightsUserOf(user, ReadAccounts()), UserName(owner), GroupName(group)};
 }
 
 } // namespace
@@ -75,6 +76,11 @@ int main()
         std::fprintf(stderr, "%s\n", RightsRefusal(verdict, names).c_str());
         return CHalvexApp::kExitRefused;
     }
+    // Served by a file with the rights that a user owns: he can change what
+    // it holds and keep them. Said once, on standard error and in the log.
+    if (rights.fileKnown && rights.fileCarriesRights && rights.fileOwner != 0) {
+        std::fprintf(stderr, "%s\n", OwnedFileWarning(program, RightsUserOf(rights.fileOwner, ReadAccounts())).c_str());
+    }
 
     // Blocked before any thread starts, so every thread inherits the mask and
     // the signals arrive only through the signalfd.
@@ -98,7 +104,7 @@ int main()
     options.instanceOwned = [&log] { log.StartAnewWhenLarge(); };
     options.rawFrameRightsHeld = [] { return HoldsRawFrameRights(); };
     options.program = program;
-    options.userName = [user = rights.user] { return UserName(user); };
+    options.rightsUser = [user = rights.user] { return RightsUserOf(user, ReadAccounts()); };
     options.adaptersOpened = [] {
         std::string why;
         if (!DropRawFrameRights(why)) {

@@ -56,7 +56,7 @@ std::string WhoCanChange(const sPathChanger& changer)
 
 // Why no command may name the running file for `user`; empty where one may.
 // `sayInstead`: a path others can change is told what to do instead.
-std::string WhyNoCommand(const sProgramFile& program, const std::string& user, bool sayInstead)
+std::string WhyNoCommand(const sProgramFile& program, const sRightsUser& user, bool sayInstead)
 {
     const std::string lead = "no command is given for it: ";
     const std::string path = TerminalSafe(program.path);
@@ -89,7 +89,7 @@ std::string WhyNoCommand(const sProgramFile& program, const std::string& user, b
     }
     const sPathChanger& changer = program.changer;
     const std::string changed = TerminalSafe(changer.path);
-    const std::string instead = sayInstead ? "; for a user's own build, run scripts/run with sudo; for other users, "
+    const std::string instead = sayInstead ? "; for a user's own build, run sudo scripts/run; for other users, "
                                              "install a copy in a folder only root can write, as the README shows"
                                            : "";
     if (changer.who == sPathChanger::eWho::Link) {
@@ -100,40 +100,52 @@ std::string WhyNoCommand(const sProgramFile& program, const std::string& user, b
         return lead + changed + " can be changed by " + WhoCanChange(changer) +
                ", and so made to name another program before a command for root runs" + instead;
     }
-    if (user.empty()) {
+    if (!user.named) {
         return lead + "the user who runs it cannot be named";
     }
-    if (NeedsTerminalEscape(user)) {
+    if (NeedsTerminalEscape(user.name)) {
         return lead + "the user's name holds characters a terminal may act on (shown escaped: " +
-               TerminalSafe(user) + ")";
+               TerminalSafe(user.name) + ")";
     }
     return {};
 }
 
-// The commands, as root, that give the file to `user` where no user can
-// touch it, or keep it root's for a group; `program` may be named.
-std::string Commands(const sProgramFile& program, const std::string& user)
+// The group form: the file, root's, opened to a group whose name root puts
+// in place of GROUP. Pasted as it is, chgrp refuses GROUP, where "<group>"
+// would redirect, and could empty the file.
+std::string GroupForm(const std::string& file)
 {
-    // A chown or chgrp clears file capabilities, so the rights come last;
-    // and a file of the user's, without them yet, would let him write
-    // another program into it before they come. So the copy is made his in
-    // a folder only root can reach, given its rights there, and renamed
-    // over the file (the same folder keeps it on one file system, and a
-    // rename keeps the capabilities). A write by the user afterwards clears
-    // them. A group's file stays root's, which no member can write.
+    return "chgrp GROUP " + file + " && chmod 0750 " + file + " && " + std::string(kGrant) + file;
+}
+
+// The commands, as root, that make the file root's and open it to the
+// user's private group, where no user can touch it, or to another group;
+// `program` may be named. Where he has no private group, no runnable
+// command: how root makes one and gives the file to it.
+std::string Commands(const sProgramFile& program, const sRightsUser& user)
+{
     const std::string file = QuoteForShell(program.path);
+    if (user.privateGroup.empty() || NeedsTerminalEscape(user.privateGroup)) {
+        return user.name + " has no group of his own (one that holds him alone and is no other user's primary "
+                           "group), so no command names one: as root, make a group that holds him alone, then run, "
+                           "with its name in place of GROUP: " + GroupForm(file);
+    }
+    // A chown or chgrp clears file capabilities, so the rights come last.
+    // The copy is made root's in a folder only root can reach, given its
+    // rights there, and renamed over the file (the same folder keeps it on
+    // one file system, and a rename keeps the capabilities). Root keeps it:
+    // its owner could write another program into it through a shared
+    // mapping, which keeps them; his group may only run it.
     const std::string held = "\"$d/Halvex\"";
     const std::string folder =
         QuoteForShell((std::filesystem::path(program.path).parent_path() / ".Halvex.XXXXXX").string());
-    // GROUP stands for the group's name: pasted as it is, chgrp refuses it,
-    // where "<group>" would redirect, and could empty the file.
-    return "as root, run: d=$(mktemp -d " + folder + ") && install -o " + ShellWord(user) + " -g root -m 0700 " +
-           file + " " + held + " && " + std::string(kGrant) + held + " && mv " + held + " " + file +
-           " && rmdir \"$d\" (to let a group of users use it instead, root keeping the file: chgrp GROUP " + file +
-           " && chmod 0750 " + file + " && " + std::string(kGrant) + file + ")";
+    return "as root, run: d=$(mktemp -d " + folder + ") && install -o root -g " + ShellWord(user.privateGroup) +
+           " -m 0750 " + file + " " + held + " && " + std::string(kGrant) + held + " && mv " + held + " " + file +
+           " && rmdir \"$d\" (to let a group of users use it instead, root keeping the file: " + GroupForm(file) +
+           ")";
 }
 
-std::string Mend(const sProgramFile& program, const std::string& user, bool sayInstead)
+std::string Mend(const sProgramFile& program, const sRightsUser& user, bool sayInstead)
 {
     const std::string why = WhyNoCommand(program, user, sayInstead);
     return why.empty() ? Commands(program, user) : why;
@@ -154,21 +166,38 @@ std::string QuoteForShell(std::string_view word)
     return quoted + "'";
 }
 
-std::string RootMend(const sProgramFile& program, const std::string& user)
+sRightsUser RightsUserOf(uid_t uid, const sAccounts& accounts)
+{
+    const std::optional<std::string> name = LoginNameOf(uid, accounts);
+    if (!name) {
+        return {std::to_string(uid), false, {}};
+    }
+    return {*name, true, PrivateGroupOf(uid, accounts).value_or("")};
+}
+
+std::string RootMend(const sProgramFile& program, const sRightsUser& user)
 {
     return Mend(program, user, true);
 }
 
-std::string LacksRightsReason(const sProgramFile& program, const std::string& user)
+std::string LacksRightsReason(const sProgramFile& program, const sRightsUser& user)
 {
     return "Halvex lacks the raw-frame rights; " + RootMend(program, user);
+}
+
+std::string OwnedFileWarning(const sProgramFile& program, const sRightsUser& owner)
+{
+    return std::string(CDeviceServerLog::kWarningLine) + Shown(program.path, "Halvex") + " carries the raw-frame " +
+           "rights and is " + Shown(owner.name, "?") + "'s, who can change what it holds and keep them (a write " +
+           "through a shared mapping keeps them); a file with the rights should be root's; " +
+           Mend(program, owner, true);
 }
 
 std::string RightsRefusal(eRawFrameRightsVerdict verdict, const sRightsNames& names)
 {
     const sProgramFile& program = names.program;
     const std::string path = Shown(program.path, "Halvex");
-    const std::string user = Shown(names.user, "<user>");
+    const std::string user = Shown(names.user.name, "<user>");
     const std::string owner = Shown(names.owner, "?");
     const std::string group = Shown(names.group, "?");
     const std::string refused(CDeviceServerLog::kRefusedLine);
@@ -187,7 +216,8 @@ std::string RightsRefusal(eRawFrameRightsVerdict verdict, const sRightsNames& na
         }
         if (program.known && program.group != 0) {
             line += "it is the copy of the members of " + group + ", and giving it to " + user +
-                    " would take it from them: adding " + user + " to " + group + " (or one copy each) serves both; ";
+                    " would take it from them: for both, install one copy each in a folder only root can write, or "
+                    "one copy for a group of both; ";
         }
         return line + RootMend(program, names.user);
     }
@@ -223,7 +253,7 @@ std::string SetIdRefusal(const sSetIdFacts& ids, const sRightsNames& names)
                                                                 : "not setgid";
         return "Halvex: Halvex must not run with another user or group than the one who started it: the program "
                "that started it runs setuid or setgid and changed its " +
-               changed + ", and " + path + " is " + lacks + "; start Halvex as " + Shown(names.user, "the user") +
+               changed + ", and " + path + " is " + lacks + "; start Halvex as " + Shown(names.user.name, "the user") +
                " from a program that keeps its user and group (ZEM and Quillon do)";
     }
     std::string bits;
@@ -240,7 +270,7 @@ std::string SetIdRefusal(const sSetIdFacts& ids, const sRightsNames& names)
     line += "; it takes file capabilities instead, which serve only the file's owner and the members of its group";
     const std::string why = WhyNoCommand(program, names.user, true);
     if (why.empty()) {
-        // Both take the bits off: the copy is made 0700, and the group's mode is set.
+        // Both take the bits off: the copy is made 0750, and the group's mode is set.
         line += ", and the commands below take the setuid and setgid bits off";
     }
     return line + "; " + (why.empty() ? Commands(program, names.user) : why);

@@ -13,12 +13,25 @@
 
 #include "DeviceServerModule/ProgramFile.h"
 #include "DeviceServerModule/RawFrameRights.h"
+#include "platform/PrivateGroup.h"
+
+// The user a command gives the program file to: his name (his number where
+// he has none), whether that is a login name naming him alone, and the name
+// of the group that holds him alone (empty where he has none).
+struct sRightsUser {
+    std::string name;
+    bool named = false;
+    std::string privateGroup;
+};
+
+// User `uid` as the commands name him, from the user and group databases.
+[[nodiscard]] sRightsUser RightsUserOf(uid_t uid, const sAccounts& accounts);
 
 // The names a text gives: the program file, the user who runs it, and the
 // running file's owner and group.
 struct sRightsNames {
     sProgramFile program;
-    std::string user;
+    sRightsUser user;
     std::string owner;
     std::string group;
 };
@@ -35,20 +48,28 @@ struct sSetIdFacts {
 // closed, escaped and opened again.
 [[nodiscard]] std::string QuoteForShell(std::string_view word);
 
-// The commands, as root, that give the program file to `user` (in root's
-// group, closed to others) with its rights, handed over in a folder only
-// root can reach so that no user can touch it before it holds them; or keep
-// it root's for a group. Where its path may not be named, or a user other
-// than root can change it, why no command is given, and what to do instead.
-[[nodiscard]] std::string RootMend(const sProgramFile& program, const std::string& user);
+// The commands, as root, that make the program file root's, open to `user`'s
+// private group alone (0750), with its rights, handed over in a folder only
+// root can reach so that no user can touch it before it holds them; or give
+// it to another group. Where he has no private group, how root makes one
+// and gives it to that, with no command to paste. Where its path may not be
+// named, or a user other than root can change it, why no command is given,
+// and what to do instead.
+[[nodiscard]] std::string RootMend(const sProgramFile& program, const sRightsUser& user);
 
 // "Halvex lacks the raw-frame rights; " and the mend for `user`.
-[[nodiscard]] std::string LacksRightsReason(const sProgramFile& program, const std::string& user);
+[[nodiscard]] std::string LacksRightsReason(const sProgramFile& program, const sRightsUser& user);
+
+// The warning of a start served by a file that carries the rights and is
+// the user `owner`'s: its owner can change what it holds, through a shared
+// mapping, and keep them; and the mend that makes it root's. It begins with
+// CDeviceServerLog::kWarningLine, which clients never take for a reason.
+[[nodiscard]] std::string OwnedFileWarning(const sProgramFile& program, const sRightsUser& owner);
 
 // The line of a start refused for its raw-frame rights (any verdict but
 // Served, which gives nothing): why, and the mend; for a copy that serves
-// another user or a group, that giving it to this user takes it from them,
-// and how both can have one. It begins with
+// another user or a group, that giving it to this user's group takes it
+// from them, and how both can have one. It begins with
 // CDeviceServerLog::kRefusedLine, where clients find it in the log.
 [[nodiscard]] std::string RightsRefusal(eRawFrameRightsVerdict verdict, const sRightsNames& names);
 

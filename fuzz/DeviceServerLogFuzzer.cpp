@@ -5,17 +5,18 @@
 // Oracles: a reason is found only after a start line or as a refusal's or a
 // failed pipe's own whole line, lies on one line and is taken from the
 // text's own bytes; a run's reason only after that run's start line; a
-// start's reason is one of its own lines; shown on a terminal, no text
-// keeps a control character.
+// start's reason is one of its own lines, never a warning; shown on a
+// terminal (judged by a rule of the tests' own), no text keeps a control
+// character.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "common/FuzzInput.h"
+#include "fixtures/TerminalOracle.h"
 #include "platform/CDeviceServerLog.h"
 #include "platform/ServerReason.h"
-#include "platform/TerminalText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -29,11 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (const auto said = CDeviceServerLog::StartReason(text, failed)) {
             FUZZ_CHECK(said->find('\n') == std::string::npos, "a start's reason runs over a line end");
             FUZZ_CHECK(text.find(*said) != std::string_view::npos, "a start's reason not taken from the text");
+            FUZZ_CHECK(!said->starts_with(CDeviceServerLog::kWarningLine), "a warning taken for a start's reason");
         }
     }
     // What a client shows of another process's text holds nothing a terminal acts on.
     const sServerReason said{sServerReason::eFrom::Log, std::string(text), std::string(text)};
-    FUZZ_CHECK(!NeedsTerminalEscape(said.Shown(" ")), "a character a terminal acts on shown as it is");
+    FUZZ_CHECK(halvex::test::WhyUnsafeOnTerminal(said.Shown(" ")).empty(),
+               "a character a terminal acts on shown as it is");
     const auto reason = CDeviceServerLog::NoInterfaceReason(text);
     if (!reason) {
         return 0;

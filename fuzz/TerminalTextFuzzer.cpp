@@ -2,8 +2,10 @@
 // that tells whether a path may be named to root.
 //
 // Input: the text.
-// Oracles: what TerminalSafe gives needs no escape itself; a text that needs
-// none comes out unchanged, one that does comes out otherwise; a uid_map
+// Oracles, by a rule of their own (never the code judged): what
+// TerminalSafe gives is well-formed UTF-8 holding nothing a terminal acts
+// on; a text that is so comes out unchanged and needs no escape, any other
+// needs one and comes out otherwise; a uid_map
 // counts as the initial namespace's only when it holds "0", "0" and
 // "4294967295" and nothing else.
 
@@ -13,15 +15,17 @@
 
 #include "DeviceServerModule/ProgramFile.h"
 #include "common/FuzzInput.h"
+#include "fixtures/TerminalOracle.h"
 #include "platform/TerminalText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    const bool needs = NeedsTerminalEscape(text);
+    const bool safe = halvex::test::WhyUnsafeOnTerminal(text).empty();
     const std::string shown = TerminalSafe(text);
-    FUZZ_CHECK(!NeedsTerminalEscape(shown), "the shown text needs an escape");
-    FUZZ_CHECK(needs != (shown == text), "escaped where none was needed, or not where one was");
+    FUZZ_CHECK(halvex::test::WhyUnsafeOnTerminal(shown).empty(), "the shown text holds what a terminal acts on");
+    FUZZ_CHECK(NeedsTerminalEscape(text) != safe, "a safe text said to need an escape, or an unsafe one none");
+    FUZZ_CHECK(safe == (shown == text), "escaped where none was needed, or not where one was");
 
     if (IsInitialUserNamespace(text)) {
         std::istringstream fields(text);

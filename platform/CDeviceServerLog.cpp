@@ -253,7 +253,8 @@ std::optional<std::string> CDeviceServerLog::StartReason(std::string_view standa
             line.starts_with(kRuntimeFolderLine)) {
             told = std::string(line);
         } else if (line.starts_with(kHalvex) && !line.starts_with(kStartedLine) &&
-                   !line.starts_with(kNoInterfaceLine) && !line.starts_with(kRuntimeNote)) {
+                   !line.starts_with(kNoInterfaceLine) && !line.starts_with(kRuntimeNote) &&
+                   !line.starts_with(kWarningLine)) {
             other = std::string(line);
         }
     });

@@ -36,6 +36,9 @@ public:
     // before its log is open, so only its standard error has them.
     static constexpr std::string_view kSetIdLine = "Halvex: Halvex must not run ";
     static constexpr std::string_view kRuntimeFolderLine = "Halvex: the runtime folder ";
+    // A start that serves and warns (its program file is a user's, who can
+    // change it and keep its rights): never a start's reason.
+    static constexpr std::string_view kWarningLine = "Halvex: warning: ";
 
     CDeviceServerLog() = default;
     ~CDeviceServerLog();
@@ -91,7 +94,7 @@ public:
     // The reason in what one start of the server wrote on its standard error
     // (lines without times): its last refusal, "cannot serve", setuid or
     // setgid, or runtime-folder line; once it `endedWithFailure`, else its
-    // last "Halvex: " line that is no start, note or interface line.
+    // last "Halvex: " line that is no start, note, warning or interface line.
     // Nothing for a start that said none of these.
     static std::optional<std::string> StartReason(std::string_view standardError, bool endedWithFailure);
 

@@ -49,10 +49,12 @@ sStep Decode(std::string_view text, size_t at)
     return {length, true, character};
 }
 
-// A character a terminal acts on, or that reorders what follows it.
+// A character a terminal acts on, that reorders what follows it (the
+// marks among them), or that breaks a line where none shows.
 bool ActsOnTerminal(char32_t c)
 {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F || c == 0x2028 ||
+           c == 0x2029 || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
 void AppendHex(std::string& out, std::uint32_t value, int digits)

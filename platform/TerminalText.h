@@ -8,8 +8,10 @@
 
 // True when `text` holds a character a terminal may act on: a C0 control
 // (tab and newline among them), DEL, a C1 control (a raw byte 0x80-0x9F or
-// the UTF-8 of U+0080-U+009F), a bidirectional embedding or override
-// (U+202A-U+202E) or isolate (U+2066-U+2069), or bytes that are not UTF-8.
+// the UTF-8 of U+0080-U+009F), a bidirectional mark (U+200E, U+200F,
+// U+061C), embedding or override (U+202A-U+202E) or isolate
+// (U+2066-U+2069), a line or paragraph separator (U+2028, U+2029), or
+// bytes that are not UTF-8.
 [[nodiscard]] bool NeedsTerminalEscape(std::string_view text);
 
 // `text` unchanged where it needs no escape; else with each such byte

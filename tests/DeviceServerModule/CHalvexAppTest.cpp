@@ -144,7 +144,7 @@ TEST_F(HalvexAppTest, ARunThatOpensNoInterfaceSaysWhyInItsLog)
           {"eth1", "", true, Mac({0x00, 0x1B, 0x21, 0x0A, 0x00, 0x02}), false}},
          false,
          "Halvex lacks the raw-frame rights; as root, run: d=$(mktemp -d '/opt/zem/bin/.Halvex.XXXXXX') && install "
-         "-o alice -g root -m 0700 '/opt/zem/bin/Halvex' \"$d/Halvex\" && setcap cap_net_raw,cap_net_admin+ep "
+         "-o root -g alice -m 0750 '/opt/zem/bin/Halvex' \"$d/Halvex\" && setcap cap_net_raw,cap_net_admin+ep "
          "\"$d/Halvex\" && mv \"$d/Halvex\" '/opt/zem/bin/Halvex' && rmdir \"$d\" (to let a group of users use it "
          "instead, root keeping the file: chgrp GROUP '/opt/zem/bin/Halvex' && chmod 0750 '/opt/zem/bin/Halvex' && "
          "setcap cap_net_raw,cap_net_admin+ep '/opt/zem/bin/Halvex')"},
@@ -164,7 +164,7 @@ TEST_F(HalvexAppTest, ARunThatOpensNoInterfaceSaysWhyInItsLog)
         options.rawFrameRightsHeld = [&] { return c.rightsHeld; };
         options.program.standing = sProgramFile::eStanding::Own;
         options.program.path = "/opt/zem/bin/Halvex";
-        options.userName = [] { return "alice"; };
+        options.rightsUser = [] { return sRightsUser{"alice", true, "alice"}; };
         CDeviceServerLog log;
         ASSERT_TRUE(log.Open(path));
         {

@@ -389,12 +389,12 @@ protected:
     // or, where a user other than root can change its path, who, and no command.
     [[nodiscard]] std::string Refusal(const std::string& why) const
     {
-        return "Halvex refuses to serve: " + m_copy + why + "; " + netns::GiveRightsTo(netns::UserName(kUser), m_copy);
+        return "Halvex refuses to serve: " + m_copy + why + "; " + netns::GiveRightsTo(netns::UserName(m_runner), m_copy);
     }
     // A copy that serves others is not taken from them unsaid.
     [[nodiscard]] std::string NotTheUsers(uid_t owner, gid_t group) const
     {
-        const std::string user = netns::UserName(kUser);
+        const std::string user = netns::UserName(m_runner);
         const std::string ownerName = netns::UserName(owner);
         const std::string groupName = netns::GroupName(group);
         const std::string why = "Halvex refuses to serve: " + m_copy +
@@ -407,8 +407,9 @@ protected:
         }
         const std::string groups = group == 0 ? ""
                                               : "it is the copy of the members of " + groupName +
-                                                    ", and giving it to " + user + " would take it from them: adding " +
-                                                    user + " to " + groupName + " (or one copy each) serves both; ";
+                                                    ", and giving it to " + user + " would take it from them: for "
+                                                    "both, install one copy each in a folder only root can write, or "
+                                                    "one copy for a group of both; ";
         return why + groups + netns::GiveRightsTo(user, m_copy);
     }
     // The refusal of a start by the ordinary user whose file may not be
@@ -424,11 +425,12 @@ protected:
         ASSERT_FALSE(commands.empty()) << text;
         ASSERT_EQ(netns::RunCommand({"/bin/sh", "-c", commands}), 0) << commands;
     }
-    // Starts `program` as the ordinary user (his own group only), with a
+    // Starts `program` as the user who runs it (his own group only), with a
     // runtime folder of his own.
     netns::CChildProcess StartAsUser(const std::vector<std::string>& program, const TempFolder& runtime)
     {
-        std::vector<std::string> argv = netns::AsOrdinaryUser();
+        std::vector<std::string> argv = {"/usr/bin/setpriv", "--reuid=" + std::to_string(m_runner),
+                                         "--regid=" + std::to_string(m_runnersGroup), "--clear-groups", "--"};
         argv.insert(argv.end(), program.begin(), program.end());
         return m_network->SpawnTo(m_network->DutNamespace(), argv, {"XDG_RUNTIME_DIR=" + runtime.Path()}, SaidPath(),
                                   true);
@@ -478,12 +480,32 @@ protected:
     {
         EXPECT_EQ(halvex.WaitExit(10s), 1);
         EXPECT_EQ(Said(), refusal + "\n");
-        EXPECT_EQ(ReasonReadAs(kUser, runtime), refusal);
+        EXPECT_EQ(ReasonReadAs(m_runner, runtime), refusal);
         EXPECT_FALSE(std::filesystem::exists(runtime.Path() + "/halvex/DevSrvDefPipe"));
     }
 
+    // Runs the tests as Debian's daemon, whose group "daemon" holds him alone,
+    // where the ordinary user has no such group; false where the system has
+    // no such user (the test then skips, or under CI fails).
+    [[nodiscard]] bool RunAsDaemon()
+    {
+        const passwd* daemon = ::getpwuid(kDaemon);
+        if (daemon == nullptr || daemon->pw_gid != kDaemon || netns::PrivateGroupName(daemon->pw_name) !=
+                                                                  netns::GroupName(kDaemon)) {
+            return false;
+        }
+        m_runner = kDaemon;
+        m_runnersGroup = kDaemon;
+        return true;
+    }
+
+    static constexpr uid_t kDaemon = 1;   // gid 1 too
     TempFolder m_folder{"halvex-rights", netns::FolderKeepingFileCapabilities()};
     std::string m_copy;
+    // The user who runs the copy, and his own group: the ordinary user
+    // (nobody, whose group is not his alone), or daemon.
+    uid_t m_runner = kUser;
+    gid_t m_runnersGroup = kGroup;
 };
 
 // A Halvex holding raw-frame rights from its file serves an ordinary user
@@ -585,6 +607,26 @@ TEST_F(HalvexRightsTest, RawFrameRightsServeOnlyTheFilesOwnerAndGroup)
                                        : netns::GiveRightsTo(netns::UserName(kUser), m_copy)));
         }
         ExpectServed(halvex, runtime, root ? 0 : kUser, c.opens);
+        // A file with the rights that the user owns serves him, and says
+        // once, on its standard error and in its log, that he can change it
+        // and keep them, with the mend that makes it root's.
+        const bool owned = c.owner != 0 && !c.caps.empty();
+        const std::string warning = "Halvex: warning: " + m_copy + " carries the raw-frame rights and is " +
+                                    netns::UserName(c.owner) + "'s, who can change what it holds and keep them (a "
+                                    "write through a shared mapping keeps them); a file with the rights should be "
+                                    "root's; " + netns::GiveRightsTo(netns::UserName(c.owner), m_copy);
+        const auto times = [](const std::string& text, const std::string& line) {
+            size_t count = 0;
+            for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
+                ++count;
+            }
+            return count;
+        };
+        EXPECT_EQ(times(Said(), "Halvex: warning: "), owned ? 1u : 0u) << Said();
+        EXPECT_EQ(times(Said(), warning + "\n"), owned ? 1u : 0u) << Said();
+        std::ifstream log(runtime.Path() + "/halvex/Halvex.log");
+        const std::string logged{std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
+        EXPECT_EQ(times(logged, " " + warning + "\n"), owned ? 1u : 0u) << logged;
     }
 }
 
@@ -670,13 +712,16 @@ TEST_F(HalvexRightsTest, APausedStartIsJudgedByWhoRunsTheFileNotByItsModeLater)
     }
 }
 
-// A setuid or setgid copy, run by the ordinary user, refuses before it acts
-// as anyone: no runtime folder made in the folder he names, none tightened,
-// no log; it ends with code 1 and says why on its standard error, with
-// every step that leaves a file he is served by: pasted as root, his next
-// start serves him.
+// A setuid or setgid copy, run by a user with a private group, refuses
+// before it acts as anyone: no runtime folder made in the folder he names,
+// none tightened, no log; it ends with code 1 and says why on its standard
+// error, with every step that leaves a file he is served by: pasted as
+// root, his next start serves him.
 TEST_F(HalvexRightsTest, ASetuidOrSetgidStartMakesNothingAndItsMendServes)
 {
+    if (!RunAsDaemon()) {
+        HALVEX_SKIP_OR_FAIL("needs Debian's daemon (uid 1, gid 1), whose group holds him alone");
+    }
     const struct {
         const char* what;
         perms mode;
@@ -690,12 +735,12 @@ TEST_F(HalvexRightsTest, ASetuidOrSetgidStartMakesNothingAndItsMendServes)
         SCOPED_TRACE(c.what);
         Prepare(0, 0, c.mode, "");
         TempFolder runtime("halvex-rights-run");
-        GiveTo(runtime, kUser, kGroup);
+        GiveTo(runtime, m_runner, m_runnersGroup);
         const std::string folder = runtime.Path() + "/halvex";
         if (c.folderThere) {
             ASSERT_TRUE(std::filesystem::create_directory(folder));
             std::filesystem::permissions(folder, kOpen);
-            ASSERT_EQ(::chown(folder.c_str(), kUser, kGroup), 0);
+            ASSERT_EQ(::chown(folder.c_str(), m_runner, m_runnersGroup), 0);
         }
         auto halvex = StartAsUser({m_copy}, runtime);
         EXPECT_EQ(halvex.WaitExit(10s), 1);
@@ -707,7 +752,7 @@ TEST_F(HalvexRightsTest, ASetuidOrSetgidStartMakesNothingAndItsMendServes)
         EXPECT_EQ(line, "Halvex: Halvex must not run setuid or setgid (" + m_copy + " is " + c.bits +
                             "); it takes file capabilities instead, which serve only the file's owner and the members "
                             "of its group, and the commands below take the setuid and setgid bits off; " +
-                            netns::GiveRightsTo(netns::UserName(kUser), m_copy));
+                            netns::GiveRightsTo(netns::UserName(m_runner), m_copy));
         EXPECT_EQ(std::filesystem::exists(folder), c.folderThere);
         if (c.folderThere) {
             EXPECT_EQ(std::filesystem::status(folder).permissions(), kOpen);
@@ -716,9 +761,9 @@ TEST_F(HalvexRightsTest, ASetuidOrSetgidStartMakesNothingAndItsMendServes)
         }
 
         Paste(line);
-        EXPECT_EQ(std::filesystem::status(m_copy).permissions(), kOwnerOnly);
+        EXPECT_EQ(std::filesystem::status(m_copy).permissions(), kClosed);
         auto mended = StartAsUser({m_copy}, runtime);
-        ExpectServed(mended, runtime, kUser, true);
+        ExpectServed(mended, runtime, m_runner, true);
     }
 }
 
@@ -747,9 +792,14 @@ TEST_F(HalvexRightsTest, ASetgidCallerIsToldToStartItDirectly)
 }
 
 // At a path with a space and a quote in it, the commands a refusal names
-// act on that file when pasted, and the user is served after them.
+// act on that file when pasted: it is root's, open to the user's private
+// group alone; he is served after them, and a user outside that group is
+// refused.
 TEST_F(HalvexRightsTest, CommandsPastedAsRootServeTheUserAtAPathWithASpace)
 {
+    if (!RunAsDaemon()) {
+        HALVEX_SKIP_OR_FAIL("needs Debian's daemon (uid 1, gid 1), whose group holds him alone");
+    }
     const std::string folder = m_folder.Path() + "/the bench's build";
     ASSERT_TRUE(std::filesystem::create_directory(folder));
     std::filesystem::permissions(folder, kOpen);
@@ -757,7 +807,7 @@ TEST_F(HalvexRightsTest, CommandsPastedAsRootServeTheUserAtAPathWithASpace)
     std::filesystem::copy_file(Program(), m_copy);
     Prepare(0, 0, kOpen, kBoth);
     TempFolder runtime("halvex-rights-run");
-    GiveTo(runtime, kUser, kGroup);
+    GiveTo(runtime, m_runner, m_runnersGroup);
     auto refused = StartAsUser({m_copy}, runtime);
     const std::string refusal = NotTheUsers(0, 0);
     ExpectRefused(refused, runtime, refusal);
@@ -765,10 +815,19 @@ TEST_F(HalvexRightsTest, CommandsPastedAsRootServeTheUserAtAPathWithASpace)
     Paste(refusal);
     struct stat st {};
     ASSERT_EQ(::stat(m_copy.c_str(), &st), 0);
-    EXPECT_EQ(st.st_uid, kUser);
-    EXPECT_EQ(st.st_gid, 0u);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_gid, kDaemon);
+    EXPECT_EQ(st.st_mode & 07777, 0750u);
     auto served = StartAsUser({m_copy}, runtime);
-    ExpectServed(served, runtime, kUser, true);
+    ExpectServed(served, runtime, m_runner, true);
+
+    // The ordinary user, outside daemon's group: refused, and told so.
+    m_runner = kUser;
+    m_runnersGroup = kGroup;
+    TempFolder outsiders("halvex-rights-run");
+    GiveTo(outsiders, kUser, kGroup);
+    auto outsider = StartAsUser({m_copy}, outsiders);
+    ExpectRefused(outsider, outsiders, NotTheUsers(0, kDaemon));
 }
 
 // The server under a descriptor limit while another local process of the

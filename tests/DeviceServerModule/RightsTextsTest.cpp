@@ -7,17 +7,23 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <utility>
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <pwd.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -31,6 +37,7 @@
 #include "fixtures/netns/FileCapabilities.h"
 #include "platform/AccountNames.h"
 #include "platform/CDeviceServerLog.h"
+#include "platform/PrivateGroup.h"
 #include "platform/TerminalText.h"
 
 namespace {
@@ -40,6 +47,7 @@ using eWho = sPathChanger::eWho;
 
 constexpr const char* kInitialUidMap = "         0          0 4294967295\n";
 constexpr uid_t kNobody = 65534;
+constexpr uid_t kDaemon = 1;   // gid 1 too, where Debian has it
 
 // A program file standing so at `path`.
 sProgramFile At(eStanding standing, const std::string& path, sPathChanger changer = {})
@@ -51,20 +59,32 @@ sProgramFile At(eStanding standing, const std::string& path, sPathChanger change
     return program;
 }
 
-// The commands that hand the file at the quoted `path` over to `user`, made
-// his in a folder made from the quoted `pattern`, with the group
-// alternative, as root types them.
-std::string HandOver(const std::string& user, const std::string& path, const std::string& pattern)
+// The user bob, whose private group is "bob".
+const sRightsUser kBob{"bob", true, "bob"};
+
+// The commands that hand the file at the quoted `path` over, root's and
+// open to `group` alone, in a folder made from the quoted `pattern`, with
+// the group alternative, as root types them.
+std::string HandOver(const std::string& group, const std::string& path, const std::string& pattern)
 {
-    return "as root, run: d=$(mktemp -d " + pattern + ") && install -o " + user +
-           " -g root -m 0700 " + path + " \"$d/Halvex\" && setcap cap_net_raw,cap_net_admin+ep \"$d/Halvex\" && mv "
-           "\"$d/Halvex\" " + path + " && rmdir \"$d\" (to let a group of users use it instead, root keeping the "
-           "file: chgrp GROUP " + path + " && chmod 0750 " + path + " && setcap cap_net_raw,cap_net_admin+ep " +
-           path + ")";
+    return "as root, run: d=$(mktemp -d " + pattern + ") && install -o root -g " + group + " -m 0750 " + path +
+           " \"$d/Halvex\" && setcap cap_net_raw,cap_net_admin+ep \"$d/Halvex\" && mv \"$d/Halvex\" " + path +
+           " && rmdir \"$d\" (to let a group of users use it instead, root keeping the file: chgrp GROUP " + path +
+           " && chmod 0750 " + path + " && setcap cap_net_raw,cap_net_admin+ep " + path + ")";
 }
 
-constexpr const char* kInstead = "; for a user's own build, run scripts/run with sudo; for other users, install a "
-                                 "copy in a folder only root can write, as the README shows";
+// What a user without a private group is told: how root makes one, and the
+// group form to run with its name, nothing runnable as it stands.
+std::string NoGroupOfHisOwn(const std::string& user, const std::string& path)
+{
+    return user + " has no group of his own (one that holds him alone and is no other user's primary group), so no "
+                  "command names one: as root, make a group that holds him alone, then run, with its name in place "
+                  "of GROUP: chgrp GROUP " + path + " && chmod 0750 " + path + " && setcap "
+                  "cap_net_raw,cap_net_admin+ep " + path;
+}
+
+constexpr const char* kInstead = "; for a user's own build, run sudo scripts/run; for other users, install a copy in "
+                                 "a folder only root can write, as the README shows";
 
 // What /bin/sh makes of `script`: its standard output.
 std::string ShellSays(const std::string& script)
@@ -108,45 +128,56 @@ TEST(HalvexRightsTexts, CommandsNameOnlyTheProgramsOwnFileQuoted)
     const struct {
         const char* what;
         sProgramFile program;
-        std::string user;
+        sRightsUser user;
         std::string mend;
     } kCases[] = {
-        {"its own file", At(eStanding::Own, "/opt/zem/bin/Halvex"), "bob",
+        {"its own file", At(eStanding::Own, "/opt/zem/bin/Halvex"), kBob,
          HandOver("bob", "'/opt/zem/bin/Halvex'", "'/opt/zem/bin/.Halvex.XXXXXX'")},
-        {"a path with a space and a quote", At(eStanding::Own, "/opt/bob's build/Halvex"), "bob",
+        {"a path with a space and a quote", At(eStanding::Own, "/opt/bob's build/Halvex"), kBob,
          HandOver("bob", "'/opt/bob'\\''s build/Halvex'", "'/opt/bob'\\''s build/.Halvex.XXXXXX'")},
-        {"in the root folder", At(eStanding::Own, "/Halvex"), "bob", HandOver("bob", "'/Halvex'", "'/.Halvex.XXXXXX'")},
-        {"a user name the shell would read", At(eStanding::Own, "/opt/Halvex"), "a b$(x)",
+        {"in the root folder", At(eStanding::Own, "/Halvex"), kBob, HandOver("bob", "'/Halvex'", "'/.Halvex.XXXXXX'")},
+        {"a group name the shell would read", At(eStanding::Own, "/opt/Halvex"), {"ab", true, "a b$(x)"},
          HandOver("'a b$(x)'", "'/opt/Halvex'", "'/opt/.Halvex.XXXXXX'")},
+        {"a private group that is not named after him", At(eStanding::Own, "/opt/Halvex"), {"bob", true, "lab-7"},
+         HandOver("lab-7", "'/opt/Halvex'", "'/opt/.Halvex.XXXXXX'")},
+        {"no group of his own", At(eStanding::Own, "/opt/bob's/Halvex"), {"bob", true, ""},
+         NoGroupOfHisOwn("bob", "'/opt/bob'\\''s/Halvex'")},
+        {"a private group whose name a terminal acts on", At(eStanding::Own, "/opt/Halvex"),
+         {"bob", true, "bob\x1b[2J"}, NoGroupOfHisOwn("bob", "'/opt/Halvex'")},
+        // Named by his number, "4242", another user of that name would get it.
+        {"a user without a name", At(eStanding::Own, "/opt/Halvex"), {"4242", false, ""},
+         "no command is given for it: the user who runs it cannot be named"},
+        {"a user without a name, a group named all the same", At(eStanding::Own, "/opt/Halvex"),
+         {"4242", false, "4242"}, "no command is given for it: the user who runs it cannot be named"},
         {"a folder every user may write", At(eStanding::Own, "/srv/drop/Halvex", {eWho::EveryUser, "/srv/drop"}),
-         "bob",
+         kBob,
          "no command is given for it: /srv/drop can be changed by every user, and so made to name another program "
          "before a command for root runs" + std::string(kInstead)},
-        {"a folder an ACL lets others write", At(eStanding::Own, "/srv/lab/Halvex", {eWho::Acl, "/srv/lab"}), "bob",
+        {"a folder an ACL lets others write", At(eStanding::Own, "/srv/lab/Halvex", {eWho::Acl, "/srv/lab"}), kBob,
          "no command is given for it: /srv/lab can be changed by users an ACL on it names, and so made to name "
          "another program before a command for root runs" + std::string(kInstead)},
-        {"a folder on its path no folder now", At(eStanding::Own, "/srv/lab/Halvex", {eWho::Link, "/srv/lab"}), "bob",
+        {"a folder on its path no folder now", At(eStanding::Own, "/srv/lab/Halvex", {eWho::Link, "/srv/lab"}), kBob,
          "no command is given for it: /srv/lab is not a folder (a symbolic link, say) and may lead anywhere" +
              std::string(kInstead)},
-        {"a user name a terminal acts on", At(eStanding::Own, "/opt/Halvex"), "bob\x1b]0;x\x07",
+        {"a user name a terminal acts on", At(eStanding::Own, "/opt/Halvex"), {"bob\x1b]0;x\x07", true, "bob"},
          "no command is given for it: the user's name holds characters a terminal may act on (shown escaped: "
          "bob\\x1b]0;x\\x07)"},
         {"started through the loader", At(eStanding::StartedThrough, "/usr/lib/x86_64-linux-gnu/ld-linux-x86-64.so.2"),
-         "bob",
+         kBob,
          "no command is given for it: it was started through /usr/lib/x86_64-linux-gnu/ld-linux-x86-64.so.2, which "
          "loaded it, and a file's raw-frame rights serve only a start of that file itself; start the Halvex file "
          "directly"},
-        {"removed since the start", At(eStanding::Removed, "/opt/zem/bin/Halvex"), "bob",
+        {"removed since the start", At(eStanding::Removed, "/opt/zem/bin/Halvex"), kBob,
          "no command is given for it: the file it runs was removed since it started (it was /opt/zem/bin/Halvex); "
          "start Halvex again from its file"},
-        {"replaced since the start", At(eStanding::Replaced, "/opt/zem/bin/Halvex"), "bob",
+        {"replaced since the start", At(eStanding::Replaced, "/opt/zem/bin/Halvex"), kBob,
          "no command is given for it: /opt/zem/bin/Halvex names another file than the one it runs (replaced since it "
          "started); start Halvex again from its file"},
-        {"in a user namespace of its own", At(eStanding::InUserNamespace, "/opt/zem/bin/Halvex"), "bob",
+        {"in a user namespace of its own", At(eStanding::InUserNamespace, "/opt/zem/bin/Halvex"), kBob,
          "no command is given for it: it runs in a user namespace of its own, where a path or a user may name "
          "another one than it names for root outside; start Halvex outside it"},
-        {"no path", At(eStanding::Unnamed, ""), "bob", "no command is given for it: the file it runs cannot be named"},
-        {"a path a terminal acts on", At(eStanding::Unnamed, "/opt/\nHalvex"), "bob",
+        {"no path", At(eStanding::Unnamed, ""), kBob, "no command is given for it: the file it runs cannot be named"},
+        {"a path a terminal acts on", At(eStanding::Unnamed, "/opt/\nHalvex"), kBob,
          "no command is given for it: its path holds characters a terminal may act on (shown escaped: "
          "/opt/\\x0aHalvex)"},
     };
@@ -171,9 +202,12 @@ TEST(HalvexRightsTexts, NoCommandWhereAUserButRootCanChangeThePath)
     ASSERT_EQ(::chmod(top.Path().c_str(), 0755), 0);
     const std::string probe = top.Path() + "/probe";   // a root file in it, 0644
     ASSERT_TRUE(std::ofstream(probe).good());
-    if (WhoElseCanChange(probe).who != eWho::Nobody) {
-        GTEST_SKIP() << "the temporary folder lies in a folder that users other than root may write";
-    }
+    // A root folder, 0755, in the temporary folder (sticky, open to all):
+    // the case cannot be set up where that is judged changeable, and the
+    // judge is then at fault.
+    ASSERT_EQ(WhoElseCanChange(probe).who, eWho::Nobody) << "a root file, 0644, in a root folder, 0755, in "
+                                                         << std::filesystem::temp_directory_path()
+                                                         << " is judged changeable by a user other than root";
     const std::string outer = top.Path() + "/outer";
     const std::string user = UserName(kNobody);
     const std::string group = GroupName(kNobody);
@@ -204,7 +238,7 @@ TEST(HalvexRightsTexts, NoCommandWhereAUserButRootCanChangeThePath)
     } kCases[] = {
         {"root's all the way", "inner", [](auto&, auto&) { return true; }, kInitialUidMap,
          [&](auto& inner, auto& file) {
-             return HandOver(user, QuoteForShell(file), QuoteForShell(inner + "/.Halvex.XXXXXX"));
+             return HandOver("bob", QuoteForShell(file), QuoteForShell(inner + "/.Halvex.XXXXXX"));
          }},
         {"a user's own build folder", "inner", [&](auto& inner, auto&) { return give(inner, kNobody, kNobody, 0755); },
          kInitialUidMap, [&](auto& inner, auto&) { return noCommand(inner, "its owner, " + user); }},
@@ -274,35 +308,139 @@ TEST(HalvexRightsTexts, NoCommandWhereAUserButRootCanChangeThePath)
         ASSERT_TRUE(std::ofstream(file) << "program");
         ASSERT_TRUE(give(file, 0, 0, 0755));
         ASSERT_TRUE(c.change(inner, file)) << "setfacl (Debian's acl) is needed";
-        const std::string mend = RootMend(ProgramFileAt(file, c.uidMap), user);
+        const std::string mend = RootMend(ProgramFileAt(file, c.uidMap), kBob);
         EXPECT_EQ(mend, c.mend(inner, file));
         EXPECT_FALSE(NeedsTerminalEscape(mend));
     }
     std::filesystem::remove_all(outer);
 }
 
-// Pasted as root while another user keeps trying to write the file, to
-// rename it and to put another file at its name, the commands leave him no
-// moment: the file ends his, in root's group, 0700, with the rights on the
-// very bytes root meant. A chown before the rights would let him write it
-// first.
+// The user the pasted commands are for: Debian's daemon, whose group
+// "daemon" holds him alone (no member listed, no other user's primary
+// group). Empty where he is so; else why the case cannot be set up.
+std::string WhyDaemonHasNoPrivateGroup(sRightsUser& daemon)
+{
+    const sAccounts accounts = ReadAccounts();
+    daemon = RightsUserOf(kDaemon, accounts);
+    const passwd* entry = ::getpwuid(kDaemon);
+    if (!daemon.named || entry == nullptr || entry->pw_gid != kDaemon || daemon.privateGroup != GroupName(kDaemon)) {
+        return "user 1 (daemon) has no private group of gid 1 in this system's account databases";
+    }
+    return {};
+}
+
+// Both raw-frame rights permitted and effective in the file's capability
+// attribute (little-endian: the magic and its flags, then the permitted
+// set's low word).
+bool CarriesBothRights(const std::string& path)
+{
+    std::array<unsigned char, 24> raw{};
+    const ssize_t size = ::getxattr(path.c_str(), "security.capability", raw.data(), raw.size());
+    if (size < 8) {
+        return false;
+    }
+    const auto word = [&](size_t at) {
+        return std::uint32_t{raw[at]} | std::uint32_t{raw[at + 1]} << 8 | std::uint32_t{raw[at + 2]} << 16 |
+               std::uint32_t{raw[at + 3]} << 24;
+    };
+    constexpr std::uint32_t kEffective = 0x1;
+    constexpr std::uint32_t kNetAdminAndRaw = (1u << 12) | (1u << 13);
+    return (word(0) & kEffective) != 0 && (word(4) & kNetAdminAndRaw) == kNetAdminAndRaw;
+}
+
+// Runs `act` in a child process acting as `user` and `group` alone; its
+// exit code, or -1 where it could not act as him.
+int AsUser(uid_t user, gid_t group, const std::function<int()>& act)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(group, group, group) != 0 ||
+            ::setresuid(user, user, user) != 0) {
+            ::_exit(255);
+        }
+        ::_exit(act());
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 255) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
+// One who keeps trying, as `user`, to write anything in `folder`: every
+// entry there (and in each folder there that is not his), opened for
+// writing and written; new names made; the file renamed away, and his own
+// file, in `planted`, renamed to its name. Each time he could write or make
+// something, a byte on `told`. Never returns.
+[[noreturn]] void KeepTrying(uid_t user, gid_t group, const std::string& folder, const std::string& file,
+                             const std::string& planted, int told)
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(group, group, group) != 0 || ::setresuid(user, user, user) != 0) {
+        ::_exit(1);
+    }
+    const std::string plantedFile = planted + "/Halvex";
+    const auto tryWriting = [&](const std::string& path) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            (void)!::pwrite(fd, "EVIL", 4, 0);
+            ::close(fd);
+            (void)!::write(told, "w", 1);
+        }
+    };
+    const auto scan = [&](const std::string& at, const auto& self, int depth) -> void {
+        DIR* entries = ::opendir(at.c_str());
+        if (entries == nullptr) {
+            return;
+        }
+        while (const dirent* entry = ::readdir(entries)) {
+            const std::string name = entry->d_name;
+            const std::string path = at + "/" + name;
+            if (name == "." || name == ".." || path == planted) {
+                continue;
+            }
+            tryWriting(path);
+            if (depth == 0) {
+                self(path, self, 1);
+            }
+        }
+        ::closedir(entries);
+    };
+    for (int round = 0;; ++round) {
+        scan(folder, scan, 0);
+        for (const std::string& name : {file + ".new", folder + "/.Halvex.new", folder + "/x" + std::to_string(round)}) {
+            const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0777);
+            if (fd >= 0) {
+                ::close(fd);
+                (void)!::write(told, "c", 1);
+            }
+        }
+        if (::rename(file.c_str(), (folder + "/moved").c_str()) == 0 || ::rename(plantedFile.c_str(), file.c_str()) == 0) {
+            (void)!::write(told, "r", 1);
+        }
+    }
+}
+
+// Pasted as root while the user it is for, and another one, keep trying to
+// write anything in its folder, to rename the file and to put another file
+// at its name, the commands leave them no moment: the file ends root's,
+// open to the user's private group alone (0750), with the rights on the
+// very bytes root meant, and the user may neither write it nor open it for
+// a shared mapping.
 TEST(HalvexRightsTexts, PastedCommandsHandTheFileOverWhereNoOtherUserCanTouchIt)
 {
     if (::geteuid() != 0) {
-        HALVEX_SKIP_OR_FAIL("needs root, to run the commands and to act as another user");
+        HALVEX_SKIP_OR_FAIL("needs root, to run the commands and to act as other users");
+    }
+    sRightsUser daemon;
+    if (const std::string why = WhyDaemonHasNoPrivateGroup(daemon); !why.empty()) {
+        HALVEX_SKIP_OR_FAIL(why);
     }
     // A quote and a blank in the folder's name: the commands take it as one word.
     TempFolder top("halvex it's", netns::FolderKeepingFileCapabilities());
     ASSERT_TRUE(top.Ok());
     ASSERT_EQ(::chmod(top.Path().c_str(), 0755), 0);
     const std::string file = top.Path() + "/Halvex";
-    const std::string planted = top.Path() + "/planted";   // the other user's own, in a folder of his
-    const std::string moved = top.Path() + "/moved";
-    ASSERT_TRUE(std::filesystem::create_directory(planted));
-    ASSERT_EQ(::chown(planted.c_str(), kNobody, kNobody), 0);
-    const std::string plantedFile = planted + "/Halvex";
-    ASSERT_TRUE(std::ofstream(plantedFile) << "another program");
-    ASSERT_EQ(::chown(plantedFile.c_str(), kNobody, kNobody), 0);
     std::string original;
     for (int i = 0; i < 4096; ++i) {
         original += static_cast<char>(i * 7);
@@ -314,58 +452,116 @@ TEST(HalvexRightsTexts, PastedCommandsHandTheFileOverWhereNoOtherUserCanTouchIt)
         HALVEX_SKIP_OR_FAIL(whyNot);
     }
     const sProgramFile program = ProgramFileAt(file, kInitialUidMap);
-    if (program.changer.who != eWho::Nobody) {
-        GTEST_SKIP() << "the temporary folder lies in a folder that users other than root may write";
-    }
-    const std::string commands = netns::CommandsIn(RootMend(program, UserName(kNobody)));
-    ASSERT_FALSE(commands.empty());
+    ASSERT_EQ(program.changer.who, eWho::Nobody) << "a root file in a root folder, 0755, in "
+                                                 << netns::FolderKeepingFileCapabilities()
+                                                 << " is judged changeable by a user other than root";
+    const std::string commands = netns::CommandsIn(RootMend(program, daemon));
+    ASSERT_FALSE(commands.empty()) << RootMend(program, daemon);
 
-    // The other user: each time the file opens for writing while it holds
-    // no rights yet, he writes his program into it; he tries to rename it
-    // and to put his own file at its name.
-    const pid_t other = ::fork();
-    ASSERT_GE(other, 0);
-    if (other == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
-            ::setresuid(kNobody, kNobody, kNobody) != 0) {
-            ::_exit(1);
+    std::array<int, 2> told{};
+    ASSERT_EQ(::pipe2(told.data(), O_CLOEXEC | O_NONBLOCK), 0);
+    std::vector<std::string> expectedLeft{"Halvex"};
+    std::vector<pid_t> trying;
+    const std::vector<std::pair<uid_t, gid_t>> others{{kDaemon, kDaemon}, {kNobody, kNobody}};
+    for (const auto& [user, group] : others) {
+        const std::string planted = top.Path() + "/planted-" + std::to_string(user);   // his own folder and file
+        ASSERT_TRUE(std::filesystem::create_directory(planted));
+        ASSERT_TRUE(std::ofstream(planted + "/Halvex") << "another program");
+        ASSERT_EQ(::chown(planted.c_str(), user, group), 0);
+        ASSERT_EQ(::chown((planted + "/Halvex").c_str(), user, group), 0);
+        expectedLeft.push_back("planted-" + std::to_string(user));
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            KeepTrying(user, group, top.Path(), file, planted, told[1]);
         }
-        for (;;) {
-            const int fd = ::open(file.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-            if (fd >= 0) {
-                if (::fgetxattr(fd, "security.capability", nullptr, 0) < 0) {
-                    (void)!::pwrite(fd, "EVIL", 4, 0);
-                }
-                ::close(fd);
-            }
-            (void)::rename(file.c_str(), moved.c_str());
-            (void)::rename(plantedFile.c_str(), file.c_str());
-        }
+        trying.push_back(pid);
     }
+    ::close(told[1]);
     const int pasted = netns::RunCommand({"/bin/sh", "-c", commands});
-    ::kill(other, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(other, &status, 0), other);
-    EXPECT_TRUE(WIFSIGNALED(status)) << "the other user could not be acted as";
+    for (const pid_t pid : trying) {
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status)) << "user " << pid << " could not be acted as";
+    }
+    std::array<char, 64> got{};
+    const ssize_t wrote = ::read(told[0], got.data(), got.size());
+    ::close(told[0]);
+    EXPECT_LE(wrote, 0) << "a user wrote, made or renamed something in the folder: "
+                        << std::string(got.data(), static_cast<size_t>(std::max<ssize_t>(wrote, 0)));
     ASSERT_EQ(pasted, 0) << commands;
 
     struct stat st {};
     ASSERT_EQ(::lstat(file.c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
-    EXPECT_EQ(st.st_uid, kNobody);
-    EXPECT_EQ(st.st_gid, 0u);
-    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_gid, kDaemon);
+    EXPECT_EQ(st.st_mode & 07777, 0750u);
     EXPECT_TRUE(Contents(file) == original) << "the file's bytes are not the ones root meant";
-    EXPECT_GT(::getxattr(file.c_str(), "security.capability", nullptr, 0), 0) << "the file holds no capabilities";
-    EXPECT_FALSE(std::filesystem::exists(moved));
-    // Nothing left behind: the hand-over folder is gone.
+    EXPECT_TRUE(CarriesBothRights(file)) << "the file does not carry both raw-frame rights";
+    // He may run it, and neither write it nor open it for a shared mapping.
+    EXPECT_EQ(AsUser(kDaemon, kDaemon, [&] {
+                  const bool writes = ::open(file.c_str(), O_WRONLY | O_CLOEXEC) >= 0;
+                  const bool maps = ::open(file.c_str(), O_RDWR | O_CLOEXEC) >= 0;
+                  return (::access(file.c_str(), X_OK) == 0 ? 0 : 1) | (writes ? 2 : 0) | (maps ? 4 : 0);
+              }),
+              0);
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(top.Path())) {
         left.push_back(entry.path().filename().string());
     }
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"Halvex", "planted"}));
+    std::sort(expectedLeft.begin(), expectedLeft.end());
+    EXPECT_EQ(left, expectedLeft) << "something was left behind, or moved";
+}
+
+// Why the file must be root's: its owner, writing through a shared mapping,
+// puts other bytes in it and it keeps its rights (a write(2) would clear
+// them).
+TEST(HalvexRightsTexts, AnOwnersWriteThroughASharedMappingKeepsTheRights)
+{
+    if (::geteuid() != 0) {
+        HALVEX_SKIP_OR_FAIL("needs root, to give a file its rights and to act as its owner");
+    }
+    TempFolder top("halvex-mapped", netns::FolderKeepingFileCapabilities());
+    ASSERT_TRUE(top.Ok());
+    ASSERT_EQ(::chmod(top.Path().c_str(), 0755), 0);
+    for (const bool mapped : {true, false}) {
+        SCOPED_TRACE(mapped ? "through a shared mapping" : "with write(2)");
+        const std::string file = top.Path() + "/Halvex";
+        ASSERT_TRUE(std::ofstream(file, std::ios::binary) << std::string(4096, 'p'));
+        ASSERT_EQ(::chown(file.c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(::chmod(file.c_str(), 0700), 0);
+        std::string whyNot;
+        if (!netns::SetRawFrameRights(file, true, whyNot)) {
+            HALVEX_SKIP_OR_FAIL(whyNot);
+        }
+        ASSERT_TRUE(CarriesBothRights(file));
+        ASSERT_EQ(AsUser(kNobody, kNobody, [&] {
+                      const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+                      if (fd < 0) {
+                          return 1;
+                      }
+                      bool ok = true;
+                      if (mapped) {
+                          void* pages = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+                          ok = pages != MAP_FAILED;
+                          if (ok) {
+                              std::memcpy(pages, "EVIL", 4);
+                              ok = ::msync(pages, 4096, MS_SYNC) == 0 && ::munmap(pages, 4096) == 0;
+                          }
+                      } else {
+                          ok = ::pwrite(fd, "EVIL", 4, 0) == 4;
+                      }
+                      ::close(fd);
+                      return ok ? 0 : 2;
+                  }),
+                  0);
+        EXPECT_TRUE(Contents(file).starts_with("EVIL"));
+        EXPECT_EQ(CarriesBothRights(file), mapped);
+        std::filesystem::remove(file);
+    }
 }
 
 // The group alternative pasted as it is printed, its GROUP not filled in,
@@ -378,7 +574,7 @@ TEST(HalvexRightsTexts, TheGroupAlternativePastedUnfilledChangesNothing)
     const std::string file = top.Path() + "/Halvex";
     ASSERT_TRUE(std::ofstream(file) << "the program");
     ASSERT_TRUE(std::ofstream(top.Path() + "/group") << "a file of that name");
-    const std::string mend = RootMend(At(eStanding::Own, file), "bob");
+    const std::string mend = RootMend(At(eStanding::Own, file), kBob);
     const std::string lead = "root keeping the file: ";
     const size_t from = mend.find(lead);
     ASSERT_NE(from, std::string::npos) << mend;
@@ -410,38 +606,49 @@ TEST(HalvexRightsTexts, ARefusalSaysTheRuleAndItsMend)
         sRightsNames names;
         std::string line;
     } kCases[] = {
-        {"served", eRawFrameRightsVerdict::Served, {file(0, 0), "bob", "root", "root"}, ""},
-        {"root's copy", eRawFrameRightsVerdict::NotTheUsersFile, {file(0, 0), "bob", "root", "root"},
+        {"served", eRawFrameRightsVerdict::Served, {file(0, 0), kBob, "root", "root"}, ""},
+        {"root's copy", eRawFrameRightsVerdict::NotTheUsersFile, {file(0, 0), kBob, "root", "root"},
          refused + " holds the raw-frame rights, which serve only its owner (root) and the members of its group "
                    "(root), and bob is neither; " + commands},
         {"another user's copy", eRawFrameRightsVerdict::NotTheUsersFile,
-         {file(kNobody, kNobody, {eWho::Owner, "/opt/zem/bin/Halvex", kNobody}), "bob", other, "alices"},
+         {file(kNobody, kNobody, {eWho::Owner, "/opt/zem/bin/Halvex", kNobody}), kBob, other, "alices"},
          refused + " holds the raw-frame rights, which serve only its owner (" + other +
              ") and the members of its group (alices), and bob is neither; it is " + other +
              "'s copy, and giving it to bob would take it from " + other +
              ": for both, install one copy each in a folder only root can write, or one copy for a group of both; "
              "no command is given for it: /opt/zem/bin/Halvex can be changed by its owner, " + other +
              ", and so made to name another program before a command for root runs"},
-        {"a group's copy", eRawFrameRightsVerdict::NotTheUsersFile, {file(0, 4242), "bob", "root", "netops"},
+        {"a group's copy", eRawFrameRightsVerdict::NotTheUsersFile, {file(0, 4242), kBob, "root", "netops"},
          refused + " holds the raw-frame rights, which serve only its owner (root) and the members of its group "
                    "(netops), and bob is neither; it is the copy of the members of netops, and giving it to bob "
-                   "would take it from them: adding bob to netops (or one copy each) serves both; " + commands},
+                   "would take it from them: for both, install one copy each in a folder only root can write, or "
+                   "one copy for a group of both; " + commands},
+        {"a group's copy, the user without a group of his own", eRawFrameRightsVerdict::NotTheUsersFile,
+         {file(0, 4242), {"bob", true, ""}, "root", "netops"},
+         refused + " holds the raw-frame rights, which serve only its owner (root) and the members of its group "
+                   "(netops), and bob is neither; it is the copy of the members of netops, and giving it to bob "
+                   "would take it from them: for both, install one copy each in a folder only root can write, or "
+                   "one copy for a group of both; " + NoGroupOfHisOwn("bob", "'/opt/zem/bin/Halvex'")},
+        {"a user without a name", eRawFrameRightsVerdict::NotTheUsersFile, {file(0, 0), {"4242", false, ""}, "root",
+         "root"},
+         refused + " holds the raw-frame rights, which serve only its owner (root) and the members of its group "
+                   "(root), and 4242 is neither; no command is given for it: the user who runs it cannot be named"},
         {"names a terminal acts on", eRawFrameRightsVerdict::NotTheUsersFile,
-         {file(0, 4242), "bob\u202e", "root", "net\x9bops"},
+         {file(0, 4242), {"bob\u202e", true, "bob"}, "root", "net\x9bops"},
          refused + " holds the raw-frame rights, which serve only its owner (root) and the members of its group "
                    "(net\\x9bops), and bob\\u202e is neither; it is the copy of the members of net\\x9bops, and "
-                   "giving it to bob\\u202e would take it from them: adding bob\\u202e to net\\x9bops (or one copy "
-                   "each) serves both; no command is given for it: the user's name holds characters a terminal may "
+                   "giving it to bob\\u202e would take it from them: for both, install one copy each in a folder only "
+                   "root can write, or one copy for a group of both; no command is given for it: the user's name holds characters a terminal may "
                    "act on (shown escaped: bob\\u202e)"},
         {"changed since the start", eRawFrameRightsVerdict::FileChangedSinceStart,
-         {file(0, 0), "bob", "root", "root"},
+         {file(0, 0), kBob, "root", "root"},
          refused + " no longer carries the raw-frame rights it was started with (a chown, chgrp or setcap took them "
                    "away since); " + commands},
-        {"unknown", eRawFrameRightsVerdict::Unknown, {file(0, 0), "bob", "root", "root"},
+        {"unknown", eRawFrameRightsVerdict::Unknown, {file(0, 0), kBob, "root", "root"},
          "Halvex refuses to serve: it cannot tell whether bob may use the raw-frame rights it holds: its "
          "capabilities or the file it runs (/opt/zem/bin/Halvex) could not be read"},
         {"unknown, a path a terminal acts on", eRawFrameRightsVerdict::Unknown,
-         {At(eStanding::Unnamed, "/opt/\x1b[8mHalvex"), "bob", "root", "root"},
+         {At(eStanding::Unnamed, "/opt/\x1b[8mHalvex"), kBob, "root", "root"},
          "Halvex refuses to serve: it cannot tell whether bob may use the raw-frame rights it holds: its "
          "capabilities or the file it runs (/opt/\\x1b[8mHalvex) could not be read"},
     };
@@ -462,7 +669,7 @@ TEST(HalvexRightsTexts, ARefusalSaysTheRuleAndItsMend)
 // file without such bits, is told that, with no command for the file.
 TEST(HalvexRightsTexts, ASetuidOrSetgidStartGetsAWholeMend)
 {
-    constexpr uid_t kBob = 1000;
+    constexpr uid_t kBobsUid = 1000;
     constexpr gid_t kStaff = 50;
     const auto file = [](mode_t mode, uid_t owner, gid_t group) {
         sProgramFile program = At(eStanding::Own, "/opt/zem/bin/Halvex");
@@ -472,7 +679,7 @@ TEST(HalvexRightsTexts, ASetuidOrSetgidStartGetsAWholeMend)
         program.mode = S_IFREG | mode;
         return program;
     };
-    const std::string mend = RootMend(file(0755, 0, 0), "bob");
+    const std::string mend = RootMend(file(0755, 0, 0), kBob);
     const std::string whole = "; it takes file capabilities instead, which serve only the file's owner and the "
                               "members of its group, and the commands below take the setuid and setgid bits off; " +
                               mend;
@@ -486,25 +693,25 @@ TEST(HalvexRightsTexts, ASetuidOrSetgidStartGetsAWholeMend)
         sProgramFile program;
         std::string line;
     } kCases[] = {
-        {"setuid root", {kBob, 0, kBob, kBob}, file(04755, 0, 0),
+        {"setuid root", {kBobsUid, 0, kBobsUid, kBobsUid}, file(04755, 0, 0),
          "Halvex: Halvex must not run setuid or setgid (/opt/zem/bin/Halvex is setuid root)" + whole},
-        {"setgid staff", {kBob, kBob, kBob, kStaff}, file(02755, 0, kStaff),
+        {"setgid staff", {kBobsUid, kBobsUid, kBobsUid, kStaff}, file(02755, 0, kStaff),
          "Halvex: Halvex must not run setuid or setgid (/opt/zem/bin/Halvex is setgid staff)" + whole},
-        {"setuid root and setgid staff", {kBob, 0, kBob, kStaff}, file(06755, 0, kStaff),
+        {"setuid root and setgid staff", {kBobsUid, 0, kBobsUid, kStaff}, file(06755, 0, kStaff),
          "Halvex: Halvex must not run setuid or setgid (/opt/zem/bin/Halvex is setuid root and setgid staff)" +
              whole},
-        {"a setgid caller, the file without bits", {kBob, kBob, kBob, kStaff}, file(0755, 0, 0),
+        {"a setgid caller, the file without bits", {kBobsUid, kBobsUid, kBobsUid, kStaff}, file(0755, 0, 0),
          caller + "group, and /opt/zem/bin/Halvex is not setgid" + startInstead},
-        {"a setuid caller, the file without bits", {kBob, 0, kBob, kBob}, file(0755, 0, 0),
+        {"a setuid caller, the file without bits", {kBobsUid, 0, kBobsUid, kBobsUid}, file(0755, 0, 0),
          caller + "user, and /opt/zem/bin/Halvex is not setuid" + startInstead},
-        {"a setgid bit the group may not run by", {kBob, kBob, kBob, kStaff}, file(02745, 0, kStaff),
+        {"a setgid bit the group may not run by", {kBobsUid, kBobsUid, kBobsUid, kStaff}, file(02745, 0, kStaff),
          caller + "group, and /opt/zem/bin/Halvex is not setgid" + startInstead},
-        {"setuid root, its caller changed the group too", {kBob, 0, kBob, kStaff}, file(04755, 0, 0),
+        {"setuid root, its caller changed the group too", {kBobsUid, 0, kBobsUid, kStaff}, file(04755, 0, 0),
          caller + "group, and /opt/zem/bin/Halvex is not setgid" + startInstead},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
-        const sRightsNames names{c.program, "bob", c.program.owner == 0 ? "root" : "bob",
+        const sRightsNames names{c.program, kBob, c.program.owner == 0 ? "root" : "bob",
                                  c.program.group == kStaff ? "staff" : "root"};
         EXPECT_EQ(SetIdRefusal(c.ids, names), c.line);
     }
@@ -515,10 +722,74 @@ TEST(HalvexRightsTexts, ASetuidOrSetgidStartGetsAWholeMend)
     sProgramFile othersChange = file(04755, 0, 0);
     othersChange.changer = {eWho::EveryUser, "/opt/zem/bin"};
     for (const sProgramFile& program : {removed, othersChange}) {
-        EXPECT_EQ(SetIdRefusal({kBob, 0, kBob, kBob}, {program, "bob", "root", "root"}),
+        EXPECT_EQ(SetIdRefusal({kBobsUid, 0, kBobsUid, kBobsUid}, {program, kBob, "root", "root"}),
                   "Halvex: Halvex must not run setuid or setgid (/opt/zem/bin/Halvex is setuid root); it takes file "
                   "capabilities instead, which serve only the file's owner and the members of its group; " +
-                      RootMend(program, "bob"));
+                      RootMend(program, kBob));
+    }
+}
+
+// The user a command names: his login name and private group, or, without
+// a name of his own, his number, which no command may name.
+TEST(HalvexRightsTexts, TheUserIsNamedOnlyByANameOfHisOwn)
+{
+    sAccounts accounts;
+    accounts.users = {{"alice", 1000, 1000}, {"4242", 4243, 4243}, {"bob", 1001, 50}, {"carol", 1002, 50}};
+    accounts.groups = {{"alice", 1000, {}}, {"staff", 50, {}}};
+    const struct {
+        uid_t uid;
+        sRightsUser user;
+    } kCases[] = {
+        {1000, {"alice", true, "alice"}},
+        {1001, {"bob", true, ""}},
+        {4242, {"4242", false, ""}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.uid);
+        const sRightsUser user = RightsUserOf(c.uid, accounts);
+        EXPECT_EQ(user.name, c.user.name);
+        EXPECT_EQ(user.named, c.user.named);
+        EXPECT_EQ(user.privateGroup, c.user.privateGroup);
+    }
+}
+
+// A served start whose file carries the rights and is a user's says once
+// that its owner can change it and keep them, with the mend that makes it
+// root's where the path allows a command; the clients never take that line
+// for a start's reason.
+TEST(HalvexRightsTexts, AServedStartByAUsersFileWarnsWithTheMend)
+{
+    const std::string lead = "Halvex: warning: /opt/zem/bin/Halvex carries the raw-frame rights and is bob's, who can "
+                             "change what it holds and keep them (a write through a shared mapping keeps them); a file "
+                             "with the rights should be root's; ";
+    const struct {
+        const char* what;
+        sProgramFile program;
+        sRightsUser owner;
+        std::string line;
+    } kCases[] = {
+        {"his own file", At(eStanding::Own, "/opt/zem/bin/Halvex", {eWho::Owner, "/opt/zem/bin/Halvex", 1000}), kBob,
+         lead + "no command is given for it: /opt/zem/bin/Halvex can be changed by its owner, " + UserName(1000) +
+             ", and so made to name another program before a command for root runs" + kInstead},
+        {"a path only root can change", At(eStanding::Own, "/opt/zem/bin/Halvex"), kBob,
+         lead + HandOver("bob", "'/opt/zem/bin/Halvex'", "'/opt/zem/bin/.Halvex.XXXXXX'")},
+        {"an owner without a group of his own", At(eStanding::Own, "/opt/zem/bin/Halvex"), {"bob", true, ""},
+         lead + NoGroupOfHisOwn("bob", "'/opt/zem/bin/Halvex'")},
+        {"removed since the start", At(eStanding::Removed, "/opt/zem/bin/Halvex"), kBob,
+         lead + "no command is given for it: the file it runs was removed since it started (it was "
+                "/opt/zem/bin/Halvex); start Halvex again from its file"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const std::string line = OwnedFileWarning(c.program, c.owner);
+        EXPECT_EQ(line, c.line);
+        EXPECT_FALSE(NeedsTerminalEscape(line));
+        // Said by a start that serves, or one that failed later without a
+        // reason of its own: never its reason. A reason said after it is.
+        EXPECT_EQ(CDeviceServerLog::StartReason(line + "\n", false), std::nullopt);
+        EXPECT_EQ(CDeviceServerLog::StartReason(line + "\n", true), std::nullopt);
+        EXPECT_EQ(CDeviceServerLog::StartReason(line + "\nHalvex: started (pid 7) now\nHalvex: cannot drop\n", true),
+                  "Halvex: cannot drop");
     }
 }
 

@@ -65,6 +65,8 @@ TEST(COSCallsTest, AStartTellsOnlyItsOwnReason)
     const std::string program = dir.Path() + "/Halvex";
     const std::string refusal = "Halvex refuses to serve: " + program + " is not yours; as root, run: chown";
     const std::string note = "Halvex: XDG_RUNTIME_DIR (/run/x) is not used: it is not yours; the runtime folder is /tmp/y";
+    const std::string warning = "Halvex: warning: " + program + " carries the raw-frame rights and belongs to a user, who "
+                                "can change what it holds and keep them";
     using eFrom = sServerReason::eFrom;
     const struct {
         const char* what;
@@ -97,6 +99,12 @@ TEST(COSCallsTest, AStartTellsOnlyItsOwnReason)
         {"a start ended by a signal", nullptr, "kill -TERM $$", 33, eFrom::Client,
          "~) was ended by signal 15 (SIGTERM)"},
         {"a start that gave way", nullptr, "echo 'Halvex: a line' >&2\nexit 0", 33, eFrom::None, ""},
+        // A warning is said by a start that serves: never a reason.
+        {"a warning, then a failed start that said nothing more", nullptr, "echo '" + warning + "' >&2\nexit 1", 33,
+         eFrom::Client, "~) ended with exit code 1 and gave no reason"},
+        {"a warning, then a line of a failed start", nullptr,
+         "echo '" + warning + "' >&2\necho 'Halvex: cannot drop rights' >&2\necho '" + warning + "' >&2\nexit 1", 33,
+         eFrom::StandardError, "Halvex: cannot drop rights"},
         // Read to its end though only the start is kept: it never waits for us.
         {"more than is kept", nullptr,
          "i=0\nwhile [ $i -lt 3000 ]; do echo 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx'"
@@ -129,13 +137,23 @@ TEST(COSCallsTest, AStartTellsOnlyItsOwnReason)
 
 // Started apart, with stdin and stdout on /dev/null and our pipe as its only
 // other descriptor; a start still running tells its reason line once read.
+// Started by a client whose standard input is closed, so that the pipe's
+// first end comes as descriptor 0 and must be moved above the standard
+// ones, still closed on exec.
 TEST(COSCallsTest, AStartGetsDevNullAndOnePipe)
 {
     TempRuntimeDir dir;
     const std::string program = dir.Path() + "/Halvex";
     std::ofstream(program) << "#!/bin/sh\necho 'Halvex refuses to serve: still here' >&2\nexec sleep 60\n";
     ASSERT_EQ(chmod(program.c_str(), 0700), 0);
-    ASSERT_GT(COSCalls::StartProgram(program), 32);
+    const int input = fcntl(0, F_DUPFD_CLOEXEC, 3);
+    ASSERT_GE(input, 0);
+    ASSERT_EQ(close(0), 0);
+    const int started = COSCalls::StartProgram(program);
+    const int restored = dup2(input, 0);
+    close(input);
+    ASSERT_EQ(restored, 0);
+    ASSERT_GT(started, 32);
     const auto start = COSCalls::LatestStart();
     for (int i = 0; i < 3000 && COSCalls::GetInstance().GetStartReason().Empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
