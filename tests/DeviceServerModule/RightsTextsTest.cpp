@@ -171,9 +171,9 @@ TEST(HalvexRightsTexts, NoCommandWhereAUserButRootCanChangeThePath)
     ASSERT_EQ(::chmod(top.Path().c_str(), 0755), 0);
     const std::string probe = top.Path() + "/probe";   // a root file in it, 0644
     ASSERT_TRUE(std::ofstream(probe).good());
-    if (WhoElseCanChange(probe).who != eWho::Nobody) {
-        GTEST_SKIP() << "the temporary folder lies in a folder that users other than root may write";
-    }
+    ASSERT_EQ(WhoElseCanChange(probe).who, eWho::Nobody)
+        << "the temporary folder lies where users other than root can change it: set TMPDIR to a folder only root "
+           "can change";
     const std::string outer = top.Path() + "/outer";
     const std::string user = UserName(kNobody);
     const std::string group = GroupName(kNobody);
@@ -314,9 +314,9 @@ TEST(HalvexRightsTexts, PastedCommandsHandTheFileOverWhereNoOtherUserCanTouchIt)
         HALVEX_SKIP_OR_FAIL(whyNot);
     }
     const sProgramFile program = ProgramFileAt(file, kInitialUidMap);
-    if (program.changer.who != eWho::Nobody) {
-        GTEST_SKIP() << "the temporary folder lies in a folder that users other than root may write";
-    }
+    ASSERT_EQ(program.changer.who, eWho::Nobody)
+        << "the temporary folder lies where users other than root can change it: set TMPDIR to a folder only root "
+           "can change";
     const std::string commands = netns::CommandsIn(RootMend(program, UserName(kNobody)));
     ASSERT_FALSE(commands.empty());
 
