@@ -28,7 +28,7 @@ sServerReason CDeviceServerStart::NotStartedReason(const std::string& path, cons
 {
     // Another user's program would run as the starter, and speak as the server.
     return {sServerReason::eFrom::Client,
-            TerminalSafe(path) + " was not started: " + PathChangeInWords(changer, path) +
+            TerminalSafe(path) + " was not started: " + PathChangeInWords(changer, path, eNameless::InWords) +
                 "; a Halvex is started only where no user but root and you can change it",
             {}};
 }

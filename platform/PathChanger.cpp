@@ -48,10 +48,12 @@ sPathChanger WritersOf(const std::string& path, const struct stat& st, bool allW
     return {};
 }
 
-// A name as a text shows it; one the database lacks, by its number in words.
-std::string NameInWords(const std::string& name, std::uint32_t id, const char* kind, const char* number)
+// A name as a text shows it; one the database lacks, by its number, in
+// words where asked.
+std::string NameInWords(const std::string& name, std::uint32_t id, eNameless nameless, const char* kind,
+                        const char* number)
 {
-    if (name == std::to_string(id)) {
+    if (nameless == eNameless::InWords && name == std::to_string(id)) {
         return std::string("the ") + kind + " with " + number + " " + name;
     }
     return TerminalSafe(name);
@@ -92,14 +94,14 @@ sPathChanger WhoElseCanChange(const std::string& file, std::optional<uid_t> allo
     return {};
 }
 
-std::string WhoCanChangeInWords(const sPathChanger& changer)
+std::string WhoCanChangeInWords(const sPathChanger& changer, eNameless nameless)
 {
     using eWho = sPathChanger::eWho;
     switch (changer.who) {
     case eWho::Owner:
-        return "its owner, " + NameInWords(UserName(changer.id), changer.id, "user", "uid");
+        return "its owner, " + NameInWords(UserName(changer.id), changer.id, nameless, "user", "uid");
     case eWho::Group:
-        return "the members of its group, " + NameInWords(GroupName(changer.id), changer.id, "group", "gid");
+        return "the members of its group, " + NameInWords(GroupName(changer.id), changer.id, nameless, "group", "gid");
     case eWho::Acl:
         return "users an ACL on it names";
     case eWho::EveryUser:
@@ -111,7 +113,7 @@ std::string WhoCanChangeInWords(const sPathChanger& changer)
     return "root alone";
 }
 
-std::string PathChangeInWords(const sPathChanger& changer, const std::string& file)
+std::string PathChangeInWords(const sPathChanger& changer, const std::string& file, eNameless nameless)
 {
     const std::string path = TerminalSafe(changer.path);
     if (changer.who == sPathChanger::eWho::Nobody) {
@@ -121,5 +123,5 @@ std::string PathChangeInWords(const sPathChanger& changer, const std::string& fi
         return path + (changer.path == file ? " is not a plain file" : " is not a folder") +
                " (a symbolic link, say) and may lead anywhere";
     }
-    return path + " can be changed by " + WhoCanChangeInWords(changer);
+    return path + " can be changed by " + WhoCanChangeInWords(changer, nameless);
 }

@@ -34,14 +34,20 @@ struct sPathChanger {
 // a folder is refused.
 [[nodiscard]] sPathChanger WhoElseCanChange(const std::string& file, std::optional<uid_t> allowed = std::nullopt);
 
+// How a user or group without a name is named: by its bare number, as the
+// server's texts name one elsewhere, or by its number in words.
+enum class eNameless { Number, InWords };
+
 // Who that is, in words, escaped where a terminal would act on a name: "its
 // owner, bob", "the members of its group, staff", "users an ACL on it
-// names", "every user"; a user or group without a name by its number
-// ("its owner, the user with uid 1234"). "root alone" for Nobody and Link.
-[[nodiscard]] std::string WhoCanChangeInWords(const sPathChanger& changer);
+// names", "every user"; a user or group without a name as `nameless` says
+// ("its owner, 1234", or "its owner, the user with uid 1234"). "root alone"
+// for Nobody and Link.
+[[nodiscard]] std::string WhoCanChangeInWords(const sPathChanger& changer, eNameless nameless = eNameless::Number);
 
 // What `changer` found on the path of `file`, in words, escaped: "<path>
 // can be changed by <who>", or "<path> is not a folder (a symbolic link,
 // say) and may lead anywhere" ("is not a plain file" for `file` itself).
 // Empty for Nobody.
-[[nodiscard]] std::string PathChangeInWords(const sPathChanger& changer, const std::string& file);
+[[nodiscard]] std::string PathChangeInWords(const sPathChanger& changer, const std::string& file,
+                                            eNameless nameless = eNameless::Number);

@@ -163,7 +163,7 @@ TEST(HalvexProgramFile, ASymbolicLinkOnThePathIsRefused)
 }
 
 // Who can change a path, in words: a user or group the system has no name
-// for is named by its number in words, never by a bare number.
+// for is named by its number, in words where asked (a client's texts).
 TEST(HalvexProgramFile, WhoCanChangeIsToldInWords)
 {
     uid_t unnamed = 4000000;
@@ -174,20 +174,28 @@ TEST(HalvexProgramFile, WhoCanChangeIsToldInWords)
     const std::string id = std::to_string(unnamed);
     const struct {
         sPathChanger changer;
+        eNameless nameless;
         std::string words;
     } kCases[] = {
-        {{eWho::Owner, "/srv/bin", 0}, "/srv/bin can be changed by its owner, " + UserName(0)},
-        {{eWho::Owner, "/srv/bin", unnamed}, "/srv/bin can be changed by its owner, the user with uid " + id},
-        {{eWho::Group, "/srv/bin", unnamed}, "/srv/bin can be changed by the members of its group, the group with gid " + id},
-        {{eWho::Acl, "/srv/bin", 0}, "/srv/bin can be changed by users an ACL on it names"},
-        {{eWho::EveryUser, "/srv/\x1b[2Jbin", 0}, "/srv/\\x1b[2Jbin can be changed by every user"},
-        {{eWho::Link, "/srv/bin", 0}, "/srv/bin is not a folder (a symbolic link, say) and may lead anywhere"},
-        {{eWho::Link, "/srv/bin/Halvex", 0}, "/srv/bin/Halvex is not a plain file (a symbolic link, say) and may lead anywhere"},
-        {{}, ""},
+        {{eWho::Owner, "/srv/bin", 0}, eNameless::InWords, "/srv/bin can be changed by its owner, " + UserName(0)},
+        {{eWho::Owner, "/srv/bin", unnamed}, eNameless::Number, "/srv/bin can be changed by its owner, " + id},
+        {{eWho::Owner, "/srv/bin", unnamed}, eNameless::InWords,
+         "/srv/bin can be changed by its owner, the user with uid " + id},
+        {{eWho::Group, "/srv/bin", unnamed}, eNameless::Number,
+         "/srv/bin can be changed by the members of its group, " + id},
+        {{eWho::Group, "/srv/bin", unnamed}, eNameless::InWords,
+         "/srv/bin can be changed by the members of its group, the group with gid " + id},
+        {{eWho::Acl, "/srv/bin", 0}, eNameless::InWords, "/srv/bin can be changed by users an ACL on it names"},
+        {{eWho::EveryUser, "/srv/\x1b[2Jbin", 0}, eNameless::Number, "/srv/\\x1b[2Jbin can be changed by every user"},
+        {{eWho::Link, "/srv/bin", 0}, eNameless::Number,
+         "/srv/bin is not a folder (a symbolic link, say) and may lead anywhere"},
+        {{eWho::Link, "/srv/bin/Halvex", 0}, eNameless::Number,
+         "/srv/bin/Halvex is not a plain file (a symbolic link, say) and may lead anywhere"},
+        {{}, eNameless::InWords, ""},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.words);
-        EXPECT_EQ(PathChangeInWords(c.changer, "/srv/bin/Halvex"), c.words);
+        EXPECT_EQ(PathChangeInWords(c.changer, "/srv/bin/Halvex", c.nameless), c.words);
     }
 }
 

@@ -244,7 +244,7 @@ TEST_F(LauncherTest, OnlyAHalvexNoOtherUserCanChangeIsStartedFromRealFolders)
     };
     ASSERT_TRUE(give(top.Path(), {0, 0, 0755}));
     // Named as the words the judge's own test checks give them.
-    const auto owner = [&](uid_t uid) { return WhoCanChangeInWords({sPathChanger::eWho::Owner, common, uid}); };
+    const auto owner = [&](uid_t uid) { return WhoCanChangeInWords({sPathChanger::eWho::Owner, common, uid}, eNameless::InWords); };
     const struct {
         const char* what;
         sEntry shared;
@@ -257,7 +257,7 @@ TEST_F(LauncherTest, OnlyAHalvexNoOtherUserCanChangeIsStartedFromRealFolders)
          owner(kOther)},
         {"another user's folder", {0, 0, 0755}, {kOther, 0, 0755}, kUser, "", owner(kOther)},
         {"a group may write it", {0, 0, 0755}, {0, kOther, 0775}, kUser, "",
-         WhoCanChangeInWords({sPathChanger::eWho::Group, common, kOther})},
+         WhoCanChangeInWords({sPathChanger::eWho::Group, common, kOther}, eNameless::InWords)},
         {"all may write it", {0, 0, 0755}, {kUser, 0, 0757}, kUser, "", "every user"},
         {"his own folder in a sticky folder all may write", {0, 0, 01777}, {kUser, 0, 0755}, kUser,
          common + "/Halvex", ""},
