@@ -210,8 +210,9 @@ bool CDeviceServerLauncher::LaunchDeviceServer()
     if (Stopping()) {
         return false;
     }
-    // Only the last attempt's start tells why: what that start said, or
-    // that there was no program to start. Never a reason from another run.
+    // Only the last attempt tells why: each file it passed over, then what
+    // its start said, or that there was no program to start. Never a
+    // reason from another run.
     std::vector<sServerReason> reasons = m_passedOver;
     reasons.push_back(m_programFound ? m_starter.startReason() : NoProgramReason());
     std::string text = kServerFailedText;

@@ -23,11 +23,13 @@ class IDeviceLogic;
 class IUiBridge;
 
 inline constexpr const char* kLaunchingStatus = "Launching Device Server...";
+// Why each file passed over was not started follows the text.
 inline constexpr const char* kServerMissingText = "Device Server not found. Please re-install the application.";
 inline constexpr const char* kServerMissingCaption = "Module missing";
 // The box after the last failed attempt; when the last attempt's start says
 // why it gave no server (no program there, or the line the program wrote
-// on its standard error), the reason and where it came from follow the text.
+// on its standard error), the reason and where it came from follow the text,
+// after why each file passed over (another user can change it) was not started.
 inline constexpr const char* kServerFailedText = "Failed to start Device Server.";
 // The box when the server that answered could open no network interface;
 // the reason from its own run in its log and the log's path follow the text.
