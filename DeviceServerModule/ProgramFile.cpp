@@ -10,7 +10,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "platform/TerminalText.h"
@@ -54,38 +53,6 @@ std::string CodeFilePath()
 bool SameFile(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// An access ACL can let named users or groups write where the mode bits
-// show only the owner: its mask is then the group bits.
-bool HasAccessAcl(const std::string& path)
-{
-    return ::getxattr(path.c_str(), "system.posix_acl_access", nullptr, 0) > 0;
-}
-
-bool RootsOwn(const std::string& path)
-{
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && st.st_uid == 0;
-}
-
-// Who besides root may write `path` as its mode, owner and ACL say.
-sPathChanger WritersOf(const std::string& path, const struct stat& st, bool allWriteCounts)
-{
-    using eWho = sPathChanger::eWho;
-    if (st.st_uid != 0) {
-        return {eWho::Owner, path, st.st_uid};
-    }
-    if ((st.st_mode & S_IWGRP) != 0 && st.st_gid != 0) {
-        return {eWho::Group, path, st.st_gid};
-    }
-    if ((st.st_mode & S_IWGRP) != 0 && HasAccessAcl(path)) {
-        return {eWho::Acl, path, 0};
-    }
-    if ((st.st_mode & S_IWOTH) != 0 && allWriteCounts) {
-        return {eWho::EveryUser, path, 0};
-    }
-    return {};
 }
 
 // Where `path` stands, `running` being the running file (as /proc/self/exe
@@ -133,38 +100,6 @@ sProgramFile Stand(const std::string& path, const struct stat* running, const st
 }
 
 } // namespace
-
-sPathChanger WhoElseCanChange(const std::string& file)
-{
-    struct stat st {};
-    if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        return {sPathChanger::eWho::Link, file, 0};
-    }
-    if (sPathChanger writers = WritersOf(file, st, true); writers.who != sPathChanger::eWho::Nobody) {
-        return writers;
-    }
-    std::filesystem::path below = file;
-    for (std::filesystem::path folder = below.parent_path(); !folder.empty(); folder = folder.parent_path()) {
-        if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-            return {sPathChanger::eWho::Link, folder.string(), 0};
-        }
-        // Every user may put entries in the file's own folder, sticky or
-        // not: the entry becomes the user's, who could then rename it. Above
-        // it, the sticky bit keeps each entry to its owner, and guards a
-        // folder below that is root's.
-        const bool ownFolder = below == file;
-        const bool allWriteCounts = ownFolder || (st.st_mode & S_ISVTX) == 0 || !RootsOwn(below);
-        if (sPathChanger writers = WritersOf(folder.string(), st, allWriteCounts);
-            writers.who != sPathChanger::eWho::Nobody) {
-            return writers;
-        }
-        if (folder == folder.root_path()) {
-            break;
-        }
-        below = folder;
-    }
-    return {};
-}
 
 bool IsInitialUserNamespace(std::string_view uidMap)
 {

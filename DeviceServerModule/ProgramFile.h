@@ -12,21 +12,8 @@
 
 #include <sys/types.h>
 
-// Who besides root can change what a path names: write the file, or
-// rename or replace it or a folder on the path.
-struct sPathChanger {
-    enum class eWho {
-        Nobody,       // only root
-        Owner,        // `path` is user `id`'s
-        Group,        // the members of group `id` may write `path`
-        Acl,          // an access ACL may let users the mode does not show write `path`
-        EveryUser,    // every user may write `path`
-        Link,         // `path` is no folder (nor, for the file, a plain file): a symbolic link, say
-    };
-    eWho who = eWho::Nobody;
-    std::string path;
-    std::uint32_t id = 0;
-};
+// The judge of who else can change a path, shared with the clients.
+#include "platform/PathChanger.h"
 
 struct sProgramFile {
     enum class eStanding {
@@ -55,14 +42,6 @@ struct sProgramFile {
 // Where `path` stands taken as the running file (the file it names now, as
 // if started from it), in a process whose /proc/self/uid_map reads `uidMap`.
 [[nodiscard]] sProgramFile ProgramFileAt(const std::string& path, std::string_view uidMap);
-
-// Who besides root can change what `file` names: its owner when not root;
-// users who may write it (its group where that is not root's, or an ACL,
-// or every user); and the same for its folder and each one above, where a
-// folder every user may write passes only above the file's own folder,
-// with the sticky bit that keeps each entry to its owner and a root's
-// entry below.
-[[nodiscard]] sPathChanger WhoElseCanChange(const std::string& file);
 
 // True for the uid_map of the initial user namespace: the one line
 // "0 0 4294967295", every user the same inside as outside.

@@ -34,26 +34,6 @@ std::string ShellWord(const std::string& word)
     return plain ? word : QuoteForShell(word);
 }
 
-// Who besides root can change a path, in words.
-std::string WhoCanChange(const sPathChanger& changer)
-{
-    using eWho = sPathChanger::eWho;
-    switch (changer.who) {
-    case eWho::Owner:
-        return "its owner, " + TerminalSafe(UserName(changer.id));
-    case eWho::Group:
-        return "the members of its group, " + TerminalSafe(GroupName(changer.id));
-    case eWho::Acl:
-        return "users an ACL on it names";
-    case eWho::EveryUser:
-        return "every user";
-    case eWho::Link:
-    case eWho::Nobody:
-        break;
-    }
-    return "root alone";
-}
-
 // Why no command may name the running file for `user`; empty where one may.
 // `sayInstead`: a path others can change is told what to do instead.
 std::string WhyNoCommand(const sProgramFile& program, const sRightsUser& user, bool sayInstead)
@@ -88,16 +68,14 @@ std::string WhyNoCommand(const sProgramFile& program, const sRightsUser& user, b
         return lead + "the file it runs cannot be named";
     }
     const sPathChanger& changer = program.changer;
-    const std::string changed = TerminalSafe(changer.path);
     const std::string instead = sayInstead ? "; for a user's own build, run sudo scripts/run; for other users, "
                                              "install a copy in a folder only root can write, as the README shows"
                                            : "";
     if (changer.who == sPathChanger::eWho::Link) {
-        return lead + changed + (changer.path == program.path ? " is not a plain file" : " is not a folder") +
-               " (a symbolic link, say) and may lead anywhere" + instead;
+        return lead + PathChangeInWords(changer, program.path) + instead;
     }
     if (changer.who != sPathChanger::eWho::Nobody) {
-        return lead + changed + " can be changed by " + WhoCanChange(changer) +
+        return lead + PathChangeInWords(changer, program.path) +
                ", and so made to name another program before a command for root runs" + instead;
     }
     if (!user.named) {

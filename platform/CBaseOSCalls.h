@@ -19,13 +19,16 @@ public:
     virtual std::string GetModuleDirectory(const char* moduleName) = 0;
     // Starts "Halvex" from the program's own folder, detached, with no shell,
     // stdin and stdout on /dev/null and its standard error read by us; does
-    // not wait. Above 32 when started, else 32 or less (2: the file is
-    // missing or not executable, or the program's own folder cannot be read).
+    // not wait; never where a user but root and this one can change what its
+    // path names. Above 32 when started, else 32 or less (2: the file is
+    // missing or not executable, or the program's own folder cannot be read;
+    // 0: not started, another user can change it, or the start failed).
     virtual int StartDeviceServer() = 0;
     // Why the latest StartDeviceServer gave no server, as that start alone
-    // tells it: no program there, a start that failed, or what it said on
-    // its standard error; nothing while it runs without a reason, or when it
-    // gave way to a server already in charge. Never an earlier run's reason.
+    // tells it: no program there, one another user can change, a start that
+    // failed, or what it said on its standard error; nothing while it runs
+    // without a reason, or when it gave way to a server already in charge.
+    // Never an earlier run's reason.
     virtual sServerReason GetStartReason() = 0;
     // Why the server this process talks to (the one whose pipe it opened
     // last) could open no network interface, from that server's own run in

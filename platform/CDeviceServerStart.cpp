@@ -15,12 +15,34 @@
 #include "CDeviceServerLog.h"
 #include "CSpawnSetup.h"
 #include "StdDescriptors.h"
+#include "TerminalText.h"
 
 extern char** environ;
 
-CDeviceServerStart::CDeviceServerStart(CKey, std::string path, eState state, int error)
-    : m_path(std::move(path)), m_state(state), m_error(error)
+CDeviceServerStart::CDeviceServerStart(CKey, std::string path, eState state, int error, sPathChanger changer)
+    : m_path(std::move(path)), m_state(state), m_error(error), m_changer(std::move(changer))
 {
+}
+
+sServerReason CDeviceServerStart::NotStartedReason(const std::string& path, const sPathChanger& changer)
+{
+    // Another user's program would run as the starter, and speak as the server.
+    return {sServerReason::eFrom::Client,
+            TerminalSafe(path) + " was not started: " + PathChangeInWords(changer, path, eNameless::InWords) +
+                "; a Halvex is started only where no user but root and you can change it",
+            {}};
+}
+
+std::shared_ptr<CDeviceServerStart> CDeviceServerStart::StartJudged(const std::string& absolutePath, uid_t user)
+{
+    if (absolutePath.empty() || absolutePath.front() != '/' || ::access(absolutePath.c_str(), F_OK) != 0) {
+        return Start(absolutePath);
+    }
+    sPathChanger changer = WhoElseCanChange(absolutePath, user);
+    if (changer.who != sPathChanger::eWho::Nobody) {
+        return std::make_shared<CDeviceServerStart>(CKey(), absolutePath, eState::Refused, 0, std::move(changer));
+    }
+    return Start(absolutePath);
 }
 
 std::shared_ptr<CDeviceServerStart> CDeviceServerStart::NoProgram(const std::string& path)
@@ -130,6 +152,8 @@ int CDeviceServerStart::Result() const
         return 2;
     case eState::NotStarted:
         return m_error == EACCES || m_error == ENOENT ? 2 : 0;
+    case eState::Refused:
+        return 0;
     case eState::Running:
     case eState::Ended:
         break;
@@ -172,6 +196,8 @@ sServerReason CDeviceServerStart::Reason() const
                 {}};
     case eState::NotStarted:
         return {eFrom::Client, m_path + " could not be started: " + std::generic_category().message(m_error), {}};
+    case eState::Refused:
+        return NotStartedReason(m_path, m_changer);
     case eState::Running:
         break;
     case eState::Ended:

@@ -65,7 +65,9 @@ int COSCalls::StartDeviceServer()
 {
     // An unknown folder must not turn into a start of "/Halvex".
     const std::string dir = ProgramFolder();
-    return dir.empty() ? Keep(CDeviceServerStart::NoProgram("")) : StartProgram(dir + "/" + kDeviceServerFile);
+    // Only a program no other user can change: another's would run as us.
+    return dir.empty() ? Keep(CDeviceServerStart::NoProgram(""))
+                       : Keep(CDeviceServerStart::StartJudged(dir + "/" + kDeviceServerFile, ::geteuid()));
 }
 
 std::shared_ptr<const CDeviceServerStart> COSCalls::LatestStart()

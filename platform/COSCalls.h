@@ -39,8 +39,8 @@ public:
     // The running program's folder (through /proc/self/exe); empty when its
     // path cannot be read whole. Makes and starts nothing.
     static std::string ProgramFolder();
-    // Starts the program at an absolute path as StartDeviceServer does:
-    // posix_spawn, no shell, own session, stdin and stdout on /dev/null, its
+    // Starts the program at an absolute path as StartDeviceServer does,
+    // unjudged (the caller judged the path): posix_spawn, no shell, own session, stdin and stdout on /dev/null, its
     // standard error read until it ends, reaped when it ends; kept as this
     // process's latest start of the device server. 33 when started; 2 when
     // missing, relative or not executable; 0 when the start failed otherwise.

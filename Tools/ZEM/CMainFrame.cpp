@@ -138,6 +138,8 @@ void CMainFrame::ShowBox(const sMessageBox& box, std::shared_ptr<CBoxAnswer> ans
     const QString caption = box.caption.empty() ? QString(kProgramName) : QString::fromStdString(box.caption);
     auto* message = new QMessageBox(IconOf(box.icon), caption, QString::fromStdString(box.text),
                                     box.yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, this);
+    // The server's words and the paths and names in a box show as they are, never as markup.
+    message->setTextFormat(Qt::PlainText);
     message->setAttribute(Qt::WA_DeleteOnClose);
     connect(message, &QMessageBox::finished, this, [answer](int result) {
         answer->Answer(result == QMessageBox::Yes || result == QMessageBox::Ok);

@@ -43,6 +43,8 @@ std::unique_ptr<QMessageBox> CQtReportDialogs::MakeBox(const sMessageBox& box) c
                                                  QString::fromStdString(box.text),
                                                  box.yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
                                                  m_owner);
+    // Paths and causes show as they are, never as markup.
+    message->setTextFormat(Qt::PlainText);
     if (box.yesNo) {
         message->setDefaultButton(QMessageBox::No);
     }

@@ -5,8 +5,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +18,7 @@
 #include "fixtures/TempFolder.h"
 #include "fixtures/TestEnv.h"
 #include "fixtures/netns/CTestNetwork.h"
+#include "platform/AccountNames.h"
 
 namespace {
 
@@ -27,79 +31,172 @@ TEST(HalvexProgramFile, ARunningProgramNamesItsOwnFile)
 }
 
 // Whoever may write the file or a folder on the program's path chooses
-// what that path names when root runs a command on it: named with how.
+// what that path names when root runs a command on it, or what a client
+// starts: named with how. A client allows itself too.
 TEST(HalvexProgramFile, AnyoneButRootWhoCanChangeThePathIsNamed)
 {
     if (::geteuid() != 0) {
         HALVEX_SKIP_OR_FAIL("needs root, to give folders to root and to other users");
     }
+    using eWho = sPathChanger::eWho;
+    constexpr uid_t kUser = 65534;
+    constexpr uid_t kOther = 65533;
     TempFolder top("halvex-program-file");
     ASSERT_TRUE(top.Ok());
     ASSERT_EQ(::chmod(top.Path().c_str(), 0755), 0);
     const std::string probe = top.Path() + "/probe";   // a root file in it, 0644
     ASSERT_TRUE(std::ofstream(probe).good());
-    if (WhoElseCanChange(probe).who != sPathChanger::eWho::Nobody) {
-        GTEST_SKIP() << "the temporary folder lies in a folder that users other than root may write";
-    }
-    using eWho = sPathChanger::eWho;
-    constexpr uid_t kUser = 65534;
+    const sPathChanger above = WhoElseCanChange(probe);
+    ASSERT_EQ(above.who, eWho::Nobody) << "the temporary folder lies where users other than root can change it ("
+                                       << above.path << "): set TMPDIR to a folder only root can change";
     const std::string outer = top.Path() + "/outer";
     const std::string inner = outer + "/inner";
     const std::string file = inner + "/Halvex";
+    struct sEntry {
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+    };
+    enum class eAcl { None, Inner, File };   // an ACL entry lets kUser write the file's folder, or the file
+    constexpr sEntry kRoot{0, 0, 0755};
+    constexpr std::optional<uid_t> kNone;
     const struct {
         const char* what;
-        uid_t outerOwner;
-        gid_t outerGroup;
-        mode_t outerMode;
-        uid_t innerOwner;
-        gid_t innerGroup;
-        mode_t innerMode;
-        uid_t fileOwner;
-        gid_t fileGroup;
-        mode_t fileMode;
-        bool aclOnInner;   // an ACL entry lets the user write the file's folder
+        sEntry outer;
+        sEntry inner;
+        sEntry file;
+        eAcl acl;
+        std::optional<uid_t> allowed;
         sPathChanger changer;
     } kCases[] = {
-        {"root's folders, closed", 0, 0, 0755, 0, 0, 0755, 0, 0, 0755, false, {}},
-        {"root's group may write", 0, 0, 0775, 0, 0, 0775, 0, 0, 0775, false, {}},
-        {"the file is a user's", 0, 0, 0755, 0, 0, 0755, kUser, 0, 0700, false, {eWho::Owner, file, kUser}},
-        {"a group may write the file", 0, 0, 0755, 0, 0, 0755, 0, kUser, 0775, false, {eWho::Group, file, kUser}},
-        {"all may write the file", 0, 0, 0755, 0, 0, 0755, 0, 0, 0757, false, {eWho::EveryUser, file, 0}},
-        {"its own folder is a user's", 0, 0, 0755, kUser, kUser, 0755, 0, 0, 0755, false,
+        {"root's folders, closed", kRoot, kRoot, kRoot, eAcl::None, kNone, {}},
+        {"root's group may write", {0, 0, 0775}, {0, 0, 0775}, {0, 0, 0775}, eAcl::None, kNone, {}},
+        {"the file is a user's", kRoot, kRoot, {kUser, 0, 0700}, eAcl::None, kNone, {eWho::Owner, file, kUser}},
+        {"a group may write the file", kRoot, kRoot, {0, kUser, 0775}, eAcl::None, kNone, {eWho::Group, file, kUser}},
+        {"an ACL lets a user write the file", kRoot, kRoot, kRoot, eAcl::File, kNone, {eWho::Acl, file, 0}},
+        {"all may write the file", kRoot, kRoot, {0, 0, 0757}, eAcl::None, kNone, {eWho::EveryUser, file, 0}},
+        {"its own folder is a user's", kRoot, {kUser, kUser, 0755}, kRoot, eAcl::None, kNone,
          {eWho::Owner, inner, kUser}},
-        {"its own folder is a user's, closed to others", 0, 0, 0755, kUser, 0, 0700, 0, 0, 0755, false,
+        {"its own folder is a user's, closed to others", kRoot, {kUser, 0, 0700}, kRoot, eAcl::None, kNone,
          {eWho::Owner, inner, kUser}},
-        {"a group may write its own folder", 0, 0, 0755, 0, kUser, 0775, 0, 0, 0755, false,
+        {"a group may write its own folder", kRoot, {0, kUser, 0775}, kRoot, eAcl::None, kNone,
          {eWho::Group, inner, kUser}},
-        {"an ACL lets a user write its own folder", 0, 0, 0755, 0, 0, 0775, 0, 0, 0755, true, {eWho::Acl, inner, 0}},
-        {"all may write its own folder", 0, 0, 0755, 0, 0, 0777, 0, 0, 0755, false, {eWho::EveryUser, inner, 0}},
-        {"all may write its own folder, sticky", 0, 0, 0755, 0, 0, 01777, 0, 0, 0755, false,
+        {"an ACL lets a user write its own folder", kRoot, {0, 0, 0775}, kRoot, eAcl::Inner, kNone,
+         {eWho::Acl, inner, 0}},
+        {"all may write its own folder", kRoot, {0, 0, 0777}, kRoot, eAcl::None, kNone, {eWho::EveryUser, inner, 0}},
+        {"all may write its own folder, sticky", kRoot, {0, 0, 01777}, kRoot, eAcl::None, kNone,
          {eWho::EveryUser, inner, 0}},
-        {"a folder above is a user's", kUser, kUser, 0755, 0, 0, 0755, 0, 0, 0755, false, {eWho::Owner, outer, kUser}},
-        {"all may write a folder above", 0, 0, 0777, 0, 0, 0755, 0, 0, 0755, false, {eWho::EveryUser, outer, 0}},
-        {"all may write a sticky folder above", 0, 0, 01777, 0, 0, 0755, 0, 0, 0755, false, {}},
+        {"a folder above is a user's", {kUser, kUser, 0755}, kRoot, kRoot, eAcl::None, kNone,
+         {eWho::Owner, outer, kUser}},
+        {"all may write a folder above", {0, 0, 0777}, kRoot, kRoot, eAcl::None, kNone, {eWho::EveryUser, outer, 0}},
+        {"all may write a sticky folder above", {0, 0, 01777}, kRoot, kRoot, eAcl::None, kNone, {}},
+        // A client, run by kUser, allows its own files and folders.
+        {"his own file, him allowed", kRoot, kRoot, {kUser, kUser, 0700}, eAcl::None, kUser, {}},
+        {"his own folders, him allowed", {kUser, kUser, 0755}, {kUser, kUser, 0700}, kRoot, eAcl::None, kUser, {}},
+        {"his own folder, another allowed", kRoot, {kUser, kUser, 0755}, kRoot, eAcl::None, kOther,
+         {eWho::Owner, inner, kUser}},
+        {"another user's folder, him allowed", kRoot, {kOther, kOther, 0755}, kRoot, eAcl::None, kUser,
+         {eWho::Owner, inner, kOther}},
+        {"his entry in a sticky folder all may write, him allowed", {0, 0, 01777}, {kUser, kUser, 0755}, kRoot,
+         eAcl::None, kUser, {}},
+        {"another's entry in a sticky folder all may write, him allowed", {0, 0, 01777}, {kOther, kOther, 0755},
+         kRoot, eAcl::None, kUser, {eWho::Owner, inner, kOther}},
+        {"his entry in a folder all may write, not sticky, him allowed", {0, 0, 0777}, {kUser, kUser, 0755}, kRoot,
+         eAcl::None, kUser, {eWho::EveryUser, outer, 0}},
+        {"his folder, group-writable, him allowed", kRoot, {kUser, kUser, 0775}, kRoot, eAcl::None, kUser,
+         {eWho::Group, inner, kUser}},
+        {"his folder, an ACL lets another write it, him allowed", kRoot, {kUser, 0, 0755}, kRoot, eAcl::Inner, kUser,
+         {eWho::Acl, inner, 0}},
+        {"an ACL lets a user write his file, him allowed", kRoot, kRoot, {kUser, 0, 0700}, eAcl::File, kUser,
+         {eWho::Acl, file, 0}},
+        {"his folder, all may write it, sticky, him allowed", kRoot, {kUser, 0, 01777}, kRoot, eAcl::None,
+         kUser, {eWho::EveryUser, inner, 0}},
+    };
+    const auto give = [](const std::string& path, const sEntry& entry) {
+        return ::chown(path.c_str(), entry.owner, entry.group) == 0 && ::chmod(path.c_str(), entry.mode) == 0;
+    };
+    const auto acl = [](const std::string& path) {
+        // Another uid than the allowed one: an ACL for anyone but the owner counts.
+        return netns::RunCommand({"/usr/bin/setfacl", "-m", "u:" + std::to_string(kOther) + ":rwx", path}) == 0;
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(outer);
         ASSERT_TRUE(std::filesystem::create_directories(inner));
-        ASSERT_EQ(::chown(outer.c_str(), c.outerOwner, c.outerGroup), 0);
-        ASSERT_EQ(::chmod(outer.c_str(), c.outerMode), 0);
-        ASSERT_EQ(::chown(inner.c_str(), c.innerOwner, c.innerGroup), 0);
-        ASSERT_EQ(::chmod(inner.c_str(), c.innerMode), 0);
-        if (c.aclOnInner) {
-            ASSERT_EQ(netns::RunCommand({"/usr/bin/setfacl", "-m", "u:65534:rwx", inner}), 0)
-                << "setfacl (Debian's acl) is needed";
-        }
+        ASSERT_TRUE(give(outer, c.outer));
+        ASSERT_TRUE(give(inner, c.inner));
         ASSERT_TRUE(std::ofstream(file).good());
-        ASSERT_EQ(::chown(file.c_str(), c.fileOwner, c.fileGroup), 0);
-        ASSERT_EQ(::chmod(file.c_str(), c.fileMode), 0);
-        const sPathChanger changer = WhoElseCanChange(file);
+        ASSERT_TRUE(give(file, c.file));
+        if (c.acl != eAcl::None) {
+            ASSERT_TRUE(acl(c.acl == eAcl::File ? file : inner)) << "setfacl (Debian's acl) is needed";
+        }
+        const sPathChanger changer = WhoElseCanChange(file, c.allowed);
         EXPECT_EQ(changer.who, c.changer.who);
         EXPECT_EQ(changer.path, c.changer.path);
         EXPECT_EQ(changer.id, c.changer.id);
     }
     std::filesystem::remove_all(outer);
+}
+
+// A symbolic link at the file or at a folder on its path may lead anywhere:
+// refused, whoever is allowed.
+TEST(HalvexProgramFile, ASymbolicLinkOnThePathIsRefused)
+{
+    if (::geteuid() != 0) {
+        HALVEX_SKIP_OR_FAIL("needs root, to make folders only root can change");
+    }
+    TempFolder top("halvex-program-link");
+    ASSERT_TRUE(top.Ok());
+    ASSERT_EQ(::chmod(top.Path().c_str(), 0755), 0);
+    const std::string real = top.Path() + "/real";
+    ASSERT_TRUE(std::filesystem::create_directory(real));
+    ASSERT_TRUE(std::ofstream(real + "/Halvex").good());
+    ASSERT_EQ(WhoElseCanChange(real + "/Halvex").who, sPathChanger::eWho::Nobody)
+        << "the temporary folder lies where users other than root can change it";
+    std::filesystem::create_symlink(real, top.Path() + "/folder");
+    std::filesystem::create_symlink(real + "/Halvex", top.Path() + "/file");
+    for (const std::optional<uid_t> allowed : {std::optional<uid_t>{}, std::optional<uid_t>{0}}) {
+        EXPECT_EQ(WhoElseCanChange(top.Path() + "/folder/Halvex", allowed).path, top.Path() + "/folder");
+        EXPECT_EQ(WhoElseCanChange(top.Path() + "/folder/Halvex", allowed).who, sPathChanger::eWho::Link);
+        EXPECT_EQ(WhoElseCanChange(top.Path() + "/file", allowed).who, sPathChanger::eWho::Link);
+    }
+}
+
+// Who can change a path, in words: a user or group the system has no name
+// for is named by its number, in words where asked (a client's texts).
+TEST(HalvexProgramFile, WhoCanChangeIsToldInWords)
+{
+    uid_t unnamed = 4000000;
+    while (::getpwuid(unnamed) != nullptr || ::getgrgid(unnamed) != nullptr) {
+        ++unnamed;
+    }
+    using eWho = sPathChanger::eWho;
+    const std::string id = std::to_string(unnamed);
+    const struct {
+        sPathChanger changer;
+        eNameless nameless;
+        std::string words;
+    } kCases[] = {
+        {{eWho::Owner, "/srv/bin", 0}, eNameless::InWords, "/srv/bin can be changed by its owner, " + UserName(0)},
+        {{eWho::Owner, "/srv/bin", unnamed}, eNameless::Number, "/srv/bin can be changed by its owner, " + id},
+        {{eWho::Owner, "/srv/bin", unnamed}, eNameless::InWords,
+         "/srv/bin can be changed by its owner, the user with uid " + id},
+        {{eWho::Group, "/srv/bin", unnamed}, eNameless::Number,
+         "/srv/bin can be changed by the members of its group, " + id},
+        {{eWho::Group, "/srv/bin", unnamed}, eNameless::InWords,
+         "/srv/bin can be changed by the members of its group, the group with gid " + id},
+        {{eWho::Acl, "/srv/bin", 0}, eNameless::InWords, "/srv/bin can be changed by users an ACL on it names"},
+        {{eWho::EveryUser, "/srv/\x1b[2Jbin", 0}, eNameless::Number, "/srv/\\x1b[2Jbin can be changed by every user"},
+        {{eWho::Link, "/srv/bin", 0}, eNameless::Number,
+         "/srv/bin is not a folder (a symbolic link, say) and may lead anywhere"},
+        {{eWho::Link, "/srv/bin/Halvex", 0}, eNameless::Number,
+         "/srv/bin/Halvex is not a plain file (a symbolic link, say) and may lead anywhere"},
+        {{}, eNameless::InWords, ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.words);
+        EXPECT_EQ(PathChangeInWords(c.changer, "/srv/bin/Halvex", c.nameless), c.words);
+    }
 }
 
 // Only the initial user namespace's map, every user the same inside as

@@ -14,8 +14,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "fixtures/TempFolder.h"
 #include "fixtures/TempRuntimeDir.h"
 #include "platform/COSCalls.h"
+#include "platform/PathChanger.h"
 #include "platform/PcapVersion.h"
 #include "platform/StdDescriptors.h"
 
@@ -133,6 +135,58 @@ TEST(COSCallsTest, AStartTellsOnlyItsOwnReason)
         EXPECT_LE(start->Said().size(), CDeviceServerStart::kKeptBytes);
     }
     EXPECT_EQ(COSCalls::LatestStart()->Said().size(), CDeviceServerStart::kKeptBytes);
+}
+
+// A client starts only a Halvex that no user but root and itself can
+// change: one in a folder others may write is not started, and the start
+// says which file, and who can change it; one in the user's own folders is.
+TEST(COSCallsTest, AProgramAnotherUserCanChangeIsNotStarted)
+{
+    TempFolder top("halvex-judged-start");
+    ASSERT_TRUE(top.Ok());
+    ASSERT_EQ(chmod(top.Path().c_str(), 0755), 0);
+    const auto make = [&](const std::string& folder, mode_t mode) {
+        const std::string program = top.Path() + "/" + folder + "/Halvex";
+        std::filesystem::create_directory(top.Path() + "/" + folder);
+        std::ofstream(program) << "#!/bin/sh\nexit 0\n";
+        chmod(program.c_str(), 0700);
+        chmod((top.Path() + "/" + folder).c_str(), mode);
+        return program;
+    };
+    const std::string own = make("own", 0755);
+    ASSERT_EQ(WhoElseCanChange(own, geteuid()).who, sPathChanger::eWho::Nobody)
+        << "the temporary folder lies where users other than root and this one can change it: set TMPDIR to such a "
+           "folder";
+    EXPECT_EQ(CDeviceServerStart::StartJudged(own, geteuid())->Result(), 33);
+
+    const struct {
+        const char* what;
+        std::string program;
+        std::string text;
+    } kCases[] = {
+        {"a folder all may write", make("open", 0777),
+         top.Path() + "/open/Halvex was not started: " + top.Path() +
+             "/open can be changed by every user; a Halvex is started only where no user but root and you can change "
+             "it"},
+        {"a sticky folder all may write", make("sticky", 01777),
+         top.Path() + "/sticky/Halvex was not started: " + top.Path() +
+             "/sticky can be changed by every user; a Halvex is started only where no user but root and you can "
+             "change it"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const std::string marker = c.program + ".ran";
+        std::ofstream(c.program) << "#!/bin/sh\ntouch '" << marker << "'\n";
+        const auto start = CDeviceServerStart::StartJudged(c.program, geteuid());
+        EXPECT_EQ(start->Result(), 0);
+        EXPECT_EQ(start->State(), CDeviceServerStart::eState::Refused);
+        // Had it run, it would have left its mark by its end.
+        EXPECT_TRUE(start->WaitEnded(std::chrono::seconds(30)));
+        const sServerReason reason = start->Reason();
+        EXPECT_EQ(reason.from, sServerReason::eFrom::Client);
+        EXPECT_EQ(reason.text, c.text);
+        EXPECT_FALSE(std::filesystem::exists(marker));
+    }
 }
 
 // Started apart, with stdin and stdout on /dev/null and our pipe as its only

@@ -5,6 +5,8 @@
 #include <system_error>
 #include <utility>
 
+#include <unistd.h>
+
 #include "CUtilities.h"
 #include "CWinLog.h"
 #include "CZEMApp.h"
@@ -22,6 +24,9 @@ sProgramStarter WithDefaults(sProgramStarter starter)
             std::error_code ec;
             return std::filesystem::is_regular_file(path, ec);
         };
+    }
+    if (!starter.judge) {
+        starter.judge = [](const std::string& path) { return WhoElseCanChange(path, ::geteuid()); };
     }
     if (!starter.start) {
         starter.start = [](const std::string& path) { return COSCalls::StartProgram(path); };
@@ -143,17 +148,32 @@ std::vector<std::string> CDeviceServerLauncher::Candidates(const std::string& ex
 bool CDeviceServerLauncher::LaunchDeviceServerProgram()
 {
     m_programFound = false;
+    m_missing.clear();
+    m_passedOver.clear();
     for (const std::string& path : Candidates(m_exeFolder)) {
-        if (m_starter.isFile(path)) {
-            m_programFound = true;
-            // Started or not, the connection attempt that follows tells.
-            if (m_starter.start(path) <= 32) {
-                m_log.Log(0, "Could not start " + path);
-            }
-            return true;
+        if (!m_starter.isFile(path)) {
+            m_missing.push_back(path);
+            continue;
         }
+        // Another user's program would run as us, and its words would be
+        // shown as the server's.
+        if (const sPathChanger changer = m_starter.judge(path); changer.who != sPathChanger::eWho::Nobody) {
+            m_passedOver.push_back(CDeviceServerStart::NotStartedReason(path, changer));
+            m_log.Log(0, m_passedOver.back().Shown(" "));
+            continue;
+        }
+        m_programFound = true;
+        // Started or not, the connection attempt that follows tells.
+        if (m_starter.start(path) <= 32) {
+            m_log.Log(0, "Could not start " + path);
+        }
+        return true;
     }
-    m_prompter.Show({kServerMissingText, kServerMissingCaption, eBoxIcon::Error, false});
+    std::string text = kServerMissingText;
+    for (const sServerReason& passedOver : m_passedOver) {
+        text += "\n\n" + passedOver.Shown("\n\n");
+    }
+    m_prompter.Show({text, kServerMissingCaption, eBoxIcon::Error, false});
     return false;
 }
 
@@ -190,11 +210,18 @@ bool CDeviceServerLauncher::LaunchDeviceServer()
     if (Stopping()) {
         return false;
     }
-    // Only the last attempt's start tells why: what that start said, or
-    // that there was no program to start. Never a reason from another run.
+    // Only the last attempt tells why: each file it passed over, then what
+    // its start said, or that there was no program to start. Never a
+    // reason from another run.
+    std::vector<sServerReason> reasons = m_passedOver;
+    reasons.push_back(m_programFound ? m_starter.startReason() : NoProgramReason());
     std::string text = kServerFailedText;
-    if (const sServerReason reason = m_programFound ? m_starter.startReason() : NoProgramReason(); !reason.Empty()) {
-        text += "\n\n" + reason.Shown("\n\n");
+    for (const sServerReason& reason : reasons) {
+        if (!reason.Empty()) {
+            text += "\n\n" + reason.Shown("\n\n");
+        }
+    }
+    if (text != kServerFailedText) {
         m_log.Log(0, text);
     }
     m_prompter.Show({text, "", eBoxIcon::None, false});
@@ -207,13 +234,17 @@ bool CDeviceServerLauncher::LaunchDeviceServer()
 
 sServerReason CDeviceServerLauncher::NoProgramReason() const
 {
+    if (Candidates(m_exeFolder).empty()) {
+        return {sServerReason::eFrom::Client, "there is no Halvex: the program's own folder cannot be read", {}};
+    }
     std::string places;
-    for (const std::string& path : Candidates(m_exeFolder)) {
+    for (const std::string& path : m_missing) {
         places += (places.empty() ? "" : " nor at ") + path;
     }
-    return {sServerReason::eFrom::Client,
-            places.empty() ? "there is no Halvex: the program's own folder cannot be read" : "there is no Halvex at " + places,
-            {}};
+    if (places.empty()) {
+        return {};
+    }
+    return {sServerReason::eFrom::Client, "there is no Halvex at " + places, {}};
 }
 
 void CDeviceServerLauncher::ReportServerProblem()

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "CUIPrompter.h"
+#include "platform/PathChanger.h"
 #include "platform/ServerReason.h"
 
 class CWinLog;
@@ -22,11 +23,13 @@ class IDeviceLogic;
 class IUiBridge;
 
 inline constexpr const char* kLaunchingStatus = "Launching Device Server...";
+// Why each file passed over was not started follows the text.
 inline constexpr const char* kServerMissingText = "Device Server not found. Please re-install the application.";
 inline constexpr const char* kServerMissingCaption = "Module missing";
 // The box after the last failed attempt; when the last attempt's start says
 // why it gave no server (no program there, or the line the program wrote
-// on its standard error), the reason and where it came from follow the text.
+// on its standard error), the reason and where it came from follow the text,
+// after why each file passed over (another user can change it) was not started.
 inline constexpr const char* kServerFailedText = "Failed to start Device Server.";
 // The box when the server that answered could open no network interface;
 // the reason from its own run in its log and the log's path follow the text.
@@ -45,6 +48,9 @@ struct sLauncherTimings
 struct sProgramStarter
 {
     std::function<bool(const std::string& path)> isFile;  // default: a regular file
+    // Who besides root and this user can change what `path` names; a file
+    // someone can is not started. Default: WhoElseCanChange, this user allowed.
+    std::function<sPathChanger(const std::string& path)> judge;
     std::function<int(const std::string& path)> start;    // default: COSCalls::StartProgram
     // Why the latest `start` gave no server; default: COSCalls' GetStartReason.
     std::function<sServerReason()> startReason;
@@ -83,8 +89,10 @@ public:
 
     // One launch: up to `attempts` tries; true once connected.
     bool LaunchDeviceServer();
-    // Starts the first candidate that is a file; false (after the "Module
-    // missing" box) when there is none.
+    // Starts the first candidate that is a file no user but root and this
+    // one can change (one that others can is logged and passed over); false
+    // (after the "Module missing" box, naming each file passed over and who
+    // can change it) when there is none.
     bool LaunchDeviceServerProgram();
 
     // After a launch that connected: when the server it talks to could open
@@ -94,7 +102,8 @@ public:
 
 private:
     void Run();
-    // That no candidate is there, naming each.
+    // That no candidate is there, naming each missing one; nothing where
+    // each was there and passed over.
     sServerReason NoProgramReason() const;
     // False when the launcher stops during the wait.
     bool Wait(std::chrono::milliseconds time);
@@ -118,5 +127,9 @@ private:
     bool m_relaunchWanted = false;   // guarded by m_lock
     bool m_problemShown = false;     // the launcher's thread only
     bool m_programFound = false;     // the launcher's thread only: the last attempt found a program
+    // The launcher's thread only, of the last attempt: the candidates that
+    // were no file, and why each file passed over was not started.
+    std::vector<std::string> m_missing;
+    std::vector<sServerReason> m_passedOver;
     std::thread m_thread;
 };

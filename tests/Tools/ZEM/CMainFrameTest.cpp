@@ -325,6 +325,54 @@ TEST_F(CMainFrameTest, TheFailedStartBoxWithTheServersReasonFitsOnTheScreen)
     ExpectBoxFitsOnTheScreen(*frame, {text, "", eBoxIcon::None, false}, "ZEM", "zem_device_server_refused.png");
 }
 
+// Each box that shows the server's words, paths and names shows them as
+// they are: a folder named z4<b>BOLD</b> shows its tags, not bold text, so
+// that a command shown is the command given.
+TEST_F(CMainFrameTest, TheServersWordsShowAsPlainText)
+{
+    const std::string halvex = "/z4<b>BOLD</b>/common/Halvex";
+    const std::string said = "Halvex refuses to serve: " + halvex + " holds the raw-frame rights; as root, run: "
+                             "setcap cap_net_raw,cap_net_admin+ep '" + halvex + "'";
+    const struct {
+        const char* what;
+        sMessageBox box;
+    } kCases[] = {
+        {"failed start", {std::string(kServerFailedText) + "\n\n" + said + ".\n\nFrom Halvex's standard error.", "",
+                          eBoxIcon::None, false}},
+        {"no interface", {kServerNoInterfaceText + said + ".\n\nIts log: /run/user/0/halvex/Halvex.log",
+                          kServerNoInterfaceCaption, eBoxIcon::Warning, false}},
+        {"passed over", {std::string(kServerMissingText) + "\n\n" + halvex + " was not started: /z4<b>BOLD</b> can "
+                         "be changed by its owner, bob; a Halvex is started only where no user but root and you can "
+                         "change it.",
+                         kServerMissingCaption, eBoxIcon::Error, false}},
+    };
+    const auto frame = MakeFrame();
+    CQtUiBridge qtBridge;
+    qtBridge.Attach(frame.get());
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        auto answer = std::make_shared<CBoxAnswer>();
+        qtBridge.ShowBox(c.box, answer);
+        QCoreApplication::processEvents();
+        auto* box = frame->findChild<QMessageBox*>();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->textFormat(), Qt::PlainText);
+        const QString message = QString::fromStdString(c.box.text);
+        const QLabel* label = nullptr;
+        for (const QLabel* candidate : box->findChildren<QLabel*>()) {
+            if (candidate->text() == message) {
+                label = candidate;
+            }
+        }
+        ASSERT_NE(label, nullptr) << "no label shows the message";
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        EXPECT_TRUE(label->text().contains("<b>BOLD</b>"));
+        box->button(QMessageBox::Ok)->click();
+        EXPECT_TRUE(answer->Wait());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(CMainFrameTest, ClosingStopsTheTimersAndTheWorkOnce)
 {
     const auto frame = MakeFrame();

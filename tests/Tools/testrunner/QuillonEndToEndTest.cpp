@@ -201,9 +201,10 @@ TEST_F(QuillonEndToEndTest, NoDeviceStillWritesTheReport)
 
 // Quillon run by an ordinary user, whose start of Halvex gives no server:
 // the console names that start's own reason after the last failed attempt
-// (no Halvex beside it, a setuid Halvex's refusal or a runtime folder of
-// another user, both said only on Halvex's standard error), never the
-// older refusal of another build that the log holds.
+// (no Halvex beside it, one in a folder every user may change, which is not
+// started, a setuid Halvex's refusal or a runtime folder of another user,
+// both said only on Halvex's standard error), never the older refusal of
+// another build that the log holds.
 TEST_F(QuillonEndToEndTest, AStartThatGivesNoServerIsNamedByItsOwnReason)
 {
     namespace fs = std::filesystem;
@@ -215,17 +216,22 @@ TEST_F(QuillonEndToEndTest, AStartThatGivesNoServerIsNamedByItsOwnReason)
         const char* what;
         bool installed;         // Halvex beside the program
         fs::perms halvexMode;   // its mode, root's file
+        fs::perms programFolderMode;   // of the folder of Quillon and Halvex, the user's
         uid_t folderOwner;      // of the runtime folder
         std::string lead;       // what the line says first
         std::string end;
     } kCases[] = {
-        {"no Halvex", false, fs::perms::none, netns::kOrdinaryUser,
+        {"no Halvex", false, fs::perms::none, fs::perms(0700), netns::kOrdinaryUser,
          "Device Server could not be started: there is no Halvex at " + halvex + ".", ""},
-        {"a setuid Halvex", true, fs::perms(04755), netns::kOrdinaryUser,
+        {"a Halvex in a folder every user may change", true, fs::perms(0755), fs::perms(0757), netns::kOrdinaryUser,
+         "Device Server could not be started: " + halvex + " was not started: " + m_folder.Path() +
+             " can be changed by every user; a Halvex is started only where no user but root and you can change it.",
+         ""},
+        {"a setuid Halvex", true, fs::perms(04755), fs::perms(0700), netns::kOrdinaryUser,
          "Device Server could not be started: Halvex must not run setuid or setgid (" + halvex + " is setuid " +
              netns::UserName(0) + ")",
          ". From Halvex's standard error."},
-        {"a runtime folder of another user", true, fs::perms(0755), 0,
+        {"a runtime folder of another user", true, fs::perms(0755), fs::perms(0700), 0,
          "Device Server could not be started: Halvex: the runtime folder " + folder +
              " cannot hold the instance lock: it belongs to another user (uid 0)",
          ". From Halvex's standard error."},
@@ -238,6 +244,7 @@ TEST_F(QuillonEndToEndTest, AStartThatGivesNoServerIsNamedByItsOwnReason)
     m_launchPrefix = netns::AsOrdinaryUser();
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
+        fs::permissions(m_folder.Path(), c.programFolderMode);
         fs::remove(halvex);
         fs::remove_all(folder);
         if (c.installed) {

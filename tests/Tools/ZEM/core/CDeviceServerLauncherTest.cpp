@@ -4,15 +4,25 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "Tools/ZEM/core/CDeviceServerLauncher.h"
 #include "Tools/ZEM/core/CoreFixture.h"
+#include "fixtures/TempFolder.h"
+#include "fixtures/TestEnv.h"
+#include "platform/AccountNames.h"
 
 namespace {
 
@@ -53,6 +63,18 @@ protected:
             std::lock_guard guard(m_lock);
             return std::find(files.begin(), files.end(), path) != files.end();
         };
+        starter.judge = [this](const std::string& path) {
+            std::lock_guard guard(m_lock);
+            const auto found = changers.find(path);
+            return found == changers.end() ? sPathChanger{} : found->second;
+        };
+        MakeLauncherWith(std::move(starter), kExeFolder, timings);
+    }
+    // With `starter`'s finding and judging (the real ones where unset) and a
+    // start that records what was started.
+    void MakeLauncherWith(sProgramStarter starter, const std::string& exeFolder,
+                          sLauncherTimings timings = {1ms, 1ms, 4})
+    {
         starter.start = [this](const std::string& path) {
             bridge.Note("start:" + path);
             return 33;
@@ -66,7 +88,7 @@ protected:
             return noInterfaceReason;
         };
         launcher = std::make_unique<CDeviceServerLauncher>(
-            logic, app, *doc, bridge, log, kExeFolder, [this] { bridge.Note("close"); },
+            logic, app, *doc, bridge, log, exeFolder, [this] { bridge.Note("close"); },
             [this] { ++ready; }, timings, starter);
     }
     // Waits (at most 10 s) until the bridge recorded `event` `times` times.
@@ -80,6 +102,7 @@ protected:
 
     std::mutex m_lock;
     std::vector<std::string> files;  // what exists; guarded by m_lock
+    std::map<std::string, sPathChanger> changers;  // who else can change a file; guarded by m_lock
     sServerReason startReason;       // the latest start's; guarded by m_lock
     sServerReason noInterfaceReason; // the server talked to; guarded by m_lock
     std::atomic<int> ready{0};
@@ -140,6 +163,131 @@ TEST_F(LauncherTest, TheProgramsOwnFolderIsTheSecondPlaceAndTheConnectionFollows
     bridge.Clear();
     EXPECT_TRUE(launcher->LaunchDeviceServerProgram());
     EXPECT_EQ(bridge.Events(), (std::vector<std::string>{"start:/opt/zem/common/Halvex"}));
+}
+
+// A Halvex that a user besides root and this one can change is not
+// started: another user's program would run as this one, and what it said
+// would be shown as the server's. The next place is tried; each file passed
+// over is named in the log, with who can change it, and where none is
+// started, in the boxes. What a start said earlier is never shown.
+TEST_F(LauncherTest, AHalvexAnotherUserCanChangeIsPassedOverAndNamed)
+{
+    using eWho = sPathChanger::eWho;
+    const std::string passedOver = "/opt/zem/common/Halvex was not started: /opt/zem/common can be changed by its "
+                                   "owner, " + UserName(65534) +
+                                   "; a Halvex is started only where no user but root and you can change it.";
+    files = {"/opt/zem/common/Halvex", "/opt/zem/bin/Halvex"};
+    changers["/opt/zem/common/Halvex"] = {eWho::Owner, "/opt/zem/common", 65534};
+    startReason = {sServerReason::eFrom::StandardError, "another user's program's words", {}};
+    MakeLauncher();
+    EXPECT_TRUE(launcher->LaunchDeviceServer());
+    EXPECT_EQ(bridge.Count("start:/opt/zem/common/Halvex"), 0);
+    EXPECT_EQ(bridge.Count("start:/opt/zem/bin/Halvex"), 1);
+    EXPECT_TRUE(bridge.Boxes().empty());
+    EXPECT_TRUE(LogHas(passedOver));
+
+    // The program's own folder's, a link: neither is started.
+    files = {"/opt/zem/common/Halvex", "/opt/zem/bin/Halvex"};
+    changers["/opt/zem/bin/Halvex"] = {eWho::Link, "/opt/zem/bin/Halvex", 0};
+    bridge.Clear();
+    EXPECT_FALSE(launcher->LaunchDeviceServer());
+    const std::string link = "/opt/zem/bin/Halvex was not started: /opt/zem/bin/Halvex is not a plain file (a "
+                             "symbolic link, say) and may lead anywhere; a Halvex is started only where no user but "
+                             "root and you can change it.";
+    const sMessageBox missing{std::string(kServerMissingText) + "\n\n" + passedOver + "\n\n" + link,
+                              kServerMissingCaption, eBoxIcon::Error, false};
+    EXPECT_EQ(bridge.Boxes(), (std::vector<sMessageBox>{missing, missing, missing, missing,
+                                                        {std::string(kServerFailedText) + "\n\n" + passedOver +
+                                                             "\n\n" + link,
+                                                         "", eBoxIcon::None, false}}));
+    EXPECT_EQ(bridge.Count("start:/opt/zem/common/Halvex") + bridge.Count("start:/opt/zem/bin/Halvex"), 0);
+    EXPECT_FALSE(LogHas("another user's program's words"));
+
+    // Passed over, with no Halvex in the program's own folder.
+    files = {"/opt/zem/common/Halvex"};
+    bridge.Clear();
+    EXPECT_FALSE(launcher->LaunchDeviceServer());
+    ASSERT_FALSE(bridge.Boxes().empty());
+    EXPECT_EQ(bridge.Boxes().front().text, std::string(kServerMissingText) + "\n\n" + passedOver);
+    EXPECT_EQ(bridge.Boxes().back().text, std::string(kServerFailedText) + "\n\n" + passedOver +
+                                              "\n\nthere is no Halvex at /opt/zem/bin/Halvex.");
+}
+
+// The real judge on real folders: ZEM in a folder of the user's, in a
+// folder every user may write (`<tmp>/X/ZEM`), where `<tmp>/common` may be
+// another user's; with the user allowed as the launcher allows the one who
+// runs it.
+TEST_F(LauncherTest, OnlyAHalvexNoOtherUserCanChangeIsStartedFromRealFolders)
+{
+    if (::geteuid() != 0) {
+        HALVEX_SKIP_OR_FAIL("needs root, to give folders to other users");
+    }
+    constexpr uid_t kUser = 65534;    // who runs ZEM
+    constexpr uid_t kOther = 65533;
+    TempFolder top("zem-launcher-judge");
+    ASSERT_TRUE(top.Ok());
+    const std::string shared = top.Path() + "/shared";
+    const std::string exeFolder = shared + "/X";
+    const std::string common = shared + "/common";
+    struct sEntry {
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+    };
+    const auto give = [](const std::string& path, const sEntry& entry) {
+        return ::chown(path.c_str(), entry.owner, entry.group) == 0 && ::chmod(path.c_str(), entry.mode) == 0;
+    };
+    const auto halvexIn = [&](const std::string& folder) {
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder + "/Halvex") << "#!/bin/sh\n";
+        return ::chmod((folder + "/Halvex").c_str(), 0755) == 0;
+    };
+    ASSERT_TRUE(give(top.Path(), {0, 0, 0755}));
+    // Named as the words the judge's own test checks give them.
+    const auto owner = [&](uid_t uid) { return WhoCanChangeInWords({sPathChanger::eWho::Owner, common, uid}, eNameless::InWords); };
+    const struct {
+        const char* what;
+        sEntry shared;
+        sEntry common;
+        std::optional<uid_t> user;   // who runs ZEM; none: this process, as the real launcher judges
+        std::string started;         // "": the one in ZEM's own folder
+        std::string who;             // who can change `common`, in the log
+    } kCases[] = {
+        {"another user's folder in a sticky folder all may write", {0, 0, 01777}, {kOther, kOther, 0755}, kUser, "",
+         owner(kOther)},
+        {"another user's folder", {0, 0, 0755}, {kOther, 0, 0755}, kUser, "", owner(kOther)},
+        {"a group may write it", {0, 0, 0755}, {0, kOther, 0775}, kUser, "",
+         WhoCanChangeInWords({sPathChanger::eWho::Group, common, kOther}, eNameless::InWords)},
+        {"all may write it", {0, 0, 0755}, {kUser, 0, 0757}, kUser, "", "every user"},
+        {"his own folder in a sticky folder all may write", {0, 0, 01777}, {kUser, 0, 0755}, kUser,
+         common + "/Halvex", ""},
+        {"root's folders", {0, 0, 0755}, {0, 0, 0755}, kUser, common + "/Halvex", ""},
+        {"a user's folder, run as root", {0, 0, 01777}, {kUser, kUser, 0755}, std::nullopt, "", owner(kUser)},
+        {"root's folders, run as root", {0, 0, 01777}, {0, 0, 0755}, std::nullopt, common + "/Halvex", ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(shared);
+        ASSERT_TRUE(halvexIn(exeFolder));
+        ASSERT_TRUE(halvexIn(common));
+        ASSERT_TRUE(give(exeFolder, {c.user.value_or(0), 0, 0755}));
+        ASSERT_TRUE(give(common, c.common));
+        ASSERT_TRUE(give(shared, c.shared));
+        sProgramStarter starter;
+        if (c.user) {
+            starter.judge = [user = *c.user](const std::string& path) { return WhoElseCanChange(path, user); };
+        }
+        MakeLauncherWith(std::move(starter), exeFolder);
+        bridge.Clear();
+        const size_t logged = LogText().size();
+        ASSERT_TRUE(launcher->LaunchDeviceServerProgram());
+        const std::string started = c.started.empty() ? exeFolder + "/Halvex" : c.started;
+        EXPECT_EQ(bridge.Events(), (std::vector<std::string>{"start:" + started}));
+        const std::string named = common + "/Halvex was not started: " + common + " can be changed by " + c.who;
+        const std::string log = LogText().substr(logged);
+        EXPECT_EQ(log.find(named) != std::string::npos, !c.who.empty()) << log;
+        EXPECT_EQ(log.find("was not started") != std::string::npos, !c.who.empty()) << log;
+    }
 }
 
 // The server connected to could open no interface, as its own run in its

@@ -487,6 +487,9 @@ TEST_F(ReportFrameTest, TheRealDialogsAskOnlyOnce)
     const auto plain = dialogs.MakeBox(kCannotCreateBox);
     EXPECT_EQ(plain->icon(), QMessageBox::NoIcon);
     EXPECT_EQ(plain->standardButtons(), QMessageBox::Ok);
+    // A path chosen by the user shows as it is, never as markup.
+    EXPECT_EQ(dialogs.MakeBox({"/home/z4<b>BOLD</b>/report.txt", "x", eBoxIcon::None, false})->textFormat(),
+              Qt::PlainText);
 }
 
 TEST_F(ReportFrameTest, TheSaveDialogStartsOnTheDesktopElseAtHome)

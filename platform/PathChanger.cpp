@@ -1,0 +1,127 @@
+#include "PathChanger.h"
+
+#include <filesystem>
+
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include "AccountNames.h"
+#include "TerminalText.h"
+
+namespace {
+
+// An access ACL can let named users or groups write where the mode bits
+// show only the owner: its mask is then the group bits.
+bool HasAccessAcl(const std::string& path)
+{
+    return ::getxattr(path.c_str(), "system.posix_acl_access", nullptr, 0) > 0;
+}
+
+bool Trusted(uid_t owner, std::optional<uid_t> allowed)
+{
+    return owner == 0 || (allowed && owner == *allowed);
+}
+
+bool TrustedOwns(const std::string& path, std::optional<uid_t> allowed)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && Trusted(st.st_uid, allowed);
+}
+
+// Who besides root and `allowed` may write `path` as its mode, owner and ACL say.
+sPathChanger WritersOf(const std::string& path, const struct stat& st, bool allWriteCounts,
+                       std::optional<uid_t> allowed)
+{
+    using eWho = sPathChanger::eWho;
+    if (!Trusted(st.st_uid, allowed)) {
+        return {eWho::Owner, path, st.st_uid};
+    }
+    if ((st.st_mode & S_IWGRP) != 0 && st.st_gid != 0) {
+        return {eWho::Group, path, st.st_gid};
+    }
+    if ((st.st_mode & S_IWGRP) != 0 && HasAccessAcl(path)) {
+        return {eWho::Acl, path, 0};
+    }
+    if ((st.st_mode & S_IWOTH) != 0 && allWriteCounts) {
+        return {eWho::EveryUser, path, 0};
+    }
+    return {};
+}
+
+// A name as a text shows it; one the database lacks, by its number, in
+// words where asked.
+std::string NameInWords(const std::string& name, std::uint32_t id, eNameless nameless, const char* kind,
+                        const char* number)
+{
+    if (nameless == eNameless::InWords && name == std::to_string(id)) {
+        return std::string("the ") + kind + " with " + number + " " + name;
+    }
+    return TerminalSafe(name);
+}
+
+} // namespace
+
+sPathChanger WhoElseCanChange(const std::string& file, std::optional<uid_t> allowed)
+{
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return {sPathChanger::eWho::Link, file, 0};
+    }
+    if (sPathChanger writers = WritersOf(file, st, true, allowed); writers.who != sPathChanger::eWho::Nobody) {
+        return writers;
+    }
+    std::filesystem::path below = file;
+    for (std::filesystem::path folder = below.parent_path(); !folder.empty(); folder = folder.parent_path()) {
+        if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            return {sPathChanger::eWho::Link, folder.string(), 0};
+        }
+        // Every user may put entries in the file's own folder, sticky or
+        // not: the entry becomes the user's, who could then rename it. Above
+        // it, the sticky bit keeps each entry to its owner, and guards a
+        // folder below that is root's (or the allowed user's).
+        const bool ownFolder = below == file;
+        const bool allWriteCounts =
+            ownFolder || (st.st_mode & S_ISVTX) == 0 || !TrustedOwns(below.string(), allowed);
+        if (sPathChanger writers = WritersOf(folder.string(), st, allWriteCounts, allowed);
+            writers.who != sPathChanger::eWho::Nobody) {
+            return writers;
+        }
+        if (folder == folder.root_path()) {
+            break;
+        }
+        below = folder;
+    }
+    return {};
+}
+
+std::string WhoCanChangeInWords(const sPathChanger& changer, eNameless nameless)
+{
+    using eWho = sPathChanger::eWho;
+    switch (changer.who) {
+    case eWho::Owner:
+        return "its owner, " + NameInWords(UserName(changer.id), changer.id, nameless, "user", "uid");
+    case eWho::Group:
+        return "the members of its group, " + NameInWords(GroupName(changer.id), changer.id, nameless, "group", "gid");
+    case eWho::Acl:
+        return "users an ACL on it names";
+    case eWho::EveryUser:
+        return "every user";
+    case eWho::Link:
+    case eWho::Nobody:
+        break;
+    }
+    return "root alone";
+}
+
+std::string PathChangeInWords(const sPathChanger& changer, const std::string& file, eNameless nameless)
+{
+    const std::string path = TerminalSafe(changer.path);
+    if (changer.who == sPathChanger::eWho::Nobody) {
+        return {};
+    }
+    if (changer.who == sPathChanger::eWho::Link) {
+        return path + (changer.path == file ? " is not a plain file" : " is not a folder") +
+               " (a symbolic link, say) and may lead anywhere";
+    }
+    return path + " can be changed by " + WhoCanChangeInWords(changer, nameless);
+}
