@@ -7,7 +7,6 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <regex>
 #include <system_error>
 
 #include <fcntl.h>
@@ -154,9 +153,9 @@ std::optional<std::string> WhyNoXServer(const std::string& display)
     }
 }
 
-struct SocketCloser {
+struct DescriptorCloser {
     int fd;
-    ~SocketCloser()
+    ~DescriptorCloser()
     {
         if (fd >= 0) ::close(fd);
     }
@@ -180,7 +179,7 @@ std::optional<std::string> WhyNoCompositor(const std::string& name, const std::o
         return "its socket path " + TerminalSafe(path) + " is too long";
     }
     std::memcpy(address.sun_path, path.data(), path.size());
-    const SocketCloser s{::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)};
+    const DescriptorCloser s{::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)};
     if (s.fd >= 0 && ::connect(s.fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
         return std::nullopt;
     }
@@ -228,14 +227,28 @@ long NumberOf(const std::optional<std::string>& value)
 // only that one exists.
 std::string LinuxFbDevice(const std::vector<std::string>& options, const sDeviceFacts& d)
 {
-    static const std::regex kOther(R"((size|offset)=\d+x\d+|tty=)");
-    static const std::regex kFb("fb=(.*)");
+    // "<key><digits>x<digits>" anywhere in `o`.
+    const auto setsPair = [](const std::string& o, const std::string& key) {
+        constexpr const char* kDigits = "0123456789";
+        for (size_t at = o.find(key); at != std::string::npos; at = o.find(key, at + 1)) {
+            const size_t from = at + key.size();
+            const size_t x = o.find_first_not_of(kDigits, from);
+            if (x == std::string::npos || x == from || o[x] != 'x') continue;
+            if (std::min(o.find_first_not_of(kDigits, x + 1), o.size()) > x + 1) return true;
+        }
+        return false;
+    };
     std::string device;
     for (const std::string& o : options) {
-        std::smatch m;
-        if (!std::regex_search(o, kOther) && std::regex_search(o, m, kFb)) {
-            device = m[1].str();
+        const size_t at = o.find("fb=");
+        if (at == std::string::npos || setsPair(o, "size=") || setsPair(o, "offset=") ||
+            o.find("tty=") != std::string::npos) {
+            continue;
         }
+        // To the end of its line, as the plugin's pattern takes it.
+        const size_t from = at + 3;
+        const size_t end = o.find('\n', from);
+        device = o.substr(from, end == std::string::npos ? std::string::npos : end - from);
     }
     if (!device.empty()) {
         return device;
@@ -427,8 +440,10 @@ sDisplaySettings ReadDisplaySettings(int argc, const char* const* argv)
     s.eglfsFramebuffer = Variable("QT_QPA_EGLFS_FB");
     s.framebufferDrm = Variable("QT_QPA_FB_DRM");
     for (const char* name : {"QT_QPA_EGLFS_KMS_CONFIG", "QT_QPA_KMS_CONFIG"}) {
-        if (s.kmsConfig = Variable(name); s.kmsConfig.has_value() && !s.kmsConfig->empty()) break;
-        s.kmsConfig.reset();
+        if (std::optional<std::string> file = Variable(name); file.has_value() && !file->empty()) {
+            s.kmsConfig = std::move(file);
+            break;
+        }
     }
     for (int i = 1; i < argc; ++i) {
         if (argv[i] != nullptr) s.arguments.emplace_back(argv[i]);
@@ -441,20 +456,19 @@ sDeviceFacts MachineDevices()
     sDeviceFacts d;
     d.open = [](const std::string& path, eDeviceKind kind) {
         constexpr int kAlways = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-        int fd = ::open(path.c_str(), O_RDWR | kAlways);
-        if (fd < 0 && kind == eDeviceKind::Framebuffer) {
-            fd = ::open(path.c_str(), O_RDONLY | kAlways);
+        const bool framebuffer = kind == eDeviceKind::Framebuffer;
+        DescriptorCloser device{::open(path.c_str(), O_RDWR | kAlways)};
+        if (device.fd < 0 && framebuffer) {
+            device.fd = ::open(path.c_str(), O_RDONLY | kAlways);
         }
-        if (fd < 0) {
+        if (device.fd < 0) {
             return errno;
         }
-        int error = 0;
         fb_var_screeninfo screen{};
-        if (kind == eDeviceKind::Framebuffer && ::ioctl(fd, FBIOGET_VSCREENINFO, &screen) != 0) {
-            error = ENOTTY;  // whatever the ioctl said: no framebuffer there
+        if (framebuffer && ::ioctl(device.fd, FBIOGET_VSCREENINFO, &screen) != 0) {
+            return ENOTTY;  // whatever the ioctl said: no framebuffer there
         }
-        ::close(fd);
-        return error;
+        return 0;
     };
     d.list = [](const std::string& folder) {
         std::vector<std::string> names;

@@ -264,6 +264,9 @@ TEST(DisplayTest, DevicePlatformsNeedTheirDevice)
          Machine({{"/dev/fb1", 0}}), std::nullopt},
         {"linuxfb, fb= inside a size option does not count", {.qpaPlatform = "linuxfb:mmsize=1x2fb=/dev/fb1"}, kFb0,
          std::nullopt},
+        {"linuxfb, fb= inside what is no offset counts", {.qpaPlatform = "linuxfb:offset=1xfb=/dev/fb1\nx"}, kFb0,
+         "P cannot start on the platform linuxfb (QT_QPA_PLATFORM): it needs a framebuffer device (/dev/fb1), which "
+         "cannot be opened here: No such file or directory."},
         {"linuxfb, the last fb= counts", {.qpaPlatform = "LinuxFB:fb=/dev/fb1:fb=/dev/fb0"}, kFb0, std::nullopt},
         {"linuxfb, fb= shown escaped", {.arguments = {"-platform", "linuxfb:fb=/dev/\x1b[2J"}}, kFb0,
          "P cannot start on the platform linuxfb (-platform): it needs a framebuffer device (/dev/\\x1b[2J), which "
