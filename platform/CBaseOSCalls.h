@@ -26,9 +26,10 @@ public:
     virtual int StartDeviceServer() = 0;
     // Why the latest StartDeviceServer gave no server, as that start alone
     // tells it: no program there, one another user can change, a start that
-    // failed, or what it said on its standard error; nothing while it runs
-    // without a reason, or when it gave way to a server already in charge.
-    // Never an earlier run's reason.
+    // failed, or what it said on its standard error. A start still running
+    // that has said nothing is given a few seconds to end first; nothing when
+    // it still runs without a reason, or when it gave way to a server already
+    // in charge. Never an earlier run's reason.
     virtual sServerReason GetStartReason() = 0;
     // Why the server this process talks to (the one whose pipe it opened
     // last) could open no network interface, from that server's own run in

@@ -79,7 +79,16 @@ std::shared_ptr<const CDeviceServerStart> COSCalls::LatestStart()
 sServerReason COSCalls::GetStartReason()
 {
     const auto start = LatestStart();
-    return start ? start->Reason() : sServerReason{};
+    if (!start) {
+        return {};
+    }
+    // A failed start writes its line and ends in its own time, which a
+    // loaded machine stretches: read too soon, it would say nothing.
+    if (sServerReason reason = start->Reason(); !reason.Empty()) {
+        return reason;
+    }
+    (void)start->WaitEnded(kStartReasonWait);
+    return start->Reason();
 }
 
 sServerReason COSCalls::GetNoInterfaceReason()

@@ -2,6 +2,7 @@
 // Linux services behind CBaseOSCalls: /proc/self/exe, posix_spawn, the ini
 // reader, local time, nanosleep, getpid and CLOCK_MONOTONIC.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,6 +14,8 @@
 inline constexpr const char* kDeviceServerFile = "Halvex";
 inline constexpr const char* kTestRunnerFile = "Quillon";
 inline constexpr const char* kTestSettingsFile = "Quillon.ini";
+// How long GetStartReason waits for a start that has said nothing yet to end.
+inline constexpr std::chrono::milliseconds kStartReasonWait{5000};
 
 class COSCalls : public CBaseOSCalls
 {

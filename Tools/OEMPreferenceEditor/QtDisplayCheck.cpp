@@ -1,7 +1,10 @@
 #include "QtDisplayCheck.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLibrary>
 #include <QLibraryInfo>
@@ -11,21 +14,26 @@
 #include "platform/COSCalls.h"
 #include "platform/Display.h"
 
-std::set<std::string> QtPlatformPlugins(const std::optional<std::string>& extraFolder)
+namespace {
+
+// Each plugin path Qt searches, with `kind` (a plugin folder's name) added.
+QStringList PluginFolders(const QString& kind)
 {
     QStringList folders;
-    if (extraFolder.has_value() && !extraFolder->empty()) {
-        folders << QString::fromStdString(*extraFolder);
-    }
     const QStringList paths = qEnvironmentVariable("QT_PLUGIN_PATH").split(QDir::listSeparator(), Qt::SkipEmptyParts);
     for (const QString& path : paths) {
-        folders << path + "/platforms";
+        folders << path + "/" + kind;
     }
-    folders << QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms";
+    folders << QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/" + kind;
     if (const std::string programFolder = COSCalls::ProgramFolder(); !programFolder.empty()) {
-        folders << QString::fromStdString(programFolder) + "/platforms";
+        folders << QString::fromStdString(programFolder) + "/" + kind;
     }
+    return folders;
+}
 
+// The keys of the plugins in `folders` whose interface starts with `iid`.
+std::set<std::string> PluginKeys(const QStringList& folders, const QString& iid)
+{
     std::set<std::string> keys;
     for (const QString& folder : folders) {
         const QDir dir(folder);
@@ -35,8 +43,7 @@ std::set<std::string> QtPlatformPlugins(const std::optional<std::string>& extraF
             }
             // Reads the metadata section of the file; nothing is loaded or run.
             const QJsonObject meta = QPluginLoader(dir.absoluteFilePath(file)).metaData();
-            const QString iid = meta.value("IID").toString();
-            if (!iid.startsWith("org.qt-project.Qt.QPA.QPlatformIntegrationFactoryInterface")) {
+            if (!meta.value("IID").toString().startsWith(iid)) {
                 continue;
             }
             for (const QJsonValue key : meta.value("MetaData").toObject().value("Keys").toArray()) {
@@ -47,8 +54,44 @@ std::set<std::string> QtPlatformPlugins(const std::optional<std::string>& extraF
     return keys;
 }
 
+} // namespace
+
+std::set<std::string> QtPlatformPlugins(const std::optional<std::string>& extraFolder)
+{
+    QStringList folders;
+    if (extraFolder.has_value() && !extraFolder->empty()) {
+        folders << QString::fromStdString(*extraFolder);
+    }
+    folders << PluginFolders("platforms");
+    return PluginKeys(folders, "org.qt-project.Qt.QPA.QPlatformIntegrationFactoryInterface");
+}
+
+std::set<std::string> QtEglfsIntegrations()
+{
+    return PluginKeys(PluginFolders("egldeviceintegrations"),
+                      "org.qt-project.qt.qpa.egl.QEglFSDeviceIntegrationFactoryInterface");
+}
+
+std::optional<std::string> KmsConfigDevice(const std::optional<std::string>& path)
+{
+    if (!path.has_value() || path->empty()) {
+        return std::nullopt;
+    }
+    // A FIFO or a device named there must not hold the check up.
+    QFile file(QString::fromStdString(*path));
+    if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    const QJsonDocument json = QJsonDocument::fromJson(file.readAll());
+    const QString device = json.object().value("device").toString();
+    return device.isEmpty() ? std::nullopt : std::optional(device.toStdString());
+}
+
 bool CheckQtDisplay(std::string_view program, std::string_view more, int argc, const char* const* argv)
 {
     const sDisplaySettings settings = ReadDisplaySettings(argc, argv);
-    return CheckDisplay(program, more, settings, QtPlatformPlugins(PlatformPluginFolder(settings)));
+    sDeviceFacts devices = MachineDevices();
+    devices.eglfsIntegrations = QtEglfsIntegrations();
+    devices.kmsConfigDevice = KmsConfigDevice(settings.kmsConfig);
+    return CheckDisplay(program, more, settings, QtPlatformPlugins(PlatformPluginFolder(settings)), devices);
 }

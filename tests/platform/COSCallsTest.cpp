@@ -189,6 +189,24 @@ TEST(COSCallsTest, AProgramAnotherUserCanChangeIsNotStarted)
     }
 }
 
+// Asked at once, as a client asks after its last attempt, a start that has
+// not yet said why is given time to end: its line, not nothing. (The script
+// pauses so that the question comes first.)
+TEST(COSCallsTest, AReasonAskedBeforeTheStartEndedIsItsLine)
+{
+    TempRuntimeDir dir;
+    const std::string program = dir.Path() + "/Halvex";
+    const std::string line = "Halvex: the runtime folder /tmp/y cannot hold the instance lock: it belongs to another "
+                             "user (uid 0)";
+    std::ofstream(program) << "#!/bin/sh\nsleep 0.5\necho '" << line << "' >&2\nexit 1\n";
+    ASSERT_EQ(chmod(program.c_str(), 0700), 0);
+    ASSERT_GT(COSCalls::StartProgram(program), 32);
+    const sServerReason reason = COSCalls::GetInstance().GetStartReason();
+    EXPECT_EQ(reason.from, sServerReason::eFrom::StandardError);
+    EXPECT_EQ(reason.text, line);
+    EXPECT_TRUE(COSCalls::LatestStart()->WaitEnded(std::chrono::seconds(30)));
+}
+
 // Started apart, with stdin and stdout on /dev/null and our pipe as its only
 // other descriptor; a start still running tells its reason line once read.
 // Started by a client whose standard input is closed, so that the pipe's
@@ -209,7 +227,8 @@ TEST(COSCallsTest, AStartGetsDevNullAndOnePipe)
     ASSERT_EQ(restored, 0);
     ASSERT_GT(started, 32);
     const auto start = COSCalls::LatestStart();
-    for (int i = 0; i < 3000 && COSCalls::GetInstance().GetStartReason().Empty(); ++i) {
+    // Once it said its line: asked before, the reason would wait for its end.
+    for (int i = 0; i < 3000 && start->Said().find('\n') == std::string::npos; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(start->State(), CDeviceServerStart::eState::Running);
