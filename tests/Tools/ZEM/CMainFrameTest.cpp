@@ -314,9 +314,9 @@ TEST_F(CMainFrameTest, TheFailedStartBoxWithTheServersReasonFitsOnTheScreen)
         std::string(kServerFailedText) + "\n\nHalvex refuses to serve: " + folder +
         "/Halvex holds the raw-frame rights, which serve only its owner (root) and the members of its group "
         "(bench-technicians), and bench-apprentice is neither; it is the copy of the members of bench-technicians, "
-        "and giving it to bench-apprentice would take it from them: adding bench-apprentice to bench-technicians "
-        "(or one copy each) serves both; as root, run: d=$(mktemp -d '" + folder +
-        "/.Halvex.XXXXXX') && install -o bench-apprentice -g root -m 0700 " + quoted + " \"$d/Halvex\" && " + grant +
+        "and giving it to bench-apprentice would take it from them: for both, install one copy each in a folder "
+        "only root can write, or one copy for a group of both; as root, run: d=$(mktemp -d '" + folder +
+        "/.Halvex.XXXXXX') && install -o root -g bench-apprentice -m 0750 " + quoted + " \"$d/Halvex\" && " + grant +
         "\"$d/Halvex\" && mv \"$d/Halvex\" " + quoted + " && rmdir \"$d\" (to let a group of users use it instead, "
         "root keeping the file: chgrp GROUP " + quoted + " && chmod 0750 " + quoted + " && " + grant + quoted +
         ").\n\nFrom Halvex's standard error.";
