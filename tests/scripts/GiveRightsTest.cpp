@@ -53,17 +53,6 @@ bool MakeLink(const std::string& target, const std::string& link, uid_t uid = 0)
     return ::symlink(target.c_str(), link.c_str()) == 0 && ::lchown(link.c_str(), uid, 0) == 0;
 }
 
-// Root, setcap, and the users the tests take (see UsersMismatch).
-#define NEED_ROOT_SETCAP_AND_USERS()                                                      \
-    do {                                                                                 \
-        if (::geteuid() != 0 || netns::Setcap().empty()) {                               \
-            HALVEX_SKIP_OR_FAIL("giving a file capabilities needs root and setcap");     \
-        }                                                                                \
-        if (const std::string mismatch = UsersMismatch(); !mismatch.empty()) {           \
-            HALVEX_SKIP_OR_FAIL(mismatch);                                               \
-        }                                                                                \
-    } while (0)
-
 // Why the file is never left the user's: he may store other bytes into a
 // file of his through a shared mapping, and it keeps its capabilities.
 TEST(GiveRightsTest, AUsersOwnCapableFileKeepsItsRightsThroughASharedMappingStore)

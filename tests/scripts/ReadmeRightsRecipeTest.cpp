@@ -87,21 +87,6 @@ sRunResult RunAsPasted(const std::string& commands, const std::string& tree)
     return RunProgram({"/bin/bash", "-c", script}, 60s, {"USER=" + netns::UserName(kUser)});
 }
 
-bool NeedsRootAndSetcap()
-{
-    return ::geteuid() != 0 || netns::Setcap().empty();
-}
-
-#define NEED_ROOT_SETCAP_AND_USERS()                                                      \
-    do {                                                                                 \
-        if (NeedsRootAndSetcap()) {                                                      \
-            HALVEX_SKIP_OR_FAIL("giving a file capabilities needs root and setcap");     \
-        }                                                                                \
-        if (const std::string mismatch = UsersMismatch(); !mismatch.empty()) {           \
-            HALVEX_SKIP_OR_FAIL(mismatch);                                               \
-        }                                                                                \
-    } while (0)
-
 TEST(ReadmeRightsRecipeTest, TheCopyForAnotherUserIsRootsForHisGroupOnTheBuiltBytesThoughHeTriesToWriteIt)
 {
     NEED_ROOT_SETCAP_AND_USERS();

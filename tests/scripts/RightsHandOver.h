@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/FileBytes.h"
+#include "fixtures/TestEnv.h"
 #include "fixtures/netns/FileCapabilities.h"
 
 struct FileCapabilities
@@ -301,3 +302,14 @@ private:
     pid_t m_pid = -1;
     int m_stop = -1;
 };
+
+// Root, setcap, and the users the tests take (see UsersMismatch).
+#define NEED_ROOT_SETCAP_AND_USERS()                                                      \
+    do {                                                                                 \
+        if (::geteuid() != 0 || netns::Setcap().empty()) {                               \
+            HALVEX_SKIP_OR_FAIL("giving a file capabilities needs root and setcap");     \
+        }                                                                                \
+        if (const std::string mismatch = UsersMismatch(); !mismatch.empty()) {           \
+            HALVEX_SKIP_OR_FAIL(mismatch);                                               \
+        }                                                                                \
+    } while (0)
