@@ -455,7 +455,7 @@ TEST_F(CPipeTest, APipeThatCannotBeMadeSaysWhy)
 TEST_F(CPipeTest, PeerOfAnotherUserIsRefused)
 {
     if (geteuid() != 0) {
-        GTEST_SKIP() << "needs root to run a peer under another user";
+        HALVEX_SKIP_OR_FAIL("needs root to run a peer under another user");
     }
     const std::string name = Name("Foreign");
     const int server = m_pipe.CreateServerPipe(name.c_str(), kPipeBufferSize);
