@@ -1,5 +1,7 @@
 #include "QtDisplayCheck.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -82,7 +84,9 @@ std::optional<std::string> KmsConfigDevice(const std::optional<std::string>& pat
     if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly)) {
         return std::nullopt;
     }
-    const QJsonDocument json = QJsonDocument::fromJson(file.readAll());
+    // A configuration is a few lines: a larger file is not read whole.
+    constexpr qint64 kLongestConfig = 64 * 1024;
+    const QJsonDocument json = QJsonDocument::fromJson(file.read(kLongestConfig));
     const QString device = json.object().value("device").toString();
     return device.isEmpty() ? std::nullopt : std::optional(device.toStdString());
 }
@@ -91,7 +95,12 @@ bool CheckQtDisplay(std::string_view program, std::string_view more, int argc, c
 {
     const sDisplaySettings settings = ReadDisplaySettings(argc, argv);
     sDeviceFacts devices = MachineDevices();
-    devices.eglfsIntegrations = QtEglfsIntegrations();
-    devices.kmsConfigDevice = KmsConfigDevice(settings.kmsConfig);
+    // Read only where eglfs is to be tried: every other start skips the
+    // plugin scan and the configuration file.
+    const std::vector<sPlatformChoice> platforms = PlatformsToTry(settings);
+    if (std::any_of(platforms.begin(), platforms.end(), [](const sPlatformChoice& p) { return p.name == "eglfs"; })) {
+        devices.eglfsIntegrations = QtEglfsIntegrations();
+        devices.kmsConfigDevice = KmsConfigDevice(settings.kmsConfig);
+    }
     return CheckDisplay(program, more, settings, QtPlatformPlugins(PlatformPluginFolder(settings)), devices);
 }
