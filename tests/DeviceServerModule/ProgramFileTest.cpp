@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/EntryRights.h"
 #include "fixtures/TempFolder.h"
 #include "fixtures/TestEnv.h"
 #include "fixtures/netns/CTestNetwork.h"
@@ -52,19 +53,14 @@ TEST(HalvexProgramFile, AnyoneButRootWhoCanChangeThePathIsNamed)
     const std::string outer = top.Path() + "/outer";
     const std::string inner = outer + "/inner";
     const std::string file = inner + "/Halvex";
-    struct sEntry {
-        uid_t owner;
-        gid_t group;
-        mode_t mode;
-    };
     enum class eAcl { None, Inner, File };   // an ACL entry lets kUser write the file's folder, or the file
-    constexpr sEntry kRoot{0, 0, 0755};
+    constexpr sEntryRights kRoot{0, 0, 0755};
     constexpr std::optional<uid_t> kNone;
     const struct {
         const char* what;
-        sEntry outer;
-        sEntry inner;
-        sEntry file;
+        sEntryRights outer;
+        sEntryRights inner;
+        sEntryRights file;
         eAcl acl;
         std::optional<uid_t> allowed;
         sPathChanger changer;
@@ -112,9 +108,6 @@ TEST(HalvexProgramFile, AnyoneButRootWhoCanChangeThePathIsNamed)
         {"his folder, all may write it, sticky, him allowed", kRoot, {kUser, 0, 01777}, kRoot, eAcl::None,
          kUser, {eWho::EveryUser, inner, 0}},
     };
-    const auto give = [](const std::string& path, const sEntry& entry) {
-        return ::chown(path.c_str(), entry.owner, entry.group) == 0 && ::chmod(path.c_str(), entry.mode) == 0;
-    };
     const auto acl = [](const std::string& path) {
         // Another uid than the allowed one: an ACL for anyone but the owner counts.
         return netns::RunCommand({"/usr/bin/setfacl", "-m", "u:" + std::to_string(kOther) + ":rwx", path}) == 0;
@@ -123,10 +116,10 @@ TEST(HalvexProgramFile, AnyoneButRootWhoCanChangeThePathIsNamed)
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(outer);
         ASSERT_TRUE(std::filesystem::create_directories(inner));
-        ASSERT_TRUE(give(outer, c.outer));
-        ASSERT_TRUE(give(inner, c.inner));
+        ASSERT_TRUE(GiveEntry(outer, c.outer));
+        ASSERT_TRUE(GiveEntry(inner, c.inner));
         ASSERT_TRUE(std::ofstream(file).good());
-        ASSERT_TRUE(give(file, c.file));
+        ASSERT_TRUE(GiveEntry(file, c.file));
         if (c.acl != eAcl::None) {
             ASSERT_TRUE(acl(c.acl == eAcl::File ? file : inner)) << "setfacl (Debian's acl) is needed";
         }

@@ -20,6 +20,7 @@
 
 #include "Tools/ZEM/core/CDeviceServerLauncher.h"
 #include "Tools/ZEM/core/CoreFixture.h"
+#include "fixtures/EntryRights.h"
 #include "fixtures/TempFolder.h"
 #include "fixtures/TestEnv.h"
 #include "platform/AccountNames.h"
@@ -229,26 +230,18 @@ TEST_F(LauncherTest, OnlyAHalvexNoOtherUserCanChangeIsStartedFromRealFolders)
     const std::string shared = top.Path() + "/shared";
     const std::string exeFolder = shared + "/X";
     const std::string common = shared + "/common";
-    struct sEntry {
-        uid_t owner;
-        gid_t group;
-        mode_t mode;
-    };
-    const auto give = [](const std::string& path, const sEntry& entry) {
-        return ::chown(path.c_str(), entry.owner, entry.group) == 0 && ::chmod(path.c_str(), entry.mode) == 0;
-    };
     const auto halvexIn = [&](const std::string& folder) {
         std::filesystem::create_directories(folder);
         std::ofstream(folder + "/Halvex") << "#!/bin/sh\n";
         return ::chmod((folder + "/Halvex").c_str(), 0755) == 0;
     };
-    ASSERT_TRUE(give(top.Path(), {0, 0, 0755}));
+    ASSERT_TRUE(GiveEntry(top.Path(), {0, 0, 0755}));
     // Named as the words the judge's own test checks give them.
     const auto owner = [&](uid_t uid) { return WhoCanChangeInWords({sPathChanger::eWho::Owner, common, uid}, eNameless::InWords); };
     const struct {
         const char* what;
-        sEntry shared;
-        sEntry common;
+        sEntryRights shared;
+        sEntryRights common;
         std::optional<uid_t> user;   // who runs ZEM; none: this process, as the real launcher judges
         std::string started;         // "": the one in ZEM's own folder
         std::string who;             // who can change `common`, in the log
@@ -270,9 +263,9 @@ TEST_F(LauncherTest, OnlyAHalvexNoOtherUserCanChangeIsStartedFromRealFolders)
         std::filesystem::remove_all(shared);
         ASSERT_TRUE(halvexIn(exeFolder));
         ASSERT_TRUE(halvexIn(common));
-        ASSERT_TRUE(give(exeFolder, {c.user.value_or(0), 0, 0755}));
-        ASSERT_TRUE(give(common, c.common));
-        ASSERT_TRUE(give(shared, c.shared));
+        ASSERT_TRUE(GiveEntry(exeFolder, {c.user.value_or(0), 0, 0755}));
+        ASSERT_TRUE(GiveEntry(common, c.common));
+        ASSERT_TRUE(GiveEntry(shared, c.shared));
         sProgramStarter starter;
         if (c.user) {
             starter.judge = [user = *c.user](const std::string& path) { return WhoElseCanChange(path, user); };
