@@ -35,7 +35,8 @@ std::optional<std::string> GroupNameOf(gid_t gid, const sAccounts& accounts, std
     return named->gid == gid ? std::optional<std::string>(first->name) : std::nullopt;
 }
 
-// True where group `gid` holds the user `name` (uid `uid`) and no one else.
+// The name of group `gid` where it holds the user `name` (uid `uid`) and no
+// one else.
 std::optional<std::string> HoldsHimAlone(gid_t gid, uid_t uid, const std::string& name, const sAccounts& accounts)
 {
     std::vector<std::string> members;
