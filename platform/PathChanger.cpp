@@ -28,15 +28,18 @@ bool TrustedOwns(const std::string& path, std::optional<uid_t> allowed)
     return ::lstat(path.c_str(), &st) == 0 && Trusted(st.st_uid, allowed);
 }
 
+// Whether a group holds the allowed user alone, the databases read at most once.
+using HoldsAllowedAlone = std::function<bool(gid_t)>;
+
 // Who besides root and `allowed` may write `path` as its mode, owner and ACL say.
 sPathChanger WritersOf(const std::string& path, const struct stat& st, bool allWriteCounts,
-                       std::optional<uid_t> allowed)
+                       std::optional<uid_t> allowed, const HoldsAllowedAlone& hisAlone)
 {
     using eWho = sPathChanger::eWho;
     if (!Trusted(st.st_uid, allowed)) {
         return {eWho::Owner, path, st.st_uid};
     }
-    if ((st.st_mode & S_IWGRP) != 0 && st.st_gid != 0) {
+    if ((st.st_mode & S_IWGRP) != 0 && st.st_gid != 0 && !hisAlone(st.st_gid)) {
         return {eWho::Group, path, st.st_gid};
     }
     if ((st.st_mode & S_IWGRP) != 0 && HasAccessAcl(path)) {
@@ -61,13 +64,25 @@ std::string NameInWords(const std::string& name, std::uint32_t id, eNameless nam
 
 } // namespace
 
-sPathChanger WhoElseCanChange(const std::string& file, std::optional<uid_t> allowed)
+sPathChanger WhoElseCanChange(const std::string& file, std::optional<uid_t> allowed,
+                               const std::function<sAccounts()>& accounts)
 {
+    std::optional<sAccounts> read;
+    const HoldsAllowedAlone hisAlone = [&](gid_t gid) {
+        if (!allowed) {
+            return false;
+        }
+        if (!read) {
+            read = accounts();
+        }
+        return HoldsUserAlone(gid, *allowed, *read);
+    };
     struct stat st {};
     if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return {sPathChanger::eWho::Link, file, 0};
     }
-    if (sPathChanger writers = WritersOf(file, st, true, allowed); writers.who != sPathChanger::eWho::Nobody) {
+    if (sPathChanger writers = WritersOf(file, st, true, allowed, hisAlone);
+        writers.who != sPathChanger::eWho::Nobody) {
         return writers;
     }
     std::filesystem::path below = file;
@@ -82,7 +97,7 @@ sPathChanger WhoElseCanChange(const std::string& file, std::optional<uid_t> allo
         const bool ownFolder = below == file;
         const bool allWriteCounts =
             ownFolder || (st.st_mode & S_ISVTX) == 0 || !TrustedOwns(below.string(), allowed);
-        if (sPathChanger writers = WritersOf(folder.string(), st, allWriteCounts, allowed);
+        if (sPathChanger writers = WritersOf(folder.string(), st, allWriteCounts, allowed, hisAlone);
             writers.who != sPathChanger::eWho::Nobody) {
             return writers;
         }

@@ -6,10 +6,13 @@
 // starts it.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include <sys/types.h>
+
+#include "PrivateGroup.h"
 
 struct sPathChanger {
     enum class eWho {
@@ -31,8 +34,12 @@ struct sPathChanger {
 // above, where a folder every user may write passes only above the file's
 // own folder, with the sticky bit that keeps each entry to its owner and an
 // entry below that is root's or `allowed`'s. A symbolic link at the file or
-// a folder is refused.
-[[nodiscard]] sPathChanger WhoElseCanChange(const std::string& file, std::optional<uid_t> allowed = std::nullopt);
+// a folder is refused. A group that holds `allowed` alone (HoldsUserAlone:
+// his private group, which a umask of 002 leaves his folders writable by)
+// is him; `accounts` reads the account databases for that, once, and only
+// where such a group may write an entry on the path.
+[[nodiscard]] sPathChanger WhoElseCanChange(const std::string& file, std::optional<uid_t> allowed = std::nullopt,
+                                            const std::function<sAccounts()>& accounts = ReadAccounts);
 
 // How a user or group without a name is named: by its bare number, as the
 // server's texts name one elsewhere, or by its number in words.

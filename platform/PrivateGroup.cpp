@@ -16,18 +16,12 @@ const sAccountUser* FirstUser(const sAccounts& accounts, uid_t uid)
     return it == accounts.users.end() ? nullptr : &*it;
 }
 
-// The name of group `gid` where it names that group alone, and every name
-// any of its entries lists (a group may be listed more than once).
-std::optional<std::string> GroupNameOf(gid_t gid, const sAccounts& accounts, std::vector<std::string>& members)
+// The name of group `gid` where it names that group alone.
+std::optional<std::string> GroupNameOf(gid_t gid, const sAccounts& accounts)
 {
-    const sAccountGroup* first = nullptr;
-    for (const sAccountGroup& group : accounts.groups) {
-        if (group.gid == gid) {
-            first = first != nullptr ? first : &group;
-            members.insert(members.end(), group.members.begin(), group.members.end());
-        }
-    }
-    if (first == nullptr || first->name.empty()) {
+    const auto first = std::find_if(accounts.groups.begin(), accounts.groups.end(),
+                                    [&](const sAccountGroup& group) { return group.gid == gid; });
+    if (first == accounts.groups.end() || first->name.empty()) {
         return std::nullopt;
     }
     const auto named = std::find_if(accounts.groups.begin(), accounts.groups.end(),
@@ -35,23 +29,9 @@ std::optional<std::string> GroupNameOf(gid_t gid, const sAccounts& accounts, std
     return named->gid == gid ? std::optional<std::string>(first->name) : std::nullopt;
 }
 
-// The name of group `gid` where it holds the user `name` (uid `uid`) and no
-// one else.
-std::optional<std::string> HoldsHimAlone(gid_t gid, uid_t uid, const std::string& name, const sAccounts& accounts)
+bool Lists(const sAccountGroup& group, const std::string& name)
 {
-    std::vector<std::string> members;
-    std::optional<std::string> groupName = GroupNameOf(gid, accounts, members);
-    if (!groupName) {
-        return std::nullopt;
-    }
-    const bool othersListed =
-        std::any_of(members.begin(), members.end(), [&](const std::string& member) { return member != name; });
-    // Another entry of the same uid under another name is another login
-    // that the group would serve as well.
-    const bool othersPrimary = std::any_of(accounts.users.begin(), accounts.users.end(), [&](const sAccountUser& user) {
-        return user.group == gid && (user.uid != uid || user.name != name);
-    });
-    return othersListed || othersPrimary ? std::nullopt : groupName;
+    return std::find(group.members.begin(), group.members.end(), name) != group.members.end();
 }
 
 } // namespace
@@ -67,21 +47,49 @@ std::optional<std::string> LoginNameOf(uid_t uid, const sAccounts& accounts)
     return named->uid == uid ? std::optional<std::string>(user->name) : std::nullopt;
 }
 
+bool HoldsUserAlone(gid_t gid, uid_t uid, const sAccounts& accounts)
+{
+    const std::optional<std::string> name = LoginNameOf(uid, accounts);
+    if (!name) {
+        return false;
+    }
+    bool his = FirstUser(accounts, uid)->group == gid;
+    // A gid may stand in the group database more than once, under several
+    // names: a member listed in any of them is a member.
+    for (const sAccountGroup& group : accounts.groups) {
+        if (group.gid != gid) {
+            continue;
+        }
+        if (std::any_of(group.members.begin(), group.members.end(),
+                        [&](const std::string& member) { return member != *name; })) {
+            return false;
+        }
+        his = his || Lists(group, *name);
+    }
+    // Another entry of the same uid under another name is another login
+    // that the group would serve as well.
+    const bool othersPrimary = std::any_of(accounts.users.begin(), accounts.users.end(), [&](const sAccountUser& user) {
+        return user.group == gid && (user.uid != uid || user.name != *name);
+    });
+    return his && !othersPrimary;
+}
+
 std::optional<std::string> PrivateGroupOf(uid_t uid, const sAccounts& accounts)
 {
     const std::optional<std::string> name = LoginNameOf(uid, accounts);
     if (!name) {
         return std::nullopt;
     }
-    const gid_t primary = FirstUser(accounts, uid)->group;
-    if (std::optional<std::string> group = HoldsHimAlone(primary, uid, *name, accounts)) {
-        return group;
-    }
+    std::vector<gid_t> candidates{FirstUser(accounts, uid)->group};
     for (const sAccountGroup& group : accounts.groups) {
-        if (group.gid != primary && !group.members.empty() &&
-            std::all_of(group.members.begin(), group.members.end(), [&](const std::string& m) { return m == *name; })) {
-            if (std::optional<std::string> alone = HoldsHimAlone(group.gid, uid, *name, accounts)) {
-                return alone;
+        if (Lists(group, *name)) {
+            candidates.push_back(group.gid);
+        }
+    }
+    for (const gid_t gid : candidates) {
+        if (HoldsUserAlone(gid, uid, accounts)) {
+            if (std::optional<std::string> group = GroupNameOf(gid, accounts)) {
+                return group;
             }
         }
     }

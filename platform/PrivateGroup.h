@@ -31,10 +31,16 @@ struct sAccounts {
 // first entry has one, and the first entry of that name is his.
 [[nodiscard]] std::optional<std::string> LoginNameOf(uid_t uid, const sAccounts& accounts);
 
-// The name of the group that holds user `uid` alone: his primary group, or
-// else the first group that lists him as its only member; it lists no one
-// else, is no other user's primary group, and its name names it alone.
-// Nothing where he has no name or no such group.
+// True where group `gid` holds user `uid` and no one else: he has a login
+// name, and it is his primary group or an entry of it lists him; no entry of
+// that gid, under any of its names, lists another member; and it is no
+// other user's primary group (nor that of another login of his uid). What
+// such a group may do, he alone may.
+[[nodiscard]] bool HoldsUserAlone(gid_t gid, uid_t uid, const sAccounts& accounts);
+
+// The name of the group that holds user `uid` alone (HoldsUserAlone): his
+// primary group, or else the first group that lists him; its name names it
+// alone. Nothing where he has no name or no such group.
 [[nodiscard]] std::optional<std::string> PrivateGroupOf(uid_t uid, const sAccounts& accounts);
 
 // The system's user and group databases, read whole (getpwent, getgrent):

@@ -131,6 +131,93 @@ TEST(HalvexProgramFile, AnyoneButRootWhoCanChangeThePathIsNamed)
     std::filesystem::remove_all(outer);
 }
 
+// A group that holds the allowed user alone is him, as a umask of 002
+// leaves his folders writable by his private group: judged over the
+// account databases (here the test's own), every entry of the gid counted.
+// With no one allowed (the server's commands for root), any group but
+// root's is named as before; an ACL is still named.
+TEST(HalvexProgramFile, AGroupThatHoldsTheAllowedUserAloneIsHim)
+{
+    if (::geteuid() != 0) {
+        HALVEX_SKIP_OR_FAIL("needs root, to give folders to other users and groups");
+    }
+    using eWho = sPathChanger::eWho;
+    // u (4242) has group 4242 to himself; 4243 lists him and v; 4244 lists
+    // him under one name and v under another; 4245 lists him alone but is
+    // w's primary group.
+    constexpr uid_t kUser = 4242;
+    constexpr uid_t kOther = 4246;
+    sAccounts accounts;
+    accounts.users = {{"u", kUser, 4242}, {"v", kOther, 4246}, {"w", 4247, 4245}};
+    accounts.groups = {{"u", 4242, {}},
+                       {"lab", 4243, {"u", "v"}},
+                       {"lab-u", 4244, {"u"}},
+                       {"lab-v", 4244, {"v"}},
+                       {"w", 4245, {"u"}},
+                       {"v", 4246, {}}};
+    TempFolder top("halvex-private-group");
+    ASSERT_TRUE(top.Ok());
+    ASSERT_EQ(::chmod(top.Path().c_str(), 0755), 0);
+    const std::string folder = top.Path() + "/bin";
+    const std::string file = folder + "/Halvex";
+    enum class eAcl { None, Folder };
+    const struct {
+        const char* what;
+        sEntryRights folder;
+        sEntryRights file;
+        eAcl acl;
+        std::optional<uid_t> allowed;
+        sPathChanger changer;
+    } kCases[] = {
+        {"his folder and file under umask 002", {kUser, 4242, 0775}, {kUser, 4242, 0775}, eAcl::None, kUser, {}},
+        {"root's folder his group may write", {0, 4242, 0775}, {0, 0, 0755}, eAcl::None, kUser, {}},
+        {"a group that lists another", {kUser, 4243, 0775}, {kUser, 4242, 0755}, eAcl::None, kUser,
+         {eWho::Group, folder, 4243}},
+        {"a group another name of its gid lists another in", {kUser, 4244, 0775}, {kUser, 4242, 0755}, eAcl::None,
+         kUser, {eWho::Group, folder, 4244}},
+        {"a group listing him alone, another's primary group", {kUser, 4242, 0755}, {kUser, 4245, 0775},
+         eAcl::None, kUser, {eWho::Group, file, 4245}},
+        {"his group, another user allowed", {0, 4242, 0775}, {0, 0, 0755}, eAcl::None, kOther,
+         {eWho::Group, folder, 4242}},
+        {"his group, no one allowed", {0, 4242, 0775}, {0, 0, 0755}, eAcl::None, std::nullopt,
+         {eWho::Group, folder, 4242}},
+        {"his group, an ACL lets another write", {kUser, 4242, 0775}, {kUser, 4242, 0755}, eAcl::Folder, kUser,
+         {eWho::Acl, folder, 0}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder);
+        ASSERT_TRUE(std::filesystem::create_directory(folder));
+        ASSERT_TRUE(std::ofstream(file).good());
+        ASSERT_TRUE(GiveEntry(folder, c.folder));
+        ASSERT_TRUE(GiveEntry(file, c.file));
+        if (c.acl == eAcl::Folder) {
+            ASSERT_EQ(netns::RunCommand({"/usr/bin/setfacl", "-m", "u:" + std::to_string(kOther) + ":rwx", folder}), 0)
+                << "setfacl (Debian's acl) is needed";
+        }
+        int reads = 0;
+        const sPathChanger changer = WhoElseCanChange(file, c.allowed, [&] {
+            ++reads;
+            return accounts;
+        });
+        EXPECT_EQ(changer.who, c.changer.who);
+        EXPECT_EQ(changer.path, c.changer.path);
+        EXPECT_EQ(changer.id, c.changer.id);
+        // Read once at most, and only where a user is allowed.
+        EXPECT_LE(reads, c.allowed ? 1 : 0);
+    }
+    // Nothing a group may write: the databases are not read.
+    ASSERT_TRUE(GiveEntry(folder, {kUser, 4242, 0755}));
+    ASSERT_TRUE(GiveEntry(file, {kUser, 4242, 0755}));
+    int reads = 0;
+    EXPECT_EQ(WhoElseCanChange(file, kUser, [&] {
+                  ++reads;
+                  return accounts;
+              }).who,
+              eWho::Nobody);
+    EXPECT_EQ(reads, 0);
+}
+
 // A symbolic link at the file or at a folder on its path may lead anywhere:
 // refused, whoever is allowed.
 TEST(HalvexProgramFile, ASymbolicLinkOnThePathIsRefused)

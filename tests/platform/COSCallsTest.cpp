@@ -16,6 +16,7 @@
 
 #include "fixtures/TempFolder.h"
 #include "fixtures/TempRuntimeDir.h"
+#include "fixtures/TestUsers.h"
 #include "platform/COSCalls.h"
 #include "platform/PathChanger.h"
 #include "platform/PcapVersion.h"
@@ -164,11 +165,13 @@ TEST(COSCallsTest, AProgramAnotherUserCanChangeIsNotStarted)
         std::string program;
         std::string text;
     } kCases[] = {
-        {"a folder all may write", make("open", 0777),
+        // Others may write these, whatever group the folders take from the
+        // user who runs the test.
+        {"a folder all may write", make("open", 0757),
          top.Path() + "/open/Halvex was not started: " + top.Path() +
              "/open can be changed by every user; a Halvex is started only where no user but root and you can change "
              "it"},
-        {"a sticky folder all may write", make("sticky", 01777),
+        {"a sticky folder all may write", make("sticky", 01757),
          top.Path() + "/sticky/Halvex was not started: " + top.Path() +
              "/sticky can be changed by every user; a Halvex is started only where no user but root and you can "
              "change it"},
@@ -186,6 +189,28 @@ TEST(COSCallsTest, AProgramAnotherUserCanChangeIsNotStarted)
         EXPECT_EQ(reason.from, sServerReason::eFrom::Client);
         EXPECT_EQ(reason.text, c.text);
         EXPECT_FALSE(std::filesystem::exists(marker));
+    }
+}
+
+// Run by an ordinary user, a client's start allows him: his own folders
+// pass, under a umask of 002 too (his own group may write them), another
+// user's do not, nor one a group with other members may write.
+TEST(COSCallsTest, AnOrdinaryUsersStartAllowsHimAndHisOwnGroupAlone)
+{
+    NEED_ROOT_AND_USERS();
+    TempFolder top("halvex-user-start");
+    ASSERT_TRUE(top.Ok());
+    ASSERT_EQ(chmod(top.Path().c_str(), 0755), 0);
+    const std::vector<sUserFolder> folders = MakeUserFolders(top.Path(), "#!/bin/sh\nexit 0\n");
+    ASSERT_FALSE(folders.empty());
+    for (const sUserFolder& folder : folders) {
+        SCOPED_TRACE(folder.what);
+        const int started = InChildAs(kRightsUser, 002, [&] {
+            const auto start = CDeviceServerStart::StartJudged(folder.program, geteuid());
+            start->WaitEnded(std::chrono::seconds(30));
+            return start->State() == CDeviceServerStart::eState::Refused ? 1 : start->Result() == 33 ? 0 : 2;
+        });
+        EXPECT_EQ(started, folder.his ? 0 : 1);
     }
 }
 

@@ -60,6 +60,33 @@ TEST(PrivateGroup, TheGroupThatHoldsHimAloneAndNoOtherOne)
     }
 }
 
+// Whether one group holds her alone, whatever its name: every entry of its
+// gid counts, and she must be in it.
+TEST(PrivateGroup, WhetherAGroupHoldsHerAlone)
+{
+    const struct {
+        const char* what;
+        sAccounts accounts;
+        gid_t gid;
+        bool alone;
+    } kCases[] = {
+        {"her primary group", With({}, {}), 1000, true},
+        {"a group listing her alone", With({}, {{"lab-7", 2000, {"alice"}}}), 2000, true},
+        {"a group without a name listing her alone", With({}, {{"", 2000, {"alice"}}}), 2000, true},
+        {"a second name of the gid listing another", With({}, {{"lab-7", 2000, {"alice"}}, {"lab-8", 2000, {"bob"}}}),
+         2000, false},
+        {"a second name of her primary gid listing another", With({}, {{"alice2", 1000, {"carol"}}}), 1000, false},
+        {"a group she is not in", With({}, {{"staff", 50, {}}}), 50, false},
+        {"a group listing her that is another user's primary group",
+         With({{"bob", 1001, 2000}}, {{"lab-7", 2000, {"alice"}}}), 2000, false},
+        {"she has no name", {{{"", 1000, 1000}}, {{"alice", 1000, {}}}}, 1000, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(HoldsUserAlone(c.gid, 1000, c.accounts), c.alone);
+    }
+}
+
 // A user's name is given only where it names him: a uid without an entry,
 // an empty name, or a name whose first entry is another uid's, has none.
 // Numbers never stand in for names: "4242" may be another user's name.

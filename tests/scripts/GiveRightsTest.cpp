@@ -53,6 +53,13 @@ bool MakeLink(const std::string& target, const std::string& link, uid_t uid = 0)
     return ::symlink(target.c_str(), link.c_str()) == 0 && ::lchown(link.c_str(), uid, 0) == 0;
 }
 
+// The line it ends with once it acted.
+std::string Acted(const std::string& file, gid_t gid)
+{
+    return "give-rights: " + file + " is root's, in group " + netns::GroupName(gid) + " (gid " + std::to_string(gid) +
+           "), mode 0750, with the capabilities cap_net_raw,cap_net_admin+ep\n";
+}
+
 // Why the file is never left the user's: he may store other bytes into a
 // file of his through a shared mapping, and it keeps its capabilities.
 TEST(GiveRightsTest, AUsersOwnCapableFileKeepsItsRightsThroughASharedMappingStore)
@@ -66,18 +73,11 @@ TEST(GiveRightsTest, AUsersOwnCapableFileKeepsItsRightsThroughASharedMappingStor
     std::string whyNot;
     ASSERT_TRUE(netns::SetRawFrameRights(file, true, whyNot)) << whyNot;
 
-    const std::vector<gid_t> groups = LoginGroups(kUser);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (!BecomeUser(kUser, groups)) {
-            ::_exit(2);
-        }
-        const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
-        ::_exit(fd >= 0 && StoreThroughSharedMapping(fd, kOther) ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(InChildAs(kUser, 022, [&] {
+                  const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+                  return fd >= 0 && StoreThroughSharedMapping(fd, kOther) ? 0 : 1;
+              }),
+              0);
     EXPECT_EQ(ReadBytes(file), kOther);
     EXPECT_TRUE(CarriesRawFrameRights(file));
 }
@@ -104,7 +104,7 @@ TEST(GiveRightsTest, TheFileBecomesRootsForTheUsersPrivateGroupWithBothCapabilit
     const sRunResult run = RunProgram({kScript, netns::UserName(kUser), file}, 60s);   // a guard against a hang
     const int won = writer.Stop();
     EXPECT_TRUE(run.Succeeded()) << run.output;
-    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.output, Acted(file, kRightsGroup));
     EXPECT_EQ(won, 0) << "the user put his bytes at " << file;
     ExpectGivenTo(file, kRightsGroup, kProgram);
     EXPECT_EQ(HandOverFoldersLeft(folder.Path()), std::vector<std::string>{});
@@ -129,7 +129,7 @@ TEST(GiveRightsTest, TheCallersOwnBuildBecomesRootsForHisPrivateGroup)
     const std::string user = netns::UserName(kUser);
     const sRunResult run = RunProgram({kScript, user, tree + "/link/Halvex"}, 60s, {"SUDO_USER=" + user});
     EXPECT_TRUE(run.Succeeded()) << run.output;
-    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.output, Acted(file, kRightsGroup));
     ExpectGivenTo(file, kRightsGroup, kProgram);
     EXPECT_EQ(HandOverFoldersLeft(folder.Path()), std::vector<std::string>{});
     struct stat st {};
@@ -221,7 +221,7 @@ TEST(GiveRightsTest, ThePathIsFollowedAsTheKernelDoes)
         const sRunResult run =
             RunProgram({"/bin/sh", "-c", script, "sh", t + "/" + c.from, kScript, user, c.given}, 60s);
         EXPECT_TRUE(run.Succeeded()) << run.output;
-        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(run.output, Acted(t + "/" + c.file, kRightsGroup));
         ExpectGivenTo(t + "/" + c.file, kRightsGroup, kProgram);
         const std::string decoy = std::string(c.file) == "bin/Halvex" ? "/a/bin/Halvex" : "/bin/Halvex";
         struct stat st {};
@@ -229,6 +229,91 @@ TEST(GiveRightsTest, ThePathIsFollowedAsTheKernelDoes)
         EXPECT_EQ(st.st_mode & 07777, 0755u) << decoy;
         EXPECT_FALSE(ReadFileCapabilities(t + decoy).has_value()) << decoy;
         EXPECT_EQ(HandOverFoldersLeft(t), std::vector<std::string>{});
+    }
+}
+
+// His own build as a umask of 002 leaves it, every folder and the file
+// writable by his private group, run through sudo by him: his private
+// group is he, so it is accepted, and the file ends root's all the same.
+TEST(GiveRightsTest, TheCallersOwnBuildUnderUmask002IsHisThroughHisPrivateGroup)
+{
+    NEED_ROOT_SETCAP_AND_USERS();
+    TempFolder folder("give-rights", netns::FolderKeepingFileCapabilities());
+    ASSERT_TRUE(folder.Ok());
+    ASSERT_EQ(::chmod(folder.Path().c_str(), 0755), 0);
+    const std::string tree = folder.Path() + "/tree";
+    const std::string file = tree + "/bin/Halvex";
+    ASSERT_TRUE(MakeFolder(tree, 0775, kUser, kRightsGroup));
+    ASSERT_TRUE(MakeFolder(tree + "/bin", 0775, kUser, kRightsGroup));
+    ASSERT_TRUE(MakeFile(file, 0775, kUser, kRightsGroup));
+
+    const std::string user = netns::UserName(kUser);
+    const sRunResult run = RunProgram({kScript, user, file}, 60s, {"SUDO_USER=" + user});
+    EXPECT_TRUE(run.Succeeded()) << run.output;
+    EXPECT_EQ(run.output, Acted(file, kRightsGroup));
+    ExpectGivenTo(file, kRightsGroup, kProgram);
+}
+
+// Over account databases of the test's own (a stand-in getent): alice's
+// primary group is bob's too, so her private group is the first group that
+// lists her alone, where every name of its gid counts; and the group form
+// gives the file to the gid a name names, whichever name that is.
+TEST(GiveRightsTest, ThePrivateGroupIsJudgedOverEveryNameOfItsGid)
+{
+    NEED_ROOT_SETCAP_AND_USERS();
+    const std::string passwd = "root:x:0:0::/root:/bin/sh\nalice:x:4242:4300::/:/bin/sh\nbob:x:4243:4300::/:/bin/sh\n";
+    const struct {
+        const char* what;
+        std::vector<std::string> who;   // the arguments before the file
+        const char* groups;             // the group database besides root's and staff (4300)
+        int gid;                        // the file's group; -1: refused
+        const char* refusal;
+    } kCases[] = {
+        {"a group that lists her and another", {"alice"}, "lab:x:4301:alice,bob\n", -1,
+         "alice has no group of his own"},
+        {"her primary group shared, a listed group of her own", {"alice"},
+         "lab:x:4301:alice,bob\nalice-own:x:4302:alice\n", 4302, ""},
+        {"her own group, another name of its gid listing another", {"alice"},
+         "alice-own:x:4302:alice\nalias:x:4302:bob\n", -1, "alice has no group of his own"},
+        {"the group form, by a second name of a gid", {"--group", "alias"},
+         "alice-own:x:4302:alice\nalias:x:4302:bob\n", 4302, ""},
+        {"the group form, by a second name of root's gid", {"--group", "wheel0"}, "wheel0:x:0:alice\n", -1,
+         "root's group (wheel0) is not a group of users who may use"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder("give-rights", netns::FolderKeepingFileCapabilities());
+        ASSERT_TRUE(folder.Ok());
+        const std::string& t = folder.Path();
+        ASSERT_EQ(::chmod(t.c_str(), 0755), 0);
+        ASSERT_TRUE(MakeFolder(t + "/bin", 0755));
+        ASSERT_TRUE(MakeFile(t + "/bin/Halvex", 0755));
+        ASSERT_TRUE(MakeFolder(t + "/fake", 0755));
+        const std::string groups = std::string("root:x:0:\nstaff:x:4300:\n") + c.groups;
+        WriteBytes(t + "/fake/passwd", {passwd.begin(), passwd.end()});
+        WriteBytes(t + "/fake/group", {groups.begin(), groups.end()});
+        // getent over those files: the whole database, or the first entry
+        // of a name (of a number, where the key is one), else exit code 2.
+        const std::string getent =
+            "#!/bin/sh\ndb=$1; shift; [ \"$1\" = -- ] && shift\n"
+            "[ $# -eq 0 ] && exec cat \"" + t + "/fake/$db\"\n"
+            "awk -F: -v k=\"$1\" 'BEGIN { n = k ~ /^[0-9]+$/ } (n ? $3 == k : $1 == k) { print; f = 1; exit } "
+            "END { exit f ? 0 : 2 }' \"" + t + "/fake/$db\"\n";
+        WriteBytes(t + "/fake/getent", {getent.begin(), getent.end()});
+        ASSERT_EQ(::chmod((t + "/fake/getent").c_str(), 0755), 0);
+
+        std::vector<std::string> argv{kScript};
+        argv.insert(argv.end(), c.who.begin(), c.who.end());
+        argv.push_back(t + "/bin/Halvex");
+        const sRunResult run = RunProgram(argv, 60s, {"SUDO_USER=", "PATH=" + t + "/fake:/usr/bin:/bin"});
+        if (c.gid < 0) {
+            EXPECT_EQ(run.exitCode, 2);
+            EXPECT_EQ(run.output.rfind(std::string("give-rights: ") + c.refusal, 0), 0u) << run.output;
+            EXPECT_FALSE(ReadFileCapabilities(t + "/bin/Halvex").has_value());
+            continue;
+        }
+        EXPECT_TRUE(run.Succeeded()) << run.output;
+        ExpectGivenTo(t + "/bin/Halvex", gid_t(c.gid), kProgram);
     }
 }
 
@@ -246,7 +331,7 @@ TEST(GiveRightsTest, TheGroupFormGivesItToTheGroupNamed)
     const sRunResult run =
         RunProgram({kScript, "--group", netns::GroupName(netns::kOrdinaryGroup), file}, 60s, {"SUDO_USER="});
     EXPECT_TRUE(run.Succeeded()) << run.output;
-    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.output, Acted(file, netns::kOrdinaryGroup));
     ExpectGivenTo(file, netns::kOrdinaryGroup, kProgram, netns::kOrdinaryUser);
     EXPECT_EQ(HandOverFoldersLeft(folder.Path()), std::vector<std::string>{});
 }
@@ -302,7 +387,7 @@ TEST(GiveRightsTest, APathAUserCanChangeIsRefused)
         const char* file;      // the regular file the path leads to, relative to {t}
         bool callerIsUser;     // SUDO_USER names the user
         const char* who;       // the arguments before the path, split at spaces ({user}: the user)
-        const char* message;   // {t}, {user}, {group} and {file} (the path given) stand for theirs
+        const char* message;   // {t}, {user}, {group}, {own} (his private group) and {file} (the path given)
     } kCases[] = {
         {"a symbolic link at the file", [](const std::string& t) { return MakeLink("Halvex", t + "/bin/link"); },
          "bin/link", "bin/Halvex", false, "{user}", "{t}/bin/link is not a regular file"},
@@ -332,6 +417,23 @@ TEST(GiveRightsTest, APathAUserCanChangeIsRefused)
          },
          "bin/Halvex", "bin/Halvex", false, "{user}",
          "{t}/bin can be changed by the members of group {group} (group-writable)"},
+        {"the caller's own folder, a group with others may write",
+         [](const std::string& t) {
+             return ::chown((t + "/bin").c_str(), kUser, netns::kOrdinaryGroup) == 0 &&
+                    ::chmod((t + "/bin").c_str(), 0775) == 0;
+         },
+         "bin/Halvex", "bin/Halvex", true, "{user}",
+         "{t}/bin can be changed by the members of group {group} (group-writable)"},
+        {"his private group may write a folder, not called by him",
+         [](const std::string& t) {
+             return ::chown((t + "/bin").c_str(), 0, kRightsGroup) == 0 && ::chmod((t + "/bin").c_str(), 0775) == 0;
+         },
+         "bin/Halvex", "bin/Halvex", false, "{user}",
+         "{t}/bin can be changed by the members of group {own} (group-writable)"},
+        {"root's group by its number", [](const std::string&) { return true; }, "bin/Halvex", "bin/Halvex", false,
+         "--group 0",
+         "root's group (root) is not a group of users who may use {file}: make a group that holds just them "
+         "(groupadd, then usermod -a -G) and name that one"},
         {"a folder an access ACL lets a user write (setfacl: scripts/setup installs the acl package)",
          [](const std::string& t) {
              return RunProgram({"/usr/bin/setfacl", "-m", "u:" + std::to_string(kUser) + ":rwx", t + "/bin"}, 60s)
@@ -407,7 +509,9 @@ TEST(GiveRightsTest, APathAUserCanChangeIsRefused)
         EXPECT_EQ(run.exitCode, 2);
         const std::string group = netns::GroupName(netns::kOrdinaryGroup);
         const std::string message = Replaced(
-            Replaced(Replaced(Replaced(c.message, "{file}", argv.back()), "{t}", t), "{user}", user), "{group}", group);
+            Replaced(Replaced(Replaced(Replaced(c.message, "{file}", argv.back()), "{t}", t), "{user}", user), "{group}",
+                     group),
+            "{own}", netns::GroupName(kRightsGroup));
         EXPECT_EQ(run.output, "give-rights: " + message + "\n");
 
         struct stat after {};

@@ -26,6 +26,7 @@
 
 #include "fixtures/FileBytes.h"
 #include "fixtures/TestEnv.h"
+#include "fixtures/TestUsers.h"
 #include "fixtures/netns/FileCapabilities.h"
 
 struct FileCapabilities
@@ -64,78 +65,12 @@ inline bool CarriesRawFrameRights(const std::string& path)
            caps->inheritable == 0;
 }
 
-// The user the rights are given for: daemon, whose primary group (daemon,
-// gid 1) lists no member and is no other user's primary group, so his own.
-// nobody has none: nogroup is _apt's primary group too.
-inline constexpr uid_t kRightsUser = 1;
-inline constexpr gid_t kRightsGroup = 1;
-
-// Why this machine's users do not fit the tests (daemon with a private
-// group, nobody without); empty when they do.
-inline std::string UsersMismatch()
-{
-    const passwd* daemon = ::getpwuid(kRightsUser);
-    const group* own = ::getgrgid(kRightsGroup);
-    if (daemon == nullptr || daemon->pw_gid != kRightsGroup || own == nullptr || own->gr_mem[0] != nullptr) {
-        return "the user daemon (uid 1) should have the group daemon (gid 1, no members) as his primary group";
-    }
-    bool nogroupShared = false;
-    ::setpwent();
-    while (const passwd* entry = ::getpwent()) {
-        if (entry->pw_gid == kRightsGroup && entry->pw_uid != kRightsUser) {
-            ::endpwent();
-            return std::string("gid 1 is the primary group of ") + entry->pw_name + " too";
-        }
-        nogroupShared = nogroupShared || (entry->pw_gid == netns::kOrdinaryGroup && entry->pw_uid != netns::kOrdinaryUser);
-    }
-    ::endpwent();
-    const passwd* nobody = ::getpwuid(netns::kOrdinaryUser);
-    if (nobody == nullptr || nobody->pw_gid != netns::kOrdinaryGroup || !nogroupShared) {
-        return "nobody (uid 65534) should have a primary group (gid 65534) that another user has too";
-    }
-    return {};
-}
-
-// The groups `uid` has at login (primary first).
-inline std::vector<gid_t> LoginGroups(uid_t uid)
-{
-    const passwd* entry = ::getpwuid(uid);
-    if (entry == nullptr) {
-        return {};
-    }
-    const gid_t primary = entry->pw_gid;
-    std::vector<gid_t> groups(64);
-    int count = int(groups.size());
-    if (::getgrouplist(entry->pw_name, primary, groups.data(), &count) < 0) {
-        return {primary};
-    }
-    groups.resize(std::size_t(count));
-    return groups;
-}
-
-// In a child of a test: becomes `uid` with his login groups; false where it could not.
-inline bool BecomeUser(uid_t uid, const std::vector<gid_t>& groups)
-{
-    return !groups.empty() && ::setgroups(groups.size(), groups.data()) == 0 && ::setgid(groups[0]) == 0 &&
-           ::setuid(uid) == 0;
-}
-
 // True when `uid`, with his login groups, can open `path` for writing (and
 // so, by a store through a shared mapping, put other bytes in it while it
 // keeps its capabilities).
 inline bool UserCanOpenForWriting(const std::string& path, uid_t uid)
 {
-    const std::vector<gid_t> groups = LoginGroups(uid);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (!BecomeUser(uid, groups)) {
-            ::_exit(2);
-        }
-        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-        ::_exit(fd >= 0 ? 0 : 1);
-    }
-    int status = 0;
-    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return InChildAs(uid, 022, [&] { return ::open(path.c_str(), O_RDWR | O_CLOEXEC) >= 0 ? 0 : 1; }) == 0;
 }
 
 // Stores `bytes` at the start of the open file `fd` through a shared mapping

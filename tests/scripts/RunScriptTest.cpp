@@ -146,7 +146,7 @@ protected:
         }
         // The stand-in sudo logs as the user too.
         ASSERT_EQ(::chmod((t + "/log").c_str(), 0777), 0);
-        for (const char* name : {"run", "give-rights"}) {
+        for (const char* name : {"run", "give-rights", "path-judge"}) {
             const std::string text = ReadText(kSource + "/scripts/" + name);
             ASSERT_FALSE(text.empty()) << name;
             ASSERT_TRUE(WriteProgram(m_checkout + "/scripts/" + name, text, kRightsUser, kRightsGroup));

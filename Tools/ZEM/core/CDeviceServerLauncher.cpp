@@ -15,9 +15,7 @@
 #include "IUiBridge.h"
 #include "platform/COSCalls.h"
 
-namespace {
-
-sProgramStarter WithDefaults(sProgramStarter starter)
+sProgramStarter WithRealSteps(sProgramStarter starter)
 {
     if (!starter.isFile) {
         starter.isFile = [](const std::string& path) {
@@ -40,8 +38,6 @@ sProgramStarter WithDefaults(sProgramStarter starter)
     return starter;
 }
 
-} // namespace
-
 CDeviceServerLauncher::CDeviceServerLauncher(IDeviceLogic& logic, CZEMApp& app, CZEMDoc& doc, IUiBridge& bridge,
                                              CWinLog& log, std::string exeFolder, std::function<void()> closeWindow,
                                              std::function<void()> onReady, sLauncherTimings timings,
@@ -56,7 +52,7 @@ CDeviceServerLauncher::CDeviceServerLauncher(IDeviceLogic& logic, CZEMApp& app, 
       m_closeWindow(std::move(closeWindow)),
       m_onReady(std::move(onReady)),
       m_timings(timings),
-      m_starter(WithDefaults(std::move(starter)))
+      m_starter(WithRealSteps(std::move(starter)))
 {
 }
 

@@ -58,6 +58,9 @@ struct sProgramStarter
     std::function<sServerReason()> noInterfaceReason;
 };
 
+// `starter` with the real step in place of each one it leaves unset.
+[[nodiscard]] sProgramStarter WithRealSteps(sProgramStarter starter);
+
 class CDeviceServerLauncher
 {
 public:

@@ -23,6 +23,7 @@
 #include "fixtures/EntryRights.h"
 #include "fixtures/TempFolder.h"
 #include "fixtures/TestEnv.h"
+#include "fixtures/TestUsers.h"
 #include "platform/AccountNames.h"
 
 namespace {
@@ -115,6 +116,28 @@ TEST(LauncherCandidatesTest, CommonFolderFirstThenTheProgramsOwn)
     EXPECT_EQ(CDeviceServerLauncher::Candidates("/opt/zem/bin"),
               (std::vector<std::string>{"/opt/zem/common/Halvex", "/opt/zem/bin/Halvex"}));
     EXPECT_TRUE(CDeviceServerLauncher::Candidates("").empty());
+}
+
+// The real judge, as the launcher takes it, run by an ordinary user: it
+// allows him, so his own folders pass, under a umask of 002 too (his own
+// group may write them), and another user's do not, nor one a group with
+// other members may write.
+TEST(LauncherJudgeTest, TheRealJudgeAllowsTheUserWhoRunsZemAndHisOwnGroupAlone)
+{
+    NEED_ROOT_AND_USERS();
+    TempFolder top("zem-user-judge");
+    ASSERT_TRUE(top.Ok());
+    ASSERT_TRUE(GiveEntry(top.Path(), {0, 0, 0755}));
+    const std::vector<sUserFolder> folders = MakeUserFolders(top.Path(), "#!/bin/sh\n");
+    ASSERT_FALSE(folders.empty());
+    const sProgramStarter real = WithRealSteps({});
+    for (const sUserFolder& folder : folders) {
+        SCOPED_TRACE(folder.what);
+        const int judged = InChildAs(kRightsUser, 002, [&] {
+            return real.judge(folder.program).who == sPathChanger::eWho::Nobody ? 0 : 1;
+        });
+        EXPECT_EQ(judged, folder.his ? 0 : 1);
+    }
 }
 
 // No program found: the failure says so, never what an earlier start said.
