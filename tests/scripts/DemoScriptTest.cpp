@@ -4,8 +4,9 @@
 // as a file of its own; stopped part way (twice, by SIGTERM, during its
 // build), failing, or refused as a second demo, it leaves no namespace,
 // process, folder or lock file behind, and what one killed outright left,
-// the next one removes. Its lock is root's alone, and taken before it builds.
-// Each test gives the demo a suffix of its own, so parallel runs never meet.
+// the next one removes. Its lock is root's alone, taken before it builds, and
+// held by none of the programs it runs. Each test gives the demo a suffix of
+// its own, so parallel runs never meet.
 // The OEM preference helper the demo uses for ZEM's WIFI page is checked
 // here too.
 
@@ -404,16 +405,19 @@ TEST_F(DemoScriptTest, StoppedBySignalsItEndsEveryProgramAndLeavesNothing)
 }
 
 // A second demo of the name is refused before it sets up or builds: the
-// first, building (a stand-in cmake that records its calls and waits),
-// holds the lock, and the record shows its call alone. Ctrl+C during the
-// build stops the first with 130 and leaves nothing.
+// first, building (a stand-in cmake that records its calls and the files
+// it holds open, and waits), holds the lock, which the build does not hold,
+// and the record shows its call alone. Ctrl+C during the build stops the
+// first with 130 and leaves nothing.
 TEST_F(DemoScriptTest, ASecondDemoIsRefusedBeforeItBuildsAndCtrlCStopsTheBuild)
 {
     const std::string suffix = Suffix("build");
     const std::string tools = m_folder.Path() + "/tools";
     fs::create_directory(tools);
     const std::string record = m_folder.Path() + "/cmake-calls";
-    WriteScript(tools + "/cmake", "#!/bin/sh\necho \"$*\" >> '" + record + "'\nexec sleep 600\n");
+    const std::string held = m_folder.Path() + "/cmake-descriptors";
+    WriteScript(tools + "/cmake", "#!/bin/sh\nfor fd in /proc/$$/fd/*; do readlink \"$fd\"; done >> '" + held +
+                                      "'\necho \"$*\" >> '" + record + "'\nexec sleep 600\n");
     const std::vector<std::string> path{"PATH=" + tools + ":" + std::string(std::getenv("PATH"))};
     const std::vector<std::string> arguments{"--report", m_folder.Path() + "/report.html", "--suffix", suffix};
 
@@ -428,6 +432,9 @@ TEST_F(DemoScriptTest, ASecondDemoIsRefusedBeforeItBuildsAndCtrlCStopsTheBuild)
         std::this_thread::sleep_for(100ms);
     }
     ASSERT_EQ(Occurrences(ReadText(record), "\n"), 1u);
+    const std::string lock = "/run/halvex-demo-" + suffix + ".lock";
+    EXPECT_NE(ReadText(held).find("/dev/null\n"), std::string::npos) << ReadText(held);
+    EXPECT_EQ(ReadText(held).find(lock), std::string::npos) << ReadText(held);
 
     const sRunResult second = RunProgram(Command(arguments), kStep, path);
     EXPECT_EQ(second.status, eRunStatus::Exited);
