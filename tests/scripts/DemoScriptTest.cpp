@@ -5,8 +5,8 @@
 // build), failing, or refused as a second demo, it leaves no namespace,
 // process, folder or lock file behind, and what one killed outright left,
 // the next one removes. Its lock is root's alone, taken before it builds, and
-// held by none of the programs it runs. Each test gives the demo a suffix of
-// its own, so parallel runs never meet.
+// held by none of the programs it runs, which run from copies in its folder.
+// Each test gives the demo a suffix of its own, so parallel runs never meet.
 // The OEM preference helper the demo uses for ZEM's WIFI page is checked
 // here too.
 
@@ -138,6 +138,21 @@ std::string Lines(const std::vector<std::string>& items)
         text += item + "\n";
     }
     return text;
+}
+
+// The program file of each process in the namespaces of a demo of `suffix`.
+std::vector<std::string> ProgramFiles(const std::string& suffix)
+{
+    std::vector<std::string> files;
+    for (const char* side : {"-zem", "-plc"}) {
+        const sRunResult pids = RunProgram({netns::FindIp(), "netns", "pids", "halvex-demo-" + suffix + side}, kStep);
+        std::istringstream list(pids.output);
+        for (pid_t pid = 0; list >> pid;) {
+            std::error_code gone;
+            files.push_back(fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", gone).string());
+        }
+    }
+    return files;
 }
 
 // The demo started in a process group of its own, its output into a file,
@@ -341,7 +356,8 @@ TEST_F(DemoScriptTest, WithoutADisplayQuillonFindsBothAdaptersAndItsReportIsKept
 
 // Ctrl+C once the adapters run and Quillon starts: the demo ends with 130
 // and takes everything with it. Meanwhile a second demo of the same name is
-// refused and touches nothing of the first.
+// refused and touches nothing of the first, and the programs in the first's
+// namespaces run from its folder, not from --bin.
 TEST_F(DemoScriptTest, StoppedPartWayItLeavesNothingAndASecondOneIsRefused)
 {
     const std::string suffix = Suffix("stop");
@@ -359,6 +375,11 @@ TEST_F(DemoScriptTest, StoppedPartWayItLeavesNothingAndASecondOneIsRefused)
     const std::string namespaces = Lines(Leftovers(suffix));
     EXPECT_NE(namespaces.find("namespace halvex-demo-" + suffix + "-zem"), std::string::npos) << namespaces;
     EXPECT_NE(namespaces.find("namespace halvex-demo-" + suffix + "-plc"), std::string::npos) << namespaces;
+    const std::vector<std::string> files = ProgramFiles(suffix);
+    EXPECT_FALSE(files.empty());
+    for (const std::string& file : files) {
+        EXPECT_TRUE(file.starts_with("/tmp/halvex-demo-" + suffix + ".")) << file;
+    }
 
     ASSERT_EQ(::kill(-demo.Pid(), SIGINT), 0);
     EXPECT_EQ(demo.Exit(kStep), 130) << demo.Output();
