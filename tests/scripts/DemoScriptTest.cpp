@@ -470,35 +470,61 @@ TEST_F(DemoScriptTest, ASecondDemoIsRefusedBeforeItBuildsAndCtrlCStopsTheBuild)
     EXPECT_EQ(Lines(Leftovers(suffix, first.Pid())), "");
 }
 
-// The lock is root's alone, a regular file made anew: a symbolic link put
-// at its name is not followed (its target stays as it was), and another
-// user can open neither the lock nor hold it to refuse every demo.
+// The lock is root's alone, a regular file made anew, whatever was at its
+// name: a symbolic link put there is not followed (its target stays as it
+// was), and an older demo's lock open to all (0644) is removed, not taken
+// over. Another user can open neither the lock nor hold it to refuse every
+// demo.
 TEST_F(DemoScriptTest, ItsLockIsRootsAloneAndNoLinkIsFollowed)
 {
-    const std::string suffix = Suffix("lock");
-    const std::string lock = "/run/halvex-demo-" + suffix + ".lock";
     const std::string target = m_folder.Path() + "/target";
     // Root's, 0600, as the lock is: only the name tells it apart.
     std::ofstream(target) << "root's secret\n";
     ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
-    ASSERT_EQ(::symlink(target.c_str(), lock.c_str()), 0);
+    const struct {
+        const char* tag;
+        bool link;  // else the older lock, 0644
+    } kCases[] = {
+        {"link", true},
+        {"old644", false},
+    };
+    const std::string bin = StandInBin(false, eQuillon::Waits);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.tag);
+        const std::string suffix = Suffix(c.tag);
+        const std::string lock = "/run/halvex-demo-" + suffix + ".lock";
+        // Open while the demo runs, so that the new lock cannot get its inode.
+        std::ifstream older;
+        struct stat before{};
+        if (c.link) {
+            ASSERT_EQ(::symlink(target.c_str(), lock.c_str()), 0);
+        } else {
+            std::ofstream(lock) << "an older demo's lock\n";
+            ASSERT_EQ(::chmod(lock.c_str(), 0644), 0);
+            older.open(lock);
+            ASSERT_EQ(::stat(lock.c_str(), &before), 0);
+        }
 
-    CRunningDemo demo({"--bin", StandInBin(false, eQuillon::Waits), "--report", m_folder.Path() + "/report.html",
-                       "--suffix", suffix},
-                      m_folder.Path() + "/output");
-    ASSERT_GT(demo.Pid(), 0);
-    ASSERT_TRUE(demo.WaitFor("demo: starting Quillon", kStep)) << demo.Output();
-    struct stat held{};
-    ASSERT_EQ(::lstat(lock.c_str(), &held), 0);
-    EXPECT_TRUE(S_ISREG(held.st_mode));
-    EXPECT_EQ(held.st_mode & 07777, 0600u);
-    EXPECT_EQ(held.st_uid, 0u);
-    EXPECT_FALSE(OtherUserOpens(lock));
-    EXPECT_EQ(ReadText(target), "root's secret\n");
+        CRunningDemo demo({"--bin", bin, "--report", m_folder.Path() + "/report.html", "--suffix", suffix},
+                          m_folder.Path() + "/output-" + c.tag);
+        ASSERT_GT(demo.Pid(), 0);
+        ASSERT_TRUE(demo.WaitFor("demo: starting Quillon", kStep)) << demo.Output();
+        struct stat held{};
+        ASSERT_EQ(::lstat(lock.c_str(), &held), 0);
+        EXPECT_TRUE(S_ISREG(held.st_mode));
+        EXPECT_EQ(held.st_mode & 07777, 0600u);
+        EXPECT_EQ(held.st_uid, 0u);
+        if (!c.link) {
+            EXPECT_NE(held.st_ino, before.st_ino);
+        }
+        EXPECT_EQ(ReadText(lock), "");
+        EXPECT_FALSE(OtherUserOpens(lock));
+        EXPECT_EQ(ReadText(target), "root's secret\n");
 
-    ASSERT_EQ(::kill(-demo.Pid(), SIGINT), 0);
-    EXPECT_EQ(demo.Exit(kStep), 130) << demo.Output();
-    EXPECT_EQ(Lines(Leftovers(suffix, demo.Pid())), "");
+        ASSERT_EQ(::kill(-demo.Pid(), SIGINT), 0);
+        EXPECT_EQ(demo.Exit(kStep), 130) << demo.Output();
+        EXPECT_EQ(Lines(Leftovers(suffix, demo.Pid())), "");
+    }
 }
 
 // --report naming another user's symbolic link in a folder all may write
