@@ -6,7 +6,8 @@
 // process, folder or lock file behind, and what one killed outright left,
 // the next one removes. Its lock is root's alone, taken before it builds, and
 // held by none of the programs it runs, which run from copies in its folder.
-// Each test gives the demo a suffix of its own, so parallel runs never meet.
+// A case that fails ends it with 1. Each test gives the demo a suffix of its
+// own, so parallel runs never meet.
 // The OEM preference helper the demo uses for ZEM's WIFI page is checked
 // here too.
 
@@ -287,9 +288,9 @@ protected:
 
     // A bin folder with the build's Halvex and upgrade-images and stand-ins
     // that start at once: a plcsim that says it is ready and waits (deaf to
-    // SIGTERM when asked), and a Quillon that waits, or writes a report of
-    // two cases passed and ends.
-    enum class eQuillon { Waits, Reports };
+    // SIGTERM when asked), answering nothing, and a Quillon that waits, or
+    // writes a report of two cases passed and ends, or the build's own.
+    enum class eQuillon { Waits, Reports, Built };
     std::string StandInBin(bool plcsimIgnoresTerm, eQuillon quillon)
     {
         const std::string bin = m_folder.Path() + "/standin";
@@ -299,6 +300,10 @@ protected:
         }
         WriteScript(bin + "/plcsim", std::string("#!/bin/sh\n[ \"$1\" = --ready-file ] || exit 2\n") +
                                          (plcsimIgnoresTerm ? "trap '' TERM\n" : "") + ": > \"$2\"\nexec sleep 600\n");
+        if (quillon == eQuillon::Built) {
+            fs::create_symlink(halvex::test::BinDir() + "/Quillon", bin + "/Quillon");
+            return bin;
+        }
         WriteScript(bin + "/Quillon",
                     quillon == eQuillon::Waits
                         ? "#!/bin/sh\nexec sleep 600\n"
@@ -571,6 +576,29 @@ TEST_F(DemoScriptTest, AStepThatFailsIsNamedAndLeavesNothing)
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find("demo: plcsim ended before it was ready: plcsim: cannot open plc0"), std::string::npos)
         << run.output;
+    EXPECT_EQ(Lines(Leftovers(suffix)), "");
+}
+
+// Adapters that answer nothing (a plcsim that only says it is ready): the
+// build's Quillon finds no local device, so that case fails, and the demo
+// ends with 1 and the count on standard error alone, the report kept.
+TEST_F(DemoScriptTest, ACaseThatFailsEndsItWithOneAndTheCountOnStandardError)
+{
+    const std::string suffix = Suffix("failed");
+    const std::string report = m_folder.Path() + "/report.html";
+    const std::string errors = m_folder.Path() + "/errors";
+    std::vector<std::string> argv{"/bin/sh", "-c", "exec \"$@\" 2>\"$0\"", errors};
+    const std::vector<std::string> demo =
+        Command({"--bin", StandInBin(false, eQuillon::Built), "--report", report, "--suffix", suffix});
+    argv.insert(argv.end(), demo.begin(), demo.end());
+    const sRunResult run = RunProgram(argv, kWholeRun);
+    EXPECT_EQ(run.status, eRunStatus::Exited);
+    EXPECT_EQ(run.exitCode, 1) << run.output << ReadText(errors);
+    const std::string tally = "demo: Quillon ran 6 cases: 5 passed, 1 failed; the report is " + report + "\n";
+    EXPECT_NE(ReadText(errors).find(tally), std::string::npos) << ReadText(errors);
+    EXPECT_EQ(run.output.find(tally), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Tests Case: Local Device List"), std::string::npos) << run.output;
+    EXPECT_NE(ReadText(report).find("Failure = <font color=\"red\"><b>1</b>"), std::string::npos);
     EXPECT_EQ(Lines(Leftovers(suffix)), "");
 }
 
