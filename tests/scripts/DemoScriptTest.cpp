@@ -4,8 +4,10 @@
 // as a file of its own; stopped part way (twice, by SIGTERM, during its
 // build), failing, or refused as a second demo, it leaves no namespace,
 // process, folder or lock file behind, and what one killed outright left,
-// the next one removes. Its lock is root's alone, and taken before it builds.
-// Each test gives the demo a suffix of its own, so parallel runs never meet.
+// the next one removes. Its lock is root's alone, taken before it builds, and
+// held by none of the programs it runs, which run from copies in its folder.
+// A case that fails ends it with 1. Each test gives the demo a suffix of its
+// own, so parallel runs never meet.
 // The OEM preference helper the demo uses for ZEM's WIFI page is checked
 // here too.
 
@@ -137,6 +139,21 @@ std::string Lines(const std::vector<std::string>& items)
         text += item + "\n";
     }
     return text;
+}
+
+// The program file of each process in the namespaces of a demo of `suffix`.
+std::vector<std::string> ProgramFiles(const std::string& suffix)
+{
+    std::vector<std::string> files;
+    for (const char* side : {"-zem", "-plc"}) {
+        const sRunResult pids = RunProgram({netns::FindIp(), "netns", "pids", "halvex-demo-" + suffix + side}, kStep);
+        std::istringstream list(pids.output);
+        for (pid_t pid = 0; list >> pid;) {
+            std::error_code gone;
+            files.push_back(fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", gone).string());
+        }
+    }
+    return files;
 }
 
 // The demo started in a process group of its own, its output into a file,
@@ -271,9 +288,9 @@ protected:
 
     // A bin folder with the build's Halvex and upgrade-images and stand-ins
     // that start at once: a plcsim that says it is ready and waits (deaf to
-    // SIGTERM when asked), and a Quillon that waits, or writes a report of
-    // two cases passed and ends.
-    enum class eQuillon { Waits, Reports };
+    // SIGTERM when asked), answering nothing, and a Quillon that waits, or
+    // writes a report of two cases passed and ends, or the build's own.
+    enum class eQuillon { Waits, Reports, Built };
     std::string StandInBin(bool plcsimIgnoresTerm, eQuillon quillon)
     {
         const std::string bin = m_folder.Path() + "/standin";
@@ -283,6 +300,10 @@ protected:
         }
         WriteScript(bin + "/plcsim", std::string("#!/bin/sh\n[ \"$1\" = --ready-file ] || exit 2\n") +
                                          (plcsimIgnoresTerm ? "trap '' TERM\n" : "") + ": > \"$2\"\nexec sleep 600\n");
+        if (quillon == eQuillon::Built) {
+            fs::create_symlink(halvex::test::BinDir() + "/Quillon", bin + "/Quillon");
+            return bin;
+        }
         WriteScript(bin + "/Quillon",
                     quillon == eQuillon::Waits
                         ? "#!/bin/sh\nexec sleep 600\n"
@@ -340,7 +361,8 @@ TEST_F(DemoScriptTest, WithoutADisplayQuillonFindsBothAdaptersAndItsReportIsKept
 
 // Ctrl+C once the adapters run and Quillon starts: the demo ends with 130
 // and takes everything with it. Meanwhile a second demo of the same name is
-// refused and touches nothing of the first.
+// refused and touches nothing of the first, and the programs in the first's
+// namespaces run from its folder, not from --bin.
 TEST_F(DemoScriptTest, StoppedPartWayItLeavesNothingAndASecondOneIsRefused)
 {
     const std::string suffix = Suffix("stop");
@@ -358,6 +380,11 @@ TEST_F(DemoScriptTest, StoppedPartWayItLeavesNothingAndASecondOneIsRefused)
     const std::string namespaces = Lines(Leftovers(suffix));
     EXPECT_NE(namespaces.find("namespace halvex-demo-" + suffix + "-zem"), std::string::npos) << namespaces;
     EXPECT_NE(namespaces.find("namespace halvex-demo-" + suffix + "-plc"), std::string::npos) << namespaces;
+    const std::vector<std::string> files = ProgramFiles(suffix);
+    EXPECT_FALSE(files.empty());
+    for (const std::string& file : files) {
+        EXPECT_TRUE(file.starts_with("/tmp/halvex-demo-" + suffix + ".")) << file;
+    }
 
     ASSERT_EQ(::kill(-demo.Pid(), SIGINT), 0);
     EXPECT_EQ(demo.Exit(kStep), 130) << demo.Output();
@@ -404,16 +431,19 @@ TEST_F(DemoScriptTest, StoppedBySignalsItEndsEveryProgramAndLeavesNothing)
 }
 
 // A second demo of the name is refused before it sets up or builds: the
-// first, building (a stand-in cmake that records its calls and waits),
-// holds the lock, and the record shows its call alone. Ctrl+C during the
-// build stops the first with 130 and leaves nothing.
+// first, building (a stand-in cmake that records its calls and the files
+// it holds open, and waits), holds the lock, which the build does not hold,
+// and the record shows its call alone. Ctrl+C during the build stops the
+// first with 130 and leaves nothing.
 TEST_F(DemoScriptTest, ASecondDemoIsRefusedBeforeItBuildsAndCtrlCStopsTheBuild)
 {
     const std::string suffix = Suffix("build");
     const std::string tools = m_folder.Path() + "/tools";
     fs::create_directory(tools);
     const std::string record = m_folder.Path() + "/cmake-calls";
-    WriteScript(tools + "/cmake", "#!/bin/sh\necho \"$*\" >> '" + record + "'\nexec sleep 600\n");
+    const std::string held = m_folder.Path() + "/cmake-descriptors";
+    WriteScript(tools + "/cmake", "#!/bin/sh\nfor fd in /proc/$$/fd/*; do readlink \"$fd\"; done >> '" + held +
+                                      "'\necho \"$*\" >> '" + record + "'\nexec sleep 600\n");
     const std::vector<std::string> path{"PATH=" + tools + ":" + std::string(std::getenv("PATH"))};
     const std::vector<std::string> arguments{"--report", m_folder.Path() + "/report.html", "--suffix", suffix};
 
@@ -428,6 +458,9 @@ TEST_F(DemoScriptTest, ASecondDemoIsRefusedBeforeItBuildsAndCtrlCStopsTheBuild)
         std::this_thread::sleep_for(100ms);
     }
     ASSERT_EQ(Occurrences(ReadText(record), "\n"), 1u);
+    const std::string lock = "/run/halvex-demo-" + suffix + ".lock";
+    EXPECT_NE(ReadText(held).find("/dev/null\n"), std::string::npos) << ReadText(held);
+    EXPECT_EQ(ReadText(held).find(lock), std::string::npos) << ReadText(held);
 
     const sRunResult second = RunProgram(Command(arguments), kStep, path);
     EXPECT_EQ(second.status, eRunStatus::Exited);
@@ -442,35 +475,61 @@ TEST_F(DemoScriptTest, ASecondDemoIsRefusedBeforeItBuildsAndCtrlCStopsTheBuild)
     EXPECT_EQ(Lines(Leftovers(suffix, first.Pid())), "");
 }
 
-// The lock is root's alone, a regular file made anew: a symbolic link put
-// at its name is not followed (its target stays as it was), and another
-// user can open neither the lock nor hold it to refuse every demo.
+// The lock is root's alone, a regular file made anew, whatever was at its
+// name: a symbolic link put there is not followed (its target stays as it
+// was), and an older demo's lock open to all (0644) is removed, not taken
+// over. Another user can open neither the lock nor hold it to refuse every
+// demo.
 TEST_F(DemoScriptTest, ItsLockIsRootsAloneAndNoLinkIsFollowed)
 {
-    const std::string suffix = Suffix("lock");
-    const std::string lock = "/run/halvex-demo-" + suffix + ".lock";
     const std::string target = m_folder.Path() + "/target";
     // Root's, 0600, as the lock is: only the name tells it apart.
     std::ofstream(target) << "root's secret\n";
     ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
-    ASSERT_EQ(::symlink(target.c_str(), lock.c_str()), 0);
+    const struct {
+        const char* tag;
+        bool link;  // else the older lock, 0644
+    } kCases[] = {
+        {"link", true},
+        {"old644", false},
+    };
+    const std::string bin = StandInBin(false, eQuillon::Waits);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.tag);
+        const std::string suffix = Suffix(c.tag);
+        const std::string lock = "/run/halvex-demo-" + suffix + ".lock";
+        // Open while the demo runs, so that the new lock cannot get its inode.
+        std::ifstream older;
+        struct stat before{};
+        if (c.link) {
+            ASSERT_EQ(::symlink(target.c_str(), lock.c_str()), 0);
+        } else {
+            std::ofstream(lock) << "an older demo's lock\n";
+            ASSERT_EQ(::chmod(lock.c_str(), 0644), 0);
+            older.open(lock);
+            ASSERT_EQ(::stat(lock.c_str(), &before), 0);
+        }
 
-    CRunningDemo demo({"--bin", StandInBin(false, eQuillon::Waits), "--report", m_folder.Path() + "/report.html",
-                       "--suffix", suffix},
-                      m_folder.Path() + "/output");
-    ASSERT_GT(demo.Pid(), 0);
-    ASSERT_TRUE(demo.WaitFor("demo: starting Quillon", kStep)) << demo.Output();
-    struct stat held{};
-    ASSERT_EQ(::lstat(lock.c_str(), &held), 0);
-    EXPECT_TRUE(S_ISREG(held.st_mode));
-    EXPECT_EQ(held.st_mode & 07777, 0600u);
-    EXPECT_EQ(held.st_uid, 0u);
-    EXPECT_FALSE(OtherUserOpens(lock));
-    EXPECT_EQ(ReadText(target), "root's secret\n");
+        CRunningDemo demo({"--bin", bin, "--report", m_folder.Path() + "/report.html", "--suffix", suffix},
+                          m_folder.Path() + "/output-" + c.tag);
+        ASSERT_GT(demo.Pid(), 0);
+        ASSERT_TRUE(demo.WaitFor("demo: starting Quillon", kStep)) << demo.Output();
+        struct stat held{};
+        ASSERT_EQ(::lstat(lock.c_str(), &held), 0);
+        EXPECT_TRUE(S_ISREG(held.st_mode));
+        EXPECT_EQ(held.st_mode & 07777, 0600u);
+        EXPECT_EQ(held.st_uid, 0u);
+        if (!c.link) {
+            EXPECT_NE(held.st_ino, before.st_ino);
+        }
+        EXPECT_EQ(ReadText(lock), "");
+        EXPECT_FALSE(OtherUserOpens(lock));
+        EXPECT_EQ(ReadText(target), "root's secret\n");
 
-    ASSERT_EQ(::kill(-demo.Pid(), SIGINT), 0);
-    EXPECT_EQ(demo.Exit(kStep), 130) << demo.Output();
-    EXPECT_EQ(Lines(Leftovers(suffix, demo.Pid())), "");
+        ASSERT_EQ(::kill(-demo.Pid(), SIGINT), 0);
+        EXPECT_EQ(demo.Exit(kStep), 130) << demo.Output();
+        EXPECT_EQ(Lines(Leftovers(suffix, demo.Pid())), "");
+    }
 }
 
 // --report naming another user's symbolic link in a folder all may write
@@ -517,6 +576,29 @@ TEST_F(DemoScriptTest, AStepThatFailsIsNamedAndLeavesNothing)
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find("demo: plcsim ended before it was ready: plcsim: cannot open plc0"), std::string::npos)
         << run.output;
+    EXPECT_EQ(Lines(Leftovers(suffix)), "");
+}
+
+// Adapters that answer nothing (a plcsim that only says it is ready): the
+// build's Quillon finds no local device, so that case fails, and the demo
+// ends with 1 and the count on standard error alone, the report kept.
+TEST_F(DemoScriptTest, ACaseThatFailsEndsItWithOneAndTheCountOnStandardError)
+{
+    const std::string suffix = Suffix("failed");
+    const std::string report = m_folder.Path() + "/report.html";
+    const std::string errors = m_folder.Path() + "/errors";
+    std::vector<std::string> argv{"/bin/sh", "-c", "exec \"$@\" 2>\"$0\"", errors};
+    const std::vector<std::string> demo =
+        Command({"--bin", StandInBin(false, eQuillon::Built), "--report", report, "--suffix", suffix});
+    argv.insert(argv.end(), demo.begin(), demo.end());
+    const sRunResult run = RunProgram(argv, kWholeRun);
+    EXPECT_EQ(run.status, eRunStatus::Exited);
+    EXPECT_EQ(run.exitCode, 1) << run.output << ReadText(errors);
+    const std::string tally = "demo: Quillon ran 6 cases: 5 passed, 1 failed; the report is " + report + "\n";
+    EXPECT_NE(ReadText(errors).find(tally), std::string::npos) << ReadText(errors);
+    EXPECT_EQ(run.output.find(tally), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Tests Case: Local Device List"), std::string::npos) << run.output;
+    EXPECT_NE(ReadText(report).find("Failure = <font color=\"red\"><b>1</b>"), std::string::npos);
     EXPECT_EQ(Lines(Leftovers(suffix)), "");
 }
 

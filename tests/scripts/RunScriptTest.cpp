@@ -54,7 +54,9 @@ exec setpriv --reuid="$user" --regid="$(id -g "$user")" --init-groups env HOME="
 
 // cmake -S TOP -B BUILD ... (configure) and cmake --build BUILD [-j N]
 // [--target T]: writes what a build would, as whoever runs it; a program is
-// made anew, as a linker does (the old file unlinked first).
+// made anew, as a linker does (the old file unlinked first). The check and
+// ZEM note who ran them, the display variables they were given and their
+// arguments.
 const char* const kCmake = R"SH(#!/bin/bash
 set -eu
 if [[ $1 == -S ]]; then
@@ -78,7 +80,7 @@ program() {
   chmod 0755 "$build/bin/$1"
 }
 program zem-display-check '#!/bin/sh
-echo "check $(id -u) $*" >>"$(dirname "$0")/../ran"
+echo "check $(id -u)" $(env | grep -E "^(WAYLAND_)?DISPLAY=" | sort) "$*" >>"$(dirname "$0")/../ran"
 if [ -z "$DISPLAY" ] && [ -z "$WAYLAND_DISPLAY" ]; then
   echo "ZEM needs a graphical display (the check stand-in)" >&2
   exit 1
@@ -88,7 +90,7 @@ if [[ $target == all ]]; then
   program Halvex 'built Halvex
 '
   program ZEM '#!/bin/sh
-echo "ZEM $(id -u) $*" >>"$(dirname "$0")/../ran"
+echo "ZEM $(id -u)" $(env | grep -E "^(WAYLAND_)?DISPLAY=" | sort) "$*" >>"$(dirname "$0")/../ran"
 '
 fi
 )SH";
@@ -185,9 +187,10 @@ protected:
 };
 
 // Through sudo: built as the caller, his checkout his but for the program
-// given the rights, the check and ZEM run as him with ZEM's arguments, and
-// his own configure and rebuild afterwards work (the rebuild, his file in his
-// folder, drops the rights).
+// given the rights, the check and ZEM run as him with ZEM's arguments and
+// his DISPLAY, not the empty WAYLAND_DISPLAY, and his own configure and
+// rebuild afterwards work (the rebuild, his file in his folder, drops the
+// rights).
 TEST_F(RunScriptTest, ThroughSudoItBuildsAsTheCallerAndLeavesHisCheckoutHis)
 {
     const sRunResult run = Run(true, true, {"--an-argument"});
@@ -203,7 +206,7 @@ TEST_F(RunScriptTest, ThroughSudoItBuildsAsTheCallerAndLeavesHisCheckoutHis)
     EXPECT_EQ(HandOverFoldersLeft(m_checkout), std::vector<std::string>{});
     const std::string uid = std::to_string(kRightsUser);
     EXPECT_EQ(ReadText(m_checkout + "/build/release/ran"),
-              "check " + uid + " --an-argument\nZEM " + uid + " --an-argument\n");
+              "check " + uid + " DISPLAY=:97 --an-argument\nZEM " + uid + " DISPLAY=:97 --an-argument\n");
 
     const std::vector<std::string> asUser = {"/usr/bin/setpriv", "--reuid=" + uid,
                                              "--regid=" + std::to_string(kRightsGroup), "--init-groups", "--"};
@@ -221,7 +224,8 @@ TEST_F(RunScriptTest, ThroughSudoItBuildsAsTheCallerAndLeavesHisCheckoutHis)
 }
 
 // Without a display, through sudo or by the user himself: it ends with 1
-// after the check's own line, having built nothing but the check and asked
+// after the check's own line, having said that it builds the check and
+// built nothing else, handed the check no empty display variable and asked
 // sudo for no rights, and names scripts/demo and, for a test bench, Quillon.
 TEST_F(RunScriptTest, WithoutADisplayItEndsAfterTheCheckAndNamesTheDemo)
 {
@@ -234,8 +238,11 @@ TEST_F(RunScriptTest, WithoutADisplayItEndsAfterTheCheckAndNamesTheDemo)
         const sRunResult run = Run(throughSudo, false, {});
         EXPECT_EQ(run.status, eRunStatus::Exited);
         EXPECT_EQ(run.exitCode, 1) << run.output;
+        const size_t building = run.output.find("run: building ZEM's display check into " + m_checkout +
+                                                "/build/release (about ");
         const size_t check = run.output.find("ZEM needs a graphical display (the check stand-in)\n");
         const size_t demo = run.output.find("scripts/demo");
+        EXPECT_LT(building, check) << run.output;
         EXPECT_NE(check, std::string::npos) << run.output;
         EXPECT_NE(demo, std::string::npos) << run.output;
         EXPECT_LT(check, demo) << run.output;
