@@ -37,6 +37,8 @@
 #include "fixtures/TextSearch.h"
 #include "fixtures/netns/CTestNetwork.h"
 #include "platform/CSpawnSetup.h"
+#include "fixtures/EntryRights.h"
+#include "fixtures/TestUsers.h"
 #include "platform/RunProgram.h"
 
 extern char** environ;
@@ -577,6 +579,49 @@ TEST_F(DemoScriptTest, AStepThatFailsIsNamedAndLeavesNothing)
     EXPECT_NE(run.output.find("demo: plcsim ended before it was ready: plcsim: cannot open plc0"), std::string::npos)
         << run.output;
     EXPECT_EQ(Lines(Leftovers(suffix)), "");
+}
+
+// The programs of a --bin folder run as root only where no user but root
+// and the one who ran the demo can change them, his private group counting
+// as him: another user's folder, or one a group with others may write, is
+// refused before anything runs; the caller's own folder as a umask of 002
+// leaves it goes on (to the failing plcsim).
+TEST_F(DemoScriptTest, ProgramsAnotherUserCanChangeAreNotRunAsRoot)
+{
+    if (const std::string mismatch = UsersMismatch(); !mismatch.empty()) {
+        HALVEX_SKIP_OR_FAIL(mismatch);
+    }
+    const std::string bin = FailingBin();
+    const std::string plcsimSaid = "demo: plcsim ended before it was ready: plcsim: cannot open plc0";
+    const struct {
+        const char* what;
+        sEntryRights folder;
+        std::string caller;   // SUDO_USER
+        std::string said;
+    } kCases[] = {
+        {"another user's folder", {netns::kOrdinaryUser, netns::kOrdinaryGroup, 0755}, "",
+         "demo: " + bin + "/Halvex is not run as root: " + bin + " can be changed by " +
+             netns::UserName(netns::kOrdinaryUser) + " (its owner)"},
+        {"the caller's folder a group with others may write", {kRightsUser, netns::kOrdinaryGroup, 0775},
+         netns::UserName(kRightsUser),
+         "demo: " + bin + "/Halvex is not run as root: " + bin + " can be changed by the members of group " +
+             netns::GroupName(netns::kOrdinaryGroup) + " (group-writable)"},
+        {"the caller's folder under umask 002", {kRightsUser, kRightsGroup, 0775}, netns::UserName(kRightsUser),
+         plcsimSaid},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(GiveEntry(bin, c.folder));
+        const std::string suffix = Suffix("judged");
+        const sRunResult run =
+            RunProgram(Command({"--bin", bin, "--report", m_folder.Path() + "/report.html", "--suffix", suffix}), kStep,
+                       {"SUDO_USER=" + c.caller});
+        EXPECT_EQ(run.status, eRunStatus::Exited);
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("plcsim:") != std::string::npos, c.said == plcsimSaid) << run.output;
+        EXPECT_EQ(Lines(Leftovers(suffix)), "");
+    }
 }
 
 // Adapters that answer nothing (a plcsim that only says it is ready): the
