@@ -196,9 +196,11 @@ TEST_F(RunScriptTest, ThroughSudoItBuildsAsTheCallerAndLeavesHisCheckoutHis)
     const sRunResult run = Run(true, true, {"--an-argument"});
     ASSERT_TRUE(run.Succeeded()) << run.output;
     const std::string group = netns::GroupName(kRightsGroup);
-    EXPECT_NE(run.output.find("only members of " + group + " may use them (owner root, group " + group +
-                              ", mode 0750"),
+    EXPECT_NE(run.output.find("give-rights: " + m_bin + "/Halvex is root's, in group " + group + " (gid " +
+                              std::to_string(kRightsGroup) + "), mode 0750"),
               std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("run: only members of " + group + " may use its rights"), std::string::npos)
         << run.output;
 
     EXPECT_EQ(RootsEntries(m_checkout), std::vector<std::string>{"build/release/bin/Halvex"});
