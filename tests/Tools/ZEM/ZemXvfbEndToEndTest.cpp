@@ -5,7 +5,9 @@
 // and on the window manager's close ends with Halvex ending after it. Typed
 // into through the X server, it gives a password to the station its dialog
 // named while a scan refills the list, and it reports and keeps a damaged
-// history it found at its start.
+// history it found at its start. SIGTERM, SIGHUP and SIGINT end it as the
+// window's close does, a box open or not: exit code 0, its pipes gone from
+// the runtime folder, and Halvex ending after it.
 
 #include <chrono>
 #include <csignal>
@@ -415,6 +417,115 @@ TEST(ZemXvfbEndToEndTest, PasswordGivenWhileTheListChangesLandsOnTheStationTheDi
     ASSERT_TRUE(SendKey(x.get(), *box, kKeyReturn));
     SendDeleteWindow(x.get(), *window);
     EXPECT_EQ(zem.WaitExit(30s), std::optional<int>(0));
+}
+
+// The pipes of registered clients in the runtime folder under `xdgRuntimeDir`.
+std::set<std::string> ClientPipes(const std::string& xdgRuntimeDir)
+{
+    std::set<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(xdgRuntimeDir + "/halvex", ec), end; !ec && it != end;
+         it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.starts_with("ClientReadPipe")) {
+            names.insert(std::move(name));
+        }
+    }
+    return names;
+}
+
+TEST(ZemXvfbEndToEndTest, EndingSignalsEndItAsAClosedWindowDoes)
+{
+    std::string noDisplay;
+    Connection x = ConnectDisplay(noDisplay);
+    if (!x) {
+        HALVEX_SKIP_OR_FAIL(noDisplay);
+    }
+    std::unique_ptr<netns::CTestNetwork> network;
+    HALVEX_TEST_NETWORK_OR_SKIP(network, 1);
+    const std::string program = fx::BinDir() + "/ZEM";
+    ASSERT_EQ(access(program.c_str(), X_OK), 0) << program;
+
+    // One adapter with one station: the map page shows a row and the
+    // buttons below its list.
+    plcsim::SimRunner sim;
+    plcsim::SimDeviceConfig ettrin;
+    ettrin.port = network->Pairs()[0].peerInterface;
+    ettrin.mac = Adapter(4);
+    ettrin.chipId = 0x2E350F;
+    ettrin.version = "XVFB-ETTRIN-4";
+    plcsim::SimStation station;
+    station.mac = StationMac(0x40);
+    ettrin.stations = {station};
+    sim.AddDevice(ettrin);
+    std::string error;
+    bool started = false;
+    ASSERT_TRUE(network->RunInNamespace(network->PeerNamespace(), [&] { started = sim.Start(error); }));
+    ASSERT_TRUE(started) << error;
+
+    const struct
+    {
+        const char* name;
+        int signal;
+        bool boxOpen;  // "Please select a remote device" waits in its own event loop
+    } kCases[] = {
+        {"SIGTERM", SIGTERM, false},
+        {"SIGHUP", SIGHUP, false},
+        {"SIGINT", SIGINT, false},
+        {"SIGTERM over a box", SIGTERM, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDataHome home;
+        TempRuntimeDir runtime{TempRuntimeDir::Layout::Xdg};
+        ASSERT_TRUE(runtime.Ok());
+        netns::CChildProcess zem = network->Spawn(
+            network->DutNamespace(), {program},
+            {"XDG_DATA_HOME=" + home.Path().string(), "XDG_RUNTIME_DIR=" + runtime.Path(), "QT_QPA_PLATFORM=xcb"});
+        ASSERT_GT(zem.Pid(), 0);
+        std::optional<xcb_window_t> window;
+        ASSERT_TRUE(WaitFor([&] {
+            window = FindWindow(x.get(), zem.Pid(), "Morvaine Lumenar");
+            return window.has_value() || !zem.Running();
+        }));
+        ASSERT_TRUE(window.has_value()) << "no window titled \"Morvaine Lumenar\"";
+
+        // Registered with the Halvex it started: both of its pipes are there.
+        const std::string pipe = "ClientReadPipe" + std::to_string(zem.Pid());
+        EXPECT_TRUE(WaitFor([&] {
+            return ClientPipes(runtime.Path()) == std::set<std::string>{pipe, pipe + "Svr"};
+        })) << "not registered";
+        std::set<pid_t> halvexes;
+        ASSERT_TRUE(WaitFor([&] {
+            halvexes = HalvexesOf(zem.Pid());
+            return halvexes.size() == 1;
+        })) << halvexes.size() << " Halvex processes";
+
+        if (c.boxOpen) {
+            // Enter Password with no station selected: the box that asks for one.
+            Reply<xcb_get_geometry_reply_t> geometry(
+                xcb_get_geometry_reply(x.get(), xcb_get_geometry(x.get(), *window), nullptr));
+            ASSERT_TRUE(geometry);
+            std::optional<sMapPlaces> places;
+            ASSERT_TRUE(WaitFor([&] {
+                places = FindMapPlaces(Photograph(x.get(), *window, geometry->width, geometry->height));
+                return places.has_value();
+            })) << "the station was never listed";
+            FocusWindow(x.get(), *window);
+            SendClick(x.get(), *window, places->lastButton.x(), places->lastButton.y());
+            ASSERT_TRUE(WaitFor([&] {
+                return FindWindow(x.get(), zem.Pid(), "Enter Password").has_value() || !zem.Running();
+            }, 20s)) << "no box";
+            ASSERT_TRUE(zem.Running());
+        }
+
+        zem.Signal(c.signal);
+        EXPECT_EQ(zem.WaitExit(30s), std::optional<int>(0));
+        EXPECT_EQ(ClientPipes(runtime.Path()), std::set<std::string>{});
+        for (const pid_t pid : halvexes) {
+            EXPECT_TRUE(WaitFor([&] { return netns::ProcessGone(pid); })) << "Halvex " << pid << " still runs";
+        }
+    }
 }
 
 } // namespace
