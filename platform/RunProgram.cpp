@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "CDescriptor.h"
 #include "CSpawnSetup.h"
 
 extern char** environ;
@@ -17,27 +18,6 @@ extern char** environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// One descriptor, closed when it goes.
-class CDescriptor
-{
-public:
-    explicit CDescriptor(int fd = -1) : m_fd(fd) {}
-    ~CDescriptor() { Close(); }
-    CDescriptor(const CDescriptor&) = delete;
-    CDescriptor& operator=(const CDescriptor&) = delete;
-    [[nodiscard]] int Get() const { return m_fd; }
-    void Close()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-
-private:
-    int m_fd;
-};
 
 std::vector<std::string> ChildEnvironment(const std::vector<std::string>& overrides)
 {

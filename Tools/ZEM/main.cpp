@@ -1,7 +1,12 @@
 // ZEM, the desktop program for the powerline adapters of this computer.
 
+#include <cstring>
+#include <string>
+
 #include <QApplication>
 
+#include "CEndSignalWatcher.h"
+#include "CMainFrame.h"
 #include "CZEMShell.h"
 #include "QtDisplayCheck.h"
 #include "dialogs/DialogTexts.h"
@@ -11,6 +16,29 @@
 #include "core/CZEMApp.h"
 #include "devicelogic/logic/CZEMLogicWrapper.h"
 #include "platform/PcapVersion.h"
+
+namespace {
+
+// The program's end as its window's close does it, from whatever event loop
+// runs: the main window closes (its close stops the work), then the rest (an
+// open box or dialog), and every loop returns, a box's and the main one, so
+// the stop steps after the main loop follow. Before the main loop runs it
+// only closes the windows; the caller then does not enter it.
+void EndAsClosed(int signal)
+{
+    const char* name = sigabbrev_np(signal);
+    CWinLog::GetInstance().Log(0, "Closing on SIG" + std::string(name != nullptr ? name : "?") +
+                                      ", as when the window is closed");
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* frame = qobject_cast<CMainFrame*>(window)) {
+            frame->close();
+        }
+    }
+    QApplication::closeAllWindows();
+    QCoreApplication::exit(0);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -22,6 +50,10 @@ int main(int argc, char** argv)
     QApplication qt(argc, argv);
     QApplication::setApplicationName(kProgramName);
     QApplication::setStyle("Fusion");
+    // SIGTERM, SIGHUP (a logout, a kill) and SIGINT (Ctrl+C in the terminal
+    // that started it) end it as a closed window does; kept to the end, so a
+    // second one cannot cut the stop steps short.
+    CEndSignalWatcher endSignals(EndAsClosed);
     // The capture library is read through the loader, so ZEM links none.
     CMessageBoxPrompt noWindowYet;
     if (!CZEMShell::CheckPcap(ReadPcapLibVersion(), noWindowYet)) {
@@ -36,7 +68,9 @@ int main(int argc, char** argv)
     {
         CZEMShell shell(logic, history, CWinLog::GetInstance(), app);
         shell.InitInstance(CZEMDoc::LoadOEMPrefs());
-        code = QApplication::exec();
+        // A signal taken before the main loop ran closed the window: that
+        // loop would wait for nothing.
+        code = endSignals.Ended() ? 0 : QApplication::exec();
         shell.ExitInstance();
     }
     CZEMLogicWrapper::GetInstance().Shutdown();

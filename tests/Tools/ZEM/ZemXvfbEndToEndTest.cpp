@@ -5,7 +5,9 @@
 // and on the window manager's close ends with Halvex ending after it. Typed
 // into through the X server, it gives a password to the station its dialog
 // named while a scan refills the list, and it reports and keeps a damaged
-// history it found at its start.
+// history it found at its start. SIGTERM, SIGHUP and SIGINT end it as the
+// window's close does, a box open or not: exit code 0, its pipes gone from
+// the runtime folder, and Halvex ending after it.
 
 #include <chrono>
 #include <csignal>
@@ -61,24 +63,66 @@ std::set<pid_t> HalvexesOf(pid_t parent)
     return netns::RunningChildren(parent, "Halvex");
 }
 
-TEST(ZemXvfbEndToEndTest, WindowScansRelaunchAndClose)
+// A display, a test network of one pair and the built ZEM, or the test skips.
+class ZemXvfbEndToEndTest : public ::testing::Test
 {
-    std::string noDisplay;
-    Connection x = ConnectDisplay(noDisplay);
-    if (!x) {
-        HALVEX_SKIP_OR_FAIL(noDisplay);
+protected:
+    void SetUp() override
+    {
+        std::string noDisplay;
+        m_x = ConnectDisplay(noDisplay);
+        if (!m_x) {
+            HALVEX_SKIP_OR_FAIL(noDisplay);
+        }
+        HALVEX_TEST_NETWORK_OR_SKIP(m_network, 1);
+        ASSERT_EQ(access(m_program.c_str(), X_OK), 0) << m_program;
     }
-    std::unique_ptr<netns::CTestNetwork> network;
-    HALVEX_TEST_NETWORK_OR_SKIP(network, 1);
-    const std::string program = fx::BinDir() + "/ZEM";
-    ASSERT_EQ(access(program.c_str(), X_OK), 0) << program;
 
+    // Ettrin adapter `n` on the peer end of the pair, with no stations yet.
+    [[nodiscard]] plcsim::SimDeviceConfig Ettrin(uint8_t n) const
+    {
+        plcsim::SimDeviceConfig ettrin;
+        ettrin.port = m_network->Pairs()[0].peerInterface;
+        ettrin.mac = Adapter(n);
+        ettrin.chipId = 0x2E350F;
+        ettrin.version = "XVFB-ETTRIN-" + std::to_string(n);
+        return ettrin;
+    }
+    // The simulated adapters answering in the peer namespace; false, with
+    // the reason in `error`, when they could not start.
+    [[nodiscard]] bool StartAdapters(plcsim::SimRunner& sim, std::string& error) const
+    {
+        bool started = false;
+        return m_network->RunInNamespace(m_network->PeerNamespace(), [&] { started = sim.Start(error); }) && started;
+    }
+    // ZEM in the device namespace, with the data and runtime folders given.
+    [[nodiscard]] netns::CChildProcess StartZem(const TempDataHome& home, const TempRuntimeDir& runtime) const
+    {
+        return m_network->Spawn(
+            m_network->DutNamespace(), {m_program},
+            {"XDG_DATA_HOME=" + home.Path().string(), "XDG_RUNTIME_DIR=" + runtime.Path(), "QT_QPA_PLATFORM=xcb"});
+    }
+    // ZEM's window of this title once it shows; nothing when none came in time.
+    [[nodiscard]] std::optional<xcb_window_t> WaitForWindow(const netns::CChildProcess& zem, const std::string& title,
+                                                            std::chrono::seconds wait = kWait) const
+    {
+        std::optional<xcb_window_t> window;
+        WaitFor([&] {
+            window = FindWindow(m_x.get(), zem.Pid(), title);
+            return window.has_value() || !zem.Running();
+        }, wait);
+        return window;
+    }
+
+    Connection m_x;
+    std::unique_ptr<netns::CTestNetwork> m_network;
+    const std::string m_program = fx::BinDir() + "/ZEM";
+};
+
+TEST_F(ZemXvfbEndToEndTest, WindowScansRelaunchAndClose)
+{
     plcsim::SimRunner sim;
-    plcsim::SimDeviceConfig ettrin;
-    ettrin.port = network->Pairs()[0].peerInterface;
-    ettrin.mac = Adapter(1);
-    ettrin.chipId = 0x2E350F;
-    ettrin.version = "XVFB-ETTRIN-1";
+    plcsim::SimDeviceConfig ettrin = Ettrin(1);
     for (uint8_t n = 1; n <= 2; ++n) {
         plcsim::SimStation station;
         station.mac = StationMac(n);
@@ -93,27 +137,19 @@ TEST(ZemXvfbEndToEndTest, WindowScansRelaunchAndClose)
     sim.AddDevice(ettrin);
     sim.AddDevice(oskel);
     std::string error;
-    bool started = false;
-    ASSERT_TRUE(network->RunInNamespace(network->PeerNamespace(), [&] { started = sim.Start(error); }));
-    ASSERT_TRUE(started) << error;
+    ASSERT_TRUE(StartAdapters(sim, error)) << error;
 
     TempDataHome home;
     TempRuntimeDir runtime{TempRuntimeDir::Layout::Xdg};
     ASSERT_TRUE(runtime.Ok());
-    netns::CChildProcess zem = network->Spawn(
-        network->DutNamespace(), {program},
-        {"XDG_DATA_HOME=" + home.Path().string(), "XDG_RUNTIME_DIR=" + runtime.Path(), "QT_QPA_PLATFORM=xcb"});
+    netns::CChildProcess zem = StartZem(home, runtime);
     ASSERT_GT(zem.Pid(), 0);
 
     // The window, titled with the OEM name once the first refresh came.
-    std::optional<xcb_window_t> window;
-    ASSERT_TRUE(WaitFor([&] {
-        EXPECT_TRUE(zem.Running()) << "ZEM ended early";
-        window = FindWindow(x.get(), zem.Pid(), "Morvaine Lumenar");
-        return window.has_value() || !zem.Running();
-    }));
+    const std::optional<xcb_window_t> window = WaitForWindow(zem, "Morvaine Lumenar");
     ASSERT_TRUE(window.has_value()) << "no window titled \"Morvaine Lumenar\"";
-    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(x.get(), xcb_get_geometry(x.get(), *window), nullptr));
+    Reply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(m_x.get(), xcb_get_geometry(m_x.get(), *window), nullptr));
     ASSERT_TRUE(geometry);
     EXPECT_EQ(geometry->width, 675);
     EXPECT_EQ(geometry->height, 530);
@@ -140,7 +176,7 @@ TEST(ZemXvfbEndToEndTest, WindowScansRelaunchAndClose)
     std::this_thread::sleep_for(2500ms);
     QImage shot;
     WaitFor([&] {
-        shot = Photograph(x.get(), *window, geometry->width, geometry->height);
+        shot = Photograph(m_x.get(), *window, geometry->width, geometry->height);
         return DistinctColours(shot) > 20;
     }, 20s);
     EXPECT_GT(DistinctColours(shot), 20u);
@@ -163,7 +199,7 @@ TEST(ZemXvfbEndToEndTest, WindowScansRelaunchAndClose)
     EXPECT_TRUE(WaitFor(stationsInFile)) << "scans did not resume";
 
     // Closed by the window manager: ZEM ends well, and Halvex after it.
-    SendDeleteWindow(x.get(), *window);
+    SendDeleteWindow(m_x.get(), *window);
     EXPECT_EQ(zem.WaitExit(30s), std::optional<int>(0));
     for (const pid_t pid : second) {
         EXPECT_TRUE(WaitFor([&] { return netns::ProcessGone(pid); })) << "Halvex " << pid << " still runs";
@@ -262,27 +298,13 @@ void KeepShot(const QImage& shot, const char* name)
     }
 }
 
-TEST(ZemXvfbEndToEndTest, PasswordGivenWhileTheListChangesLandsOnTheStationTheDialogNamed)
+TEST_F(ZemXvfbEndToEndTest, PasswordGivenWhileTheListChangesLandsOnTheStationTheDialogNamed)
 {
-    std::string noDisplay;
-    Connection x = ConnectDisplay(noDisplay);
-    if (!x) {
-        HALVEX_SKIP_OR_FAIL(noDisplay);
-    }
-    std::unique_ptr<netns::CTestNetwork> network;
-    HALVEX_TEST_NETWORK_OR_SKIP(network, 1);
-    const std::string program = fx::BinDir() + "/ZEM";
-    ASSERT_EQ(access(program.c_str(), X_OK), 0) << program;
-
     // One adapter; its network holds the named station, and another joins
     // it while the dialog is open, taking the first row.
     const std::string password = "1234-5678-9012-3456";
     plcsim::SimRunner sim;
-    plcsim::SimDeviceConfig ettrin;
-    ettrin.port = network->Pairs()[0].peerInterface;
-    ettrin.mac = Adapter(3);
-    ettrin.chipId = 0x2E350F;
-    ettrin.version = "XVFB-ETTRIN-3";
+    plcsim::SimDeviceConfig ettrin = Ettrin(3);
     plcsim::SimStation joiner;
     joiner.mac = StationMac(0x20);
     joiner.nmk = plcsim::NmkFromName("Some other network");
@@ -293,9 +315,7 @@ TEST(ZemXvfbEndToEndTest, PasswordGivenWhileTheListChangesLandsOnTheStationTheDi
     ettrin.stations = {joiner, named};
     sim.AddDevice(ettrin);
     std::string error;
-    bool started = false;
-    ASSERT_TRUE(network->RunInNamespace(network->PeerNamespace(), [&] { started = sim.Start(error); }));
-    ASSERT_TRUE(started) << error;
+    ASSERT_TRUE(StartAdapters(sim, error)) << error;
     const std::string namedMac = "02:54:00:00:16:21";
     const std::string joinerMac = "02:54:00:00:16:20";
 
@@ -313,15 +333,9 @@ TEST(ZemXvfbEndToEndTest, PasswordGivenWhileTheListChangesLandsOnTheStationTheDi
 
     TempRuntimeDir runtime{TempRuntimeDir::Layout::Xdg};
     ASSERT_TRUE(runtime.Ok());
-    netns::CChildProcess zem = network->Spawn(
-        network->DutNamespace(), {program},
-        {"XDG_DATA_HOME=" + home.Path().string(), "XDG_RUNTIME_DIR=" + runtime.Path(), "QT_QPA_PLATFORM=xcb"});
+    netns::CChildProcess zem = StartZem(home, runtime);
     ASSERT_GT(zem.Pid(), 0);
-    std::optional<xcb_window_t> window;
-    ASSERT_TRUE(WaitFor([&] {
-        window = FindWindow(x.get(), zem.Pid(), "Morvaine Lumenar");
-        return window.has_value() || !zem.Running();
-    }));
+    const std::optional<xcb_window_t> window = WaitForWindow(zem, "Morvaine Lumenar");
     ASSERT_TRUE(window.has_value()) << "no window titled \"Morvaine Lumenar\"";
 
     // The damaged history is in the log, and the first save kept its bytes.
@@ -348,28 +362,26 @@ TEST(ZemXvfbEndToEndTest, PasswordGivenWhileTheListChangesLandsOnTheStationTheDi
     EXPECT_EQ(attic->deviceName, u"Attic");
 
     // The station's row clicked, then Enter Password below the list.
-    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(x.get(), xcb_get_geometry(x.get(), *window), nullptr));
+    Reply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(m_x.get(), xcb_get_geometry(m_x.get(), *window), nullptr));
     ASSERT_TRUE(geometry);
-    const auto photograph = [&] { return Photograph(x.get(), *window, geometry->width, geometry->height); };
+    const auto photograph = [&] { return Photograph(m_x.get(), *window, geometry->width, geometry->height); };
     const QImage map = photograph();
     KeepShot(map, "zem_xvfb_map_before_password");
     const std::optional<sMapPlaces> places = FindMapPlaces(map);
     ASSERT_TRUE(places.has_value()) << "the station list's first row or the button below it was not found";
-    FocusWindow(x.get(), *window);
-    SendClick(x.get(), *window, places->firstStation.x(), places->firstStation.y());
+    FocusWindow(m_x.get(), *window);
+    SendClick(m_x.get(), *window, places->firstStation.x(), places->firstStation.y());
     EXPECT_TRUE(WaitFor([&] {
         return photograph().pixelColor(places->firstStation) != kFirstRowColour;  // selected
     }, 20s)) << "the row was not selected";
-    SendClick(x.get(), *window, places->lastButton.x(), places->lastButton.y());
-    std::optional<xcb_window_t> dialog;
-    ASSERT_TRUE(WaitFor([&] {
-        dialog = FindWindow(x.get(), zem.Pid(), "Set Device Password");
-        return dialog.has_value() || !zem.Running();
-    }, 20s)) << "no password dialog";
-    FocusWindow(x.get(), *dialog);
+    SendClick(m_x.get(), *window, places->lastButton.x(), places->lastButton.y());
+    const std::optional<xcb_window_t> dialog = WaitForWindow(zem, "Set Device Password", 20s);
+    ASSERT_TRUE(dialog.has_value()) << "no password dialog";
+    FocusWindow(m_x.get(), *dialog);
     for (const char c : password) {
         if (c != '-') {
-            ASSERT_TRUE(SendKey(x.get(), *dialog, static_cast<xcb_keysym_t>(c)));
+            ASSERT_TRUE(SendKey(m_x.get(), *dialog, static_cast<xcb_keysym_t>(c)));
         }
     }
 
@@ -383,20 +395,17 @@ TEST(ZemXvfbEndToEndTest, PasswordGivenWhileTheListChangesLandsOnTheStationTheDi
         const auto record = RecordInFile(historyFile, joinerMac);
         return record && !record->deviceName.empty();
     })) << "the joined station was never listed";
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(x.get())).data;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_x.get())).data;
     const auto photographScreen = [&] {
-        return Photograph(x.get(), screen->root, screen->width_in_pixels, screen->height_in_pixels);
+        return Photograph(m_x.get(), screen->root, screen->width_in_pixels, screen->height_in_pixels);
     };
     KeepShot(photographScreen(), "zem_xvfb_password_dialog_over_changed_list");
-    ASSERT_TRUE(FindWindow(x.get(), zem.Pid(), "Set Device Password").has_value()) << "the dialog closed early";
-    ASSERT_TRUE(SendKey(x.get(), *dialog, kKeyReturn));
+    ASSERT_TRUE(FindWindow(m_x.get(), zem.Pid(), "Set Device Password").has_value()) << "the dialog closed early";
+    ASSERT_TRUE(SendKey(m_x.get(), *dialog, kKeyReturn));
 
     // The answer, and the password where the dialog said it would go.
-    std::optional<xcb_window_t> box;
-    ASSERT_TRUE(WaitFor([&] {
-        box = FindWindow(x.get(), zem.Pid(), "Enter Password");
-        return box.has_value() || !zem.Running();
-    })) << "no answer to the password";
+    const std::optional<xcb_window_t> box = WaitForWindow(zem, "Enter Password");
+    ASSERT_TRUE(box.has_value()) << "no answer to the password";
     EXPECT_TRUE(WaitFor([&] {
         const auto record = RecordInFile(historyFile, namedMac);
         return record && record->password == std::u16string(password.begin(), password.end());
@@ -411,10 +420,94 @@ TEST(ZemXvfbEndToEndTest, PasswordGivenWhileTheListChangesLandsOnTheStationTheDi
         EXPECT_FALSE(stations[0].pendingNmk.has_value()) << "the station in the dialog's row took one";
     });
 
-    FocusWindow(x.get(), *box);
-    ASSERT_TRUE(SendKey(x.get(), *box, kKeyReturn));
-    SendDeleteWindow(x.get(), *window);
+    FocusWindow(m_x.get(), *box);
+    ASSERT_TRUE(SendKey(m_x.get(), *box, kKeyReturn));
+    SendDeleteWindow(m_x.get(), *window);
     EXPECT_EQ(zem.WaitExit(30s), std::optional<int>(0));
+}
+
+// The pipes of registered clients in the runtime folder under `xdgRuntimeDir`.
+std::set<std::string> ClientPipes(const std::string& xdgRuntimeDir)
+{
+    std::set<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(xdgRuntimeDir + "/halvex", ec), end; !ec && it != end;
+         it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.starts_with("ClientReadPipe")) {
+            names.insert(std::move(name));
+        }
+    }
+    return names;
+}
+
+TEST_F(ZemXvfbEndToEndTest, EndingSignalsEndItAsAClosedWindowDoes)
+{
+    // One adapter with one station: the map page shows a row and the
+    // buttons below its list.
+    plcsim::SimRunner sim;
+    plcsim::SimDeviceConfig ettrin = Ettrin(4);
+    plcsim::SimStation station;
+    station.mac = StationMac(0x40);
+    ettrin.stations = {station};
+    sim.AddDevice(ettrin);
+    std::string error;
+    ASSERT_TRUE(StartAdapters(sim, error)) << error;
+
+    const struct
+    {
+        const char* name;
+        int signal;
+        bool boxOpen;  // "Please select a remote device" waits in its own event loop
+    } kCases[] = {
+        {"SIGTERM", SIGTERM, false},
+        {"SIGHUP", SIGHUP, false},
+        {"SIGINT", SIGINT, false},
+        {"SIGTERM over a box", SIGTERM, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDataHome home;
+        TempRuntimeDir runtime{TempRuntimeDir::Layout::Xdg};
+        ASSERT_TRUE(runtime.Ok());
+        netns::CChildProcess zem = StartZem(home, runtime);
+        ASSERT_GT(zem.Pid(), 0);
+        const std::optional<xcb_window_t> window = WaitForWindow(zem, "Morvaine Lumenar");
+        ASSERT_TRUE(window.has_value()) << "no window titled \"Morvaine Lumenar\"";
+
+        // Registered with the Halvex it started: both of its pipes are there.
+        const std::string pipe = "ClientReadPipe" + std::to_string(zem.Pid());
+        EXPECT_TRUE(WaitFor([&] {
+            return ClientPipes(runtime.Path()) == std::set<std::string>{pipe, pipe + "Svr"};
+        })) << "not registered";
+        std::set<pid_t> halvexes;
+        ASSERT_TRUE(WaitFor([&] {
+            halvexes = HalvexesOf(zem.Pid());
+            return halvexes.size() == 1;
+        })) << halvexes.size() << " Halvex processes";
+
+        if (c.boxOpen) {
+            // Enter Password with no station selected: the box that asks for one.
+            Reply<xcb_get_geometry_reply_t> geometry(
+                xcb_get_geometry_reply(m_x.get(), xcb_get_geometry(m_x.get(), *window), nullptr));
+            ASSERT_TRUE(geometry);
+            std::optional<sMapPlaces> places;
+            ASSERT_TRUE(WaitFor([&] {
+                places = FindMapPlaces(Photograph(m_x.get(), *window, geometry->width, geometry->height));
+                return places.has_value();
+            })) << "the station was never listed";
+            FocusWindow(m_x.get(), *window);
+            SendClick(m_x.get(), *window, places->lastButton.x(), places->lastButton.y());
+            ASSERT_TRUE(WaitForWindow(zem, "Enter Password", 20s).has_value()) << "no box";
+        }
+
+        zem.Signal(c.signal);
+        EXPECT_EQ(zem.WaitExit(30s), std::optional<int>(0));
+        EXPECT_EQ(ClientPipes(runtime.Path()), std::set<std::string>{});
+        for (const pid_t pid : halvexes) {
+            EXPECT_TRUE(WaitFor([&] { return netns::ProcessGone(pid); })) << "Halvex " << pid << " still runs";
+        }
+    }
 }
 
 } // namespace

@@ -1,0 +1,47 @@
+#pragma once
+// SIGTERM, SIGHUP and SIGINT taken on the GUI thread: the handler only
+// writes the signal's number to a pipe, whose reading end a socket notifier
+// watches, so the program may end in order when one comes.
+
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/CDescriptor.h"
+
+class QSocketNotifier;
+
+class CEndSignalWatcher
+{
+public:
+    // `ended` runs on this (the GUI) thread, from its event loop, for the
+    // first of these signals that comes. A signal the program's starter
+    // set to be ignored (nohup's SIGHUP, the SIGINT of a start in the
+    // background) stays ignored. Without its pipe it takes no signal, and
+    // each still ends the program at once. One watcher at a time.
+    explicit CEndSignalWatcher(std::function<void(int signal)> ended);
+    // The former handlers come back before the pipe closes.
+    ~CEndSignalWatcher();
+    CEndSignalWatcher(const CEndSignalWatcher&) = delete;
+    CEndSignalWatcher& operator=(const CEndSignalWatcher&) = delete;
+
+    // A signal came and `ended` ran.
+    [[nodiscard]] bool Ended() const { return m_ended; }
+
+private:
+    struct sFormer
+    {
+        int signal;
+        struct sigaction action;
+    };
+
+    void OnReadable();
+
+    std::function<void(int)> m_onEnd;
+    CDescriptor m_readEnd;
+    CDescriptor m_writeEnd;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    std::vector<sFormer> m_former;
+    bool m_ended = false;
+};
