@@ -35,13 +35,11 @@
 #include "fixtures/TempFolder.h"
 #include "fixtures/TestEnv.h"
 #include "fixtures/TextSearch.h"
-#include "fixtures/netns/CTestNetwork.h"
-#include "platform/CSpawnSetup.h"
 #include "fixtures/EntryRights.h"
 #include "fixtures/TestUsers.h"
+#include "fixtures/netns/CTestNetwork.h"
 #include "platform/RunProgram.h"
-
-extern char** environ;
+#include "scripts/CRunningProgram.h"
 
 namespace {
 
@@ -63,34 +61,10 @@ std::vector<std::string> Command(const std::vector<std::string>& arguments)
     return argv;
 }
 
-// The environment of a demo: ours, with each "NAME=value" of `changes` in
-// place of that variable.
-std::vector<std::string> Environment(const std::vector<std::string>& changes)
-{
-    std::vector<std::string> out;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        const std::string name = entry.substr(0, entry.find('=') + 1);
-        if (std::none_of(changes.begin(), changes.end(), [&](const std::string& c) { return c.starts_with(name); })) {
-            out.push_back(entry);
-        }
-    }
-    out.insert(out.end(), changes.begin(), changes.end());
-    return out;
-}
-
 void WriteScript(const std::string& path, const std::string& text)
 {
     std::ofstream(path) << text;
     EXPECT_EQ(::chmod(path.c_str(), 0755), 0) << path;
-}
-
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // What a demo of `suffix` left behind: its namespaces (as `ip netns list`
@@ -159,74 +133,15 @@ std::vector<std::string> ProgramFiles(const std::string& suffix)
 }
 
 // The demo started in a process group of its own, its output into a file,
-// for a test that acts while it runs. Killed with its group if still running
-// at the end.
-class CRunningDemo
+// for a test that acts while it runs.
+class CRunningDemo : public CRunningProgram
 {
 public:
     CRunningDemo(const std::vector<std::string>& arguments, const std::string& output,
                  const std::vector<std::string>& environment = {})
-        : m_output(output)
+        : CRunningProgram(Command(arguments), Environment(environment), output)
     {
-        std::vector<std::string> argv = Command(arguments);
-        std::vector<char*> args;
-        for (auto& a : argv) {
-            args.push_back(a.data());
-        }
-        args.push_back(nullptr);
-        std::vector<std::string> env = Environment(environment);
-        std::vector<char*> envp;
-        for (auto& e : env) {
-            envp.push_back(e.data());
-        }
-        envp.push_back(nullptr);
-        CSpawnSetup setup(CSpawnSetup::eApart::Group);
-        if (setup.Actions() == nullptr) {
-            return;
-        }
-        posix_spawn_file_actions_addopen(setup.Actions(), 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(setup.Actions(), 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(setup.Actions(), 1, 2);
-        pid_t pid = -1;
-        if (setup.Spawn(pid, args[0], args.data(), envp.data()) == 0) {
-            m_process = netns::CChildProcess(pid);
-        }
     }
-    ~CRunningDemo()
-    {
-        if (Pid() > 0) {
-            ::kill(-Pid(), SIGKILL);   // what still runs of it, after a failure
-        }
-    }
-    CRunningDemo(const CRunningDemo&) = delete;
-    CRunningDemo& operator=(const CRunningDemo&) = delete;
-
-    [[nodiscard]] pid_t Pid() const { return m_process.Pid(); }
-    [[nodiscard]] std::string Output() const { return ReadText(m_output); }
-    // Its exit code once it ended within the bound (128 + signal when one ended it).
-    std::optional<int> Exit(std::chrono::milliseconds bound) { return m_process.WaitExit(bound); }
-
-    // True once `text` is in its output, false when it ended or the bound
-    // passed first.
-    bool WaitFor(const std::string& text, std::chrono::seconds bound)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + bound;
-        while (std::chrono::steady_clock::now() < deadline) {
-            const bool ended = Exit(0ms).has_value();
-            if (Output().find(text) != std::string::npos) {
-                return true;
-            }
-            if (ended) {
-                return false;
-            }
-            std::this_thread::sleep_for(100ms);
-        }
-        return false;
-    }
-
-private:
-    std::string m_output;
-    netns::CChildProcess m_process;   // reaped when it goes
 };
 
 class DemoScriptTest : public ::testing::Test

@@ -25,6 +25,7 @@
 #include "fixtures/TestEnv.h"
 #include "fixtures/netns/FileCapabilities.h"
 #include "platform/RunProgram.h"
+#include "scripts/ReadmeBlocks.h"
 #include "scripts/RightsHandOver.h"
 
 namespace {
@@ -35,28 +36,6 @@ namespace fs = std::filesystem;
 const std::vector<std::uint8_t> kBuilt = {0x7f, 'E', 'L', 'F', 2, 1, 1, 0};
 const std::vector<std::uint8_t> kOther = {0x7f, 'E', 'L', 'F', 6, 6, 6, 6};
 constexpr uid_t kUser = kRightsUser;
-
-// The README's shell blocks (between ``` lines) that hold `word`.
-std::vector<std::string> ReadmeBlocksWith(const std::string& word)
-{
-    std::ifstream in(std::string(HALVEX_SOURCE_DIR) + "/README.md");
-    std::vector<std::string> found;
-    std::string line;
-    std::string block;
-    bool inside = false;
-    while (std::getline(in, line)) {
-        if (line.rfind("```", 0) == 0) {
-            if (inside && block.find(word) != std::string::npos) {
-                found.push_back(block);
-            }
-            inside = !inside;
-            block.clear();
-        } else if (inside) {
-            block += line + "\n";
-        }
-    }
-    return found;
-}
 
 // A source tree as the build leaves it, in `top`, owned by `uid`.
 bool MakeBuildTree(const std::string& top, uid_t uid)
@@ -83,8 +62,7 @@ bool MakeBuildTree(const std::string& top, uid_t uid)
 // Runs `commands` as a pasted block in `tree`, as root with `sudo` a no-op.
 sRunResult RunAsPasted(const std::string& commands, const std::string& tree)
 {
-    const std::string script = "set -u\nsudo() { \"$@\"; }\ncd '" + tree + "'\n" + commands;
-    return RunProgram({"/bin/bash", "-c", script}, 60s, {"USER=" + netns::UserName(kUser)});
+    return RunProgram({"/bin/bash", "-c", AsRootIn(tree) + commands}, 60s, {"USER=" + netns::UserName(kUser)});
 }
 
 TEST(ReadmeRightsRecipeTest, TheCopyForAnotherUserIsRootsForHisGroupOnTheBuiltBytesThoughHeTriesToWriteIt)

@@ -1,0 +1,594 @@
+// The README's steps for trying the suite without adapters, run as written,
+// in the order written, by root from a user's own checkout (daemon's), with
+// `sudo` standing for root and network namespaces of the test's own in place
+// of zem-demo and plc-demo: the adapters in a second terminal, ZEM under the
+// test's X server showing both of them, then upgrade-images and Quillon with
+// every case passed, and the clean-up leaving no namespace and no folder.
+// Another user's /tmp/zem-demo, whose programs leave a mark when run, stays
+// as it was and none of them runs. The WIFI steps need a person to tick a
+// box in Vestory, so they are only read: Vestory runs from root's folder.
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Tools/ZEM/core/HistoryFile.h"
+#include "fixtures/FileBytes.h"
+#include "fixtures/TempFolder.h"
+#include "fixtures/TestEnv.h"
+#include "fixtures/XcbWindows.h"
+#include "fixtures/netns/CTestNetwork.h"
+#include "platform/RunProgram.h"
+#include "scripts/CRunningProgram.h"
+#include "scripts/ReadmeBlocks.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+const std::string kStepsFrom = "The rest of this section is the same, step by step";
+const std::string kStepsTo = "## What it is";
+const std::vector<std::string> kNamespaces = {"zem-demo", "plc-demo"};
+// The folder of a fixed name the steps must leave alone.
+const std::string kFixedFolder = "/tmp/zem-demo";
+// The start of the name of the folder the steps make for root with mktemp.
+const std::string kRootsFolderPrefix = "/tmp/zem-demo.";
+constexpr uid_t kCheckoutUser = 1;  // daemon, whose checkout it is
+constexpr uid_t kOtherUser = 65534; // nobody, who made /tmp/zem-demo first
+
+// Generous bounds, guards against a hang: Quillon takes about two and a
+// half minutes for the two adapters, a sanitizer build on a busy machine more.
+constexpr auto kStep = 60s;
+constexpr auto kLongStep = 360s;
+constexpr auto kZemShows = 120s;
+
+enum class eStep
+{
+    Build,        // the build: the test runs the programs this build made
+    Adapters,     // plcsim, in a terminal of its own
+    AccessPoint,  // the WIFI steps: Vestory needs a person, so only read
+    StartZem,     // the first terminal: ZEM, until the test ends it
+    CleanUp,      // the first terminal, once plcsim was ended
+    Other,        // the first terminal
+};
+
+eStep KindOf(const std::string& block)
+{
+    if (block.find("cmake ") != std::string::npos) {
+        return eStep::Build;
+    }
+    if (block.find("bin/plcsim ") != std::string::npos) {
+        return eStep::Adapters;
+    }
+    if (block.find("Vestory") != std::string::npos || block.find("apsim") != std::string::npos) {
+        return eStep::AccessPoint;
+    }
+    if (std::regex_search(block, std::regex(R"(/ZEM("|\s|$))"))) {
+        return eStep::StartZem;
+    }
+    if (block.find("netns del") != std::string::npos) {
+        return eStep::CleanUp;
+    }
+    return eStep::Other;
+}
+
+// `block` with the namespace names in place of the README's (never a path
+// component such as /tmp/zem-demo).
+std::string WithNamespaces(std::string block, const std::vector<std::string>& names)
+{
+    for (size_t n = 0; n < kNamespaces.size(); ++n) {
+        const std::string& word = kNamespaces[n];
+        for (size_t at = block.find(word); at != std::string::npos; at = block.find(word, at + 1)) {
+            if (at == 0 || block[at - 1] != '/') {
+                block.replace(at, word.size(), names[n]);
+            }
+        }
+    }
+    return block;
+}
+
+// Every path in /tmp that `blocks` name that is not a template mktemp fills.
+std::vector<std::string> FixedPathsInTmp(const std::vector<std::string>& blocks)
+{
+    std::vector<std::string> fixed;
+    const std::regex path(R"(/tmp/[^\s"')]*)");
+    for (const std::string& block : blocks) {
+        std::istringstream lines(block);
+        for (std::string line; std::getline(lines, line);) {
+            for (std::sregex_iterator it(line.begin(), line.end(), path), end; it != end; ++it) {
+                if (line.find("mktemp -d") == std::string::npos || !it->str().ends_with("XXXXXX")) {
+                    fixed.push_back(line);
+                }
+            }
+        }
+    }
+    return fixed;
+}
+
+// What is in a folder, each entry with its owner, mode, size, time and
+// bytes: the same only while nothing in it changed.
+std::map<std::string, std::string> Snapshot(const std::string& top)
+{
+    std::map<std::string, std::string> entries;
+    const auto add = [&](const fs::path& path) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) {
+            return;
+        }
+        std::string& entry = entries[path.string()];
+        entry = std::to_string(st.st_uid) + ":" + std::to_string(st.st_gid) + " " + std::to_string(st.st_mode) + " " +
+                std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+                std::to_string(st.st_mtim.tv_nsec);
+        if (S_ISREG(st.st_mode)) {
+            entry += " " + ReadText(path.string());
+        }
+    };
+    add(top);
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(top, ec), end; !ec && it != end; it.increment(ec)) {
+        add(it->path());
+    }
+    return entries;
+}
+
+// Another user's /tmp/zem-demo, made when there is none, removed with this
+// object then: programs at the names the steps once copied Quillon and
+// Halvex to, that leave a mark in `marks` when run, and data and runtime
+// folders. One there already is left as it is, and only checked.
+class COtherUsersFolder
+{
+public:
+    explicit COtherUsersFolder(const std::string& marks)
+    {
+        if (::mkdir(kFixedFolder.c_str(), 0755) == 0) {
+            m_made = true;
+            const std::string quillon = kFixedFolder + "/quillon";
+            ::mkdir(quillon.c_str(), 0755);
+            for (const char* folder : {"/data", "/run"}) {
+                ::mkdir((kFixedFolder + folder).c_str(), 0700);
+            }
+            for (const char* program : {"Quillon", "Halvex"}) {
+                const std::string path = quillon + "/" + program;
+                std::ofstream(path) << "#!/bin/sh\necho \"$0 ran as $(id -u)\" >> '" << marks << "'\n";
+                ::chmod(path.c_str(), 0755);
+            }
+            for (const auto& [path, entry] : Snapshot(kFixedFolder)) {
+                m_ok = m_ok && ::lchown(path.c_str(), kOtherUser, kOtherUser) == 0;
+            }
+        } else {
+            m_ok = errno == EEXIST;
+        }
+        m_before = Snapshot(kFixedFolder);
+    }
+    ~COtherUsersFolder()
+    {
+        if (m_made) {
+            std::error_code ignored;
+            fs::remove_all(kFixedFolder, ignored);
+        }
+    }
+    COtherUsersFolder(const COtherUsersFolder&) = delete;
+    COtherUsersFolder& operator=(const COtherUsersFolder&) = delete;
+
+    [[nodiscard]] bool Ok() const { return m_ok; }
+    [[nodiscard]] bool Unchanged() const { return Snapshot(kFixedFolder) == m_before; }
+
+private:
+    bool m_made = false;
+    bool m_ok = true;
+    std::map<std::string, std::string> m_before;
+};
+
+// A user's own checkout in `top`, all his: the programs the blocks name in
+// build/test/bin, copied from this build, and the sanitizer's suppressions.
+bool MakeCheckout(const std::string& top, const std::vector<std::string>& blocks)
+{
+    std::set<std::string> programs;
+    const std::regex named(R"(build/test/bin/([A-Za-z0-9_.+-]+))");
+    for (const std::string& block : blocks) {
+        for (std::sregex_iterator it(block.begin(), block.end(), named), end; it != end; ++it) {
+            programs.insert((*it)[1]);
+        }
+    }
+    std::error_code ec;
+    fs::create_directories(top + "/build/test/bin", ec);
+    fs::create_directories(top + "/tests", ec);
+    for (const std::string& program : programs) {
+        fs::copy_file(halvex::test::BinDir() + "/" + program, top + "/build/test/bin/" + program, ec);
+        if (ec) {
+            ADD_FAILURE() << "cannot copy " << program << ": " << ec.message();
+            return false;
+        }
+    }
+    fs::copy_file(std::string(HALVEX_SOURCE_DIR) + "/tests/lsan.supp", top + "/tests/lsan.supp", ec);
+    bool owned = !ec && ::chown(top.c_str(), kCheckoutUser, kCheckoutUser) == 0;
+    for (fs::recursive_directory_iterator it(top, ec), end; !ec && it != end; it.increment(ec)) {
+        owned = owned && ::chown(it->path().c_str(), kCheckoutUser, kCheckoutUser) == 0;
+    }
+    return owned && !ec;
+}
+
+// The processes in network namespace `ns`.
+std::vector<pid_t> ProcessesIn(const std::string& ns)
+{
+    const sRunResult run = RunProgram({netns::FindIp(), "netns", "pids", ns}, kStep);
+    std::istringstream list(run.output);
+    std::vector<pid_t> pids;
+    for (pid_t pid = 0; list >> pid;) {
+        pids.push_back(pid);
+    }
+    return pids;
+}
+
+// The process in `ns` that runs the program `name`, if any.
+std::optional<pid_t> ProgramIn(const std::string& ns, const std::string& name)
+{
+    for (const pid_t pid : ProcessesIn(ns)) {
+        if (ReadText("/proc/" + std::to_string(pid) + "/comm") == name + "\n") {
+            return pid;
+        }
+    }
+    return std::nullopt;
+}
+
+// Ends what runs in `ns`: SIGTERM, then SIGKILL to what still runs 10 s later.
+void EndProgramsIn(const std::string& ns)
+{
+    for (const int signal : {SIGTERM, SIGKILL}) {
+        for (const pid_t pid : ProcessesIn(ns)) {
+            ::kill(pid, signal);
+        }
+        for (int i = 0; i < 100 && !ProcessesIn(ns).empty(); ++i) {
+            std::this_thread::sleep_for(100ms);
+        }
+    }
+}
+
+// The file called `name` in `folder` or below, if any.
+std::optional<std::string> FindIn(const std::string& folder, const std::string& name)
+{
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().filename() == name) {
+            return it->path().string();
+        }
+    }
+    return std::nullopt;
+}
+
+// The folders in /tmp that mktemp makes of the steps' template.
+std::set<std::string> RootsFolders()
+{
+    std::set<std::string> found;
+    std::error_code ec;
+    for (fs::directory_iterator it("/tmp", ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().string().starts_with(kRootsFolderPrefix)) {
+            found.insert(it->path().string());
+        }
+    }
+    return found;
+}
+
+// How many rows the Map View's lists show: runs of lines across the window
+// that are mostly one of the two colours the lists' rows take by turns (as
+// CListCtrlEx paints them). A selected row shows neither.
+int ListRowsShown(const QImage& shot)
+{
+    const QRgb colours[] = {qRgb(253, 241, 249), qRgb(196, 238, 254)};
+    int rows = 0;
+    int last = -1;
+    for (int y = 0; y < shot.height(); ++y) {
+        int now = -1;
+        for (int c = 0; c < 2; ++c) {
+            int n = 0;
+            for (int x = 0; x < shot.width(); ++x) {
+                n += shot.pixel(x, y) == colours[c] ? 1 : 0;
+            }
+            if (n > shot.width() / 4) {
+                now = c;
+            }
+        }
+        if (now != -1 && now != last) {
+            ++rows;
+        }
+        last = now;
+    }
+    return rows;
+}
+
+// The stations ZEM's history file lists.
+size_t StationsInHistory(const std::string& file)
+{
+    const std::vector<uint8_t> bytes = ReadBytes(file);
+    return ReadHistoryFile(bytes).records.size();
+}
+
+struct sCounts
+{
+    int passed = 0;
+    int failed = 0;
+    int untested = 0;
+};
+
+// The counts a report of Quillon's gives; nothing when it gives none.
+std::optional<sCounts> ReportCounts(const std::string& page)
+{
+    std::smatch counts;
+    if (!std::regex_search(page, counts,
+                           std::regex("Success = <font color=\"green\"><b>([0-9]+)</b></font><br/>"
+                                      "Failure = <font color=\"red\"><b>([0-9]+)</b></font><br/>"
+                                      "Not Tested = <font color=\"blue\"><b>([0-9]+)</b>"))) {
+        return std::nullopt;
+    }
+    return sCounts{std::stoi(counts[1]), std::stoi(counts[2]), std::stoi(counts[3])};
+}
+
+template <class F>
+bool WaitUntil(F done, std::chrono::seconds bound)
+{
+    for (const auto end = std::chrono::steady_clock::now() + bound; std::chrono::steady_clock::now() < end;
+         std::this_thread::sleep_for(200ms)) {
+        if (done()) {
+            return true;
+        }
+    }
+    return done();
+}
+
+class ReadmeDemoStepsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0 || netns::FindIp().empty()) {
+            HALVEX_SKIP_OR_FAIL("the steps need root and the ip program for their network namespaces");
+        }
+        if (::getpwuid(kCheckoutUser) == nullptr || ::getpwuid(kOtherUser) == nullptr) {
+            HALVEX_SKIP_OR_FAIL("the steps are run for the users daemon (uid 1) and nobody (uid 65534)");
+        }
+        std::string noDisplay;
+        m_x = xcbtest::ConnectDisplay(noDisplay);
+        if (!m_x) {
+            HALVEX_SKIP_OR_FAIL(noDisplay);
+        }
+        netns::RemoveStaleNamespaces();
+        ASSERT_TRUE(m_folder.Ok());
+        ASSERT_EQ(::chmod(m_folder.Path().c_str(), 0755), 0);
+        ASSERT_TRUE(fs::create_directory(m_sync));
+        m_before = RootsFolders();
+    }
+
+    // However it ended: nothing runs in the namespaces, and they and root's
+    // folders of this run are gone.
+    void TearDown() override
+    {
+        for (const std::string& ns : m_namespaces) {
+            for (const pid_t pid : ProcessesIn(ns)) {
+                ::kill(pid, SIGKILL);
+            }
+            netns::RunCommand({netns::FindIp(), "netns", "del", ns});
+        }
+        for (const std::string& folder : NewRootsFolders()) {
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
+        }
+    }
+
+    // What a terminal in `tree` runs of `block`: the namespaces ours. A
+    // terminal of a desktop session has no QT_QPA_PLATFORM.
+    std::string Pasted(const std::string& block, const std::string& tree) const
+    {
+        return AsRootIn(tree) + "unset QT_QPA_PLATFORM\n" + WithNamespaces(block, m_namespaces);
+    }
+
+    // The first terminal: the blocks of `steps`, in order, each once the
+    // test lets it (Go), saying when it is done; each command that fails is
+    // noted with its step.
+    void StartFirstTerminal(const std::vector<std::string>& steps, const std::string& tree)
+    {
+        std::string script =
+            "__sync='" + m_sync + "'\ntrap 'echo \"step $__step: exit $?\" >> \"$__sync/failed\"' ERR\n";
+        for (size_t n = 0; n < steps.size(); ++n) {
+            const std::string at = std::to_string(n);
+            script += "__step=" + at + "\nuntil [ -e \"$__sync/go-" + at + "\" ]; do sleep 0.1; done\n" + steps[n] +
+                      ": > \"$__sync/done-" + at + "\"\n";
+        }
+        m_first.emplace(std::vector<std::string>{"/bin/bash", "-c", Pasted(script, tree)}, Environment({}),
+                        m_folder.Path() + "/first-terminal");
+    }
+    void Go(size_t step) const { std::ofstream(m_sync + "/go-" + std::to_string(step)); }
+    bool Done(size_t step) const { return fs::exists(m_sync + "/done-" + std::to_string(step)); }
+    std::string Failed() const { return ReadText(m_sync + "/failed"); }
+
+    std::set<std::string> NewRootsFolders() const
+    {
+        std::set<std::string> made;
+        for (const std::string& folder : RootsFolders()) {
+            if (!m_before.contains(folder)) {
+                made.insert(folder);
+            }
+        }
+        return made;
+    }
+    // Root's folder that the steps made, once they made one.
+    std::string RootsFolder() const
+    {
+        const std::set<std::string> made = NewRootsFolders();
+        EXPECT_EQ(made.size(), 1u) << "no folder of root's made by mktemp, or more than one";
+        const std::string folder = made.empty() ? std::string() : *made.begin();
+        struct stat st {};
+        EXPECT_TRUE(::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == 0 &&
+                    (st.st_mode & 07777) == 0700)
+            << folder;
+        return folder;
+    }
+
+    // ZEM, started in the step that runs now, finds both adapters: its
+    // window lists one of them selected, the other, and the Ettrin's three
+    // stations, which its history in root's folder lists. Then it is ended.
+    void ExpectZemShowsBothAdapters()
+    {
+        std::optional<pid_t> zem;
+        ASSERT_TRUE(WaitUntil([&] { return (zem = ProgramIn(m_namespaces[0], "ZEM")).has_value(); }, kStep))
+            << m_first->Output();
+        const std::string folder = RootsFolder();
+        std::optional<xcb_window_t> window;
+        int rows = 0;
+        size_t stations = 0;
+        const bool shown = WaitUntil(
+            [&] {
+                window = window ? window : xcbtest::FindWindow(m_x.get(), *zem, "Morvaine Lumenar");
+                xcbtest::Reply<xcb_get_geometry_reply_t> geometry(
+                    window ? xcb_get_geometry_reply(m_x.get(), xcb_get_geometry(m_x.get(), *window), nullptr)
+                           : nullptr);
+                rows = geometry ? ListRowsShown(
+                                      xcbtest::Photograph(m_x.get(), *window, geometry->width, geometry->height))
+                                : 0;
+                const std::optional<std::string> history =
+                    folder.empty() ? std::nullopt : FindIn(folder, "ZEMHstDB.dat");
+                stations = history ? StationsInHistory(*history) : 0;
+                return rows == 4 && stations == 3;
+            },
+            kZemShows);
+        EXPECT_TRUE(shown) << "window " << (window ? "shown" : "not shown") << ", " << rows << " rows in its lists, "
+                           << stations << " stations in its history\n"
+                           << m_first->Output();
+        ::kill(*zem, SIGTERM);
+    }
+
+    // Quillon's report in root's folder gives every case passed.
+    void ExpectEveryCasePassed() const
+    {
+        const std::string folder = RootsFolder();
+        const std::optional<std::string> report =
+            folder.empty() ? std::nullopt : FindIn(folder, "ZEMAutomationResult.html");
+        const std::optional<sCounts> counts = report ? ReportCounts(ReadText(*report)) : std::nullopt;
+        ASSERT_TRUE(counts.has_value()) << "no report of Quillon's in root's folder\n" << m_first->Output();
+        EXPECT_GT(counts->passed, 0);
+        EXPECT_EQ(counts->failed, 0);
+        EXPECT_EQ(counts->untested, 0);
+    }
+
+    xcbtest::Connection m_x;
+    TempFolder m_folder{"readme-steps"};
+    const std::string m_sync = m_folder.Path() + "/sync";
+    const std::vector<std::string> m_namespaces = {netns::NamespaceName("readme_zem"),
+                                                   netns::NamespaceName("readme_plc")};
+    std::set<std::string> m_before;
+    std::optional<CRunningProgram> m_first;
+    std::optional<CRunningProgram> m_second;
+};
+
+TEST(ReadmeDemoStepsTextTest, NoStepNamesAFixedPathInTmpAndVestoryRunsFromRootsFolder)
+{
+    const std::vector<std::string> blocks = ReadmeBlocks(kStepsFrom, kStepsTo);
+    ASSERT_GE(blocks.size(), 5u) << "the README has no steps after \"" << kStepsFrom << "\"";
+    EXPECT_EQ(FixedPathsInTmp(blocks), std::vector<std::string>{});
+    size_t vestory = 0;
+    for (const std::string& block : blocks) {
+        if (KindOf(block) == eStep::AccessPoint && block.find("Vestory") != std::string::npos) {
+            ++vestory;
+            EXPECT_TRUE(std::regex_search(block, std::regex(R"("\$d/([^"\s]*/)?Vestory")"))) << block;
+        }
+    }
+    EXPECT_EQ(vestory, 1u);
+}
+
+TEST_F(ReadmeDemoStepsTest, RunAsWrittenZemShowsBothAdaptersQuillonPassesAndNothingIsLeft)
+{
+    const std::vector<std::string> blocks = ReadmeBlocks(kStepsFrom, kStepsTo);
+    std::vector<eStep> kinds;
+    std::vector<std::string> first;
+    for (const std::string& block : blocks) {
+        kinds.push_back(KindOf(block));
+        if (kinds.back() == eStep::StartZem || kinds.back() == eStep::CleanUp || kinds.back() == eStep::Other) {
+            first.push_back(block);
+        }
+    }
+    ASSERT_EQ(std::count(kinds.begin(), kinds.end(), eStep::Adapters), 1) << "the README has no steps";
+    ASSERT_EQ(std::count(kinds.begin(), kinds.end(), eStep::StartZem), 1);
+    ASSERT_EQ(kinds.back(), eStep::CleanUp);
+    const std::string marks = m_folder.Path() + "/marks";
+    COtherUsersFolder other(marks);
+    ASSERT_TRUE(other.Ok()) << "cannot make " << kFixedFolder;
+    const std::string tree = m_folder.Path() + "/checkout";
+    ASSERT_TRUE(MakeCheckout(tree, blocks));
+    StartFirstTerminal(first, tree);
+    ASSERT_GT(m_first->Pid(), 0);
+
+    size_t step = 0;
+    std::optional<size_t> zemStep;
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        SCOPED_TRACE(blocks[b]);
+        switch (kinds[b]) {
+        case eStep::Build:
+        case eStep::AccessPoint:
+            continue;
+        case eStep::Adapters:
+            m_second.emplace(std::vector<std::string>{"/bin/bash", "-c", Pasted(blocks[b], tree)}, Environment({}),
+                             m_folder.Path() + "/second-terminal");
+            ASSERT_TRUE(m_second->WaitFor("plcsim ready", kStep)) << m_second->Output();
+            continue;
+        case eStep::StartZem:
+            zemStep = step;
+            Go(step);
+            ExpectZemShowsBothAdapters();
+            ASSERT_TRUE(WaitUntil([&] { return Done(step); }, kStep)) << m_first->Output();
+            // What closing its window would have ended with it.
+            EndProgramsIn(m_namespaces[0]);
+            break;
+        case eStep::CleanUp:
+            ExpectEveryCasePassed();
+            // plcsim ended by Ctrl+C in its terminal.
+            ASSERT_TRUE(m_second.has_value());
+            ::kill(-m_second->Pid(), SIGINT);
+            EXPECT_EQ(m_second->Exit(kStep), 0) << m_second->Output();
+            // Nothing else runs there, so the namespaces go with their names.
+            for (const std::string& ns : m_namespaces) {
+                EXPECT_TRUE(WaitUntil([&] { return ProcessesIn(ns).empty(); }, 10s)) << "programs run in " << ns;
+                EndProgramsIn(ns);
+            }
+            [[fallthrough]];
+        case eStep::Other:
+            Go(step);
+            EXPECT_TRUE(WaitUntil([&] { return Done(step) || m_first->Exit(0ms).has_value(); }, kLongStep));
+            ASSERT_TRUE(Done(step)) << m_first->Output();
+            break;
+        }
+        ++step;
+    }
+    EXPECT_EQ(m_first->Exit(kStep), 0) << m_first->Output();
+
+    // Every command worked but ZEM's, the last of its step, ended by the test.
+    const std::string failed = Failed();
+    EXPECT_TRUE(failed.empty() || (failed.starts_with("step " + std::to_string(*zemStep) + ": ") &&
+                                   failed.find('\n') == failed.size() - 1))
+        << failed;
+    const sRunResult list = RunProgram({netns::FindIp(), "netns", "list"}, kStep);
+    for (const std::string& ns : m_namespaces) {
+        EXPECT_EQ(list.output.find(ns), std::string::npos) << ns << " is left";
+    }
+    EXPECT_EQ(NewRootsFolders(), std::set<std::string>{});
+    EXPECT_TRUE(other.Unchanged()) << kFixedFolder << " was changed";
+    EXPECT_FALSE(fs::exists(marks)) << ReadText(marks);
+}
+
+} // namespace
