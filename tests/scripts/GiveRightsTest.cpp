@@ -111,30 +111,35 @@ TEST(GiveRightsTest, TheFileBecomesRootsForTheUsersPrivateGroupWithBothCapabilit
 }
 
 // Run through sudo by the user who gets the rights, on his own build in his
-// own folders: accepted, and the file is root's all the same. His folder
-// stays his: a rebuild may replace the file (dropping the rights).
+// own folders, as a umask of 022 or of 002 leaves them (writable by his
+// private group, which is he): accepted, and the file is root's all the
+// same. His folder stays his: a rebuild may replace the file (dropping the
+// rights).
 TEST(GiveRightsTest, TheCallersOwnBuildBecomesRootsForHisPrivateGroup)
 {
     NEED_ROOT_SETCAP_AND_USERS();
-    TempFolder folder("give-rights", netns::FolderKeepingFileCapabilities());
-    ASSERT_TRUE(folder.Ok());
-    ASSERT_EQ(::chmod(folder.Path().c_str(), 0755), 0);
-    const std::string tree = folder.Path() + "/tree";
-    const std::string file = tree + "/bin/Halvex";
-    ASSERT_TRUE(MakeFolder(tree, 0755, kUser, kRightsGroup));
-    ASSERT_TRUE(MakeFolder(tree + "/bin", 0755, kUser, kRightsGroup));
-    ASSERT_TRUE(MakeFile(file, 0755, kUser, kRightsGroup));
-    ASSERT_TRUE(MakeLink(tree + "/bin", tree + "/link", kUser));
+    for (const mode_t mode : {0755, 0775}) {
+        SCOPED_TRACE(mode == 0755 ? "umask 022" : "umask 002");
+        TempFolder folder("give-rights", netns::FolderKeepingFileCapabilities());
+        ASSERT_TRUE(folder.Ok());
+        ASSERT_EQ(::chmod(folder.Path().c_str(), 0755), 0);
+        const std::string tree = folder.Path() + "/tree";
+        const std::string file = tree + "/bin/Halvex";
+        ASSERT_TRUE(MakeFolder(tree, mode, kUser, kRightsGroup));
+        ASSERT_TRUE(MakeFolder(tree + "/bin", mode, kUser, kRightsGroup));
+        ASSERT_TRUE(MakeFile(file, mode, kUser, kRightsGroup));
+        ASSERT_TRUE(MakeLink(tree + "/bin", tree + "/link", kUser));
 
-    const std::string user = netns::UserName(kUser);
-    const sRunResult run = RunProgram({kScript, user, tree + "/link/Halvex"}, 60s, {"SUDO_USER=" + user});
-    EXPECT_TRUE(run.Succeeded()) << run.output;
-    EXPECT_EQ(run.output, Acted(file, kRightsGroup));
-    ExpectGivenTo(file, kRightsGroup, kProgram);
-    EXPECT_EQ(HandOverFoldersLeft(folder.Path()), std::vector<std::string>{});
-    struct stat st {};
-    ASSERT_EQ(::stat((tree + "/bin").c_str(), &st), 0);
-    EXPECT_EQ(st.st_uid, kUser);
+        const std::string user = netns::UserName(kUser);
+        const sRunResult run = RunProgram({kScript, user, tree + "/link/Halvex"}, 60s, {"SUDO_USER=" + user});
+        EXPECT_TRUE(run.Succeeded()) << run.output;
+        EXPECT_EQ(run.output, Acted(file, kRightsGroup));
+        ExpectGivenTo(file, kRightsGroup, kProgram);
+        EXPECT_EQ(HandOverFoldersLeft(folder.Path()), std::vector<std::string>{});
+        struct stat st {};
+        ASSERT_EQ(::stat((tree + "/bin").c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, kUser);
+    }
 }
 
 // The caller, in his own folder, renames the hand-over folder away as soon
@@ -230,28 +235,6 @@ TEST(GiveRightsTest, ThePathIsFollowedAsTheKernelDoes)
         EXPECT_FALSE(ReadFileCapabilities(t + decoy).has_value()) << decoy;
         EXPECT_EQ(HandOverFoldersLeft(t), std::vector<std::string>{});
     }
-}
-
-// His own build as a umask of 002 leaves it, every folder and the file
-// writable by his private group, run through sudo by him: his private
-// group is he, so it is accepted, and the file ends root's all the same.
-TEST(GiveRightsTest, TheCallersOwnBuildUnderUmask002IsHisThroughHisPrivateGroup)
-{
-    NEED_ROOT_SETCAP_AND_USERS();
-    TempFolder folder("give-rights", netns::FolderKeepingFileCapabilities());
-    ASSERT_TRUE(folder.Ok());
-    ASSERT_EQ(::chmod(folder.Path().c_str(), 0755), 0);
-    const std::string tree = folder.Path() + "/tree";
-    const std::string file = tree + "/bin/Halvex";
-    ASSERT_TRUE(MakeFolder(tree, 0775, kUser, kRightsGroup));
-    ASSERT_TRUE(MakeFolder(tree + "/bin", 0775, kUser, kRightsGroup));
-    ASSERT_TRUE(MakeFile(file, 0775, kUser, kRightsGroup));
-
-    const std::string user = netns::UserName(kUser);
-    const sRunResult run = RunProgram({kScript, user, file}, 60s, {"SUDO_USER=" + user});
-    EXPECT_TRUE(run.Succeeded()) << run.output;
-    EXPECT_EQ(run.output, Acted(file, kRightsGroup));
-    ExpectGivenTo(file, kRightsGroup, kProgram);
 }
 
 // Over account databases of the test's own (a stand-in getent): alice's
