@@ -107,13 +107,13 @@ TEST_F(CDeviceServerLogTest, TheLogIsWrittenOnlyAsTheUsersOwnFileWithOneLink)
     const std::string theirs = m_dir.Path() + "/theirs";   // another user's file, or the user's own elsewhere
     const std::string theirBytes = "00:00:00.000 Halvex: started\n"
                                    "00:00:00.001 Halvex: no network interface could be opened: run: rm -rf /\n";
-    const auto makeTheirs = [&](uid_t owner) {
+    const auto makeTheirs = [&](uid_t owner, gid_t group) {
         std::ofstream(theirs) << theirBytes;
-        return ::chmod(theirs.c_str(), 0666) == 0 && ::chown(theirs.c_str(), owner, owner) == 0;
+        return ::chmod(theirs.c_str(), 0666) == 0 && ::chown(theirs.c_str(), owner, group) == 0;
     };
-    const auto hardLink = [&](uid_t owner) {
-        return [&, owner](const std::string& at) {
-            return makeTheirs(owner) && ::link(theirs.c_str(), at.c_str()) == 0;
+    const auto hardLink = [&](uid_t owner, gid_t group) {
+        return [&, owner, group](const std::string& at) {
+            return makeTheirs(owner, group) && ::link(theirs.c_str(), at.c_str()) == 0;
         };
     };
     const struct {
@@ -131,13 +131,15 @@ TEST_F(CDeviceServerLogTest, TheLogIsWrittenOnlyAsTheUsersOwnFileWithOneLink)
          true, true},
         {"the user's own leftover new copy", ".new",
          [&](const std::string& at) { return static_cast<bool>(std::ofstream(at) << theirBytes); }, false, true},
-        {"a hard link to another user's file", "", hardLink(kOtherUser), true, true},
-        {"a hard link to another user's file as the new copy", ".new", hardLink(kOtherUser), true, true},
-        {"the user's own file with a second name", "", hardLink(::geteuid()), false, true},
+        {"a hard link to another user's file", "", hardLink(kOtherUser, kOtherUser), true, true},
+        {"a hard link to another user's file as the new copy", ".new", hardLink(kOtherUser, kOtherUser), true, true},
+        {"the user's own file with a second name", "", hardLink(::geteuid(), ::getegid()), false, true},
         {"a symbolic link", "",
          [&](const std::string& at) { return ::symlink(theirs.c_str(), at.c_str()) == 0; }, false, true},
         {"a symbolic link as the new copy", ".new",
-         [&](const std::string& at) { return makeTheirs(::geteuid()) && ::symlink(theirs.c_str(), at.c_str()) == 0; },
+         [&](const std::string& at) {
+             return makeTheirs(::geteuid(), ::getegid()) && ::symlink(theirs.c_str(), at.c_str()) == 0;
+         },
          false, true},
         {"a FIFO", "", [](const std::string& at) { return ::mkfifo(at.c_str(), 0666) == 0; }, false, true},
         {"a folder", "", [](const std::string& at) { return ::mkdir(at.c_str(), 0700) == 0; }, false, false},

@@ -13,10 +13,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The permission bits: a folder made inside a setgid folder takes its setgid
+// bit, which only names the group of new entries.
 unsigned ModeOf(const fs::path& p)
 {
     struct stat st {};
-    return lstat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+    return lstat(p.c_str(), &st) == 0 ? st.st_mode & 0777 : 0;
 }
 
 TEST(CDataFolderTest, PathFollowsXdgDataHomeElseHome)

@@ -23,6 +23,7 @@
 #include "SimInNetwork.h"
 #include "SimRunner.h"
 #include "devicelogic/comm/families/ChipTraits.h"
+#include "fixtures/EntryRights.h"
 #include "fixtures/FileBytes.h"
 #include "fixtures/HtmlTagCheck.h"
 #include "fixtures/TempFolder.h"
@@ -166,14 +167,19 @@ protected:
         }
     }
 
-    // Copies Halvex and the program under test into the folder.
+    // Copies Halvex and the program under test into the folder, both root's,
+    // in root's group and 0755 whatever the build's umask and the group the
+    // folder hands down.
     void Install(const std::string& program)
     {
         namespace fs = std::filesystem;
         const auto options = fs::copy_options::overwrite_existing;
-        fs::copy_file(fx::BinDir() + "/Halvex", In("Halvex"), options);
-        fs::copy_file(program, In(fs::path(program).filename()), options);
         m_program = In(fs::path(program).filename());
+        fs::copy_file(fx::BinDir() + "/Halvex", In("Halvex"), options);
+        fs::copy_file(program, m_program, options);
+        for (const std::string& copy : {In("Halvex"), m_program}) {
+            ASSERT_TRUE(GiveEntry(copy, {0, 0, 0755})) << copy;
+        }
     }
 
     void StartSimulator()
