@@ -48,6 +48,12 @@ bool MakeFile(const std::string& path, mode_t mode, uid_t uid = 0, gid_t gid = 0
     return ::chown(path.c_str(), uid, gid) == 0 && ::chmod(path.c_str(), mode) == 0;
 }
 
+// {t}/bin/Halvex, root's, mode 0755, in root's folders open to all to read.
+bool MakeRootsBin(const std::string& t)
+{
+    return ::chmod(t.c_str(), 0755) == 0 && MakeFolder(t + "/bin", 0755) && MakeFile(t + "/bin/Halvex", 0755);
+}
+
 bool MakeLink(const std::string& target, const std::string& link, uid_t uid = 0)
 {
     return ::symlink(target.c_str(), link.c_str()) == 0 && ::lchown(link.c_str(), uid, 0) == 0;
@@ -213,9 +219,7 @@ TEST(GiveRightsTest, ThePathIsFollowedAsTheKernelDoes)
         TempFolder folder("give-rights", netns::FolderKeepingFileCapabilities());
         ASSERT_TRUE(folder.Ok());
         const std::string& t = folder.Path();
-        ASSERT_EQ(::chmod(t.c_str(), 0755), 0);
-        ASSERT_TRUE(MakeFolder(t + "/bin", 0755));
-        ASSERT_TRUE(MakeFile(t + "/bin/Halvex", 0755));
+        ASSERT_TRUE(MakeRootsBin(t));
         ASSERT_TRUE(MakeFolder(t + "/a", 0755));
         ASSERT_TRUE(MakeFolder(t + "/a/bin", 0755));
         ASSERT_TRUE(MakeFile(t + "/a/bin/Halvex", 0755));
@@ -268,9 +272,7 @@ TEST(GiveRightsTest, ThePrivateGroupIsJudgedOverEveryNameOfItsGid)
         TempFolder folder("give-rights", netns::FolderKeepingFileCapabilities());
         ASSERT_TRUE(folder.Ok());
         const std::string& t = folder.Path();
-        ASSERT_EQ(::chmod(t.c_str(), 0755), 0);
-        ASSERT_TRUE(MakeFolder(t + "/bin", 0755));
-        ASSERT_TRUE(MakeFile(t + "/bin/Halvex", 0755));
+        ASSERT_TRUE(MakeRootsBin(t));
         ASSERT_TRUE(MakeFolder(t + "/fake", 0755));
         const std::string groups = std::string("root:x:0:\nstaff:x:4300:\n") + c.groups;
         WriteBytes(t + "/fake/passwd", {passwd.begin(), passwd.end()});
@@ -473,9 +475,7 @@ TEST(GiveRightsTest, APathAUserCanChangeIsRefused)
         TempFolder folder("give-rights");
         ASSERT_TRUE(folder.Ok());
         const std::string& t = folder.Path();
-        ASSERT_EQ(::chmod(t.c_str(), 0755), 0);
-        ASSERT_TRUE(MakeFolder(t + "/bin", 0755));
-        ASSERT_TRUE(MakeFile(t + "/bin/Halvex", 0755));
+        ASSERT_TRUE(MakeRootsBin(t));
         ASSERT_TRUE(c.make(t));
         const std::string file = t + "/" + c.file;
         struct stat before {};
