@@ -22,3 +22,8 @@ void CDescriptor::Close()
         m_fd = -1;
     }
 }
+
+int CDescriptor::Release()
+{
+    return std::exchange(m_fd, -1);
+}

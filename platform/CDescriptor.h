@@ -15,6 +15,8 @@ public:
     [[nodiscard]] int Get() const { return m_fd; }
     // Closed now; a second call does nothing.
     void Close();
+    // Handed to the caller, who closes it from now on.
+    [[nodiscard]] int Release();
 
 private:
     int m_fd;

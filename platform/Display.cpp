@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include "CDescriptor.h"
 #include "TerminalText.h"
 
 namespace {
@@ -153,14 +154,6 @@ std::optional<std::string> WhyNoXServer(const std::string& display)
     }
 }
 
-struct DescriptorCloser {
-    int fd;
-    ~DescriptorCloser()
-    {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 // As libwayland finds the compositor: an absolute name is the socket, any
 // other lies in XDG_RUNTIME_DIR. Nothing when something listens there.
 std::optional<std::string> WhyNoCompositor(const std::string& name, const std::optional<std::string>& runtimeDir)
@@ -179,8 +172,8 @@ std::optional<std::string> WhyNoCompositor(const std::string& name, const std::o
         return "its socket path " + TerminalSafe(path) + " is too long";
     }
     std::memcpy(address.sun_path, path.data(), path.size());
-    const DescriptorCloser s{::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)};
-    if (s.fd >= 0 && ::connect(s.fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+    const CDescriptor s(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (s.Get() >= 0 && ::connect(s.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
         return std::nullopt;
     }
     return "no Wayland compositor listens at " + TerminalSafe(path);
@@ -457,15 +450,15 @@ sDeviceFacts MachineDevices()
     d.open = [](const std::string& path, eDeviceKind kind) {
         constexpr int kAlways = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
         const bool framebuffer = kind == eDeviceKind::Framebuffer;
-        DescriptorCloser device{::open(path.c_str(), O_RDWR | kAlways)};
-        if (device.fd < 0 && framebuffer) {
-            device.fd = ::open(path.c_str(), O_RDONLY | kAlways);
+        CDescriptor device(::open(path.c_str(), O_RDWR | kAlways));
+        if (device.Get() < 0 && framebuffer) {
+            device = CDescriptor(::open(path.c_str(), O_RDONLY | kAlways));
         }
-        if (device.fd < 0) {
+        if (device.Get() < 0) {
             return errno;
         }
         fb_var_screeninfo screen{};
-        if (framebuffer && ::ioctl(device.fd, FBIOGET_VSCREENINFO, &screen) != 0) {
+        if (framebuffer && ::ioctl(device.Get(), FBIOGET_VSCREENINFO, &screen) != 0) {
             return ENOTTY;  // whatever the ioctl said: no framebuffer there
         }
         return 0;

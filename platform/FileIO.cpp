@@ -7,32 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "CDescriptor.h"
+
 namespace {
-
-// Closes a descriptor on every path.
-class CFd
-{
-public:
-    explicit CFd(int fd) : m_fd(fd) {}
-    ~CFd()
-    {
-        if (m_fd >= 0) {
-            close(m_fd);
-        }
-    }
-    CFd(const CFd&) = delete;
-    CFd& operator=(const CFd&) = delete;
-    int Get() const { return m_fd; }
-    int Release()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-private:
-    int m_fd;
-};
 
 bool WriteBytes(int fd, const void* data, size_t size)
 {
@@ -66,7 +43,7 @@ bool WriteAll(int fd, std::string_view text)
 sFileBytes ReadWholeFile(const std::string& path, size_t maxBytes)
 {
     sFileBytes result;
-    CFd fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    CDescriptor fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     if (fd.Get() < 0) {
         result.status = errno == ENOENT ? eFileRead::Missing : errno == ELOOP ? eFileRead::Refused : eFileRead::Failed;
         return result;
@@ -108,7 +85,7 @@ bool ReplaceFile(const std::string& path, std::span<const uint8_t> bytes)
         return false;  // no file name
     }
     std::string temp = path.substr(0, nameStart) + "." + path.substr(nameStart) + ".XXXXXX";
-    CFd fd(mkostemp(temp.data(), O_CLOEXEC));  // 0600
+    CDescriptor fd(mkostemp(temp.data(), O_CLOEXEC));  // 0600
     if (fd.Get() < 0) {
         return false;
     }
@@ -123,7 +100,7 @@ bool ReplaceFile(const std::string& path, std::span<const uint8_t> bytes)
 
 int OpenPrivateFile(const std::string& path)
 {
-    CFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600));
+    CDescriptor fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600));
     if (fd.Get() < 0) {
         return -1;
     }
@@ -147,7 +124,7 @@ bool CreateEmptyPrivateFile(const std::string& path)
 eNewFile CreateNewPrivateFile(const std::string& path, std::span<const uint8_t> bytes)
 {
     // O_EXCL with O_CREAT refuses whatever is there, a symlink included.
-    CFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    CDescriptor fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd.Get() < 0) {
         return errno == EEXIST ? eNewFile::Exists : eNewFile::Failed;
     }
@@ -185,7 +162,7 @@ int OpenOwnFileForAppend(const std::string& path, bool fresh)
                 return -1;
             }
             if (!fresh && IsOwnSoleFile(there)) {
-                CFd fd(open(path.c_str(), kWrite));
+                CDescriptor fd(open(path.c_str(), kWrite));
                 struct stat st {};
                 if (fd.Get() >= 0 && fstat(fd.Get(), &st) == 0 && IsOwnSoleFile(st) && st.st_dev == there.st_dev &&
                     st.st_ino == there.st_ino) {
@@ -204,7 +181,7 @@ int OpenOwnFileForAppend(const std::string& path, bool fresh)
         } else if (errno != ENOENT) {
             return -1;
         }
-        CFd made(open(path.c_str(), kWrite | O_CREAT | O_EXCL, 0600));
+        CDescriptor made(open(path.c_str(), kWrite | O_CREAT | O_EXCL, 0600));
         if (made.Get() >= 0) {
             struct stat st {};
             return fstat(made.Get(), &st) == 0 && IsOwnSoleFile(st) ? made.Release() : -1;

@@ -16,6 +16,7 @@
 #include "devicelogic/logic/accesspoint/ArpFrame.h"
 #include "devicelogic/logic/interfaces/CInterfaceInfo.h"
 #include "devicelogic/logic/accesspoint/LldpFrame.h"
+#include "platform/CDescriptor.h"
 #include "platform/COSCalls.h"
 #include "platform/CTimerManager.h"
 
@@ -51,14 +52,11 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out)
 {
     out.clear();
     // Non-blocking, so a FIFO is refused at once instead of waiting for a writer.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const CDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    const int fd = file.Get();
     if (fd < 0) {
         return false;
     }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
     struct stat info{};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
         static_cast<uint64_t>(info.st_size) > std::numeric_limits<uint32_t>::max()) {
