@@ -22,7 +22,7 @@ CSpawnSetup::CSpawnSetup(eApart apart)
     short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
     if (apart == eApart::Session) {
         flags |= POSIX_SPAWN_SETSID;
-    } else {
+    } else if (apart == eApart::Group) {
         posix_spawnattr_setpgroup(&m_attr, 0);
         flags |= POSIX_SPAWN_SETPGROUP;
     }

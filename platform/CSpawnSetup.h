@@ -1,7 +1,8 @@
 #pragma once
 // posix_spawn's file actions and attributes for a helper program, freed
 // when they go: the child starts with an empty signal mask and default
-// handlers (never a blocked or ignored signal of ours) and apart from us.
+// handlers (never a blocked or ignored signal of ours), apart from us or in
+// our own process group.
 
 #include <string>
 
@@ -14,6 +15,7 @@ public:
     {
         Session,  // its own session: it outlives us as a server would
         Group,    // its own process group: one kill reaches what it starts
+        None,     // our session and process group: a terminal's Ctrl+C reaches it with us
     };
 
     explicit CSpawnSetup(eApart apart);
