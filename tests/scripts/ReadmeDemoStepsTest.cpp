@@ -451,6 +451,7 @@ protected:
             << m_first->Output();
         const std::string folder = RootsFolder();
         std::optional<xcb_window_t> window;
+        QImage shot;
         int rows = 0;
         size_t stations = 0;
         const bool shown = WaitUntil(
@@ -459,9 +460,10 @@ protected:
                 xcbtest::Reply<xcb_get_geometry_reply_t> geometry(
                     window ? xcb_get_geometry_reply(m_x.get(), xcb_get_geometry(m_x.get(), *window), nullptr)
                            : nullptr);
-                rows = geometry ? ListRowsShown(
-                                      xcbtest::Photograph(m_x.get(), *window, geometry->width, geometry->height))
-                                : 0;
+                if (geometry) {
+                    shot = xcbtest::Photograph(m_x.get(), *window, geometry->width, geometry->height);
+                }
+                rows = geometry ? ListRowsShown(shot) : 0;
                 const std::optional<std::string> history =
                     folder.empty() ? std::nullopt : FindIn(folder, "ZEMHstDB.dat");
                 stations = history ? StationsInHistory(*history) : 0;
@@ -471,6 +473,12 @@ protected:
         EXPECT_TRUE(shown) << "window " << (window ? "shown" : "not shown") << ", " << rows << " rows in its lists, "
                            << stations << " stations in its history\n"
                            << m_first->Output();
+        // The window as the steps' reader sees it, kept for review.
+        if (const std::string dir = halvex::test::ArtefactDir(); !dir.empty() && !shot.isNull()) {
+            std::error_code ignored;
+            fs::create_directories(dir + "/screenshots", ignored);
+            EXPECT_TRUE(shot.save(QString::fromStdString(dir + "/screenshots/zem_readme_steps.png"), "PNG"));
+        }
         ::kill(*zem, SIGTERM);
     }
 
@@ -535,7 +543,6 @@ TEST_F(ReadmeDemoStepsTest, RunAsWrittenZemShowsBothAdaptersQuillonPassesAndNoth
     ASSERT_GT(m_first->Pid(), 0);
 
     size_t step = 0;
-    std::optional<size_t> zemStep;
     for (size_t b = 0; b < blocks.size(); ++b) {
         SCOPED_TRACE(blocks[b]);
         switch (kinds[b]) {
@@ -548,7 +555,6 @@ TEST_F(ReadmeDemoStepsTest, RunAsWrittenZemShowsBothAdaptersQuillonPassesAndNoth
             ASSERT_TRUE(m_second->WaitFor("plcsim ready", kStep)) << m_second->Output();
             continue;
         case eStep::StartZem:
-            zemStep = step;
             Go(step);
             ExpectZemShowsBothAdapters();
             ASSERT_TRUE(WaitUntil([&] { return Done(step); }, kStep)) << m_first->Output();
@@ -577,11 +583,8 @@ TEST_F(ReadmeDemoStepsTest, RunAsWrittenZemShowsBothAdaptersQuillonPassesAndNoth
     }
     EXPECT_EQ(m_first->Exit(kStep), 0) << m_first->Output();
 
-    // Every command worked but ZEM's, the last of its step, ended by the test.
-    const std::string failed = Failed();
-    EXPECT_TRUE(failed.empty() || (failed.starts_with("step " + std::to_string(*zemStep) + ": ") &&
-                                   failed.find('\n') == failed.size() - 1))
-        << failed;
+    // Every command worked, ZEM's too: ended by SIGTERM, it ends as a closed window does.
+    EXPECT_EQ(Failed(), "");
     const sRunResult list = RunProgram({netns::FindIp(), "netns", "list"}, kStep);
     for (const std::string& ns : m_namespaces) {
         EXPECT_EQ(list.output.find(ns), std::string::npos) << ns << " is left";
