@@ -31,7 +31,8 @@ void OnEndSignal(int signal)
 
 } // namespace
 
-CEndSignalWatcher::CEndSignalWatcher(std::function<void(int signal)> ended) : m_onEnd(std::move(ended))
+CEndSignalWatcher::CEndSignalWatcher(std::function<void(int signal)> ended, eAfter after)
+    : m_onEnd(std::move(ended)), m_after(after)
 {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -68,8 +69,10 @@ CEndSignalWatcher::CEndSignalWatcher(std::function<void(int signal)> ended) : m_
 
 CEndSignalWatcher::~CEndSignalWatcher()
 {
-    for (const sFormer& former : m_former) {
-        ::sigaction(former.signal, &former.action, nullptr);
+    if (m_after == eAfter::FormerHandlers) {
+        for (const sFormer& former : m_former) {
+            ::sigaction(former.signal, &former.action, nullptr);
+        }
     }
     if (m_notifier) {
         g_writeEnd.store(-1);

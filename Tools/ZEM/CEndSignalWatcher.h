@@ -15,13 +15,24 @@ class QSocketNotifier;
 class CEndSignalWatcher
 {
 public:
+    // What these signals do once the watcher has gone.
+    enum class eAfter {
+        // The handlers from before it come back.
+        FormerHandlers,
+        // They stay taken and do nothing, to the program's end: its last
+        // steps (the application's teardown, the removal of its pipes as it
+        // exits) are not cut short by one.
+        Taken,
+    };
+
     // `ended` runs on this (the GUI) thread, from its event loop, for the
     // first of these signals that comes. A signal the program's starter
     // set to be ignored (nohup's SIGHUP, the SIGINT of a start in the
     // background) stays ignored. Without its pipe it takes no signal, and
     // each still ends the program at once. One watcher at a time.
-    explicit CEndSignalWatcher(std::function<void(int signal)> ended);
-    // The former handlers come back before the pipe closes.
+    explicit CEndSignalWatcher(std::function<void(int signal)> ended, eAfter after = eAfter::FormerHandlers);
+    // The former handlers come back (eAfter::FormerHandlers) before the pipe
+    // closes; the handler never writes to it once the watcher has gone.
     ~CEndSignalWatcher();
     CEndSignalWatcher(const CEndSignalWatcher&) = delete;
     CEndSignalWatcher& operator=(const CEndSignalWatcher&) = delete;
@@ -43,5 +54,6 @@ private:
     CDescriptor m_writeEnd;
     std::unique_ptr<QSocketNotifier> m_notifier;
     std::vector<sFormer> m_former;
+    eAfter m_after;
     bool m_ended = false;
 };

@@ -51,9 +51,10 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(kProgramName);
     QApplication::setStyle("Fusion");
     // SIGTERM, SIGHUP (a logout, a kill) and SIGINT (Ctrl+C in the terminal
-    // that started it) end it as a closed window does; kept to the end, so a
-    // second one cannot cut the stop steps short.
-    CEndSignalWatcher endSignals(EndAsClosed);
+    // that started it) end it as a closed window does. Kept taken to the
+    // process's end, past this watcher: the pipes go only as the program
+    // exits, and a second signal must not cut that short.
+    CEndSignalWatcher endSignals(EndAsClosed, CEndSignalWatcher::eAfter::Taken);
     // The capture library is read through the loader, so ZEM links none.
     CMessageBoxPrompt noWindowYet;
     if (!CZEMShell::CheckPcap(ReadPcapLibVersion(), noWindowYet)) {

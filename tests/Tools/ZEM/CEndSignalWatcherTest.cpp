@@ -1,8 +1,11 @@
 // The ending signals taken on the GUI thread: the first one that comes runs
 // the callback with its number, one the starter ignored stays ignored, and
-// the former handlers come back when the watcher goes.
+// the former handlers come back when the watcher goes. The same signal again,
+// while the program ends or once a watcher that keeps them has gone, ends
+// nothing.
 
 #include <csignal>
+#include <cstdlib>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -51,6 +54,35 @@ TEST(CEndSignalWatcherTest, TheFirstSignalEndsOnceAndOneTheStarterIgnoredStaysIg
         EXPECT_EQ(HandlerOf(former.signal), former.handler) << former.signal;
     }
     std::signal(SIGHUP, SIG_DFL);
+}
+
+// Run in a child: a handler that went back to the default on its first
+// signal would end the child by the second.
+TEST(CEndSignalWatcherDeathTest, TheSameSignalAgainWhileEndingAndAfterwardsEndsNothing)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::signal(SIGTERM, SIG_DFL);
+            std::vector<int> ended;
+            bool came = false;
+            {
+                CEndSignalWatcher watcher(
+                    [&ended](int signal) {
+                        ended.push_back(signal);
+                        // As a second kill lands while the stop steps run.
+                        std::raise(SIGTERM);
+                    },
+                    CEndSignalWatcher::eAfter::Taken);
+                std::raise(SIGTERM);
+                came = QTest::qWaitFor([&] { return !ended.empty(); }, 10000);
+                QCoreApplication::processEvents();
+            }
+            // The program's last steps, after the watcher went.
+            std::raise(SIGTERM);
+            std::_Exit(came && ended == std::vector<int>{SIGTERM} ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -7,7 +7,9 @@
 // named while a scan refills the list, and it reports and keeps a damaged
 // history it found at its start. SIGTERM, SIGHUP and SIGINT end it as the
 // window's close does, a box open or not: exit code 0, its pipes gone from
-// the runtime folder, and Halvex ending after it.
+// the runtime folder, and Halvex ending after it; so does one that comes
+// before its window exists, and the same signal again while it ends cuts
+// nothing short.
 
 #include <chrono>
 #include <csignal>
@@ -20,15 +22,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "SimKeys.h"
 #include "SimRunner.h"
 #include "Tools/ZEM/core/CDeviceHistory.h"
 #include "Tools/ZEM/core/CWinLog.h"
 #include "Tools/ZEM/core/HistoryFile.h"
+#include "platform/CThread.h"
 #include "platform/FileIO.h"
 #include "fixtures/TempDataHome.h"
+#include "fixtures/TempFolder.h"
 #include "fixtures/TempRuntimeDir.h"
 #include "fixtures/TestEnv.h"
 #include "fixtures/XcbWindows.h"
@@ -96,11 +102,13 @@ protected:
         return m_network->RunInNamespace(m_network->PeerNamespace(), [&] { started = sim.Start(error); }) && started;
     }
     // ZEM in the device namespace, with the data and runtime folders given.
-    [[nodiscard]] netns::CChildProcess StartZem(const TempDataHome& home, const TempRuntimeDir& runtime) const
+    [[nodiscard]] netns::CChildProcess StartZem(const TempDataHome& home, const TempRuntimeDir& runtime,
+                                                const std::vector<std::string>& moreEnv = {}) const
     {
-        return m_network->Spawn(
-            m_network->DutNamespace(), {m_program},
-            {"XDG_DATA_HOME=" + home.Path().string(), "XDG_RUNTIME_DIR=" + runtime.Path(), "QT_QPA_PLATFORM=xcb"});
+        std::vector<std::string> env{"XDG_DATA_HOME=" + home.Path().string(), "XDG_RUNTIME_DIR=" + runtime.Path(),
+                                     "QT_QPA_PLATFORM=xcb"};
+        env.insert(env.end(), moreEnv.begin(), moreEnv.end());
+        return m_network->Spawn(m_network->DutNamespace(), {m_program}, env);
     }
     // ZEM's window of this title once it shows; nothing when none came in time.
     [[nodiscard]] std::optional<xcb_window_t> WaitForWindow(const netns::CChildProcess& zem, const std::string& title,
@@ -508,6 +516,139 @@ TEST_F(ZemXvfbEndToEndTest, EndingSignalsEndItAsAClosedWindowDoes)
             EXPECT_TRUE(WaitFor([&] { return netns::ProcessGone(pid); })) << "Halvex " << pid << " still runs";
         }
     }
+}
+
+// The environment that has ZEM's last stop step, the removal of its pipes as
+// it exits, wait until LetStopGo (StopStepHold.cpp, preloaded). A sanitizer
+// runtime must then not insist on coming first.
+std::vector<std::string> StopHoldEnv(const TempFolder& hold)
+{
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string before = asan != nullptr && asan[0] != '\0' ? std::string(asan) + ":" : "";
+    return {"LD_PRELOAD=" ZEM_STOP_STEP_HOLD, "ZEM_TEST_STOP_HOLD=" + hold.Path(),
+            "ASAN_OPTIONS=" + before + "verify_asan_link_order=0"};
+}
+bool MakeFileIn(const TempFolder& folder, const char* name)
+{
+    const int fd = ::open((folder.Path() + "/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    return fd >= 0 && ::close(fd) == 0;
+}
+void LetStopGo(const TempFolder& hold)
+{
+    const int go = ::open((hold.Path() + "/go").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (go >= 0) {
+        const char byte = 1;
+        EXPECT_EQ(::write(go, &byte, 1), 1);
+        ::close(go);
+    }
+}
+
+TEST_F(ZemXvfbEndToEndTest, TheSameSignalAgainDuringTheStopStepsCutsNothingShort)
+{
+    plcsim::SimRunner sim;
+    sim.AddDevice(Ettrin(5));
+    std::string error;
+    ASSERT_TRUE(StartAdapters(sim, error)) << error;
+    TempDataHome home;
+    TempRuntimeDir runtime{TempRuntimeDir::Layout::Xdg};
+    ASSERT_TRUE(runtime.Ok());
+    TempFolder hold("zem-stop-hold");
+    ASSERT_TRUE(hold.Ok());
+    ASSERT_EQ(::mkfifo((hold.Path() + "/go").c_str(), 0600), 0);
+
+    netns::CChildProcess zem = StartZem(home, runtime, StopHoldEnv(hold));
+    ASSERT_GT(zem.Pid(), 0);
+    ASSERT_TRUE(WaitForWindow(zem, "Morvaine Lumenar").has_value()) << "no window titled \"Morvaine Lumenar\"";
+    const std::string pipe = "ClientReadPipe" + std::to_string(zem.Pid());
+    ASSERT_TRUE(WaitFor([&] { return ClientPipes(runtime.Path()) == std::set<std::string>{pipe, pipe + "Svr"}; }))
+        << "not registered";
+    std::set<pid_t> halvexes;
+    ASSERT_TRUE(WaitFor([&] {
+        halvexes = HalvexesOf(zem.Pid());
+        return halvexes.size() == 1;
+    })) << halvexes.size() << " Halvex processes";
+
+    // The first ends it; the second comes while it waits in its last step.
+    ASSERT_TRUE(MakeFileIn(hold, "armed"));
+    zem.Signal(SIGTERM);
+    const std::string held = hold.Path() + "/held";
+    const bool cameToIt = WaitFor([&] { return access(held.c_str(), F_OK) == 0 || !zem.Running(); });
+    if (!cameToIt || access(held.c_str(), F_OK) != 0) {
+        LetStopGo(hold);
+        FAIL() << "ZEM did not come to the removal of its pipes";
+    }
+    ASSERT_TRUE(zem.Running());
+    zem.Signal(SIGTERM);
+    LetStopGo(hold);
+    EXPECT_EQ(zem.WaitExit(30s), std::optional<int>(0));
+    EXPECT_EQ(ClientPipes(runtime.Path()), std::set<std::string>{});
+    for (const pid_t pid : halvexes) {
+        EXPECT_TRUE(WaitFor([&] { return netns::ProcessGone(pid); })) << "Halvex " << pid << " still runs";
+    }
+}
+
+// True once the process `pid` is ZEM itself (no longer the ip that starts
+// it) and has taken SIGTERM.
+bool TakesSigterm(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    bool zem = false;
+    for (std::string line; std::getline(status, line);) {
+        if (line == "Name:\tZEM") {
+            zem = true;
+        } else if (line.starts_with("SigCgt:\t")) {
+            const unsigned long long caught = std::stoull(line.substr(8), nullptr, 16);
+            return zem && (caught & (1ULL << (SIGTERM - 1))) != 0;
+        }
+    }
+    return false;
+}
+
+TEST_F(ZemXvfbEndToEndTest, AnEndingSignalBeforeTheWindowExistsEndsItAsAClosedWindowDoes)
+{
+    plcsim::SimRunner sim;
+    sim.AddDevice(Ettrin(6));
+    std::string error;
+    ASSERT_TRUE(StartAdapters(sim, error)) << error;
+    TempDataHome home;
+    TempRuntimeDir runtime{TempRuntimeDir::Layout::Xdg};
+    ASSERT_TRUE(runtime.Ok());
+    // The history's file mutex held here: ZEM waits for it as it first reads
+    // the history, before it makes its window.
+    CThread& threads = CThread::GetInstance();
+    HMUTEX history = threads.CreateNamedMutex("DeviceSerialization");
+    ASSERT_NE(history, nullptr);
+    struct sRelease
+    {
+        CThread& threads;
+        HMUTEX& mutex;
+        ~sRelease()
+        {
+            if (mutex != nullptr) {
+                threads.UnlockMutex(mutex);
+                threads.CloseMutex(mutex);
+                mutex = nullptr;
+            }
+        }
+    } release{threads, history};
+
+    netns::CChildProcess zem = StartZem(home, runtime);
+    ASSERT_GT(zem.Pid(), 0);
+    ASSERT_TRUE(WaitFor([&] { return TakesSigterm(zem.Pid()) || !zem.Running(); }));
+    ASSERT_TRUE(zem.Running()) << "ZEM ended before it took SIGTERM";
+    zem.Signal(SIGTERM);
+    ASSERT_TRUE(threads.UnlockMutex(history)) << "the mutex was not this test's, so ZEM never waited";
+    threads.CloseMutex(history);
+    history = nullptr;
+
+    EXPECT_EQ(zem.WaitExit(kWait), std::optional<int>(0));
+    EXPECT_EQ(ClientPipes(runtime.Path()), std::set<std::string>{});
+    const sFileBytes log = ReadWholeFile((home.DataFolder() / "ZEMLog.log").string(), 1 << 24);
+    EXPECT_NE(std::string(log.bytes.begin(), log.bytes.end()).find("Closing on SIGTERM, as when the window is closed"),
+              std::string::npos);
+    // A Halvex it started ends too: its registration pipe goes with it.
+    const std::string registration = runtime.Path() + "/halvex/DevSrvDefPipe";
+    EXPECT_TRUE(WaitFor([&] { return access(registration.c_str(), F_OK) != 0; })) << "a Halvex still runs";
 }
 
 } // namespace
