@@ -1,6 +1,8 @@
 #include "PrivateGroup.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstddef>
 #include <mutex>
 #include <utility>
 
@@ -8,6 +10,9 @@
 #include <pwd.h>
 
 namespace {
+
+// A group of many members takes one large entry; past this, the read fails.
+constexpr std::size_t kLargestEntry = std::size_t{16} << 20;
 
 const sAccountUser* FirstUser(const sAccounts& accounts, uid_t uid)
 {
@@ -38,7 +43,7 @@ bool Lists(const sAccountGroup& group, const std::string& name)
 
 std::optional<std::string> LoginNameOf(uid_t uid, const sAccounts& accounts)
 {
-    const sAccountUser* user = FirstUser(accounts, uid);
+    const sAccountUser* user = accounts.whole ? FirstUser(accounts, uid) : nullptr;
     if (user == nullptr || user->name.empty()) {
         return std::nullopt;
     }
@@ -54,12 +59,16 @@ bool HoldsUserAlone(gid_t gid, uid_t uid, const sAccounts& accounts)
         return false;
     }
     bool his = FirstUser(accounts, uid)->group == gid;
+    // A gid the group database does not list (a directory's group, found by
+    // look-up alone) may hold anyone: its members cannot be shown.
+    bool listed = false;
     // A gid may stand in the group database more than once, under several
     // names: a member listed in any of them is a member.
     for (const sAccountGroup& group : accounts.groups) {
         if (group.gid != gid) {
             continue;
         }
+        listed = true;
         if (std::any_of(group.members.begin(), group.members.end(),
                         [&](const std::string& member) { return member != *name; })) {
             return false;
@@ -71,7 +80,7 @@ bool HoldsUserAlone(gid_t gid, uid_t uid, const sAccounts& accounts)
     const bool othersPrimary = std::any_of(accounts.users.begin(), accounts.users.end(), [&](const sAccountUser& user) {
         return user.group == gid && (user.uid != uid || user.name != *name);
     });
-    return his && !othersPrimary;
+    return listed && his && !othersPrimary;
 }
 
 std::optional<std::string> PrivateGroupOf(uid_t uid, const sAccounts& accounts)
@@ -102,15 +111,38 @@ sAccounts ReadAccounts()
     static std::mutex reading;
     const std::lock_guard<std::mutex> lock(reading);
     sAccounts accounts;
+    std::vector<char> buffer(4096);
+    // One entry into `buffer`, grown while it is too small: true for an
+    // entry, false at the end; a read that fails clears `whole`.
+    const auto next = [&](auto* entry, auto** result, auto read) {
+        for (;;) {
+            *result = nullptr;
+            const int error = read(entry, buffer.data(), buffer.size(), result);
+            if (error == 0 && *result != nullptr) {
+                return true;
+            }
+            if (error == ERANGE && buffer.size() < kLargestEntry) {
+                buffer.resize(buffer.size() * 2);
+                continue;
+            }
+            // The end comes as ENOENT (or as no entry at all).
+            accounts.whole = accounts.whole && (error == ENOENT || error == 0);
+            return false;
+        }
+    };
     ::setpwent();
-    while (const passwd* entry = ::getpwent()) {
-        accounts.users.push_back({entry->pw_name != nullptr ? entry->pw_name : "", entry->pw_uid, entry->pw_gid});
+    passwd user{};
+    passwd* readUser = nullptr;
+    while (next(&user, &readUser, ::getpwent_r)) {
+        accounts.users.push_back({user.pw_name != nullptr ? user.pw_name : "", user.pw_uid, user.pw_gid});
     }
     ::endpwent();
     ::setgrent();
-    while (const group* entry = ::getgrent()) {
-        sAccountGroup read{entry->gr_name != nullptr ? entry->gr_name : "", entry->gr_gid, {}};
-        for (char** member = entry->gr_mem; member != nullptr && *member != nullptr; ++member) {
+    group entry{};
+    group* readGroup = nullptr;
+    while (next(&entry, &readGroup, ::getgrent_r)) {
+        sAccountGroup read{entry.gr_name != nullptr ? entry.gr_name : "", entry.gr_gid, {}};
+        for (char** member = entry.gr_mem; member != nullptr && *member != nullptr; ++member) {
             read.members.emplace_back(*member);
         }
         accounts.groups.push_back(std::move(read));

@@ -216,6 +216,15 @@ TEST(HalvexProgramFile, AGroupThatHoldsTheAllowedUserAloneIsHim)
               }).who,
               eWho::Nobody);
     EXPECT_EQ(reads, 0);
+    // His group, from databases whose read failed part way: it cannot be
+    // shown to hold him alone, so it is named.
+    ASSERT_TRUE(GiveEntry(folder, {0, 4242, 0775}));
+    ASSERT_TRUE(GiveEntry(file, {0, 0, 0755}));
+    accounts.whole = false;
+    const sPathChanger partial = WhoElseCanChange(file, kUser, [&] { return accounts; });
+    EXPECT_EQ(partial.who, eWho::Group);
+    EXPECT_EQ(partial.path, folder);
+    EXPECT_EQ(partial.id, 4242u);
 }
 
 // A symbolic link at the file or at a folder on its path may lead anywhere:

@@ -25,6 +25,13 @@ sAccounts With(std::vector<sAccountUser> users, std::vector<sAccountGroup> group
     return accounts;
 }
 
+// The same, from a read of the databases that failed part way.
+sAccounts NotWhole(sAccounts accounts)
+{
+    accounts.whole = false;
+    return accounts;
+}
+
 TEST(PrivateGroup, TheGroupThatHoldsHimAloneAndNoOtherOne)
 {
     const struct {
@@ -80,6 +87,9 @@ TEST(PrivateGroup, WhetherAGroupHoldsHerAlone)
         {"a group listing her that is another user's primary group",
          With({{"bob", 1001, 2000}}, {{"lab-7", 2000, {"alice"}}}), 2000, false},
         {"she has no name", {{{"", 1000, 1000}}, {{"alice", 1000, {}}}}, 1000, false},
+        {"her primary group, not among the groups listed (a directory's, found by look-up alone)",
+         {{{"alice", 1000, 1000}}, {{"staff", 50, {}}}}, 1000, false},
+        {"her primary group, from databases not read whole", NotWhole(With({}, {})), 1000, false},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
@@ -102,6 +112,7 @@ TEST(PrivateGroup, ALoginNameNamesHimAlone)
         {"an empty name", {{{"", 1000, 1000}}, {{"alice", 1000, {}}}}, std::nullopt},
         {"his name another uid's first", {{{"alice", 999, 999}, {"alice", 1000, 1000}}, {}}, std::nullopt},
         {"two entries of his, the first named", With({{"alias", 1000, 1000}}, {}), "alice"},
+        {"his entry, from databases not read whole", NotWhole(With({}, {})), std::nullopt},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +33,7 @@
 #include <unistd.h>
 
 #include "COEMPrefsFile.h"
+#include "fixtures/StandInGetent.h"
 #include "fixtures/TempFolder.h"
 #include "fixtures/TestEnv.h"
 #include "fixtures/TextSearch.h"
@@ -500,7 +502,9 @@ TEST_F(DemoScriptTest, AStepThatFailsIsNamedAndLeavesNothing)
 // and the one who ran the demo can change them, his private group counting
 // as him: another user's folder, or one a group with others may write, is
 // refused before anything runs; the caller's own folder as a umask of 002
-// leaves it goes on (to the failing plcsim).
+// leaves it goes on (to the failing plcsim), unless the group database
+// cannot be read whole (a stand-in getent whose listing fails), when his
+// group cannot be shown to be his alone.
 TEST_F(DemoScriptTest, ProgramsAnotherUserCanChangeAreNotRunAsRoot)
 {
     if (const std::string mismatch = UsersMismatch(); !mismatch.empty()) {
@@ -513,6 +517,7 @@ TEST_F(DemoScriptTest, ProgramsAnotherUserCanChangeAreNotRunAsRoot)
         sEntryRights folder;
         std::string caller;   // SUDO_USER
         std::string said;
+        eListing groups = eListing::Whole;
     } kCases[] = {
         {"another user's folder", {netns::kOrdinaryUser, netns::kOrdinaryGroup, 0755}, "",
          "demo: " + bin + "/Halvex is not run as root: " + bin + " can be changed by " +
@@ -523,14 +528,33 @@ TEST_F(DemoScriptTest, ProgramsAnotherUserCanChangeAreNotRunAsRoot)
              netns::GroupName(netns::kOrdinaryGroup) + " (group-writable)"},
         {"the caller's folder under umask 002", {kRightsUser, kRightsGroup, 0775}, netns::UserName(kRightsUser),
          plcsimSaid},
+        {"the caller's folder under umask 002, the group database not listed", {kRightsUser, kRightsGroup, 0775},
+         netns::UserName(kRightsUser),
+         "demo: " + bin + "/Halvex is not run as root: " + bin + " can be changed by the members of group " +
+             netns::GroupName(kRightsGroup) + " (group-writable)",
+         eListing::Fails},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(GiveEntry(bin, c.folder));
         const std::string suffix = Suffix("judged");
-        const sRunResult run =
-            RunProgram(Command({"--bin", bin, "--report", m_folder.Path() + "/report.html", "--suffix", suffix}), kStep,
-                       {"SUDO_USER=" + c.caller});
+        std::vector<std::string> environment{"SUDO_USER=" + c.caller};
+        TempFolder fake("demo-getent");
+        ASSERT_TRUE(fake.Ok());
+        if (c.groups != eListing::Whole) {
+            const std::string user = netns::UserName(kRightsUser);
+            const std::string group = netns::GroupName(kRightsGroup);
+            const StandInGetent getent(fake.Path(), {"root:x:0:0::/root:/bin/sh\n" + user + ":x:1:1::/:/bin/sh\n",
+                                                     "root:x:0:\n" + group + ":x:1:\n", "", "", eListing::Whole,
+                                                     c.groups});
+            ASSERT_TRUE(getent.Ok());
+            const char* path = std::getenv("PATH");
+            environment.push_back("PATH=" + fake.Path() + ":" +
+                                  (path != nullptr ? path : "/usr/sbin:/usr/bin:/sbin:/bin"));
+        }
+        const sRunResult run = RunProgram(
+            Command({"--bin", bin, "--report", m_folder.Path() + "/report.html", "--suffix", suffix}), kStep,
+            environment);
         EXPECT_EQ(run.status, eRunStatus::Exited);
         EXPECT_EQ(run.exitCode, 1) << run.output;
         EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;

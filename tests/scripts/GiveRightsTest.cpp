@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "fixtures/FileBytes.h"
+#include "fixtures/StandInGetent.h"
 #include "fixtures/TempFolder.h"
 #include "fixtures/TestEnv.h"
 #include "fixtures/netns/FileCapabilities.h"
@@ -58,6 +59,10 @@ bool MakeLink(const std::string& target, const std::string& link, uid_t uid = 0)
 {
     return ::symlink(target.c_str(), link.c_str()) == 0 && ::lchown(link.c_str(), uid, 0) == 0;
 }
+
+// Whom SUDO_USER names, as give-rights is called: no one (root's own
+// shell), the user who gets the rights, or another user.
+enum class eCaller { None, User, Another };
 
 // The line it ends with once it acted.
 std::string Acted(const std::string& file, gid_t gid)
@@ -241,20 +246,28 @@ TEST(GiveRightsTest, ThePathIsFollowedAsTheKernelDoes)
     }
 }
 
-// Over account databases of the test's own (a stand-in getent): alice's
-// primary group is bob's too, so her private group is the first group that
-// lists her alone, where every name of its gid counts; and the group form
-// gives the file to the gid a name names, whichever name that is.
+// Over account databases of the test's own (a stand-in getent, beside a
+// directory whose users ad1 and ad2 share their primary group domainusers,
+// found by look-up alone): alice's primary group is bob's too, so her
+// private group is the first group that lists her alone, where every name of
+// its gid counts; a directory's user, or databases that cannot be read
+// whole, show no group of his. The group form gives the file to the gid a
+// name names, whichever name that is, taking a name before a number as
+// chgrp does.
 TEST(GiveRightsTest, ThePrivateGroupIsJudgedOverEveryNameOfItsGid)
 {
     NEED_ROOT_SETCAP_AND_USERS();
     const std::string passwd = "root:x:0:0::/root:/bin/sh\nalice:x:4242:4300::/:/bin/sh\nbob:x:4243:4300::/:/bin/sh\n";
+    const std::string unshown = "alone: make a local group that holds him alone (groupadd GROUP, then gpasswd -a "
+                                "{user} GROUP) and give {file} to it with scripts/give-rights --group GROUP\n";
     const struct {
         const char* what;
         std::vector<std::string> who;   // the arguments before the file
         const char* groups;             // the group database besides root's and staff (4300)
         int gid;                        // the file's group; -1: refused
-        const char* refusal;
+        std::string refusal;            // {user}, {file}: as given
+        eListing passwdListing = eListing::Whole;
+        eListing groupListing = eListing::Whole;
     } kCases[] = {
         {"a group that lists her and another", {"alice"}, "lab:x:4301:alice,bob\n", -1,
          "alice has no group of his own"},
@@ -262,10 +275,33 @@ TEST(GiveRightsTest, ThePrivateGroupIsJudgedOverEveryNameOfItsGid)
          "lab:x:4301:alice,bob\nalice-own:x:4302:alice\n", 4302, ""},
         {"her own group, another name of its gid listing another", {"alice"},
          "alice-own:x:4302:alice\nalias:x:4302:bob\n", -1, "alice has no group of his own"},
+        {"a directory's user, his shared primary group not listed", {"ad1"}, "", -1,
+         "ad1 is not among the users the account databases list whole (a directory service's user, found by "
+         "look-up alone), so no group can be shown to hold him " + unshown},
+        {"her own group, the group database not listed", {"alice"}, "alice-own:x:4302:alice\n", -1,
+         "the account databases could not be read whole (getent passwd, getent group), so no group can be shown "
+         "to hold {user} " + unshown,
+         eListing::Whole, eListing::Fails},
+        {"her own group, the user database listed, then failing", {"alice"}, "alice-own:x:4302:alice\n", -1,
+         "the account databases could not be read whole (getent passwd, getent group), so no group can be shown "
+         "to hold {user} " + unshown,
+         eListing::PrintsThenFails},
         {"the group form, by a second name of a gid", {"--group", "alias"},
          "alice-own:x:4302:alice\nalias:x:4302:bob\n", 4302, ""},
         {"the group form, by a second name of root's gid", {"--group", "wheel0"}, "wheel0:x:0:alice\n", -1,
          "root's group (wheel0) is not a group of users who may use"},
+        {"the group form, by root's gid as +N", {"--group", "+0"}, "", -1,
+         "root's group (root) is not a group of users who may use"},
+        {"the group form, an all-digit name beside that gid", {"--group", "62424"},
+         "num:x:62424:bob\n62424:x:4303:alice\n", 4303, ""},
+        {"the group form, a gid as +N beside that name", {"--group", "+62424"},
+         "num:x:62424:bob\n62424:x:4303:alice\n", 62424, ""},
+        {"the group form, a number no group is named", {"--group", "62424"}, "num:x:62424:bob\n", 62424, ""},
+        {"the group form, an all-digit name, the group database not listed", {"--group", "62424"},
+         "num:x:62424:bob\n62424:x:4303:alice\n", -1,
+         "the group database could not be read whole, so whether a group is named 62424 cannot be shown: name "
+         "the group, or give its number as +62424\n",
+         eListing::Whole, eListing::Fails},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
@@ -274,32 +310,70 @@ TEST(GiveRightsTest, ThePrivateGroupIsJudgedOverEveryNameOfItsGid)
         const std::string& t = folder.Path();
         ASSERT_TRUE(MakeRootsBin(t));
         ASSERT_TRUE(MakeFolder(t + "/fake", 0755));
-        const std::string groups = std::string("root:x:0:\nstaff:x:4300:\n") + c.groups;
-        WriteBytes(t + "/fake/passwd", {passwd.begin(), passwd.end()});
-        WriteBytes(t + "/fake/group", {groups.begin(), groups.end()});
-        // getent over those files: the whole database, or the first entry
-        // of a name (of a number, where the key is one), else exit code 2.
-        const std::string getent =
-            "#!/bin/sh\ndb=$1; shift; [ \"$1\" = -- ] && shift\n"
-            "[ $# -eq 0 ] && exec cat \"" + t + "/fake/$db\"\n"
-            "awk -F: -v k=\"$1\" 'BEGIN { n = k ~ /^[0-9]+$/ } (n ? $3 == k : $1 == k) { print; f = 1; exit } "
-            "END { exit f ? 0 : 2 }' \"" + t + "/fake/$db\"\n";
-        WriteBytes(t + "/fake/getent", {getent.begin(), getent.end()});
-        ASSERT_EQ(::chmod((t + "/fake/getent").c_str(), 0755), 0);
+        const StandInGetent getent(t + "/fake",
+                                   {passwd, std::string("root:x:0:\nstaff:x:4300:\n") + c.groups,
+                                    "ad1:x:70001:70000::/:/bin/sh\nad2:x:70002:70000::/:/bin/sh\n",
+                                    "domainusers:x:70000:\n", c.passwdListing, c.groupListing});
+        ASSERT_TRUE(getent.Ok());
 
         std::vector<std::string> argv{kScript};
         argv.insert(argv.end(), c.who.begin(), c.who.end());
         argv.push_back(t + "/bin/Halvex");
-        const sRunResult run = RunProgram(argv, 60s, {"SUDO_USER=", "PATH=" + t + "/fake:/usr/bin:/bin"});
+        const sRunResult run = RunProgram(argv, 60s, {"SUDO_USER=", "PATH=" + getent.Path()});
         if (c.gid < 0) {
             EXPECT_EQ(run.exitCode, 2);
-            EXPECT_EQ(run.output.rfind(std::string("give-rights: ") + c.refusal, 0), 0u) << run.output;
+            const std::string refusal = Replaced(Replaced(c.refusal, "{user}", c.who.front()), "{file}", argv.back());
+            EXPECT_EQ(run.output.rfind("give-rights: " + refusal, 0), 0u) << run.output;
+            struct stat st {};
+            ASSERT_EQ(::lstat((t + "/bin/Halvex").c_str(), &st), 0);
+            EXPECT_EQ(st.st_uid, 0u);
+            EXPECT_EQ(st.st_gid, 0u);
+            EXPECT_EQ(st.st_mode & 07777, 0755u);
             EXPECT_FALSE(ReadFileCapabilities(t + "/bin/Halvex").has_value());
+            EXPECT_EQ(HandOverFoldersLeft(t), std::vector<std::string>{});
             continue;
         }
         EXPECT_TRUE(run.Succeeded()) << run.output;
         ExpectGivenTo(t + "/bin/Halvex", gid_t(c.gid), kProgram);
     }
+}
+
+// A user database over 64 KiB, which bash would put in a temp file were it
+// read as a here-string, and a temp folder with no room (a tmpfs of one
+// full page, in a mount namespace of its own): the judge still reads both
+// databases whole, so alice, whose primary group is bob's too, has none.
+TEST(GiveRightsTest, AFullTempFolderNeverYieldsAGroup)
+{
+    NEED_ROOT_SETCAP_AND_USERS();
+    TempFolder folder("give-rights", netns::FolderKeepingFileCapabilities());
+    ASSERT_TRUE(folder.Ok());
+    const std::string& t = folder.Path();
+    ASSERT_TRUE(MakeRootsBin(t));
+    ASSERT_TRUE(MakeFolder(t + "/fake", 0755));
+    ASSERT_TRUE(MakeFolder(t + "/full", 0700));
+    std::string passwd = "root:x:0:0::/root:/bin/sh\nalice:x:4242:4300::/:/bin/sh\nbob:x:4243:4300::/:/bin/sh\n";
+    for (int i = 0; passwd.size() <= 80 * 1024; ++i) {
+        const std::string id = std::to_string(10000 + i);
+        passwd += "user" + id + ":x:" + id + ":" + id + "::/home/user" + id + ":/bin/sh\n";
+    }
+    const StandInGetent getent(t + "/fake", {passwd, "root:x:0:\nstaff:x:4300:\n"});
+    ASSERT_TRUE(getent.Ok());
+    const std::string script = "mount -t tmpfs -o size=4k tmpfs \"$1\" || exit 99\n"
+                               "head -c 4096 /dev/zero >\"$1/fill\" 2>/dev/null\n"
+                               "shift\nexec \"$@\"\n";
+    const sRunResult run = RunProgram({"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
+                                       script, "sh", t + "/full", kScript, "alice", t + "/bin/Halvex"},
+                                      60s, {"SUDO_USER=", "PATH=" + getent.Path(), "TMPDIR=" + t + "/full"});
+    if (run.exitCode == 99) {
+        HALVEX_SKIP_OR_FAIL("needs a mount namespace of its own (unshare --mount) and a tmpfs in it: " + run.output);
+    }
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.output.rfind("give-rights: alice has no group of his own", 0), 0u) << run.output;
+    struct stat st {};
+    ASSERT_EQ(::lstat((t + "/bin/Halvex").c_str(), &st), 0);
+    EXPECT_EQ(st.st_gid, 0u);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    EXPECT_FALSE(ReadFileCapabilities(t + "/bin/Halvex").has_value());
 }
 
 // The group form: the file is root's, for the members of the group named.
@@ -370,53 +444,59 @@ TEST(GiveRightsTest, APathAUserCanChangeIsRefused)
         bool (*make)(const std::string& t);
         const char* given;     // relative to {t}
         const char* file;      // the regular file the path leads to, relative to {t}
-        bool callerIsUser;     // SUDO_USER names the user
+        eCaller caller;        // whom SUDO_USER names
         const char* who;       // the arguments before the path, split at spaces ({user}: the user)
         const char* message;   // {t}, {user}, {group}, {own} (his private group) and {file} (the path given)
     } kCases[] = {
         {"a symbolic link at the file", [](const std::string& t) { return MakeLink("Halvex", t + "/bin/link"); },
-         "bin/link", "bin/Halvex", false, "{user}", "{t}/bin/link is not a regular file"},
+         "bin/link", "bin/Halvex", eCaller::None, "{user}", "{t}/bin/link is not a regular file"},
         {"a user's link, in his folder, to a folder of root's",
          [](const std::string& t) {
              return MakeFolder(t + "/home", 0755, kUser) && MakeLink(t + "/bin", t + "/home/bin", kUser);
          },
-         "home/bin/Halvex", "bin/Halvex", false, "{user}", "{t}/home can be changed by {user} (its owner)"},
+         "home/bin/Halvex", "bin/Halvex", eCaller::None, "{user}", "{t}/home can be changed by {user} (its owner)"},
         {"the caller's own link, for another user",
          [](const std::string& t) {
              return MakeFolder(t + "/home", 0755, kUser) && MakeLink(t + "/bin", t + "/home/bin", kUser);
          },
-         "home/bin/Halvex", "bin/Halvex", true, "root", "{t}/home can be changed by {user} (its owner)"},
+         "home/bin/Halvex", "bin/Halvex", eCaller::User, "root", "{t}/home can be changed by {user} (its owner)"},
+        {"the user's own tree, called through another user's sudo",
+         [](const std::string& t) {
+             return ::chown((t + "/bin").c_str(), kUser, kRightsGroup) == 0 &&
+                    ::chown((t + "/bin/Halvex").c_str(), kUser, kRightsGroup) == 0;
+         },
+         "bin/Halvex", "bin/Halvex", eCaller::Another, "{user}", "{t}/bin can be changed by {user} (its owner)"},
         {"root's link into a user's folder",
          [](const std::string& t) {
              return MakeFolder(t + "/theirs", 0755, kUser) && MakeFile(t + "/theirs/Halvex", 0755) &&
                     MakeLink(t + "/theirs", t + "/link");
          },
-         "link/Halvex", "theirs/Halvex", false, "{user}", "{t}/theirs can be changed by {user} (its owner)"},
+         "link/Halvex", "theirs/Halvex", eCaller::None, "{user}", "{t}/theirs can be changed by {user} (its owner)"},
         {"a user's folder on the path",
          [](const std::string& t) { return ::chown((t + "/bin").c_str(), kUser, 0) == 0; }, "bin/Halvex", "bin/Halvex",
-         false, "{user}", "{t}/bin can be changed by {user} (its owner)"},
+         eCaller::None, "{user}", "{t}/bin can be changed by {user} (its owner)"},
         {"a folder a group may write",
          [](const std::string& t) {
              return ::chown((t + "/bin").c_str(), 0, netns::kOrdinaryGroup) == 0 &&
                     ::chmod((t + "/bin").c_str(), 0775) == 0;
          },
-         "bin/Halvex", "bin/Halvex", false, "{user}",
+         "bin/Halvex", "bin/Halvex", eCaller::None, "{user}",
          "{t}/bin can be changed by the members of group {group} (group-writable)"},
         {"the caller's own folder, a group with others may write",
          [](const std::string& t) {
              return ::chown((t + "/bin").c_str(), kUser, netns::kOrdinaryGroup) == 0 &&
                     ::chmod((t + "/bin").c_str(), 0775) == 0;
          },
-         "bin/Halvex", "bin/Halvex", true, "{user}",
+         "bin/Halvex", "bin/Halvex", eCaller::User, "{user}",
          "{t}/bin can be changed by the members of group {group} (group-writable)"},
         {"his private group may write a folder, not called by him",
          [](const std::string& t) {
              return ::chown((t + "/bin").c_str(), 0, kRightsGroup) == 0 && ::chmod((t + "/bin").c_str(), 0775) == 0;
          },
-         "bin/Halvex", "bin/Halvex", false, "{user}",
+         "bin/Halvex", "bin/Halvex", eCaller::None, "{user}",
          "{t}/bin can be changed by the members of group {own} (group-writable)"},
-        {"root's group by its number", [](const std::string&) { return true; }, "bin/Halvex", "bin/Halvex", false,
-         "--group 0",
+        {"root's group by its number", [](const std::string&) { return true; }, "bin/Halvex", "bin/Halvex",
+         eCaller::None, "--group 0",
          "root's group (root) is not a group of users who may use {file}: make a group that holds just them "
          "(groupadd, then usermod -a -G) and name that one"},
         {"a folder an access ACL lets a user write (setfacl: scripts/setup installs the acl package)",
@@ -424,48 +504,48 @@ TEST(GiveRightsTest, APathAUserCanChangeIsRefused)
              return RunProgram({"/usr/bin/setfacl", "-m", "u:" + std::to_string(kUser) + ":rwx", t + "/bin"}, 60s)
                  .Succeeded();
          },
-         "bin/Halvex", "bin/Halvex", false, "{user}",
+         "bin/Halvex", "bin/Halvex", eCaller::None, "{user}",
          "{t}/bin can be changed by the users and groups its access ACL names (group-writable with an ACL)"},
         {"a folder all users may write", [](const std::string& t) { return ::chmod((t + "/bin").c_str(), 0777) == 0; },
-         "bin/Halvex", "bin/Halvex", false, "{user}", "{t}/bin can be changed by every user (writable by all)"},
+         "bin/Halvex", "bin/Halvex", eCaller::None, "{user}", "{t}/bin can be changed by every user (writable by all)"},
         {"a sticky folder all users may write, holding the file",
          [](const std::string& t) { return ::chmod((t + "/bin").c_str(), 01777) == 0; }, "bin/Halvex", "bin/Halvex",
-         false, "{user}", "{t}/bin can be changed by every user (writable by all, and the file's own folder)"},
+         eCaller::None, "{user}", "{t}/bin can be changed by every user (writable by all, and the file's own folder)"},
         {"a user's link in a sticky folder all users may write",
          [](const std::string& t) {
              return MakeFolder(t + "/shared", 01777) && MakeLink(t + "/bin", t + "/shared/bin", kUser);
          },
-         "shared/bin/Halvex", "bin/Halvex", false, "{user}",
+         "shared/bin/Halvex", "bin/Halvex", eCaller::None, "{user}",
          "{t}/shared/bin can be changed by {user} (its owner, in a folder all users may write)"},
         {"a file a group may write",
          [](const std::string& t) {
              return ::chown((t + "/bin/Halvex").c_str(), 0, netns::kOrdinaryGroup) == 0 &&
                     ::chmod((t + "/bin/Halvex").c_str(), 0775) == 0;
          },
-         "bin/Halvex", "bin/Halvex", false, "{user}",
+         "bin/Halvex", "bin/Halvex", eCaller::None, "{user}",
          "{t}/bin/Halvex can be changed by the members of group {group} (group-writable)"},
         {"a file an access ACL lets a user write",
          [](const std::string& t) {
              return RunProgram({"/usr/bin/setfacl", "-m", "u:" + std::to_string(kUser) + ":rw", t + "/bin/Halvex"}, 60s)
                  .Succeeded();
          },
-         "bin/Halvex", "bin/Halvex", false, "{user}",
+         "bin/Halvex", "bin/Halvex", eCaller::None, "{user}",
          "{t}/bin/Halvex can be changed by the users and groups its access ACL names (group-writable with an ACL)"},
         {"a user's file, given by root on his own",
          [](const std::string& t) { return ::chown((t + "/bin/Halvex").c_str(), kUser, 0) == 0; }, "bin/Halvex",
-         "bin/Halvex", false, "{user}", "{t}/bin/Halvex can be changed by {user} (its owner)"},
+         "bin/Halvex", eCaller::None, "{user}", "{t}/bin/Halvex can be changed by {user} (its owner)"},
         {"a file all users may write",
          [](const std::string& t) { return ::chmod((t + "/bin/Halvex").c_str(), 0757) == 0; }, "bin/Halvex",
-         "bin/Halvex", false, "{user}", "{t}/bin/Halvex can be changed by every user (writable by all)"},
+         "bin/Halvex", eCaller::None, "{user}", "{t}/bin/Halvex can be changed by every user (writable by all)"},
         {"a user without a private group (nogroup is another user's primary group too)",
-         [](const std::string&) { return true; }, "bin/Halvex", "bin/Halvex", false, "nobody",
+         [](const std::string&) { return true; }, "bin/Halvex", "bin/Halvex", eCaller::None, "nobody",
          "nobody has no group of his own (one that holds him alone: it lists no other member and is no other "
          "user's primary group), and only such a group keeps the rights to him: make a group that holds him alone "
          "(groupadd, then usermod -a -G), then give {file} to it with scripts/give-rights --group"},
-        {"a group that does not exist", [](const std::string&) { return true; }, "bin/Halvex", "bin/Halvex", false,
-         "--group halvex-no-such-group", "there is no group halvex-no-such-group"},
+        {"a group that does not exist", [](const std::string&) { return true; }, "bin/Halvex", "bin/Halvex",
+         eCaller::None, "--group halvex-no-such-group", "there is no group halvex-no-such-group"},
         {"root's group, which stood for no user's",
-         [](const std::string&) { return true; }, "bin/Halvex", "bin/Halvex", false, "--group root",
+         [](const std::string&) { return true; }, "bin/Halvex", "bin/Halvex", eCaller::None, "--group root",
          "root's group (root) is not a group of users who may use {file}: make a group that holds just them "
          "(groupadd, then usermod -a -G) and name that one"},
     };
@@ -487,7 +567,10 @@ TEST(GiveRightsTest, APathAUserCanChangeIsRefused)
             argv.push_back(word);
         }
         argv.push_back(t + "/" + c.given);
-        const sRunResult run = RunProgram(argv, 60s, {c.callerIsUser ? "SUDO_USER=" + user : "SUDO_USER="});
+        const std::string caller = c.caller == eCaller::User      ? user
+                                   : c.caller == eCaller::Another ? netns::UserName(netns::kOrdinaryUser)
+                                                                  : "";
+        const sRunResult run = RunProgram(argv, 60s, {"SUDO_USER=" + caller});
         EXPECT_EQ(run.status, eRunStatus::Exited);
         EXPECT_EQ(run.exitCode, 2);
         const std::string group = netns::GroupName(netns::kOrdinaryGroup);

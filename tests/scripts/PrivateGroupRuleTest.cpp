@@ -1,0 +1,158 @@
+// A user's private group is judged twice, by the device server
+// (PrivateGroupOf) and by the scripts (private_groups in scripts/path-judge):
+// over the same account databases, both name the same group or none. The
+// scripts see them through a stand-in getent, the server as ReadAccounts
+// would read them: the entries listed whole, and whether the listing failed.
+
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fixtures/StandInGetent.h"
+#include "fixtures/TempFolder.h"
+#include "platform/PrivateGroup.h"
+#include "platform/RunProgram.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kPathJudge = std::string(HALVEX_SOURCE_DIR) + "/scripts/path-judge";
+
+std::vector<std::vector<std::string>> Entries(const std::string& text)
+{
+    std::vector<std::vector<std::string>> entries;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> fields;
+        std::istringstream in(line);
+        for (std::string field; std::getline(in, field, ':');) {
+            fields.push_back(field);
+        }
+        if (line.ends_with(':')) {
+            fields.emplace_back();
+        }
+        entries.push_back(fields);
+    }
+    return entries;
+}
+
+// The databases as ReadAccounts reads them: the entries listed, whole only
+// where both listings ended well.
+sAccounts Listed(const sAccountFiles& files)
+{
+    sAccounts accounts;
+    for (const auto& fields : Entries(files.passwd)) {
+        accounts.users.push_back({fields[0], uid_t(std::stoul(fields[2])), gid_t(std::stoul(fields[3]))});
+    }
+    for (const auto& fields : Entries(files.group)) {
+        sAccountGroup group{fields[0], gid_t(std::stoul(fields[2])), {}};
+        std::istringstream members(fields[3]);
+        for (std::string member; std::getline(members, member, ',');) {
+            group.members.push_back(member);
+        }
+        accounts.groups.push_back(group);
+    }
+    accounts.whole = files.passwdListing == eListing::Whole && files.groupListing == eListing::Whole;
+    return accounts;
+}
+
+// What private_groups says: 0 judged, 1 a database not read whole, 2 the
+// user not among those listed.
+enum eJudged { kJudged = 0, kNotRead = 1, kNotListed = 2 };
+
+const std::string kRoot = "root:x:0:0::/root:/bin/sh\n";
+const std::string kDirectoryUsers = "ad1:x:70001:70000::/:/bin/sh\nad2:x:70002:70000::/:/bin/sh\n";
+const std::string kDirectoryGroups = "domainusers:x:70000:\n";
+
+TEST(PrivateGroupRule, TheServerAndTheScriptsNameTheSameGroup)
+{
+    const struct {
+        const char* what;
+        const char* user;
+        sAccountFiles files;
+        std::optional<std::string> group;
+        eJudged judged;
+    } kCases[] = {
+        {"her primary group, no member listed", "alice",
+         {kRoot + "alice:x:4242:4242::/:/bin/sh\n", "root:x:0:\nalice:x:4242:\n"}, "alice", kJudged},
+        {"her primary group shared, a listed group of her own", "alice",
+         {kRoot + "alice:x:4242:4300::/:/bin/sh\nbob:x:4243:4300::/:/bin/sh\n",
+          "root:x:0:\nstaff:x:4300:\nlab:x:4301:alice,bob\nalice-own:x:4302:alice\n"},
+         "alice-own", kJudged},
+        {"her primary group listing her, a group of her own after it", "alice",
+         {kRoot + "alice:x:4242:4242::/:/bin/sh\n", "root:x:0:\nlab:x:4301:alice\nalice:x:4242:alice\n"}, "alice",
+         kJudged},
+        {"a group that lists her and another", "alice",
+         {kRoot + "alice:x:4242:4300::/:/bin/sh\nbob:x:4243:4300::/:/bin/sh\n",
+          "root:x:0:\nstaff:x:4300:\nlab:x:4301:alice,bob\n"},
+         std::nullopt, kJudged},
+        {"her own group, another name of its gid listing another", "alice",
+         {kRoot + "alice:x:4242:4300::/:/bin/sh\nbob:x:4243:4300::/:/bin/sh\n",
+          "root:x:0:\nstaff:x:4300:\nalice-own:x:4302:alice\nalias:x:4302:bob\n"},
+         std::nullopt, kJudged},
+        {"a group listing her alone that is another user's primary group", "alice",
+         {kRoot + "alice:x:4242:4300::/:/bin/sh\nbob:x:4243:4300::/:/bin/sh\ncarol:x:4244:4302::/:/bin/sh\n",
+          "root:x:0:\nstaff:x:4300:\nlab:x:4302:alice\n"},
+         std::nullopt, kJudged},
+        {"another login of her uid under another name shares her group", "alice",
+         {kRoot + "alice:x:4242:4242::/:/bin/sh\nalias:x:4242:4242::/:/bin/sh\n", "root:x:0:\nalice:x:4242:\n"},
+         std::nullopt, kJudged},
+        {"her uid's first entry under another name", "alice",
+         {kRoot + "alias:x:4242:4242::/:/bin/sh\nalice:x:4242:4242::/:/bin/sh\n", "root:x:0:\nalice:x:4242:\n"},
+         std::nullopt, kNotListed},
+        {"a directory user whose shared primary group is not listed", "ad1",
+         {kRoot, "root:x:0:\n", kDirectoryUsers, kDirectoryGroups}, std::nullopt, kNotListed},
+        {"a user listed locally, his primary group found by look-up alone", "ad1",
+         {kRoot + "ad1:x:70001:70000::/:/bin/sh\n", "root:x:0:\n", "ad2:x:70002:70000::/:/bin/sh\n",
+          kDirectoryGroups},
+         std::nullopt, kJudged},
+        {"a local user with a private group beside a directory", "alice",
+         {kRoot + "alice:x:4242:4242::/:/bin/sh\n", "root:x:0:\nalice:x:4242:\n", kDirectoryUsers, kDirectoryGroups},
+         "alice", kJudged},
+        {"the group database's listing fails", "alice",
+         {kRoot + "alice:x:4242:4242::/:/bin/sh\n", "root:x:0:\nalice:x:4242:\n", "", "", eListing::Whole,
+          eListing::Fails},
+         std::nullopt, kNotRead},
+        {"the user database's listing prints, then fails", "alice",
+         {kRoot + "alice:x:4242:4242::/:/bin/sh\n", "root:x:0:\nalice:x:4242:\n", "", "",
+          eListing::PrintsThenFails},
+         std::nullopt, kNotRead},
+    };
+    // The first group private_groups gives, by the name the scripts use.
+    const std::string script = ". \"$1\"\n"
+                               "own=$(private_groups \"$2\")\n"
+                               "judged=$?\n"
+                               "set -- $own\n"
+                               "[ $# -eq 0 ] || judge_group_name \"$1\"\n"
+                               "exit $judged\n";
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder("private-group-rule");
+        ASSERT_TRUE(folder.Ok());
+        const StandInGetent getent(folder.Path(), c.files);
+        ASSERT_TRUE(getent.Ok());
+        const sRunResult run =
+            RunProgram({"/bin/bash", "-c", script, "bash", kPathJudge, c.user}, 60s, {"PATH=" + getent.Path()});
+        ASSERT_EQ(run.status, eRunStatus::Exited) << run.output;
+        EXPECT_EQ(run.exitCode, c.judged) << run.output;
+        EXPECT_EQ(run.output, c.group ? *c.group + "\n" : "");
+
+        const sAccounts accounts = Listed(c.files);
+        const std::optional<uid_t> uid = [&]() -> std::optional<uid_t> {
+            for (const auto& fields : Entries(c.files.passwd + c.files.directoryPasswd)) {
+                if (fields[0] == c.user) {
+                    return uid_t(std::stoul(fields[2]));
+                }
+            }
+            return std::nullopt;
+        }();
+        ASSERT_TRUE(uid.has_value());
+        EXPECT_EQ(PrivateGroupOf(*uid, accounts), c.group);
+    }
+}
+
+} // namespace
