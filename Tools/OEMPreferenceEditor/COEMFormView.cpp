@@ -221,14 +221,18 @@ void COEMFormView::BuildForm()
         auto* edit = new QLineEdit;
         edit->setObjectName(row.name);
         edit->setValidator(new CLogoValidator(edit));
-        label->setHidden(row.hidden);
-        edit->setHidden(row.hidden);
         if (row.row < 0) {
             bottom->addWidget(label);
             bottom->addWidget(edit);
         } else {
             vgrid->addWidget(label, row.row, row.column * 2);
             vgrid->addWidget(edit, row.row, row.column * 2 + 1);
+        }
+        // Only hidden ones are touched: showing a widget before it has a
+        // parent maps it as a window of its own on the display.
+        if (row.hidden) {
+            label->hide();
+            edit->hide();
         }
         m_logos.emplace_back(row.field, edit);
     }

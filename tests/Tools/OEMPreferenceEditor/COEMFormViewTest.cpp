@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -142,6 +143,35 @@ TEST_F(COEMFormViewTest, WindowMenuAndControls)
         EXPECT_FALSE(Find<QLineEdit>(shown)->isHidden()) << shown;
     }
     EXPECT_EQ(frame.findChildren<QCheckBox*>().size(), 7);
+}
+
+// Every window shown on the display while it lives, by class and object name.
+class ShownWindows : public QObject
+{
+public:
+    ShownWindows() { qApp->installEventFilter(this); }
+    ~ShownWindows() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && object->isWidgetType() && static_cast<QWidget*>(object)->isWindow()) {
+            names += (names.empty() ? "" : ", ") + std::string(object->metaObject()->className()) + " " +
+                     object->objectName().toStdString();
+        }
+        return false;
+    }
+    std::string names;
+};
+
+// The main window is the program's only window: a control shown before it
+// sits in the form is mapped on the display as a window of its own, for a
+// moment, as the program starts.
+TEST_F(COEMFormViewTest, OnlyTheMainWindowIsShown)
+{
+    ShownWindows shown;
+    CMainFrame& frame = Open();
+    frame.show();
+    frame.OnFileNew();
+    EXPECT_EQ(shown.names, "CMainFrame mainFrame");
 }
 
 TEST_F(COEMFormViewTest, ScanIntervalSpinShowsItsStep)
