@@ -3,6 +3,7 @@
 // its own, while a person following the steps makes his root folder with
 // mktemp in /tmp: both runs pass, and his folder is left as it was.
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -32,9 +33,11 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 // Bounds against a hang: one run takes some minutes, two at once longer.
+// All of it ends within kWhole, before ctest's bound (900 s), so a run
+// that hangs is reported with its output.
 constexpr auto kStarts = 120s;
-constexpr auto kInSteps = 600s;
-constexpr auto kRunEnds = 1500s;
+constexpr auto kInSteps = 300s;
+constexpr auto kWhole = 780s;
 
 // The processes below the process `top` (those called `name`, when it is
 // given) that still run.
@@ -141,6 +144,7 @@ TEST(ReadmeDemoStepsTwoRunsTest, BothPassAndAReadersFolderMadeMeanwhileIsLeftAlo
         serverArgs == nullptr) {
         HALVEX_SKIP_OR_FAIL("two runs of the steps need root, the ip program and xvfb-run (an X server each)");
     }
+    const auto deadline = std::chrono::steady_clock::now() + kWhole;
     std::error_code ec;
     const std::string self = fs::read_symlink("/proc/self/exe", ec).string();
     ASSERT_FALSE(ec) << ec.message();
@@ -160,15 +164,19 @@ TEST(ReadmeDemoStepsTwoRunsTest, BothPassAndAReadersFolderMadeMeanwhileIsLeftAlo
     }
     // The person makes his folder while both runs are in their steps: their
     // adapters run, so each has looked at what was there before.
-    ASSERT_TRUE(WaitUntil([&] { return !Below(runs[0]->Pid(), "plcsim").empty() && !Below(runs[1]->Pid(), "plcsim").empty(); },
-                          kInSteps))
+    const auto inSteps = [](const std::optional<CRunningProgram>& run) {
+        return !Below(run->Pid(), "plcsim").empty();
+    };
+    ASSERT_TRUE(WaitUntil([&] { return inSteps(runs[0]) && inSteps(runs[1]); }, kInSteps))
         << runs[0]->Output() << runs[1]->Output();
     CReadersFolder readers;
     ASSERT_TRUE(readers.Ok()) << "cannot make " << readers.Path();
     const std::map<std::string, std::string> before = FolderSnapshot(readers.Path());
 
     for (auto& run : runs) {
-        EXPECT_EQ(run->Exit(kRunEnds), 0) << run->Output();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        EXPECT_EQ(run->Exit(std::max(left, 0ms)), 0) << run->Output();
         EXPECT_NE(run->Output().find("[  PASSED  ] 1 test."), std::string::npos) << run->Output();
         EXPECT_EQ(run->Output().find("[  SKIPPED ]"), std::string::npos) << run->Output();
     }
