@@ -524,6 +524,45 @@ TEST(ReadmeDemoStepsTextTest, NoStepNamesAFixedPathInTmpAndVestoryRunsFromRootsF
     EXPECT_EQ(vestory, 1u);
 }
 
+// Where a zem-demo is there already (another run of the steps, or one not
+// cleaned up), the block that adds the namespaces stops at its first line:
+// it adds no plc-demo and puts no veth pair into the other run's zem-demo,
+// so the reader has nothing of his own to clean up there.
+TEST(ReadmeDemoNamespacesTest, WhereZemDemoIsThereAlreadyTheBlockAddsNothing)
+{
+    if (::geteuid() != 0 || netns::FindIp().empty()) {
+        HALVEX_SKIP_OR_FAIL("the steps need root and the ip program for their network namespaces");
+    }
+    std::vector<std::string> adding;
+    for (const std::string& block : ReadmeBlocks(kStepsFrom, kStepsTo)) {
+        if (block.find("netns add") != std::string::npos) {
+            adding.push_back(block);
+        }
+    }
+    ASSERT_EQ(adding.size(), 1u) << "no block, or more than one, adds the namespaces";
+    netns::RemoveStaleNamespaces();
+    const std::string ip = netns::FindIp();
+    const std::vector<std::string> names = {netns::NamespaceName("readme_taken_zem"),
+                                            netns::NamespaceName("readme_taken_plc")};
+    for (const std::string& ns : names) {
+        netns::RunCommand({ip, "netns", "del", ns});  // one of a gone process with our pid
+    }
+    TempFolder tree("readme-netns");
+    ASSERT_EQ(netns::RunCommand({ip, "netns", "add", names[0]}), 0);
+    const sRunResult run =
+        RunProgram({"/bin/bash", "-c", AsRootIn(tree.Path()) + WithNamespaces(adding[0], names)}, kStep);
+    const sRunResult links = RunProgram({ip, "-n", names[0], "-o", "link", "show"}, kStep);
+    const sRunResult list = RunProgram({ip, "netns", "list"}, kStep);
+    for (const std::string& ns : names) {
+        netns::RunCommand({ip, "netns", "del", ns});
+    }
+    EXPECT_NE(run.output.find("File exists"), std::string::npos) << run.output;
+    EXPECT_FALSE(run.Succeeded()) << run.output;
+    EXPECT_EQ(list.output.find(names[1]), std::string::npos) << "the block went on to add " << names[1];
+    EXPECT_EQ(links.output.find("zem0"), std::string::npos) << "the block put a veth pair into the other run's "
+                                                            << names[0] << ":\n" << links.output;
+}
+
 TEST_F(ReadmeDemoStepsTest, RunAsWrittenZemShowsBothAdaptersQuillonPassesAndNothingIsLeft)
 {
     const std::vector<std::string> blocks = ReadmeBlocks(kStepsFrom, kStepsTo);
