@@ -4,14 +4,17 @@
 // of zem-demo and plc-demo: the adapters in a second terminal, ZEM under the
 // test's X server showing both of them, then upgrade-images and Quillon with
 // every case passed, and the clean-up leaving no namespace and no folder.
-// Another user's /tmp/zem-demo, whose programs leave a mark when run, stays
-// as it was and none of them runs. The WIFI steps need a person to tick a
-// box in Vestory, so they are only read: Vestory runs from root's folder.
+// The first terminal has a /tmp of its own, a folder of the test's, so the
+// folder its mktemp makes is the only one there, and another run of the
+// steps, or a person following them, never meets this one. Another user's
+// /tmp/zem-demo there, whose programs leave a mark when run, stays as it
+// was and none of them runs. The WIFI steps need a person to tick a box in
+// Vestory, so they are only read: Vestory runs from root's folder.
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -37,6 +40,7 @@
 #include "fixtures/netns/CTestNetwork.h"
 #include "platform/RunProgram.h"
 #include "scripts/CRunningProgram.h"
+#include "scripts/FolderSnapshot.h"
 #include "scripts/ReadmeBlocks.h"
 
 namespace {
@@ -47,10 +51,10 @@ namespace fs = std::filesystem;
 const std::string kStepsFrom = "The rest of this section is the same, step by step";
 const std::string kStepsTo = "## What it is";
 const std::vector<std::string> kNamespaces = {"zem-demo", "plc-demo"};
-// The folder of a fixed name the steps must leave alone.
-const std::string kFixedFolder = "/tmp/zem-demo";
-// The start of the name of the folder the steps make for root with mktemp.
-const std::string kRootsFolderPrefix = "/tmp/zem-demo.";
+// The folder of a fixed name in /tmp the steps must leave alone.
+const std::string kFixedName = "zem-demo";
+// The start of the name of the folder the steps make for root with mktemp in /tmp.
+const std::string kRootsFolderPrefix = "zem-demo.";
 constexpr uid_t kCheckoutUser = 1;  // daemon, whose checkout it is
 constexpr uid_t kOtherUser = 65534; // nobody, who made /tmp/zem-demo first
 
@@ -123,77 +127,36 @@ std::vector<std::string> FixedPathsInTmp(const std::vector<std::string>& blocks)
     return fixed;
 }
 
-// What is in a folder, each entry with its owner, mode, size, time and
-// bytes: the same only while nothing in it changed.
-std::map<std::string, std::string> Snapshot(const std::string& top)
-{
-    std::map<std::string, std::string> entries;
-    const auto add = [&](const fs::path& path) {
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0) {
-            return;
-        }
-        std::string& entry = entries[path.string()];
-        entry = std::to_string(st.st_uid) + ":" + std::to_string(st.st_gid) + " " + std::to_string(st.st_mode) + " " +
-                std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
-                std::to_string(st.st_mtim.tv_nsec);
-        if (S_ISREG(st.st_mode)) {
-            entry += " " + ReadText(path.string());
-        }
-    };
-    add(top);
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(top, ec), end; !ec && it != end; it.increment(ec)) {
-        add(it->path());
-    }
-    return entries;
-}
-
-// Another user's /tmp/zem-demo, made when there is none, removed with this
-// object then: programs at the names the steps once copied Quillon and
-// Halvex to, that leave a mark in `marks` when run, and data and runtime
-// folders. One there already is left as it is, and only checked.
+// Another user's /tmp/zem-demo, at `path` in the steps' own /tmp: programs
+// at the names the steps once copied Quillon and Halvex to, that leave a
+// mark in `marks` when run, and data and runtime folders.
 class COtherUsersFolder
 {
 public:
-    explicit COtherUsersFolder(const std::string& marks)
+    COtherUsersFolder(const std::string& path, const std::string& marks) : m_path(path)
     {
-        if (::mkdir(kFixedFolder.c_str(), 0755) == 0) {
-            m_made = true;
-            const std::string quillon = kFixedFolder + "/quillon";
-            ::mkdir(quillon.c_str(), 0755);
-            for (const char* folder : {"/data", "/run"}) {
-                ::mkdir((kFixedFolder + folder).c_str(), 0700);
-            }
-            for (const char* program : {"Quillon", "Halvex"}) {
-                const std::string path = quillon + "/" + program;
-                std::ofstream(path) << "#!/bin/sh\necho \"$0 ran as $(id -u)\" >> '" << marks << "'\n";
-                ::chmod(path.c_str(), 0755);
-            }
-            for (const auto& [path, entry] : Snapshot(kFixedFolder)) {
-                m_ok = m_ok && ::lchown(path.c_str(), kOtherUser, kOtherUser) == 0;
-            }
-        } else {
-            m_ok = errno == EEXIST;
+        const std::string quillon = m_path + "/quillon";
+        m_ok = ::mkdir(m_path.c_str(), 0755) == 0 && ::mkdir(quillon.c_str(), 0755) == 0;
+        for (const char* folder : {"/data", "/run"}) {
+            m_ok = m_ok && ::mkdir((m_path + folder).c_str(), 0700) == 0;
         }
-        m_before = Snapshot(kFixedFolder);
-    }
-    ~COtherUsersFolder()
-    {
-        if (m_made) {
-            std::error_code ignored;
-            fs::remove_all(kFixedFolder, ignored);
+        for (const char* program : {"Quillon", "Halvex"}) {
+            const std::string file = quillon + "/" + program;
+            std::ofstream(file) << "#!/bin/sh\necho \"$0 ran as $(id -u)\" >> '" << marks << "'\n";
+            m_ok = m_ok && ::chmod(file.c_str(), 0755) == 0;
         }
+        for (const auto& [entry, what] : FolderSnapshot(m_path)) {
+            m_ok = m_ok && ::lchown(entry.c_str(), kOtherUser, kOtherUser) == 0;
+        }
+        m_before = FolderSnapshot(m_path);
     }
-    COtherUsersFolder(const COtherUsersFolder&) = delete;
-    COtherUsersFolder& operator=(const COtherUsersFolder&) = delete;
 
     [[nodiscard]] bool Ok() const { return m_ok; }
-    [[nodiscard]] bool Unchanged() const { return Snapshot(kFixedFolder) == m_before; }
+    [[nodiscard]] bool Unchanged() const { return FolderSnapshot(m_path) == m_before; }
 
 private:
-    bool m_made = false;
-    bool m_ok = true;
+    std::string m_path;
+    bool m_ok = false;
     std::map<std::string, std::string> m_before;
 };
 
@@ -274,18 +237,48 @@ std::optional<std::string> FindIn(const std::string& folder, const std::string& 
     return std::nullopt;
 }
 
-// The folders in /tmp that mktemp makes of the steps' template.
-std::set<std::string> RootsFolders()
+// The folders in `tmp` that mktemp makes of the steps' template.
+std::set<std::string> RootsFolders(const std::string& tmp)
 {
     std::set<std::string> found;
     std::error_code ec;
-    for (fs::directory_iterator it("/tmp", ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->path().string().starts_with(kRootsFolderPrefix)) {
+    for (fs::directory_iterator it(tmp, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().filename().string().starts_with(kRootsFolderPrefix)) {
             found.insert(it->path().string());
         }
     }
     return found;
 }
+
+// The first of `paths` that is a program, empty when none is.
+std::string ProgramAt(const std::vector<std::string>& paths)
+{
+    for (const std::string& path : paths) {
+        if (::access(path.c_str(), X_OK) == 0) {
+            return path;
+        }
+    }
+    return {};
+}
+
+// Run by bash in a mount namespace of its own ("$1" the folder that stands
+// for /tmp, "$2" the script to run there, then the paths in /tmp it keeps):
+// the folder is mounted on /tmp, with each kept path at its own place in
+// it. The mount that holds /tmp becomes a slave first, so nothing mounted
+// here is seen outside; /run/netns stays shared, so the namespaces that
+// `ip netns add` makes here are.
+const char kOwnTmp[] = R"sh(set -e
+tmp=$1 script=$2
+shift 2
+mount --make-slave "$(findmnt -n -o TARGET -T /tmp)"
+for kept in "$@"; do
+  at=$tmp${kept#/tmp}
+  if [ -d "$kept" ]; then mkdir -p "$at"; else mkdir -p "${at%/*}"; : > "$at"; fi
+  mount --bind "$kept" "$at"
+done
+mount --rbind "$tmp" /tmp
+exec /bin/bash -c "$script"
+)sh";
 
 // How many rows the Map View's lists show: runs of lines across the window
 // that are mostly one of the two colours the lists' rows take by turns (as
@@ -369,15 +362,28 @@ protected:
         if (!m_x) {
             HALVEX_SKIP_OR_FAIL(noDisplay);
         }
+        if (m_unshare.empty() || ProgramAt({"/usr/bin/findmnt", "/bin/findmnt"}).empty()) {
+            HALVEX_SKIP_OR_FAIL("the steps' own /tmp needs unshare and findmnt (util-linux)");
+        }
         netns::RemoveStaleNamespaces();
         ASSERT_TRUE(m_folder.Ok());
         ASSERT_EQ(::chmod(m_folder.Path().c_str(), 0755), 0);
         ASSERT_TRUE(fs::create_directory(m_sync));
-        m_before = RootsFolders();
+        // Root's and open to all, sticky, as /tmp is.
+        ASSERT_TRUE(fs::create_directory(m_tmp));
+        ASSERT_EQ(::chmod(m_tmp.c_str(), 01777), 0);
+        // ip makes /run/netns a shared mount when it adds a namespace, and
+        // leaves it so: the steps' terminal, in a mount namespace made after
+        // that, adds its namespaces where the test and the adapters' terminal
+        // see them.
+        const std::string shared = netns::NamespaceName("readme_share");
+        netns::RunCommand({netns::FindIp(), "netns", "del", shared});  // one of a gone process with our pid
+        ASSERT_EQ(netns::RunCommand({netns::FindIp(), "netns", "add", shared}), 0);
+        netns::RunCommand({netns::FindIp(), "netns", "del", shared});
     }
 
-    // However it ended: nothing runs in the namespaces, and they and root's
-    // folders of this run are gone.
+    // However it ended: nothing runs in the namespaces, and they are gone.
+    // Root's folder of this run goes with the test's folder, its /tmp.
     void TearDown() override
     {
         for (const std::string& ns : m_namespaces) {
@@ -385,10 +391,6 @@ protected:
                 ::kill(pid, SIGKILL);
             }
             netns::RunCommand({netns::FindIp(), "netns", "del", ns});
-        }
-        for (const std::string& folder : NewRootsFolders()) {
-            std::error_code ignored;
-            fs::remove_all(folder, ignored);
         }
     }
 
@@ -401,7 +403,8 @@ protected:
 
     // The first terminal: the blocks of `steps`, in order, each once the
     // test lets it (Go), saying when it is done; each command that fails is
-    // noted with its step.
+    // noted with its step. Its /tmp is the test's own (m_tmp), where it
+    // still finds the test's folder, the X server's sockets and XAUTHORITY.
     void StartFirstTerminal(const std::vector<std::string>& steps, const std::string& tree)
     {
         std::string script =
@@ -411,27 +414,26 @@ protected:
             script += "__step=" + at + "\nuntil [ -e \"$__sync/go-" + at + "\" ]; do sleep 0.1; done\n" + steps[n] +
                       ": > \"$__sync/done-" + at + "\"\n";
         }
-        m_first.emplace(std::vector<std::string>{"/bin/bash", "-c", Pasted(script, tree)}, Environment({}),
-                        m_folder.Path() + "/first-terminal");
+        std::vector<std::string> argv = {m_unshare, "--mount", "--propagation", "unchanged", "/bin/bash", "-c",
+                                         kOwnTmp,   "own-tmp", m_tmp,          Pasted(script, tree)};
+        const char* xauthority = std::getenv("XAUTHORITY");
+        for (const std::string& kept : {m_folder.Path(), std::string("/tmp/.X11-unix"),
+                                       std::string(xauthority != nullptr ? xauthority : "")}) {
+            if (kept.starts_with("/tmp/") && fs::exists(kept)) {
+                argv.push_back(kept);
+            }
+        }
+        m_first.emplace(argv, Environment({}), m_folder.Path() + "/first-terminal");
     }
     void Go(size_t step) const { std::ofstream(m_sync + "/go-" + std::to_string(step)); }
     bool Done(size_t step) const { return fs::exists(m_sync + "/done-" + std::to_string(step)); }
     std::string Failed() const { return ReadText(m_sync + "/failed"); }
 
-    std::set<std::string> NewRootsFolders() const
-    {
-        std::set<std::string> made;
-        for (const std::string& folder : RootsFolders()) {
-            if (!m_before.contains(folder)) {
-                made.insert(folder);
-            }
-        }
-        return made;
-    }
-    // Root's folder that the steps made, once they made one.
+    // Root's folder that the steps made, once they made one: the only one
+    // in their /tmp.
     std::string RootsFolder() const
     {
-        const std::set<std::string> made = NewRootsFolders();
+        const std::set<std::string> made = RootsFolders(m_tmp);
         EXPECT_EQ(made.size(), 1u) << "no folder of root's made by mktemp, or more than one";
         const std::string folder = made.empty() ? std::string() : *made.begin();
         struct stat st {};
@@ -500,7 +502,9 @@ protected:
     const std::string m_sync = m_folder.Path() + "/sync";
     const std::vector<std::string> m_namespaces = {netns::NamespaceName("readme_zem"),
                                                    netns::NamespaceName("readme_plc")};
-    std::set<std::string> m_before;
+    // The first terminal's /tmp, as the test sees it.
+    const std::string m_tmp = m_folder.Path() + "/tmp";
+    const std::string m_unshare = ProgramAt({"/usr/bin/unshare", "/bin/unshare"});
     std::optional<CRunningProgram> m_first;
     std::optional<CRunningProgram> m_second;
 };
@@ -520,6 +524,45 @@ TEST(ReadmeDemoStepsTextTest, NoStepNamesAFixedPathInTmpAndVestoryRunsFromRootsF
     EXPECT_EQ(vestory, 1u);
 }
 
+// Where a zem-demo is there already (another run of the steps, or one not
+// cleaned up), the block that adds the namespaces stops at its first line:
+// it adds no plc-demo and puts no veth pair into the other run's zem-demo,
+// so the reader has nothing of his own to clean up there.
+TEST(ReadmeDemoNamespacesTest, WhereZemDemoIsThereAlreadyTheBlockAddsNothing)
+{
+    if (::geteuid() != 0 || netns::FindIp().empty()) {
+        HALVEX_SKIP_OR_FAIL("the steps need root and the ip program for their network namespaces");
+    }
+    std::vector<std::string> adding;
+    for (const std::string& block : ReadmeBlocks(kStepsFrom, kStepsTo)) {
+        if (block.find("netns add") != std::string::npos) {
+            adding.push_back(block);
+        }
+    }
+    ASSERT_EQ(adding.size(), 1u) << "no block, or more than one, adds the namespaces";
+    netns::RemoveStaleNamespaces();
+    const std::string ip = netns::FindIp();
+    const std::vector<std::string> names = {netns::NamespaceName("readme_taken_zem"),
+                                            netns::NamespaceName("readme_taken_plc")};
+    for (const std::string& ns : names) {
+        netns::RunCommand({ip, "netns", "del", ns});  // one of a gone process with our pid
+    }
+    TempFolder tree("readme-netns");
+    ASSERT_EQ(netns::RunCommand({ip, "netns", "add", names[0]}), 0);
+    const sRunResult run =
+        RunProgram({"/bin/bash", "-c", AsRootIn(tree.Path()) + WithNamespaces(adding[0], names)}, kStep);
+    const sRunResult links = RunProgram({ip, "-n", names[0], "-o", "link", "show"}, kStep);
+    const sRunResult list = RunProgram({ip, "netns", "list"}, kStep);
+    for (const std::string& ns : names) {
+        netns::RunCommand({ip, "netns", "del", ns});
+    }
+    EXPECT_NE(run.output.find("File exists"), std::string::npos) << run.output;
+    EXPECT_FALSE(run.Succeeded()) << run.output;
+    EXPECT_EQ(list.output.find(names[1]), std::string::npos) << "the block went on to add " << names[1];
+    EXPECT_EQ(links.output.find("zem0"), std::string::npos) << "the block put a veth pair into the other run's "
+                                                            << names[0] << ":\n" << links.output;
+}
+
 TEST_F(ReadmeDemoStepsTest, RunAsWrittenZemShowsBothAdaptersQuillonPassesAndNothingIsLeft)
 {
     const std::vector<std::string> blocks = ReadmeBlocks(kStepsFrom, kStepsTo);
@@ -535,8 +578,8 @@ TEST_F(ReadmeDemoStepsTest, RunAsWrittenZemShowsBothAdaptersQuillonPassesAndNoth
     ASSERT_EQ(std::count(kinds.begin(), kinds.end(), eStep::StartZem), 1);
     ASSERT_EQ(kinds.back(), eStep::CleanUp);
     const std::string marks = m_folder.Path() + "/marks";
-    COtherUsersFolder other(marks);
-    ASSERT_TRUE(other.Ok()) << "cannot make " << kFixedFolder;
+    COtherUsersFolder other(m_tmp + "/" + kFixedName, marks);
+    ASSERT_TRUE(other.Ok()) << "cannot make /tmp/" << kFixedName;
     const std::string tree = m_folder.Path() + "/checkout";
     ASSERT_TRUE(MakeCheckout(tree, blocks));
     StartFirstTerminal(first, tree);
@@ -589,8 +632,8 @@ TEST_F(ReadmeDemoStepsTest, RunAsWrittenZemShowsBothAdaptersQuillonPassesAndNoth
     for (const std::string& ns : m_namespaces) {
         EXPECT_EQ(list.output.find(ns), std::string::npos) << ns << " is left";
     }
-    EXPECT_EQ(NewRootsFolders(), std::set<std::string>{});
-    EXPECT_TRUE(other.Unchanged()) << kFixedFolder << " was changed";
+    EXPECT_EQ(RootsFolders(m_tmp), std::set<std::string>{});
+    EXPECT_TRUE(other.Unchanged()) << "/tmp/" << kFixedName << " was changed";
     EXPECT_FALSE(fs::exists(marks)) << ReadText(marks);
 }
 
