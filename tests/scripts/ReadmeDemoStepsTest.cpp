@@ -36,6 +36,7 @@
 #include "fixtures/FileBytes.h"
 #include "fixtures/TempFolder.h"
 #include "fixtures/TestEnv.h"
+#include "fixtures/WaitUntil.h"
 #include "fixtures/XcbWindows.h"
 #include "fixtures/netns/CTestNetwork.h"
 #include "platform/RunProgram.h"
@@ -332,18 +333,6 @@ std::optional<sCounts> ReportCounts(const std::string& page)
         return std::nullopt;
     }
     return sCounts{std::stoi(counts[1]), std::stoi(counts[2]), std::stoi(counts[3])};
-}
-
-template <class F>
-bool WaitUntil(F done, std::chrono::seconds bound)
-{
-    for (const auto end = std::chrono::steady_clock::now() + bound; std::chrono::steady_clock::now() < end;
-         std::this_thread::sleep_for(200ms)) {
-        if (done()) {
-            return true;
-        }
-    }
-    return done();
 }
 
 class ReadmeDemoStepsTest : public ::testing::Test

@@ -23,6 +23,7 @@
 
 #include "fixtures/TempFolder.h"
 #include "fixtures/TestEnv.h"
+#include "fixtures/WaitUntil.h"
 #include "fixtures/netns/CTestNetwork.h"
 #include "scripts/CRunningProgram.h"
 #include "scripts/FolderSnapshot.h"
@@ -123,18 +124,6 @@ private:
     std::string m_path;
     bool m_ok = false;
 };
-
-template <class F>
-bool WaitUntil(F done, std::chrono::seconds bound)
-{
-    for (const auto end = std::chrono::steady_clock::now() + bound; std::chrono::steady_clock::now() < end;
-         std::this_thread::sleep_for(200ms)) {
-        if (done()) {
-            return true;
-        }
-    }
-    return done();
-}
 
 TEST(ReadmeDemoStepsTwoRunsTest, BothPassAndAReadersFolderMadeMeanwhileIsLeftAlone)
 {
