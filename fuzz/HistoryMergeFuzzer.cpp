@@ -30,6 +30,7 @@
 #include "Tools/ZEM/core/CWinLog.h"
 #include "Tools/ZEM/core/HistoryFile.h"
 #include "common/FuzzInput.h"
+#include "platform/CRuntimeDir.h"
 #include "platform/FileIO.h"
 
 namespace {
@@ -61,11 +62,21 @@ public:
             std::abort();
         }
         m_path = pattern;
+        // The history's named mutex lives in the runtime folder: one of the
+        // run's own, so no other run (nor a ZEM of the user's) shares it and
+        // nothing is left in the user's default folder.
+        std::string runtime = (base / "history_merge_runtime.XXXXXX").string();
+        if (mkdtemp(runtime.data()) == nullptr) {
+            std::abort();
+        }
+        m_runtime = runtime;
+        CRuntimeDir::SetOverride(m_runtime);
     }
     ~CRunFolder()
     {
         std::error_code error;
         fs::remove_all(m_path, error);
+        fs::remove_all(m_runtime, error);
     }
     CRunFolder(const CRunFolder&) = delete;
     CRunFolder& operator=(const CRunFolder&) = delete;
@@ -82,6 +93,7 @@ public:
 
 private:
     std::string m_path;
+    std::string m_runtime;
 };
 
 std::u16string TextFrom(fuzz::FuzzInput& in)
