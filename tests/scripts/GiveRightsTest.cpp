@@ -257,7 +257,9 @@ TEST(GiveRightsTest, ThePathIsFollowedAsTheKernelDoes)
 TEST(GiveRightsTest, ThePrivateGroupIsJudgedOverEveryNameOfItsGid)
 {
     NEED_ROOT_SETCAP_AND_USERS();
-    const std::string passwd = "root:x:0:0::/root:/bin/sh\nalice:x:4242:4300::/:/bin/sh\nbob:x:4243:4300::/:/bin/sh\n";
+    // 4243 is bob's uid and the name of another user (uid 4250), as useradd allows.
+    const std::string passwd = "root:x:0:0::/root:/bin/sh\nalice:x:4242:4300::/:/bin/sh\nbob:x:4243:4300::/:/bin/sh\n"
+                               "4243:x:4250:4250::/:/bin/sh\n";
     const std::string unshown = "alone: make a local group that holds him alone (groupadd GROUP, then gpasswd -a "
                                 "{user} GROUP) and give {file} to it with scripts/give-rights --group GROUP\n";
     const struct {
@@ -275,6 +277,7 @@ TEST(GiveRightsTest, ThePrivateGroupIsJudgedOverEveryNameOfItsGid)
          "lab:x:4301:alice,bob\nalice-own:x:4302:alice\n", 4302, ""},
         {"her own group, another name of its gid listing another", {"alice"},
          "alice-own:x:4302:alice\nalias:x:4302:bob\n", -1, "alice has no group of his own"},
+        {"a user named by digits, another user's uid", {"4243"}, "n4250:x:4250:\n", 4250, ""},
         {"a directory's user, his shared primary group not listed", {"ad1"}, "", -1,
          "ad1 is not among the users the account databases list whole (a directory service's user, found by "
          "look-up alone), so no group can be shown to hold him " + unshown},
