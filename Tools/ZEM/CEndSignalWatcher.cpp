@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <thread>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,6 +15,10 @@ constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
 // The pipe's writing end, for the handler; -1 while no watcher lives.
 std::atomic<int> g_writeEnd{-1};
+// Handlers that may still write to the number they read: a watcher that
+// goes waits for them before its pipe closes, since a handler on another
+// thread could otherwise write into a file that took the number.
+std::atomic<int> g_writing{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the handler may only touch a lock-free atomic");
 
 // Async-signal-safe only: one write that never blocks (a full pipe already
@@ -21,11 +26,13 @@ static_assert(std::atomic<int>::is_always_lock_free, "the handler may only touch
 void OnEndSignal(int signal)
 {
     const int savedErrno = errno;
+    g_writing.fetch_add(1);
     const int fd = g_writeEnd.load();
     if (fd >= 0) {
         const unsigned char number = static_cast<unsigned char>(signal);
         [[maybe_unused]] const ssize_t written = ::write(fd, &number, 1);
     }
+    g_writing.fetch_sub(1);
     errno = savedErrno;
 }
 
@@ -76,6 +83,10 @@ CEndSignalWatcher::~CEndSignalWatcher()
     }
     if (m_notifier) {
         g_writeEnd.store(-1);
+        // A handler that read the number first ends soon: its write never blocks.
+        while (g_writing.load() != 0) {
+            std::this_thread::yield();
+        }
     }
     m_notifier.reset();
 }

@@ -32,7 +32,8 @@ public:
     // each still ends the program at once. One watcher at a time.
     explicit CEndSignalWatcher(std::function<void(int signal)> ended, eAfter after = eAfter::FormerHandlers);
     // The former handlers come back (eAfter::FormerHandlers) before the pipe
-    // closes; the handler never writes to it once the watcher has gone.
+    // closes; the handler never writes to it once the watcher has gone, nor
+    // into a descriptor that took one of its numbers.
     ~CEndSignalWatcher();
     CEndSignalWatcher(const CEndSignalWatcher&) = delete;
     CEndSignalWatcher& operator=(const CEndSignalWatcher&) = delete;

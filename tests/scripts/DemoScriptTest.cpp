@@ -33,6 +33,7 @@
 #include <unistd.h>
 
 #include "COEMPrefsFile.h"
+#include "fixtures/OverlaidEtc.h"
 #include "fixtures/StandInGetent.h"
 #include "fixtures/TempFolder.h"
 #include "fixtures/TestEnv.h"
@@ -501,10 +502,11 @@ TEST_F(DemoScriptTest, AStepThatFailsIsNamedAndLeavesNothing)
 // The programs of a --bin folder run as root only where no user but root
 // and the one who ran the demo can change them, his private group counting
 // as him: another user's folder, or one a group with others may write, is
-// refused before anything runs; the caller's own folder as a umask of 002
-// leaves it goes on (to the failing plcsim), unless the group database
-// cannot be read whole (a stand-in getent whose listing fails), when his
-// group cannot be shown to be his alone.
+// refused before anything runs, a group that holds him and another user
+// too (in an /etc overlay of the demo's own) among them; the caller's own
+// folder as a umask of 002 leaves it goes on (to the failing plcsim),
+// unless the group database cannot be read whole (a stand-in getent whose
+// listing fails), when his group cannot be shown to be his alone.
 TEST_F(DemoScriptTest, ProgramsAnotherUserCanChangeAreNotRunAsRoot)
 {
     if (const std::string mismatch = UsersMismatch(); !mismatch.empty()) {
@@ -512,12 +514,19 @@ TEST_F(DemoScriptTest, ProgramsAnotherUserCanChangeAreNotRunAsRoot)
     }
     const std::string bin = FailingBin();
     const std::string plcsimSaid = "demo: plcsim ended before it was ready: plcsim: cannot open plc0";
+    // A gid no group has here, for a group the overlay alone holds.
+    gid_t shared = 4242;
+    while (::getgrgid(shared) != nullptr) {
+        ++shared;
+    }
+    const std::string sharedName = "demo-shared";
     const struct {
         const char* what;
         sEntryRights folder;
         std::string caller;   // SUDO_USER
         std::string said;
         eListing groups = eListing::Whole;
+        bool sharedGroup = false;  // he and nobody are members of `shared`
     } kCases[] = {
         {"another user's folder", {netns::kOrdinaryUser, netns::kOrdinaryGroup, 0755}, "",
          "demo: " + bin + "/Halvex is not run as root: " + bin + " can be changed by " +
@@ -526,6 +535,11 @@ TEST_F(DemoScriptTest, ProgramsAnotherUserCanChangeAreNotRunAsRoot)
          netns::UserName(kRightsUser),
          "demo: " + bin + "/Halvex is not run as root: " + bin + " can be changed by the members of group " +
              netns::GroupName(netns::kOrdinaryGroup) + " (group-writable)"},
+        {"the caller's folder a group of his with others may write", {kRightsUser, shared, 0775},
+         netns::UserName(kRightsUser),
+         "demo: " + bin + "/Halvex is not run as root: " + bin + " can be changed by the members of group " +
+             sharedName + " (group-writable)",
+         eListing::Whole, true},
         {"the caller's folder under umask 002", {kRightsUser, kRightsGroup, 0775}, netns::UserName(kRightsUser),
          plcsimSaid},
         {"the caller's folder under umask 002, the group database not listed", {kRightsUser, kRightsGroup, 0775},
@@ -552,9 +566,17 @@ TEST_F(DemoScriptTest, ProgramsAnotherUserCanChangeAreNotRunAsRoot)
             environment.push_back("PATH=" + fake.Path() + ":" +
                                   (path != nullptr ? path : "/usr/sbin:/usr/bin:/sbin:/bin"));
         }
-        const sRunResult run = RunProgram(
-            Command({"--bin", bin, "--report", m_folder.Path() + "/report.html", "--suffix", suffix}), kStep,
-            environment);
+        std::vector<std::string> argv =
+            Command({"--bin", bin, "--report", m_folder.Path() + "/report.html", "--suffix", suffix});
+        OverlaidEtc etc(fake.Path());
+        if (c.sharedGroup) {
+            ASSERT_TRUE(etc.Ok());
+            ASSERT_TRUE(etc.Append("group", sharedName + ":x:" + std::to_string(shared) + ":" +
+                                                netns::UserName(kRightsUser) + "," +
+                                                netns::UserName(netns::kOrdinaryUser) + "\n"));
+            argv = etc.Wrap(argv);
+        }
+        const sRunResult run = RunProgram(argv, kStep, environment);
         EXPECT_EQ(run.status, eRunStatus::Exited);
         EXPECT_EQ(run.exitCode, 1) << run.output;
         EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;

@@ -89,7 +89,8 @@ eStep KindOf(const std::string& block)
     if (std::regex_search(block, std::regex(R"(/ZEM("|\s|$))"))) {
         return eStep::StartZem;
     }
-    if (block.find("netns del") != std::string::npos) {
+    // The block that adds the namespaces removes one of its own where it stops.
+    if (block.find("netns del") != std::string::npos && block.find("netns add") == std::string::npos) {
         return eStep::CleanUp;
     }
     return eStep::Other;
@@ -513,11 +514,13 @@ TEST(ReadmeDemoStepsTextTest, NoStepNamesAFixedPathInTmpAndVestoryRunsFromRootsF
     EXPECT_EQ(vestory, 1u);
 }
 
-// Where a zem-demo is there already (another run of the steps, or one not
-// cleaned up), the block that adds the namespaces stops at its first line:
-// it adds no plc-demo and puts no veth pair into the other run's zem-demo,
-// so the reader has nothing of his own to clean up there.
-TEST(ReadmeDemoNamespacesTest, WhereZemDemoIsThereAlreadyTheBlockAddsNothing)
+// The block that adds the namespaces makes both or neither. Where one is
+// there already (another run of the steps, or one not cleaned up), zem-demo
+// or plc-demo, it stops with "File exists": it leaves no namespace of its
+// own, which would block every retry, puts no veth pair into the other
+// run's, and removes nothing of it (whose loopback, up, tells it from one
+// made anew). Where neither is there, it makes both with their veth pairs.
+TEST(ReadmeDemoNamespacesTest, TheBlockMakesBothOrNeitherAndLeavesAnotherRunsAlone)
 {
     if (::geteuid() != 0 || netns::FindIp().empty()) {
         HALVEX_SKIP_OR_FAIL("the steps need root and the ip program for their network namespaces");
@@ -533,23 +536,54 @@ TEST(ReadmeDemoNamespacesTest, WhereZemDemoIsThereAlreadyTheBlockAddsNothing)
     const std::string ip = netns::FindIp();
     const std::vector<std::string> names = {netns::NamespaceName("readme_taken_zem"),
                                             netns::NamespaceName("readme_taken_plc")};
-    for (const std::string& ns : names) {
-        netns::RunCommand({ip, "netns", "del", ns});  // one of a gone process with our pid
+    const struct {
+        const char* what;
+        bool another[2];  // another run's is there, for each name
+    } kCases[] = {
+        {"neither is there", {false, false}},
+        {"another run's zem-demo is there", {true, false}},
+        {"another run's plc-demo is there", {false, true}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& ns : names) {
+            netns::RunCommand({ip, "netns", "del", ns});  // one of a gone process with our pid
+        }
+        for (size_t n = 0; n < names.size(); ++n) {
+            if (c.another[n]) {
+                ASSERT_EQ(netns::RunCommand({ip, "netns", "add", names[n]}), 0);
+                ASSERT_EQ(netns::RunCommand({ip, "-n", names[n], "link", "set", "lo", "up"}), 0);
+            }
+        }
+        TempFolder tree("readme-netns");
+        const sRunResult run =
+            RunProgram({"/bin/bash", "-c", AsRootIn(tree.Path()) + WithNamespaces(adding[0], names)}, kStep);
+        const std::string list = RunProgram({ip, "netns", "list"}, kStep).output;
+        std::vector<std::string> links;
+        for (const std::string& ns : names) {
+            links.push_back(RunProgram({ip, "-n", ns, "-o", "link", "show"}, kStep).output);
+            netns::RunCommand({ip, "netns", "del", ns});
+        }
+
+        const bool free = !c.another[0] && !c.another[1];
+        EXPECT_EQ(run.Succeeded(), free) << run.output;
+        EXPECT_EQ(run.output.find("File exists") != std::string::npos, !free) << run.output;
+        const char* sides[] = {"zem", "plc"};
+        for (size_t n = 0; n < names.size(); ++n) {
+            SCOPED_TRACE(names[n] + " holds:\n" + links[n]);
+            const bool first = links[n].find(std::string(sides[n]) + "0@") != std::string::npos;
+            const bool second = links[n].find(std::string(sides[n]) + "1@") != std::string::npos;
+            if (c.another[n]) {
+                EXPECT_TRUE(std::regex_search(links[n], std::regex(R"(: lo: <[^>]*\bUP\b)")))
+                    << "the other run's " << names[n] << " was removed";
+                EXPECT_FALSE(first || second) << "the block put a veth pair into it";
+            } else if (free) {
+                EXPECT_TRUE(first && second) << "the block did not make it with its veth pairs";
+            } else {
+                EXPECT_EQ(list.find(names[n]), std::string::npos) << "the block left its own";
+            }
+        }
     }
-    TempFolder tree("readme-netns");
-    ASSERT_EQ(netns::RunCommand({ip, "netns", "add", names[0]}), 0);
-    const sRunResult run =
-        RunProgram({"/bin/bash", "-c", AsRootIn(tree.Path()) + WithNamespaces(adding[0], names)}, kStep);
-    const sRunResult links = RunProgram({ip, "-n", names[0], "-o", "link", "show"}, kStep);
-    const sRunResult list = RunProgram({ip, "netns", "list"}, kStep);
-    for (const std::string& ns : names) {
-        netns::RunCommand({ip, "netns", "del", ns});
-    }
-    EXPECT_NE(run.output.find("File exists"), std::string::npos) << run.output;
-    EXPECT_FALSE(run.Succeeded()) << run.output;
-    EXPECT_EQ(list.output.find(names[1]), std::string::npos) << "the block went on to add " << names[1];
-    EXPECT_EQ(links.output.find("zem0"), std::string::npos) << "the block put a veth pair into the other run's "
-                                                            << names[0] << ":\n" << links.output;
 }
 
 TEST_F(ReadmeDemoStepsTest, RunAsWrittenZemShowsBothAdaptersQuillonPassesAndNothingIsLeft)
