@@ -11,6 +11,8 @@
 
 namespace {
 
+using eName = sRightsUser::eName;
+
 constexpr std::string_view kGrant = "setcap cap_net_raw,cap_net_admin+ep ";
 
 std::string OrDefault(const std::string& name, const char* fallback)
@@ -32,6 +34,46 @@ std::string ShellWord(const std::string& word)
                std::string_view("_.:@%+=,-/").find(c) != std::string_view::npos;
     });
     return plain ? word : QuoteForShell(word);
+}
+
+// The user as a text names him: his name, escaped where a terminal would
+// act on it, or his uid where no name names him (a bare number may be
+// another user's name).
+std::string Who(const sRightsUser& user, const char* fallback)
+{
+    if (user.name.empty()) {
+        return fallback;
+    }
+    return user.from == eName::Number ? "the user with uid " + user.name : TerminalSafe(user.name);
+}
+
+// A group is his own only where the databases, read whole, show it holding
+// him alone under a login name of his: a name merely looked up proves
+// nothing, and a directory may give its gid to others unseen.
+bool HasOwnGroup(const sRightsUser& user)
+{
+    return user.from == eName::Login && !user.privateGroup.empty() && !NeedsTerminalEscape(user.privateGroup);
+}
+
+// How root makes a group, named GROUP, that holds `user` alone. gpasswd
+// takes a name, which a user known by his number alone lacks.
+std::string GroupSteps(const sRightsUser& user)
+{
+    const std::string add = user.from == eName::Number ? "then put him in it: he has no name for gpasswd -a"
+                                                       : "then gpasswd -a " + ShellWord(user.name) + " GROUP";
+    return "as root, make a group that holds him alone (groupadd GROUP, " + add + ")";
+}
+
+// What to do where no command may be given: a user's own build gets its
+// rights through scripts/run, given a group where he has none of his own.
+std::string Instead(const sRightsUser& user)
+{
+    const std::string own = HasOwnGroup(user) ? "run sudo scripts/run"
+                                              : GroupSteps(user) +
+                                                    ", then run sudo scripts/run --group GROUP, with its name in "
+                                                    "place of GROUP";
+    return "; for a user's own build, " + own +
+           "; for other users, install a copy in a folder only root can write, as the README shows";
 }
 
 // Why no command may name the running file for `user`; empty where one may.
@@ -67,23 +109,19 @@ std::string WhyNoCommand(const sProgramFile& program, const sRightsUser& user, b
     if (program.standing == sProgramFile::eStanding::Unnamed) {
         return lead + "the file it runs cannot be named";
     }
+    // Before what is to be done instead, which names him.
+    if (NeedsTerminalEscape(user.name)) {
+        return lead + "the user's name holds characters a terminal may act on (shown escaped: " +
+               TerminalSafe(user.name) + ")";
+    }
     const sPathChanger& changer = program.changer;
-    const std::string instead = sayInstead ? "; for a user's own build, run sudo scripts/run; for other users, "
-                                             "install a copy in a folder only root can write, as the README shows"
-                                           : "";
+    const std::string instead = sayInstead ? Instead(user) : "";
     if (changer.who == sPathChanger::eWho::Link) {
         return lead + PathChangeInWords(changer, program.path) + instead;
     }
     if (changer.who != sPathChanger::eWho::Nobody) {
         return lead + PathChangeInWords(changer, program.path) +
                ", and so made to name another program before a command for root runs" + instead;
-    }
-    if (!user.named) {
-        return lead + "the user who runs it cannot be named";
-    }
-    if (NeedsTerminalEscape(user.name)) {
-        return lead + "the user's name holds characters a terminal may act on (shown escaped: " +
-               TerminalSafe(user.name) + ")";
     }
     return {};
 }
@@ -98,15 +136,16 @@ std::string GroupForm(const std::string& file)
 
 // The commands, as root, that make the file root's and open it to the
 // user's private group, where no user can touch it, or to another group;
-// `program` may be named. Where he has no private group, no runnable
-// command: how root makes one and gives the file to it.
+// `program` may be named. Where no group is shown to be his own, no
+// runnable command: the steps by which root makes one and gives the file
+// to it.
 std::string Commands(const sProgramFile& program, const sRightsUser& user)
 {
     const std::string file = QuoteForShell(program.path);
-    if (user.privateGroup.empty() || NeedsTerminalEscape(user.privateGroup)) {
-        return user.name + " has no group of his own (one that holds him alone and is no other user's primary "
-                           "group), so no command names one: as root, make a group that holds him alone, then run, "
-                           "with its name in place of GROUP: " + GroupForm(file);
+    if (!HasOwnGroup(user)) {
+        return Who(user, "<user>") + " has no group of his own (one that holds him alone and is no other user's "
+                                     "primary group), so no command names one: " +
+               GroupSteps(user) + ", then run, with its name in place of GROUP: " + GroupForm(file);
     }
     // A chown or chgrp clears file capabilities, so the rights come last.
     // The copy is made root's in a folder only root can reach, given its
@@ -146,11 +185,15 @@ std::string QuoteForShell(std::string_view word)
 
 sRightsUser RightsUserOf(uid_t uid, const sAccounts& accounts)
 {
-    const std::optional<std::string> name = LoginNameOf(uid, accounts);
-    if (!name) {
-        return {std::to_string(uid), false, {}};
+    if (const std::optional<std::string> login = LoginNameOf(uid, accounts)) {
+        return {*login, eName::Login, PrivateGroupOf(uid, accounts).value_or("")};
     }
-    return {*name, true, PrivateGroupOf(uid, accounts).value_or("")};
+    // Not in the listing (a directory's user), or not alone under his name
+    // there: a look-up may still find who he is, for the texts to show.
+    if (const std::optional<std::string> found = LookedUpUserName(uid)) {
+        return {*found, eName::LookedUp, {}};
+    }
+    return {std::to_string(uid), eName::Number, {}};
 }
 
 std::string RootMend(const sProgramFile& program, const sRightsUser& user)
@@ -166,7 +209,7 @@ std::string LacksRightsReason(const sProgramFile& program, const sRightsUser& us
 std::string OwnedFileWarning(const sProgramFile& program, const sRightsUser& owner)
 {
     return std::string(CDeviceServerLog::kWarningLine) + Shown(program.path, "Halvex") + " carries the raw-frame " +
-           "rights and is " + Shown(owner.name, "?") + "'s, who can change what it holds and keep them (a write " +
+           "rights and is " + Who(owner, "?") + "'s, who can change what it holds and keep them (a write " +
            "through a shared mapping keeps them); a file with the rights should be root's; " +
            Mend(program, owner, true);
 }
@@ -175,7 +218,7 @@ std::string RightsRefusal(eRawFrameRightsVerdict verdict, const sRightsNames& na
 {
     const sProgramFile& program = names.program;
     const std::string path = Shown(program.path, "Halvex");
-    const std::string user = Shown(names.user.name, "<user>");
+    const std::string user = Who(names.user, "<user>");
     const std::string owner = Shown(names.owner, "?");
     const std::string group = Shown(names.group, "?");
     const std::string refused(CDeviceServerLog::kRefusedLine);
@@ -231,7 +274,7 @@ std::string SetIdRefusal(const sSetIdFacts& ids, const sRightsNames& names)
                                                                 : "not setgid";
         return "Halvex: Halvex must not run with another user or group than the one who started it: the program "
                "that started it runs setuid or setgid and changed its " +
-               changed + ", and " + path + " is " + lacks + "; start Halvex as " + Shown(names.user.name, "the user") +
+               changed + ", and " + path + " is " + lacks + "; start Halvex as " + Who(names.user, "the user") +
                " from a program that keeps its user and group (ZEM and Quillon do)";
     }
     std::string bits;

@@ -15,16 +15,24 @@
 #include "DeviceServerModule/RawFrameRights.h"
 #include "platform/PrivateGroup.h"
 
-// The user a command gives the program file to: his name (his number where
-// he has none), whether that is a login name naming him alone, and the name
-// of the group that holds him alone (empty where he has none).
+// The user a command gives the program file to, as the texts name him.
 struct sRightsUser {
+    // Where his name comes from. Only a login name that the account
+    // databases, read whole, show naming him alone goes with a group of his
+    // own; a name a look-up finds (a directory's user, say) is shown to tell
+    // who he is, and decides nothing.
+    enum class eName {
+        Number,     // none names him: `name` is his uid
+        LookedUp,
+        Login,
+    };
     std::string name;
-    bool named = false;
-    std::string privateGroup;
+    eName from = eName::Number;
+    std::string privateGroup;   // the group that holds him alone; empty where none is shown to
 };
 
-// User `uid` as the commands name him, from the user and group databases.
+// User `uid` as the texts name him: his login name and private group from
+// the user and group databases read whole, else the name a look-up finds.
 [[nodiscard]] sRightsUser RightsUserOf(uid_t uid, const sAccounts& accounts);
 
 // The names a text gives: the program file, the user who runs it, and the
@@ -51,10 +59,10 @@ struct sSetIdFacts {
 // The commands, as root, that make the program file root's, open to `user`'s
 // private group alone (0750), with its rights, handed over in a folder only
 // root can reach so that no user can touch it before it holds them; or give
-// it to another group. Where he has no private group, how root makes one
-// and gives it to that, with no command to paste. Where its path may not be
-// named, or a user other than root can change it, why no command is given,
-// and what to do instead.
+// it to another group. Where no group is shown to be his own, the steps by
+// which root makes one and gives the file to it, with no command to paste.
+// Where its path may not be named, or a user other than root can change
+// it, why no command is given, and what to do instead.
 [[nodiscard]] std::string RootMend(const sProgramFile& program, const sRightsUser& user);
 
 // "Halvex lacks the raw-frame rights; " and the mend for `user`.

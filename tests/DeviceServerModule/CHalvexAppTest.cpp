@@ -164,7 +164,7 @@ TEST_F(HalvexAppTest, ARunThatOpensNoInterfaceSaysWhyInItsLog)
         options.rawFrameRightsHeld = [&] { return c.rightsHeld; };
         options.program.standing = sProgramFile::eStanding::Own;
         options.program.path = "/opt/zem/bin/Halvex";
-        options.rightsUser = [] { return sRightsUser{"alice", true, "alice"}; };
+        options.rightsUser = [] { return sRightsUser{"alice", sRightsUser::eName::Login, "alice"}; };
         CDeviceServerLog log;
         ASSERT_TRUE(log.Open(path));
         {

@@ -25,6 +25,7 @@
 #include "DeviceServerModule/ProbeClient.h"
 #include "DeviceServerModule/TestFrames.h"
 #include "fixtures/FolderEntries.h"
+#include "fixtures/OverlaidEtc.h"
 #include "fixtures/TempFolder.h"
 #include "fixtures/TempRuntimeDir.h"
 #include "fixtures/TestEnv.h"
@@ -828,6 +829,83 @@ TEST_F(HalvexRightsTest, CommandsPastedAsRootServeTheUserAtAPathWithASpace)
     GiveTo(outsiders, kUser, kGroup);
     auto outsider = StartAsUser({m_copy}, outsiders);
     ExpectRefused(outsider, outsiders, NotTheUsers(0, kDaemon));
+}
+
+// On a machine joined to a directory (nsswitch.conf names one after the
+// local files), a directory's user is named in what the program says by
+// the name a look-up finds, and, as no group can be shown to be his own,
+// given the steps that make him one and the group form: without the
+// rights, and refused by a copy given to another group. An account whose
+// name finds another user first is named by its uid. The overlay's passwd
+// stands in for the directory, as a listing there may or may not show it.
+TEST_F(HalvexRightsTest, ADirectoryUserIsNamedAndGivenTheGroupSteps)
+{
+    constexpr uid_t kDir1 = 71001;
+    constexpr uid_t kSameName = 71003;   // named "dir1" too, after dir1
+    constexpr gid_t kDomainUsers = 71000;
+    TempFolder etc("halvex-etc");
+    ASSERT_TRUE(etc.Ok());
+    OverlaidEtc overlay(etc.Path());
+    ASSERT_TRUE(overlay.Ok());
+    ASSERT_TRUE(overlay.Write("nsswitch.conf", "passwd: files sss\ngroup: files sss\nshadow: files\nhosts: files\n"));
+    ASSERT_TRUE(overlay.Append("passwd", "dir1:x:71001:71000::/nonexistent:/usr/sbin/nologin\n"
+                                         "dir2:x:71002:71000::/nonexistent:/usr/sbin/nologin\n"
+                                         "dir1:x:71003:71000::/nonexistent:/usr/sbin/nologin\n"));
+    ASSERT_TRUE(overlay.Append("group", "domainusers:x:71000:\n"));
+    const std::string file = netns::Quoted(m_copy);
+    const std::string groupForm = ", then run, with its name in place of GROUP: chgrp GROUP " + file +
+                                  " && chmod 0750 " + file + " && setcap cap_net_raw,cap_net_admin+ep " + file;
+    const auto noGroup = [&](const std::string& who, const std::string& addHim) {
+        return who + " has no group of his own (one that holds him alone and is no other user's primary group), so "
+                     "no command names one: as root, make a group that holds him alone (groupadd GROUP, then " +
+               addHim + ")" + groupForm;
+    };
+    const struct {
+        const char* what;
+        uid_t user;
+        bool rights;   // the copy root's and root's group's, 0750 with an ACL entry for him, with the rights
+        std::string said;
+    } kCases[] = {
+        {"without the rights", kDir1, false,
+         "Halvex lacks the raw-frame rights; " + noGroup("dir1", "gpasswd -a dir1 GROUP")},
+        {"a name that finds another user first, without the rights", kSameName, false,
+         "Halvex lacks the raw-frame rights; " +
+             noGroup("the user with uid 71003", "put him in it: he has no name for gpasswd -a")},
+        {"a copy of another group's", kDir1, true,
+         "Halvex refuses to serve: " + m_copy + " holds the raw-frame rights, which serve only its owner (" +
+             netns::UserName(0) + ") and the members of its group (" + netns::GroupName(0) + "), and dir1 is "
+             "neither; " + noGroup("dir1", "gpasswd -a dir1 GROUP")},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        m_runner = c.user;
+        m_runnersGroup = kDomainUsers;
+        if (c.rights) {
+            Prepare(0, 0, kClosed, kBoth);
+            ASSERT_EQ(netns::RunCommand({"/usr/bin/setfacl", "-m", "u:" + std::to_string(c.user) + ":rx", m_copy}), 0)
+                << "setfacl (Debian's acl) is needed";
+        } else {
+            Prepare(0, 0, kOpen, "");
+        }
+        TempFolder runtime("halvex-rights-run");
+        GiveTo(runtime, m_runner, m_runnersGroup);
+        auto halvex = m_network->SpawnTo(
+            m_network->DutNamespace(),
+            overlay.Wrap({"/usr/bin/setpriv", "--reuid=" + std::to_string(m_runner),
+                          "--regid=" + std::to_string(m_runnersGroup), "--clear-groups", "--", m_copy}),
+            {"XDG_RUNTIME_DIR=" + runtime.Path()}, SaidPath(), true);
+        if (c.rights) {
+            ExpectRefused(halvex, runtime, c.said);
+            continue;
+        }
+        std::optional<std::string> reason;
+        for (int i = 0; i < 500 && !reason && halvex.Running(); ++i) {
+            std::this_thread::sleep_for(10ms);
+            reason = ReasonReadAs(m_runner, runtime);
+        }
+        EXPECT_EQ(reason, c.said) << Said();
+        ExpectServed(halvex, runtime, m_runner, false);
+    }
 }
 
 // The server under a descriptor limit while another local process of the

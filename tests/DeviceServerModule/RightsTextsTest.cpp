@@ -44,6 +44,7 @@ namespace {
 
 using eStanding = sProgramFile::eStanding;
 using eWho = sPathChanger::eWho;
+using eName = sRightsUser::eName;
 
 constexpr const char* kInitialUidMap = "         0          0 4294967295\n";
 constexpr uid_t kNobody = 65534;
@@ -60,7 +61,9 @@ sProgramFile At(eStanding standing, const std::string& path, sPathChanger change
 }
 
 // The user bob, whose private group is "bob".
-const sRightsUser kBob{"bob", true, "bob"};
+const sRightsUser kBob{"bob", eName::Login, "bob"};
+// A directory's user: not listed, his name found by look-up alone.
+const sRightsUser kDir1{"dir1", eName::LookedUp, ""};
 
 // The commands that hand the file at the quoted `path` over, root's and
 // open to `group` alone, in a folder made from the quoted `pattern`, with
@@ -73,18 +76,37 @@ std::string HandOver(const std::string& group, const std::string& path, const st
            " && chmod 0750 " + path + " && setcap cap_net_raw,cap_net_admin+ep " + path + ")";
 }
 
+// How root puts a user known by his number alone in a group.
+constexpr const char* kNoNameToAdd = "put him in it: he has no name for gpasswd -a";
+
+// How root makes a group that holds `user` alone: gpasswd given his name,
+// or `addHim`.
+std::string GroupSteps(const std::string& user, const std::string& addHim = "")
+{
+    return "as root, make a group that holds him alone (groupadd GROUP, then " +
+           (addHim.empty() ? "gpasswd -a " + user + " GROUP" : addHim) + ")";
+}
+
 // What a user without a private group is told: how root makes one, and the
 // group form to run with its name, nothing runnable as it stands.
-std::string NoGroupOfHisOwn(const std::string& user, const std::string& path)
+std::string NoGroupOfHisOwn(const std::string& user, const std::string& path, const std::string& addHim = "")
 {
     return user + " has no group of his own (one that holds him alone and is no other user's primary group), so no "
-                  "command names one: as root, make a group that holds him alone, then run, with its name in place "
-                  "of GROUP: chgrp GROUP " + path + " && chmod 0750 " + path + " && setcap "
-                  "cap_net_raw,cap_net_admin+ep " + path;
+                  "command names one: " + GroupSteps(user, addHim) + ", then run, with its name in place of GROUP: "
+                  "chgrp GROUP " + path + " && chmod 0750 " + path + " && setcap cap_net_raw,cap_net_admin+ep " + path;
 }
 
 constexpr const char* kInstead = "; for a user's own build, run sudo scripts/run; for other users, install a copy in "
                                  "a folder only root can write, as the README shows";
+
+// What to do instead, for a user without a private group: the group
+// steps, then scripts/run given that group.
+std::string InsteadWithoutGroup(const std::string& user, const std::string& addHim = "")
+{
+    return "; for a user's own build, " + GroupSteps(user, addHim) + ", then run sudo scripts/run --group GROUP, with "
+           "its name in place of GROUP; for other users, install a copy in a folder only root can write, as the "
+           "README shows";
+}
 
 // What /bin/sh makes of `script`: its standard output.
 std::string ShellSays(const std::string& script)
@@ -136,30 +158,51 @@ TEST(HalvexRightsTexts, CommandsNameOnlyTheProgramsOwnFileQuoted)
         {"a path with a space and a quote", At(eStanding::Own, "/opt/bob's build/Halvex"), kBob,
          HandOver("bob", "'/opt/bob'\\''s build/Halvex'", "'/opt/bob'\\''s build/.Halvex.XXXXXX'")},
         {"in the root folder", At(eStanding::Own, "/Halvex"), kBob, HandOver("bob", "'/Halvex'", "'/.Halvex.XXXXXX'")},
-        {"a group name the shell would read", At(eStanding::Own, "/opt/Halvex"), {"ab", true, "a b$(x)"},
+        {"a group name the shell would read", At(eStanding::Own, "/opt/Halvex"), {"ab", eName::Login, "a b$(x)"},
          HandOver("'a b$(x)'", "'/opt/Halvex'", "'/opt/.Halvex.XXXXXX'")},
-        {"a private group that is not named after him", At(eStanding::Own, "/opt/Halvex"), {"bob", true, "lab-7"},
+        {"a private group that is not named after him", At(eStanding::Own, "/opt/Halvex"), {"bob", eName::Login, "lab-7"},
          HandOver("lab-7", "'/opt/Halvex'", "'/opt/.Halvex.XXXXXX'")},
-        {"no group of his own", At(eStanding::Own, "/opt/bob's/Halvex"), {"bob", true, ""},
+        {"no group of his own", At(eStanding::Own, "/opt/bob's/Halvex"), {"bob", eName::Login, ""},
          NoGroupOfHisOwn("bob", "'/opt/bob'\\''s/Halvex'")},
         {"a private group whose name a terminal acts on", At(eStanding::Own, "/opt/Halvex"),
-         {"bob", true, "bob\x1b[2J"}, NoGroupOfHisOwn("bob", "'/opt/Halvex'")},
+         {"bob", eName::Login, "bob\x1b[2J"}, NoGroupOfHisOwn("bob", "'/opt/Halvex'")},
         // Named by his number, "4242", another user of that name would get it.
-        {"a user without a name", At(eStanding::Own, "/opt/Halvex"), {"4242", false, ""},
-         "no command is given for it: the user who runs it cannot be named"},
+        {"a user without a name", At(eStanding::Own, "/opt/Halvex"), {"4242", eName::Number, ""},
+         NoGroupOfHisOwn("the user with uid 4242", "'/opt/Halvex'", kNoNameToAdd)},
         {"a user without a name, a group named all the same", At(eStanding::Own, "/opt/Halvex"),
-         {"4242", false, "4242"}, "no command is given for it: the user who runs it cannot be named"},
+         {"4242", eName::Number, "4242"}, NoGroupOfHisOwn("the user with uid 4242", "'/opt/Halvex'", kNoNameToAdd)},
+        {"a directory's user, found by look-up", At(eStanding::Own, "/opt/Halvex"), kDir1,
+         NoGroupOfHisOwn("dir1", "'/opt/Halvex'")},
+        // A name shown proves nothing: no group goes with it.
+        {"a name found by look-up, a group named all the same", At(eStanding::Own, "/opt/Halvex"),
+         {"dir1", eName::LookedUp, "dir1"}, NoGroupOfHisOwn("dir1", "'/opt/Halvex'")},
+        {"a name found by look-up that the shell would read", At(eStanding::Own, "/opt/Halvex"),
+         {"dir 1$(x)", eName::LookedUp, ""},
+         NoGroupOfHisOwn("dir 1$(x)", "'/opt/Halvex'", "gpasswd -a 'dir 1$(x)' GROUP")},
         {"a folder every user may write", At(eStanding::Own, "/srv/drop/Halvex", {eWho::EveryUser, "/srv/drop"}),
          kBob,
          "no command is given for it: /srv/drop can be changed by every user, and so made to name another program "
          "before a command for root runs" + std::string(kInstead)},
+        {"a folder every user may write, a directory's user", At(eStanding::Own, "/srv/drop/Halvex",
+         {eWho::EveryUser, "/srv/drop"}), kDir1,
+         "no command is given for it: /srv/drop can be changed by every user, and so made to name another program "
+         "before a command for root runs" + InsteadWithoutGroup("dir1")},
+        {"a folder every user may write, a user without a name", At(eStanding::Own, "/srv/drop/Halvex",
+         {eWho::EveryUser, "/srv/drop"}), {"4242", eName::Number, ""},
+         "no command is given for it: /srv/drop can be changed by every user, and so made to name another program "
+         "before a command for root runs" + InsteadWithoutGroup("the user with uid 4242", kNoNameToAdd)},
+        // What to do instead would name him, and is not said.
+        {"a folder every user may write, a looked-up name a terminal acts on", At(eStanding::Own,
+         "/srv/drop/Halvex", {eWho::EveryUser, "/srv/drop"}), {"dir\x1b[2J", eName::LookedUp, ""},
+         "no command is given for it: the user's name holds characters a terminal may act on (shown escaped: "
+         "dir\\x1b[2J)"},
         {"a folder an ACL lets others write", At(eStanding::Own, "/srv/lab/Halvex", {eWho::Acl, "/srv/lab"}), kBob,
          "no command is given for it: /srv/lab can be changed by users an ACL on it names, and so made to name "
          "another program before a command for root runs" + std::string(kInstead)},
         {"a folder on its path no folder now", At(eStanding::Own, "/srv/lab/Halvex", {eWho::Link, "/srv/lab"}), kBob,
          "no command is given for it: /srv/lab is not a folder (a symbolic link, say) and may lead anywhere" +
              std::string(kInstead)},
-        {"a user name a terminal acts on", At(eStanding::Own, "/opt/Halvex"), {"bob\x1b]0;x\x07", true, "bob"},
+        {"a user name a terminal acts on", At(eStanding::Own, "/opt/Halvex"), {"bob\x1b]0;x\x07", eName::Login, "bob"},
          "no command is given for it: the user's name holds characters a terminal may act on (shown escaped: "
          "bob\\x1b]0;x\\x07)"},
         {"started through the loader", At(eStanding::StartedThrough, "/usr/lib/x86_64-linux-gnu/ld-linux-x86-64.so.2"),
@@ -323,7 +366,7 @@ std::string WhyDaemonHasNoPrivateGroup(sRightsUser& daemon)
     const sAccounts accounts = ReadAccounts();
     daemon = RightsUserOf(kDaemon, accounts);
     const passwd* entry = ::getpwuid(kDaemon);
-    if (!daemon.named || entry == nullptr || entry->pw_gid != kDaemon || daemon.privateGroup != GroupName(kDaemon)) {
+    if (daemon.from != eName::Login || entry == nullptr || entry->pw_gid != kDaemon || daemon.privateGroup != GroupName(kDaemon)) {
         return "user 1 (daemon) has no private group of gid 1 in this system's account databases";
     }
     return {};
@@ -624,17 +667,22 @@ TEST(HalvexRightsTexts, ARefusalSaysTheRuleAndItsMend)
                    "would take it from them: for both, install one copy each in a folder only root can write, or "
                    "one copy for a group of both; " + commands},
         {"a group's copy, the user without a group of his own", eRawFrameRightsVerdict::NotTheUsersFile,
-         {file(0, 4242), {"bob", true, ""}, "root", "netops"},
+         {file(0, 4242), {"bob", eName::Login, ""}, "root", "netops"},
          refused + " holds the raw-frame rights, which serve only its owner (root) and the members of its group "
                    "(netops), and bob is neither; it is the copy of the members of netops, and giving it to bob "
                    "would take it from them: for both, install one copy each in a folder only root can write, or "
                    "one copy for a group of both; " + NoGroupOfHisOwn("bob", "'/opt/zem/bin/Halvex'")},
-        {"a user without a name", eRawFrameRightsVerdict::NotTheUsersFile, {file(0, 0), {"4242", false, ""}, "root",
-         "root"},
+        {"a user without a name", eRawFrameRightsVerdict::NotTheUsersFile,
+         {file(0, 0), {"4242", eName::Number, ""}, "root", "root"},
          refused + " holds the raw-frame rights, which serve only its owner (root) and the members of its group "
-                   "(root), and 4242 is neither; no command is given for it: the user who runs it cannot be named"},
+                   "(root), and the user with uid 4242 is neither; " +
+             NoGroupOfHisOwn("the user with uid 4242", "'/opt/zem/bin/Halvex'", kNoNameToAdd)},
+        {"a directory's user, outside the file's group", eRawFrameRightsVerdict::NotTheUsersFile,
+         {file(0, 0), kDir1, "root", "root"},
+         refused + " holds the raw-frame rights, which serve only its owner (root) and the members of its group "
+                   "(root), and dir1 is neither; " + NoGroupOfHisOwn("dir1", "'/opt/zem/bin/Halvex'")},
         {"names a terminal acts on", eRawFrameRightsVerdict::NotTheUsersFile,
-         {file(0, 4242), {"bob\u202e", true, "bob"}, "root", "net\x9bops"},
+         {file(0, 4242), {"bob\u202e", eName::Login, "bob"}, "root", "net\x9bops"},
          refused + " holds the raw-frame rights, which serve only its owner (root) and the members of its group "
                    "(net\\x9bops), and bob\\u202e is neither; it is the copy of the members of net\\x9bops, and "
                    "giving it to bob\\u202e would take it from them: for both, install one copy each in a folder only "
@@ -727,28 +775,49 @@ TEST(HalvexRightsTexts, ASetuidOrSetgidStartGetsAWholeMend)
                   "capabilities instead, which serve only the file's owner and the members of its group; " +
                       RootMend(program, kBob));
     }
+    // A user known by his number alone is told so, never by a bare number.
+    EXPECT_EQ(SetIdRefusal({4242, 4242, 4242, kStaff}, {file(0755, 0, 0), {"4242", eName::Number, ""}, "root", "root"}),
+              caller + "group, and /opt/zem/bin/Halvex is not setgid; start Halvex as the user with uid 4242 from a "
+                       "program that keeps its user and group (ZEM and Quillon do)");
 }
 
-// The user a command names: his login name and private group, or, without
-// a name of his own, his number, which no command may name.
+// The user a command names: his login name and private group, from the
+// listing; else, not listed there (a directory's user) or not named alone
+// in it, the name a look-up finds, with no group; else his number, which no
+// command may name.
 TEST(HalvexRightsTexts, TheUserIsNamedOnlyByANameOfHisOwn)
 {
-    sAccounts accounts;
-    accounts.users = {{"alice", 1000, 1000}, {"4242", 4243, 4243}, {"bob", 1001, 50}, {"carol", 1002, 50}};
-    accounts.groups = {{"alice", 1000, {}}, {"staff", 50, {}}};
+    constexpr uid_t kNoOne = 3999999999u;
+    const passwd* root = ::getpwuid(0);
+    ASSERT_NE(root, nullptr) << "no user of uid 0 in this system's user database";
+    const std::string rootName = root->pw_name;
+    ASSERT_EQ(::getpwuid(kNoOne), nullptr) << "this system names uid " << kNoOne;
+    sAccounts listed;
+    listed.users = {{"alice", 1000, 1000}, {"4242", 4243, 4243}, {"bob", 1001, 50}, {"carol", 1002, 50}};
+    listed.groups = {{"alice", 1000, {}}, {"staff", 50, {}}};
+    sAccounts rootElsewhere = listed;   // uid 0 listed under a name of its own, with his own group
+    rootElsewhere.users.push_back({"admin", 0, 0});
+    rootElsewhere.groups.push_back({"admins", 0, {}});
+    sAccounts brokenOff = rootElsewhere;
+    brokenOff.whole = false;
     const struct {
+        const char* what;
+        const sAccounts& accounts;
         uid_t uid;
         sRightsUser user;
     } kCases[] = {
-        {1000, {"alice", true, "alice"}},
-        {1001, {"bob", true, ""}},
-        {4242, {"4242", false, ""}},
+        {"his private group", listed, 1000, {"alice", eName::Login, "alice"}},
+        {"a shared primary group", listed, 1001, {"bob", eName::Login, ""}},
+        {"not listed, found by look-up", listed, 0, {rootName, eName::LookedUp, ""}},
+        {"not listed, not found", listed, kNoOne, {std::to_string(kNoOne), eName::Number, ""}},
+        {"the listing first", rootElsewhere, 0, {"admin", eName::Login, "admins"}},
+        {"a listing that broke off", brokenOff, 0, {rootName, eName::LookedUp, ""}},
     };
     for (const auto& c : kCases) {
-        SCOPED_TRACE(c.uid);
-        const sRightsUser user = RightsUserOf(c.uid, accounts);
+        SCOPED_TRACE(c.what);
+        const sRightsUser user = RightsUserOf(c.uid, c.accounts);
         EXPECT_EQ(user.name, c.user.name);
-        EXPECT_EQ(user.named, c.user.named);
+        EXPECT_EQ(user.from, c.user.from);
         EXPECT_EQ(user.privateGroup, c.user.privateGroup);
     }
 }
@@ -773,7 +842,7 @@ TEST(HalvexRightsTexts, AServedStartByAUsersFileWarnsWithTheMend)
              ", and so made to name another program before a command for root runs" + kInstead},
         {"a path only root can change", At(eStanding::Own, "/opt/zem/bin/Halvex"), kBob,
          lead + HandOver("bob", "'/opt/zem/bin/Halvex'", "'/opt/zem/bin/.Halvex.XXXXXX'")},
-        {"an owner without a group of his own", At(eStanding::Own, "/opt/zem/bin/Halvex"), {"bob", true, ""},
+        {"an owner without a group of his own", At(eStanding::Own, "/opt/zem/bin/Halvex"), {"bob", eName::Login, ""},
          lead + NoGroupOfHisOwn("bob", "'/opt/zem/bin/Halvex'")},
         {"removed since the start", At(eStanding::Removed, "/opt/zem/bin/Halvex"), kBob,
          lead + "no command is given for it: the file it runs was removed since it started (it was "
