@@ -196,13 +196,18 @@ protected:
     }
 
     // scripts/run with `arguments`, as root through sudo by daemon or as
-    // daemon himself, with or without a display.
-    sRunResult Run(bool throughSudo, bool display, const std::vector<std::string>& arguments) const
+    // daemon himself, with or without a display; under the umask `mask`
+    // where given (else the test's own).
+    sRunResult Run(bool throughSudo, bool display, const std::vector<std::string>& arguments,
+                   const char* mask = nullptr) const
     {
         std::vector<std::string> argv;
+        if (mask != nullptr) {
+            argv = {"/bin/sh", "-c", std::string("umask ") + mask + " && exec \"$@\"", "sh"};
+        }
         if (!throughSudo) {
-            argv = {"/usr/bin/setpriv", "--reuid=" + std::to_string(kRightsUser), "--regid=" + std::to_string(kRightsGroup),
-                    "--init-groups", "--"};
+            argv.insert(argv.end(), {"/usr/bin/setpriv", "--reuid=" + std::to_string(kRightsUser),
+                                     "--regid=" + std::to_string(kRightsGroup), "--init-groups", "--"});
         }
         argv.push_back(m_checkout + "/scripts/run");
         argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -298,8 +303,10 @@ TEST_F(RunScriptTest, WithoutADisplayItEndsAfterTheCheckAndNamesTheDemo)
 
 // With --group, through sudo: the program goes to that group where it holds
 // the caller (his primary group here), and the check and ZEM get the
-// arguments after it; a group without him finds his checkout his, refuses,
-// and ZEM is not started; no group named ends before anything is built.
+// arguments after it; a group without him finds his checkout his, and a
+// build made under a umask of 002 finds it writable by his group, which
+// the group form never takes as he: refused, and ZEM is not started. No
+// group named ends before anything is built.
 TEST_F(RunScriptTest, WithAGroupItGivesTheProgramToThatGroupAndZemTheRest)
 {
     const std::string uid = std::to_string(kRightsUser);
@@ -307,25 +314,30 @@ TEST_F(RunScriptTest, WithAGroupItGivesTheProgramToThatGroupAndZemTheRest)
     const struct {
         const char* what;
         std::vector<std::string> arguments;
+        const char* mask;
         int exitCode;
         std::string said;   // a line it prints
         std::string ran;    // what the check and ZEM noted; empty: nothing built
     } kCases[] = {
-        {"his primary group", {"--group", own, "--an-argument"}, 0,
+        {"his primary group", {"--group", own, "--an-argument"}, "022", 0,
          "give-rights: " + m_bin + "/Halvex is root's, in group " + own + " (gid " + std::to_string(kRightsGroup) +
              "), mode 0750",
          "check " + uid + " DISPLAY=:97 --an-argument\nZEM " + uid + " DISPLAY=:97 --an-argument\n"},
-        {"a group without him", {"--group", netns::GroupName(netns::kOrdinaryGroup), "-x"}, 2,
+        {"a group without him", {"--group", netns::GroupName(netns::kOrdinaryGroup), "-x"}, "022", 2,
          "give-rights: " + m_checkout + " can be changed by " + netns::UserName(kRightsUser) + " (its owner)\n",
          "check " + uid + " DISPLAY=:97 -x\n"},
-        {"no group named", {"--group"}, 2, "usage: scripts/run [--group GROUP] [ZEM's arguments]\n", ""},
+        {"his primary group, built under umask 002", {"--group", own}, "002", 2,
+         "give-rights: " + m_checkout + "/build can be changed by the members of group " + own +
+             " (group-writable)\n",
+         "check " + uid + " DISPLAY=:97 \n"},
+        {"no group named", {"--group"}, "022", 2, "usage: scripts/run [--group GROUP] [ZEM's arguments]\n", ""},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
         std::error_code ignored;
         fs::remove_all(m_checkout + "/build", ignored);
 
-        const sRunResult run = Run(true, true, c.arguments);
+        const sRunResult run = Run(true, true, c.arguments, c.mask);
         EXPECT_EQ(run.status, eRunStatus::Exited);
         EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
         EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
