@@ -387,6 +387,9 @@ protected:
         ASSERT_TRUE(m_etc->Append("passwd", "dir1:x:71001:71000::" + t + "/dir1:/bin/sh\n"
                                             "dir2:x:71002:71000::" + t + "/dir2:/bin/sh\n"));
         ASSERT_TRUE(m_etc->Append("group", "domainusers:x:71000:\n"));
+        if (const sRunResult probe = Run({"/bin/true"}, ""); !probe.Succeeded()) {
+            HALVEX_SKIP_OR_FAIL("needs an /etc overlay and a network namespace of its own: " + probe.output);
+        }
 
         m_checkout = t + "/dir1/zem";
         m_fake = t + "/fake";
@@ -464,9 +467,6 @@ protected:
 TEST_F(RunScriptDirectoryUserTest, FollowingTheWordsHeIsGivenStartsZemWithHisOwnHalvex)
 {
     const sRunResult refused = Typed("sudo scripts/run");
-    if (refused.exitCode == 125) {
-        HALVEX_SKIP_OR_FAIL("needs an /etc overlay in a mount namespace of its own: " + refused.output);
-    }
     EXPECT_EQ(refused.status, eRunStatus::Exited);
     ASSERT_EQ(refused.exitCode, 2) << refused.output;
     std::smatch words;
