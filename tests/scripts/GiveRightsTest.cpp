@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "fixtures/FileBytes.h"
+#include "fixtures/OverlaidEtc.h"
 #include "fixtures/StandInGetent.h"
 #include "fixtures/TempFolder.h"
 #include "fixtures/TestEnv.h"
@@ -65,10 +66,10 @@ bool MakeLink(const std::string& target, const std::string& link, uid_t uid = 0)
 enum class eCaller { None, User, Another };
 
 // The line it ends with once it acted.
-std::string Acted(const std::string& file, gid_t gid)
+std::string Acted(const std::string& file, gid_t gid, const std::string& name = {})
 {
-    return "give-rights: " + file + " is root's, in group " + netns::GroupName(gid) + " (gid " + std::to_string(gid) +
-           "), mode 0750, with the capabilities cap_net_raw,cap_net_admin+ep\n";
+    return "give-rights: " + file + " is root's, in group " + (name.empty() ? netns::GroupName(gid) : name) +
+           " (gid " + std::to_string(gid) + "), mode 0750, with the capabilities cap_net_raw,cap_net_admin+ep\n";
 }
 
 // Why the file is never left the user's: he may store other bytes into a
@@ -260,16 +261,19 @@ TEST(GiveRightsTest, ThePrivateGroupIsJudgedOverEveryNameOfItsGid)
     // 4243 is bob's uid and the name of another user (uid 4250), as useradd allows.
     const std::string passwd = "root:x:0:0::/root:/bin/sh\nalice:x:4242:4300::/:/bin/sh\nbob:x:4243:4300::/:/bin/sh\n"
                                "4243:x:4250:4250::/:/bin/sh\n";
+    // The steps that finish the job: called directly, its own group form for the file.
     const std::string unshown = "alone: make a local group that holds him alone (groupadd GROUP, then gpasswd -a "
-                                "{user} GROUP) and give {file} to it with scripts/give-rights --group GROUP\n";
+                                "{user} GROUP) and give it the file with: {script} --group GROUP {file}\n";
     const struct {
         const char* what;
         std::vector<std::string> who;   // the arguments before the file
         const char* groups;             // the group database besides root's and staff (4300)
         int gid;                        // the file's group; -1: refused
-        std::string refusal;            // {user}, {file}: as given
+        std::string refusal;            // {user}, {file}: as given; {script}: as called
         eListing passwdListing = eListing::Whole;
         eListing groupListing = eListing::Whole;
+        std::vector<std::string> after = {};   // the arguments after the file
+        const char* caller = "";               // SUDO_USER
     } kCases[] = {
         {"a group that lists her and another", {"alice"}, "lab:x:4301:alice,bob\n", -1,
          "alice has no group of his own"},
@@ -289,6 +293,22 @@ TEST(GiveRightsTest, ThePrivateGroupIsJudgedOverEveryNameOfItsGid)
          "the account databases could not be read whole (getent passwd, getent group), so no group can be shown "
          "to hold {user} " + unshown,
          eListing::PrintsThenFails},
+        {"a directory's user, through sudo: the steps name sudo", {"ad1"}, "", -1,
+         "ad1 is not among the users the account databases list whole (a directory service's user, found by "
+         "look-up alone), so no group can be shown to hold him alone: make a local group that holds him alone "
+         "(groupadd GROUP, then gpasswd -a ad1 GROUP) and give it the file with: sudo {script} --group GROUP "
+         "{file}\n",
+         eListing::Whole, eListing::Whole, {}, "ad1"},
+        {"a directory's user, called by scripts/run: its command, quoted for a shell, ends the steps", {"ad1"},
+         "", -1,
+         "ad1 is not among the users the account databases list whole (a directory service's user, found by "
+         "look-up alone), so no group can be shown to hold him alone: make a local group that holds him alone "
+         "(groupadd GROUP, then gpasswd -a ad1 GROUP) and give it the file with: sudo '/home/a b/scripts/run' "
+         "--group GROUP -x 'it'\\''s'\n",
+         eListing::Whole, eListing::Whole,
+         {"--finish-with", "sudo", "/home/a b/scripts/run", "--group", "GROUP", "-x", "it's"}},
+        {"the run command without its words", {"ad1"}, "", -1, "usage: scripts/give-rights", eListing::Whole,
+         eListing::Whole, {"--finish-with"}},
         {"the group form, by a second name of a gid", {"--group", "alias"},
          "alice-own:x:4302:alice\nalias:x:4302:bob\n", 4302, ""},
         {"the group form, by a second name of root's gid", {"--group", "wheel0"}, "wheel0:x:0:alice\n", -1,
@@ -322,11 +342,16 @@ TEST(GiveRightsTest, ThePrivateGroupIsJudgedOverEveryNameOfItsGid)
         std::vector<std::string> argv{kScript};
         argv.insert(argv.end(), c.who.begin(), c.who.end());
         argv.push_back(t + "/bin/Halvex");
-        const sRunResult run = RunProgram(argv, 60s, {"SUDO_USER=", "PATH=" + getent.Path()});
+        const std::string file = argv.back();
+        argv.insert(argv.end(), c.after.begin(), c.after.end());
+        const sRunResult run =
+            RunProgram(argv, 60s, {"SUDO_USER=" + std::string(c.caller), "PATH=" + getent.Path()});
         if (c.gid < 0) {
             EXPECT_EQ(run.exitCode, 2);
-            const std::string refusal = Replaced(Replaced(c.refusal, "{user}", c.who.front()), "{file}", argv.back());
-            EXPECT_EQ(run.output.rfind("give-rights: " + refusal, 0), 0u) << run.output;
+            const std::string refusal =
+                Replaced(Replaced(Replaced(c.refusal, "{user}", c.who.front()), "{file}", file), "{script}", kScript);
+            const std::string said = refusal.starts_with("usage:") ? refusal : "give-rights: " + refusal;
+            EXPECT_EQ(run.output.rfind(said, 0), 0u) << run.output;
             struct stat st {};
             ASSERT_EQ(::lstat((t + "/bin/Halvex").c_str(), &st), 0);
             EXPECT_EQ(st.st_uid, 0u);
@@ -398,6 +423,75 @@ TEST(GiveRightsTest, TheGroupFormGivesItToTheGroupNamed)
     EXPECT_EQ(HandOverFoldersLeft(folder.Path()), std::vector<std::string>{});
 }
 
+// The group form, run through sudo on the caller's own build: the build may
+// be his where the group holds him (his primary group, or one that lists
+// him, as id finds it), but no group counts as he, since the group form
+// cannot show that one holds him alone: a folder his group may write (a
+// umask of 002) is refused. A group without him, or a tree of another
+// member's, is refused as another user's tree. Over an /etc of the test's
+// own, where a group lists daemon and nobody.
+TEST(GiveRightsTest, TheGroupFormTakesTheCallersOwnBuildWhereTheGroupHoldsHim)
+{
+    NEED_ROOT_SETCAP_AND_USERS();
+    constexpr gid_t kLab = 61942;
+    const std::string own = netns::GroupName(kRightsGroup);
+    const struct {
+        const char* what;
+        std::string group;
+        uid_t caller;            // SUDO_USER
+        mode_t mode;             // of his folders and the file
+        int gid;                 // the file's group; -1: refused
+        const char* refusal;     // {tree}, {user}, {own}
+    } kCases[] = {
+        {"his primary group", own, kUser, 0755, int(kRightsGroup), ""},
+        {"a group that lists him and another", "halvex-lab", kUser, 0755, int(kLab), ""},
+        {"a group without him", netns::GroupName(netns::kOrdinaryGroup), kUser, 0755, -1,
+         "{tree} can be changed by {user} (its owner)"},
+        {"his primary group, his build made under umask 002", own, kUser, 0775, -1,
+         "{tree} can be changed by the members of group {own} (group-writable)"},
+        {"a group that holds both, called by the other member", "halvex-lab", netns::kOrdinaryUser, 0755, -1,
+         "{tree} can be changed by {user} (its owner)"},
+    };
+    const std::string user = netns::UserName(kUser);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder("give-rights", netns::FolderKeepingFileCapabilities());
+        ASSERT_TRUE(folder.Ok());
+        const std::string& t = folder.Path();
+        ASSERT_EQ(::chmod(t.c_str(), 0755), 0);
+        OverlaidEtc etc(t);
+        ASSERT_TRUE(etc.Ok());
+        ASSERT_TRUE(etc.Append("group", "halvex-lab:x:" + std::to_string(kLab) + ":" + user + "," +
+                                            netns::UserName(netns::kOrdinaryUser) + "\n"));
+        const std::string tree = t + "/tree";
+        const std::string file = tree + "/bin/Halvex";
+        ASSERT_TRUE(MakeFolder(tree, c.mode, kUser, kRightsGroup));
+        ASSERT_TRUE(MakeFolder(tree + "/bin", c.mode, kUser, kRightsGroup));
+        ASSERT_TRUE(MakeFile(file, c.mode, kUser, kRightsGroup));
+
+        const sRunResult run = RunProgram(etc.Wrap({kScript, "--group", c.group, file}), 60s,
+                                          {"SUDO_USER=" + netns::UserName(c.caller)});
+        if (run.exitCode == 125) {
+            HALVEX_SKIP_OR_FAIL("needs an /etc overlay in a mount namespace of its own: " + run.output);
+        }
+        if (c.gid >= 0) {
+            EXPECT_TRUE(run.Succeeded()) << run.output;
+            EXPECT_EQ(run.output, Acted(file, gid_t(c.gid), c.group));
+            ExpectGivenTo(file, gid_t(c.gid), kProgram);
+            EXPECT_EQ(HandOverFoldersLeft(t), std::vector<std::string>{});
+            continue;
+        }
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.output,
+                  "give-rights: " + Replaced(Replaced(Replaced(c.refusal, "{tree}", tree), "{user}", user), "{own}", own) +
+                      "\n");
+        struct stat st {};
+        ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, kUser);
+        EXPECT_FALSE(ReadFileCapabilities(file).has_value());
+    }
+}
+
 // A step of the hand-over that fails (here setcap) leaves the file as it
 // was and no hand-over folder behind.
 TEST(GiveRightsTest, AFailedHandOverChangesNothingAndLeavesNoFolder)
@@ -449,7 +543,8 @@ TEST(GiveRightsTest, APathAUserCanChangeIsRefused)
         const char* file;      // the regular file the path leads to, relative to {t}
         eCaller caller;        // whom SUDO_USER names
         const char* who;       // the arguments before the path, split at spaces ({user}: the user)
-        const char* message;   // {t}, {user}, {group}, {own} (his private group) and {file} (the path given)
+        const char* message;   // {t}, {user}, {group}, {own} (his private group), {file} (the path given)
+                               // and {script} (give-rights as called)
     } kCases[] = {
         {"a symbolic link at the file", [](const std::string& t) { return MakeLink("Halvex", t + "/bin/link"); },
          "bin/link", "bin/Halvex", eCaller::None, "{user}", "{t}/bin/link is not a regular file"},
@@ -543,8 +638,9 @@ TEST(GiveRightsTest, APathAUserCanChangeIsRefused)
         {"a user without a private group (nogroup is another user's primary group too)",
          [](const std::string&) { return true; }, "bin/Halvex", "bin/Halvex", eCaller::None, "nobody",
          "nobody has no group of his own (one that holds him alone: it lists no other member and is no other "
-         "user's primary group), and only such a group keeps the rights to him: make a group that holds him alone "
-         "(groupadd, then usermod -a -G), then give {file} to it with scripts/give-rights --group"},
+         "user's primary group), and only such a group keeps the rights to him: make a local group that holds him "
+         "alone (groupadd GROUP, then gpasswd -a nobody GROUP) and give it the file with: {script} --group GROUP "
+         "{file}"},
         {"a group that does not exist", [](const std::string&) { return true; }, "bin/Halvex", "bin/Halvex",
          eCaller::None, "--group halvex-no-such-group", "there is no group halvex-no-such-group"},
         {"root's group, which stood for no user's",
@@ -578,8 +674,9 @@ TEST(GiveRightsTest, APathAUserCanChangeIsRefused)
         EXPECT_EQ(run.exitCode, 2);
         const std::string group = netns::GroupName(netns::kOrdinaryGroup);
         const std::string message = Replaced(
-            Replaced(Replaced(Replaced(Replaced(c.message, "{file}", argv.back()), "{t}", t), "{user}", user), "{group}",
-                     group),
+            Replaced(Replaced(Replaced(Replaced(Replaced(c.message, "{file}", argv.back()), "{script}", kScript), "{t}", t),
+                              "{user}", user),
+                     "{group}", group),
             "{own}", netns::GroupName(kRightsGroup));
         EXPECT_EQ(run.output, "give-rights: " + message + "\n");
 

@@ -5,12 +5,17 @@
 // leaves nothing of root's in his checkout but the program given the rights
 // (root's, in his private group, 0750), and his own rebuild works; without a
 // display it ends after the display check, before the build and before
-// asking sudo for anything, and names scripts/demo.
+// asking sudo for anything, and names scripts/demo. With --group, the
+// program goes to that group where it holds the caller, and ZEM gets the
+// rest. A directory user, with no group of his own, gets from the words of
+// his first refusal, typed as they stand, to his own Halvex serving him.
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +26,7 @@
 #include <unistd.h>
 
 #include "fixtures/FileBytes.h"
+#include "fixtures/OverlaidEtc.h"
 #include "fixtures/TempFolder.h"
 #include "fixtures/TestEnv.h"
 #include "fixtures/netns/FileCapabilities.h"
@@ -54,9 +60,10 @@ exec setpriv --reuid="$user" --regid="$(id -g "$user")" --init-groups env HOME="
 
 // cmake -S TOP -B BUILD ... (configure) and cmake --build BUILD [-j N]
 // [--target T]: writes what a build would, as whoever runs it; a program is
-// made anew, as a linker does (the old file unlinked first). The check and
-// ZEM note who ran them, the display variables they were given and their
-// arguments.
+// made anew, as a linker does (the old file unlinked first), Halvex a copy
+// of RUN_TEST_HALVEX where that is set. The check and ZEM note who ran
+// them, the display variables they were given and their arguments; ZEM
+// then runs RUN_TEST_SERVER_START, where set, on the Halvex beside it.
 const char* const kCmake = R"SH(#!/bin/bash
 set -eu
 if [[ $1 == -S ]]; then
@@ -89,10 +96,40 @@ fi
 if [[ $target == all ]]; then
   program Halvex 'built Halvex
 '
+  if [[ -n ${RUN_TEST_HALVEX:-} ]]; then
+    rm -f -- "$build/bin/Halvex"
+    cp -- "$RUN_TEST_HALVEX" "$build/bin/Halvex"
+  fi
   program ZEM '#!/bin/sh
 echo "ZEM $(id -u)" $(env | grep -E "^(WAYLAND_)?DISPLAY=" | sort) "$*" >>"$(dirname "$0")/../ran"
+if [ -n "$RUN_TEST_SERVER_START" ]; then
+  "$RUN_TEST_SERVER_START" "$(dirname "$0")/Halvex" >>"$(dirname "$0")/../ran" 2>&1
+fi
 '
 fi
+)SH";
+
+// Starts the Halvex $1 as a client does, with a runtime folder of its own
+// (short, in /tmp: its pipe's path must fit a socket address), until it
+// serves (its pipe is there; then ended) or ends by itself; says which,
+// its exit code and what it said.
+const char* const kServerStart = R"SH(#!/bin/bash
+runtime=$(TMPDIR=/tmp mktemp -d) || exit 1
+pipe=$runtime/halvex/DevSrvDefPipe
+XDG_RUNTIME_DIR=$runtime "$1" 2>"$runtime/said" &
+pid=$!
+for ((i = 0; i < 6000; i++)); do
+  [[ -S $pipe ]] || ! kill -0 "$pid" 2>/dev/null && break
+  sleep 0.01
+done
+if [[ -S $pipe ]]; then
+  echo "Halvex served"
+  kill -TERM "$pid"
+fi
+wait "$pid"
+echo "Halvex ended $?"
+sed 's/^/Halvex said: /' "$runtime/said"
+rm -rf -- "$runtime"
 )SH";
 
 bool WriteProgram(const std::string& path, const std::string& text, uid_t uid, gid_t gid)
@@ -159,13 +196,18 @@ protected:
     }
 
     // scripts/run with `arguments`, as root through sudo by daemon or as
-    // daemon himself, with or without a display.
-    sRunResult Run(bool throughSudo, bool display, const std::vector<std::string>& arguments) const
+    // daemon himself, with or without a display; under the umask `mask`
+    // where given (else the test's own).
+    sRunResult Run(bool throughSudo, bool display, const std::vector<std::string>& arguments,
+                   const char* mask = nullptr) const
     {
         std::vector<std::string> argv;
+        if (mask != nullptr) {
+            argv = {"/bin/sh", "-c", std::string("umask ") + mask + " && exec \"$@\"", "sh"};
+        }
         if (!throughSudo) {
-            argv = {"/usr/bin/setpriv", "--reuid=" + std::to_string(kRightsUser), "--regid=" + std::to_string(kRightsGroup),
-                    "--init-groups", "--"};
+            argv.insert(argv.end(), {"/usr/bin/setpriv", "--reuid=" + std::to_string(kRightsUser),
+                                     "--regid=" + std::to_string(kRightsGroup), "--init-groups", "--"});
         }
         argv.push_back(m_checkout + "/scripts/run");
         argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -257,6 +299,212 @@ TEST_F(RunScriptTest, WithoutADisplayItEndsAfterTheCheckAndNamesTheDemo)
         EXPECT_EQ(SudoCalls().find("give-rights"), std::string::npos) << SudoCalls();
         EXPECT_EQ(RootsEntries(m_checkout), std::vector<std::string>{});
     }
+}
+
+// With --group, through sudo: the program goes to that group where it holds
+// the caller (his primary group here), and the check and ZEM get the
+// arguments after it; a group without him finds his checkout his, and a
+// build made under a umask of 002 finds it writable by his group, which
+// the group form never takes as he: refused, and ZEM is not started. No
+// group named ends before anything is built.
+TEST_F(RunScriptTest, WithAGroupItGivesTheProgramToThatGroupAndZemTheRest)
+{
+    const std::string uid = std::to_string(kRightsUser);
+    const std::string own = netns::GroupName(kRightsGroup);
+    const struct {
+        const char* what;
+        std::vector<std::string> arguments;
+        const char* mask;
+        int exitCode;
+        std::string said;   // a line it prints
+        std::string ran;    // what the check and ZEM noted; empty: nothing built
+    } kCases[] = {
+        {"his primary group", {"--group", own, "--an-argument"}, "022", 0,
+         "give-rights: " + m_bin + "/Halvex is root's, in group " + own + " (gid " + std::to_string(kRightsGroup) +
+             "), mode 0750",
+         "check " + uid + " DISPLAY=:97 --an-argument\nZEM " + uid + " DISPLAY=:97 --an-argument\n"},
+        {"a group without him", {"--group", netns::GroupName(netns::kOrdinaryGroup), "-x"}, "022", 2,
+         "give-rights: " + m_checkout + " can be changed by " + netns::UserName(kRightsUser) + " (its owner)\n",
+         "check " + uid + " DISPLAY=:97 -x\n"},
+        {"his primary group, built under umask 002", {"--group", own}, "002", 2,
+         "give-rights: " + m_checkout + "/build can be changed by the members of group " + own +
+             " (group-writable)\n",
+         "check " + uid + " DISPLAY=:97 \n"},
+        {"no group named", {"--group"}, "022", 2, "usage: scripts/run [--group GROUP] [ZEM's arguments]\n", ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ignored;
+        fs::remove_all(m_checkout + "/build", ignored);
+
+        const sRunResult run = Run(true, true, c.arguments, c.mask);
+        EXPECT_EQ(run.status, eRunStatus::Exited);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+        if (c.ran.empty()) {
+            EXPECT_FALSE(fs::exists(m_checkout + "/build"));
+            continue;
+        }
+        EXPECT_EQ(ReadText(m_checkout + "/build/release/ran"), c.ran);
+        if (c.exitCode == 0) {
+            ExpectGivenTo(m_bin + "/Halvex", kRightsGroup, {kBuiltHalvex.begin(), kBuiltHalvex.end()});
+        } else {
+            EXPECT_EQ(RootsEntries(m_checkout), std::vector<std::string>{});
+        }
+    }
+}
+
+// A machine joined to a directory, as an /etc of the test's own shows it:
+// its nsswitch.conf names sss beside the local files, and the directory's
+// users dir1 and dir2, written into its passwd and group, share the
+// primary group domainusers, which lists no member. dir1 has a checkout of
+// his own with the real scripts; the stand-in build puts the real Halvex
+// in place, and the stand-in ZEM starts it. Each command runs through that
+// /etc, in a network namespace of its own, where Halvex reaches nothing
+// outside.
+class RunScriptDirectoryUserTest : public ::testing::Test
+{
+protected:
+    static constexpr uid_t kDir1 = 71001;
+    static constexpr gid_t kDomainUsers = 71000;
+
+    void SetUp() override
+    {
+        if (::geteuid() != 0 || netns::Setcap().empty()) {
+            HALVEX_SKIP_OR_FAIL("giving a file capabilities and an /etc of the test's own need root and setcap");
+        }
+        const std::string halvex = halvex::test::BinDir() + "/Halvex";
+        if (halvex::test::BinDir().empty() || !fs::exists(halvex)) {
+            HALVEX_SKIP_OR_FAIL("needs the built Halvex (HALVEX_BIN_DIR)");
+        }
+        ASSERT_TRUE(m_folder.Ok());
+        const std::string& t = m_folder.Path();
+        ASSERT_EQ(::chmod(t.c_str(), 0755), 0);
+        m_etc.emplace(t);
+        ASSERT_TRUE(m_etc->Ok());
+        ASSERT_TRUE(m_etc->Write("nsswitch.conf", "passwd: files sss\ngroup: files sss\nshadow: files\n"
+                                                  "gshadow: files\nhosts: files\n"));
+        ASSERT_TRUE(m_etc->Append("passwd", "dir1:x:71001:71000::" + t + "/dir1:/bin/sh\n"
+                                            "dir2:x:71002:71000::" + t + "/dir2:/bin/sh\n"));
+        ASSERT_TRUE(m_etc->Append("group", "domainusers:x:71000:\n"));
+        if (const sRunResult probe = Run({"/bin/true"}, ""); !probe.Succeeded()) {
+            HALVEX_SKIP_OR_FAIL("needs an /etc overlay and a network namespace of its own: " + probe.output);
+        }
+
+        m_checkout = t + "/dir1/zem";
+        m_fake = t + "/fake";
+        m_bin = m_checkout + "/build/release/bin";
+        for (const auto& [path, uid] : {std::pair{t + "/dir1", kDir1}, {m_checkout, kDir1},
+                                        {m_checkout + "/scripts", kDir1}, {m_fake, uid_t{0}},
+                                        {t + "/log", uid_t{0}}}) {
+            ASSERT_EQ(::mkdir(path.c_str(), 0755), 0) << path;
+            ASSERT_EQ(::chown(path.c_str(), uid, uid == 0 ? 0 : kDomainUsers), 0) << path;
+        }
+        ASSERT_EQ(::chmod((t + "/log").c_str(), 0777), 0);
+        m_log = t + "/log/calls";
+        for (const char* name : {"run", "give-rights", "path-judge"}) {
+            const std::string text = ReadText(kSource + "/scripts/" + name);
+            ASSERT_FALSE(text.empty()) << name;
+            ASSERT_TRUE(WriteProgram(m_checkout + "/scripts/" + name, text, kDir1, kDomainUsers));
+        }
+        ASSERT_TRUE(WriteProgram(m_checkout + "/scripts/setup", "#!/bin/sh\nexit 0\n", kDir1, kDomainUsers));
+        ASSERT_TRUE(WriteProgram(m_fake + "/sudo", kSudo, 0, 0));
+        ASSERT_TRUE(WriteProgram(m_fake + "/cmake", kCmake, 0, 0));
+        ASSERT_TRUE(WriteProgram(m_fake + "/start-halvex", kServerStart, 0, 0));
+        std::error_code error;
+        fs::copy_file(halvex, m_fake + "/Halvex", error);
+        ASSERT_FALSE(error) << error.message();
+        ASSERT_EQ(::chmod((m_fake + "/Halvex").c_str(), 0755), 0);
+    }
+
+    // `argv` through the test's /etc, in a network namespace of its own.
+    sRunResult Run(const std::vector<std::string>& argv, const std::string& sudoUser) const
+    {
+        std::vector<std::string> wrapped = {"/usr/bin/unshare", "--net", "--"};
+        wrapped.insert(wrapped.end(), argv.begin(), argv.end());
+        return RunProgram(m_etc->Wrap(wrapped), 120s,   // a guard against a hang
+                          {"PATH=" + m_fake + ":/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin",
+                           "SUDO_USER=" + sudoUser, "HOME=/root", "DISPLAY=:97", "WAYLAND_DISPLAY=", "XAUTHORITY=",
+                           "RUN_TEST_LOG=" + m_log, "RUN_TEST_HALVEX=" + m_fake + "/Halvex",
+                           "RUN_TEST_SERVER_START=" + m_fake + "/start-halvex"});
+    }
+
+    // A command line typed in his checkout: one that begins with sudo by
+    // dir1 (the stand-in sudo keeps SUDO_USER, which the real one sets),
+    // any other by root.
+    sRunResult Typed(const std::string& command) const
+    {
+        return Run({"/bin/sh", "-c", "umask 022 && cd \"$1\" && eval \"$2\"", "sh", m_checkout, command},
+                   command.starts_with("sudo ") ? "dir1" : "");
+    }
+
+    // The gid of `name` in the test's /etc.
+    std::optional<gid_t> GidOf(const std::string& name) const
+    {
+        std::istringstream lines(m_etc->Read("group"));
+        for (std::string line; std::getline(lines, line);) {
+            std::smatch match;
+            if (std::regex_match(line, match, std::regex("([^:]*):[^:]*:([0-9]+):.*")) && match[1] == name) {
+                return gid_t(std::stoul(match[2]));
+            }
+        }
+        return std::nullopt;
+    }
+
+    TempFolder m_folder{"run-directory", netns::FolderKeepingFileCapabilities()};
+    std::optional<OverlaidEtc> m_etc;
+    std::string m_checkout;
+    std::string m_fake;
+    std::string m_log;
+    std::string m_bin;
+};
+
+// dir1 runs sudo scripts/run, is refused with the words for a user with no
+// group of his own, and types the commands they name as they stand, GROUP
+// replaced by a new group's name: his Halvex ends root's, in that group,
+// 0750, with the capabilities, and his ZEM starts it and is served. dir2,
+// of the same primary group but not in the new one, is not served by it.
+TEST_F(RunScriptDirectoryUserTest, FollowingTheWordsHeIsGivenStartsZemWithHisOwnHalvex)
+{
+    const sRunResult refused = Typed("sudo scripts/run");
+    EXPECT_EQ(refused.status, eRunStatus::Exited);
+    ASSERT_EQ(refused.exitCode, 2) << refused.output;
+    std::smatch words;
+    const std::regex steps(R"(give-rights: .*\((groupadd [^,()]*), then (gpasswd [^()]*)\)[^:]*: ([^\n]*)\n)");
+    ASSERT_TRUE(std::regex_search(refused.output, words, steps)) << refused.output;
+    const std::vector<std::string> commands = {words[1], words[2], words[3]};
+    EXPECT_EQ(commands, (std::vector<std::string>{"groupadd GROUP", "gpasswd -a dir1 GROUP",
+                                                  "sudo scripts/run --group GROUP"}));
+    EXPECT_EQ(ReadText(m_checkout + "/build/release/ran").find("ZEM"), std::string::npos);
+
+    const std::string group = "zem" + std::to_string(::getpid());
+    for (const std::string& command : commands) {
+        const sRunResult typed = Typed(Replaced(command, "GROUP", group));
+        ASSERT_TRUE(typed.Succeeded()) << command << "\n" << typed.output;
+    }
+    const std::optional<gid_t> gid = GidOf(group);
+    ASSERT_TRUE(gid.has_value()) << m_etc->Read("group");
+    const std::string file = m_bin + "/Halvex";
+    struct stat st {};
+    ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_gid, *gid);
+    EXPECT_EQ(st.st_mode & 07777, 0750u);
+    EXPECT_TRUE(CarriesRawFrameRights(file));
+    EXPECT_EQ(ReadBytes(file), ReadBytes(m_fake + "/Halvex"));
+    EXPECT_EQ(RootsEntries(m_checkout), std::vector<std::string>{"build/release/bin/Halvex"});
+    const std::string ran = ReadText(m_checkout + "/build/release/ran");
+    EXPECT_NE(ran.find("ZEM " + std::to_string(kDir1) + " DISPLAY=:97 \nHalvex served\nHalvex ended 0\n"),
+              std::string::npos)
+        << ran;
+    EXPECT_EQ(ran.find("refuses"), std::string::npos) << ran;
+
+    const sRunResult other = Run({"/usr/bin/setpriv", "--reuid=dir2", "--regid=" + std::to_string(kDomainUsers),
+                                  "--init-groups", "--", m_fake + "/start-halvex", file},
+                                 "");
+    EXPECT_EQ(other.output.find("Halvex served"), std::string::npos) << other.output;
+    EXPECT_NE(other.output.find("Halvex ended "), std::string::npos) << other.output;
+    EXPECT_EQ(other.output.find("Halvex ended 0\n"), std::string::npos) << other.output;
 }
 
 } // namespace
