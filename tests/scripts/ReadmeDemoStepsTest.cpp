@@ -559,9 +559,13 @@ TEST(ReadmeDemoNamespacesTest, TheBlockMakesBothOrNeitherAndLeavesAnotherRunsAlo
         const sRunResult run =
             RunProgram({"/bin/bash", "-c", AsRootIn(tree.Path()) + WithNamespaces(adding[0], names)}, kStep);
         const std::string list = RunProgram({ip, "netns", "list"}, kStep).output;
+        // Both are read before either goes: a namespace removed takes its
+        // veth ends with it, and their peers in the other one soon after.
         std::vector<std::string> links;
         for (const std::string& ns : names) {
             links.push_back(RunProgram({ip, "-n", ns, "-o", "link", "show"}, kStep).output);
+        }
+        for (const std::string& ns : names) {
             netns::RunCommand({ip, "netns", "del", ns});
         }
 
