@@ -77,13 +77,19 @@ sPathChanger WhoElseCanChange(const std::string& file, std::optional<uid_t> allo
         }
         return HoldsUserAlone(gid, *allowed, *read);
     };
+    // A group refused where the databases name a directory service: the
+    // words say why it is not his.
+    const auto noted = [&](sPathChanger writers) {
+        writers.directoryMayShare = writers.who == sPathChanger::eWho::Group && read && !read->sourcesListWhole;
+        return writers;
+    };
     struct stat st {};
     if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return {sPathChanger::eWho::Link, file, 0};
     }
     if (sPathChanger writers = WritersOf(file, st, true, allowed, hisAlone);
         writers.who != sPathChanger::eWho::Nobody) {
-        return writers;
+        return noted(std::move(writers));
     }
     std::filesystem::path below = file;
     for (std::filesystem::path folder = below.parent_path(); !folder.empty(); folder = folder.parent_path()) {
@@ -99,7 +105,7 @@ sPathChanger WhoElseCanChange(const std::string& file, std::optional<uid_t> allo
             ownFolder || (st.st_mode & S_ISVTX) == 0 || !TrustedOwns(below.string(), allowed);
         if (sPathChanger writers = WritersOf(folder.string(), st, allWriteCounts, allowed, hisAlone);
             writers.who != sPathChanger::eWho::Nobody) {
-            return writers;
+            return noted(std::move(writers));
         }
         if (folder == folder.root_path()) {
             break;
@@ -116,7 +122,9 @@ std::string WhoCanChangeInWords(const sPathChanger& changer, eNameless nameless)
     case eWho::Owner:
         return "its owner, " + NameInWords(UserName(changer.id), changer.id, nameless, "user", "uid");
     case eWho::Group:
-        return "the members of its group, " + NameInWords(GroupName(changer.id), changer.id, nameless, "group", "gid");
+        return "the members of its group, " + NameInWords(GroupName(changer.id), changer.id, nameless, "group", "gid") +
+               (changer.directoryMayShare ? " (a directory service this machine uses may give its gid to other users)"
+                                          : "");
     case eWho::Acl:
         return "users an ACL on it names";
     case eWho::EveryUser:

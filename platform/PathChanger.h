@@ -26,6 +26,10 @@ struct sPathChanger {
     eWho who = eWho::Nobody;
     std::string path;
     std::uint32_t id = 0;
+    // Group, judged for an allowed user where nsswitch.conf names a source
+    // that may not list whole: a directory service may give the gid to
+    // other users unseen, so no group counts as his.
+    bool directoryMayShare = false;
 };
 
 // Who besides root and `allowed` can change what `file` names: its owner
@@ -37,9 +41,10 @@ struct sPathChanger {
 // a folder is refused. A group that holds `allowed` alone (HoldsUserAlone:
 // his private group, which a umask of 002 leaves his folders writable by)
 // is him; `accounts` reads the account databases for that, once, and only
-// where such a group may write an entry on the path.
+// where such a group may write an entry on the path. Where they name a
+// source that may not list whole, no group is his (directoryMayShare).
 [[nodiscard]] sPathChanger WhoElseCanChange(const std::string& file, std::optional<uid_t> allowed = std::nullopt,
-                                            const std::function<sAccounts()>& accounts = ReadAccounts);
+                                            const std::function<sAccounts()>& accounts = [] { return ReadAccounts(); });
 
 // How a user or group without a name is named: by its bare number, as the
 // server's texts name one elsewhere, or by its number in words.
@@ -48,7 +53,8 @@ enum class eNameless { Number, InWords };
 // Who that is, in words, escaped where a terminal would act on a name: "its
 // owner, bob", "the members of its group, staff", "users an ACL on it
 // names", "every user"; a user or group without a name as `nameless` says
-// ("its owner, 1234", or "its owner, the user with uid 1234"). "root alone"
+// ("its owner, 1234", or "its owner, the user with uid 1234"), and why a
+// group is not his where a directory service may share it. "root alone"
 // for Nobody and Link.
 [[nodiscard]] std::string WhoCanChangeInWords(const sPathChanger& changer, eNameless nameless = eNameless::Number);
 

@@ -3,16 +3,62 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
+#include <memory>
 #include <mutex>
 #include <utility>
-
-#include <grp.h>
-#include <pwd.h>
 
 namespace {
 
 // A group of many members takes one large entry; past this, the read fails.
 constexpr std::size_t kLargestEntry = std::size_t{16} << 20;
+// An account file or nsswitch.conf larger than this is not read: nothing
+// is then shown.
+constexpr std::size_t kLargestFile = std::size_t{64} << 20;
+
+// What the C library counts as a blank in nsswitch.conf and compat's files.
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+std::size_t SkipBlanks(std::string_view line, std::size_t at)
+{
+    while (at < line.size() && IsBlank(line[at])) {
+        ++at;
+    }
+    return at;
+}
+
+// The text of `path`, followed through links as the C library opens it:
+// empty where there is no file; nothing where it cannot be read whole.
+std::optional<std::string> ReadText(const char* path)
+{
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path, "re"), std::fclose);
+    if (!file) {
+        return errno == ENOENT ? std::optional<std::string>(std::string()) : std::nullopt;
+    }
+    std::string text;
+    char chunk[8192];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;) {
+        if (text.size() + n > kLargestFile) {
+            return std::nullopt;
+        }
+        text.append(chunk, n);
+    }
+    return std::ferror(file.get()) != 0 ? std::nullopt : std::optional<std::string>(std::move(text));
+}
+
+// This machine's sources, as AccountSourcesListWhole judges them; false
+// where a file it needs cannot be read.
+bool ThisMachinesSourcesListWhole()
+{
+    const std::optional<std::string> conf = ReadText("/etc/nsswitch.conf");
+    const std::optional<std::string> users = ReadText("/etc/passwd");
+    const std::optional<std::string> groups = ReadText("/etc/group");
+    return conf && users && groups &&
+           AccountSourcesListWhole(*conf, HoldsPlusEntry(*users) || HoldsPlusEntry(*groups));
+}
 
 const sAccountUser* FirstUser(const sAccounts& accounts, uid_t uid)
 {
@@ -43,7 +89,7 @@ bool Lists(const sAccountGroup& group, const std::string& name)
 
 std::optional<std::string> LoginNameOf(uid_t uid, const sAccounts& accounts)
 {
-    const sAccountUser* user = accounts.whole ? FirstUser(accounts, uid) : nullptr;
+    const sAccountUser* user = accounts.whole && accounts.sourcesListWhole ? FirstUser(accounts, uid) : nullptr;
     if (user == nullptr || user->name.empty()) {
         return std::nullopt;
     }
@@ -52,6 +98,10 @@ std::optional<std::string> LoginNameOf(uid_t uid, const sAccounts& accounts)
     return named->uid == uid ? std::optional<std::string>(user->name) : std::nullopt;
 }
 
+// Judged as the user, who cannot read gshadow: an administrator, a group
+// password or a member listed there alone (newgrp, sg) is not seen here.
+// Root's judge (scripts/path-judge) reads it and takes such a group as no
+// one's own.
 bool HoldsUserAlone(gid_t gid, uid_t uid, const sAccounts& accounts)
 {
     const std::optional<std::string> name = LoginNameOf(uid, accounts);
@@ -105,16 +155,77 @@ std::optional<std::string> PrivateGroupOf(uid_t uid, const sAccounts& accounts)
     return std::nullopt;
 }
 
-sAccounts ReadAccounts()
+bool AccountSourcesListWhole(std::string_view nsswitchConf, bool plusEntries)
 {
-    // The enumerations keep one position per process.
-    static std::mutex reading;
-    const std::lock_guard<std::mutex> lock(reading);
+    const auto listsWhole = [&](std::string_view source) {
+        return source == "files" || source == "systemd" || (source == "compat" && !plusEntries);
+    };
+    bool passwdNamed = false;
+    bool groupNamed = false;
+    std::string_view rest = nsswitchConf;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        line = line.substr(0, line.find('#'));
+        // "<database>" then blanks and colons, then its sources; a name
+        // alone on its line is skipped, as the C library skips it.
+        const std::size_t nameAt = SkipBlanks(line, 0);
+        std::size_t at = nameAt;
+        while (at < line.size() && !IsBlank(line[at]) && line[at] != ':') {
+            ++at;
+        }
+        const std::string_view name = line.substr(nameAt, at - nameAt);
+        if (name.empty() || at == line.size() || (name != "passwd" && name != "group" && name != "initgroups")) {
+            continue;
+        }
+        passwdNamed = passwdNamed || name == "passwd";
+        groupNamed = groupNamed || name == "group";
+        while (at < line.size() && (IsBlank(line[at]) || line[at] == ':')) {
+            ++at;
+        }
+        for (at = SkipBlanks(line, at); at < line.size(); at = SkipBlanks(line, at)) {
+            if (line[at] == '[') {
+                // An action ("[NOTFOUND=return]", spaces and all): no source.
+                const std::size_t close = line.find(']', at);
+                if (close == std::string_view::npos) {
+                    return false;
+                }
+                at = close + 1;
+                continue;
+            }
+            const std::size_t sourceAt = at;
+            while (at < line.size() && !IsBlank(line[at]) && line[at] != '[') {
+                ++at;
+            }
+            if (!listsWhole(line.substr(sourceAt, at - sourceAt))) {
+                return false;
+            }
+        }
+    }
+    return (passwdNamed && groupNamed) || listsWhole("compat");
+}
+
+bool HoldsPlusEntry(std::string_view accountFile)
+{
+    for (std::size_t at = 0; at < accountFile.size();) {
+        const std::size_t end = std::min(accountFile.find('\n', at), accountFile.size());
+        const std::size_t first = SkipBlanks(accountFile.substr(0, end), at);
+        if (first < end && accountFile[first] == '+') {
+            return true;
+        }
+        at = end + 1;
+    }
+    return false;
+}
+
+sAccounts ReadAccounts(const UserEntryReader& nextUser, const GroupEntryReader& nextGroup)
+{
     sAccounts accounts;
     std::vector<char> buffer(4096);
     // One entry into `buffer`, grown while it is too small: true for an
     // entry, false at the end; a read that fails clears `whole`.
-    const auto next = [&](auto* entry, auto** result, auto read) {
+    const auto next = [&](auto* entry, auto** result, const auto& read) {
         for (;;) {
             *result = nullptr;
             const int error = read(entry, buffer.data(), buffer.size(), result);
@@ -130,23 +241,38 @@ sAccounts ReadAccounts()
             return false;
         }
     };
-    ::setpwent();
     passwd user{};
     passwd* readUser = nullptr;
-    while (next(&user, &readUser, ::getpwent_r)) {
+    while (next(&user, &readUser, nextUser)) {
         accounts.users.push_back({user.pw_name != nullptr ? user.pw_name : "", user.pw_uid, user.pw_gid});
     }
-    ::endpwent();
-    ::setgrent();
     group entry{};
     group* readGroup = nullptr;
-    while (next(&entry, &readGroup, ::getgrent_r)) {
+    while (next(&entry, &readGroup, nextGroup)) {
         sAccountGroup read{entry.gr_name != nullptr ? entry.gr_name : "", entry.gr_gid, {}};
         for (char** member = entry.gr_mem; member != nullptr && *member != nullptr; ++member) {
             read.members.emplace_back(*member);
         }
         accounts.groups.push_back(std::move(read));
     }
+    return accounts;
+}
+
+sAccounts ReadAccounts()
+{
+    // The enumerations keep one position per process.
+    static std::mutex reading;
+    const std::lock_guard<std::mutex> lock(reading);
+    if (!ThisMachinesSourcesListWhole()) {
+        // Nothing a listing shows would prove anything.
+        sAccounts accounts;
+        accounts.sourcesListWhole = false;
+        return accounts;
+    }
+    ::setpwent();
+    ::setgrent();
+    sAccounts accounts = ReadAccounts(::getpwent_r, ::getgrent_r);
+    ::endpwent();
     ::endgrent();
     return accounts;
 }

@@ -4,10 +4,15 @@
 // over the user and group databases as a whole, since a group also holds
 // every user whose primary group it is.
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include <grp.h>
+#include <pwd.h>
 #include <sys/types.h>
 
 struct sAccountUser {
@@ -29,7 +34,27 @@ struct sAccounts {
     // may lack the very entries that would show a group shared, so it
     // proves nothing (no login name, no group held alone).
     bool whole = true;
+    // False where nsswitch.conf names a source for them that may not list
+    // every entry (AccountSourcesListWhole): a directory service may list
+    // no one and give a local gid to its own users unseen, so no listing
+    // shows who a group holds (no login name, no group held alone).
+    bool sourcesListWhole = true;
 };
+
+// Whether every source that nsswitch.conf (its text; empty where there is
+// none) names for the user and group databases (passwd, group, and
+// initgroups, which gives a login its groups) lists them whole: the local
+// files, systemd's, and compat where the local files hold no "+" entry
+// (`plusEntries`, which would draw on NIS). A database without a line takes
+// the C library's default, compat. Read as the C library reads it ("db:
+// sources" lines, "#" comments, "[...]" actions after a source), and
+// cautiously where the text is odd: every line of a database counts, and a
+// bracket left open counts as a source that may not list whole.
+[[nodiscard]] bool AccountSourcesListWhole(std::string_view nsswitchConf, bool plusEntries);
+
+// Whether a passwd or group file's text holds a "+" entry, by which compat
+// takes entries from NIS (leading blanks skipped, as compat skips them).
+[[nodiscard]] bool HoldsPlusEntry(std::string_view accountFile);
 
 // The login name of user `uid` where it names him and no one else: his
 // first entry has one, and the first entry of that name is his. Only users
@@ -50,6 +75,20 @@ struct sAccounts {
 [[nodiscard]] std::optional<std::string> PrivateGroupOf(uid_t uid, const sAccounts& accounts);
 
 // The system's user and group databases, read whole (getpwent_r,
-// getgrent_r): only where a text needs them, as a directory service may be
-// slow. A read that fails leaves `whole` false.
+// getgrent_r): only where a text needs them. Where nsswitch.conf names a
+// source that may not list whole (or it, /etc/passwd or /etc/group cannot
+// be read), `sourcesListWhole` is false and nothing is listed. A read that
+// fails leaves `whole` false.
 [[nodiscard]] sAccounts ReadAccounts();
+
+// One entry of the user or group database, read into the caller's buffer
+// as getpwent_r and getgrent_r read it: 0 with the entry, ENOENT (or no
+// entry) at the end, ERANGE where the buffer is too small for it, another
+// error where the read failed.
+using UserEntryReader = std::function<int(passwd*, char*, std::size_t, passwd**)>;
+using GroupEntryReader = std::function<int(group*, char*, std::size_t, group**)>;
+
+// The entries the readers give, each read to its end; a read that fails
+// (anything but the end, or an entry too large even for a grown buffer)
+// leaves `whole` false.
+[[nodiscard]] sAccounts ReadAccounts(const UserEntryReader& nextUser, const GroupEntryReader& nextGroup);

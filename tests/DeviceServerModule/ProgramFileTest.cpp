@@ -225,6 +225,17 @@ TEST(HalvexProgramFile, AGroupThatHoldsTheAllowedUserAloneIsHim)
     EXPECT_EQ(partial.who, eWho::Group);
     EXPECT_EQ(partial.path, folder);
     EXPECT_EQ(partial.id, 4242u);
+    EXPECT_FALSE(partial.directoryMayShare);
+    // Read whole beside a directory service that nsswitch.conf names: it
+    // may give gid 4242 to its own users, so the group is named, and why.
+    accounts.whole = true;
+    accounts.sourcesListWhole = false;
+    const sPathChanger shared = WhoElseCanChange(file, kUser, [&] { return accounts; });
+    EXPECT_EQ(shared.who, eWho::Group);
+    EXPECT_EQ(shared.path, folder);
+    EXPECT_EQ(shared.id, 4242u);
+    EXPECT_TRUE(shared.directoryMayShare);
+    EXPECT_FALSE(WhoElseCanChange(file, std::nullopt, [&] { return accounts; }).directoryMayShare);
 }
 
 // A symbolic link at the file or at a folder on its path may lead anywhere:
@@ -274,6 +285,9 @@ TEST(HalvexProgramFile, WhoCanChangeIsToldInWords)
          "/srv/bin can be changed by the members of its group, " + id},
         {{eWho::Group, "/srv/bin", unnamed}, eNameless::InWords,
          "/srv/bin can be changed by the members of its group, the group with gid " + id},
+        {{eWho::Group, "/srv/bin", unnamed, true}, eNameless::Number,
+         "/srv/bin can be changed by the members of its group, " + id +
+             " (a directory service this machine uses may give its gid to other users)"},
         {{eWho::Acl, "/srv/bin", 0}, eNameless::InWords, "/srv/bin can be changed by users an ACL on it names"},
         {{eWho::EveryUser, "/srv/\x1b[2Jbin", 0}, eNameless::Number, "/srv/\\x1b[2Jbin can be changed by every user"},
         {{eWho::Link, "/srv/bin", 0}, eNameless::Number,

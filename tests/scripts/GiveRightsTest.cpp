@@ -38,6 +38,8 @@ const std::string kScript = std::string(HALVEX_SOURCE_DIR) + "/scripts/give-righ
 const std::vector<std::uint8_t> kProgram = {0x7f, 'E', 'L', 'F', 2, 1, 1};
 const std::vector<std::uint8_t> kOther = {0x7f, 'E', 'L', 'F', 6, 6, 6};
 constexpr uid_t kUser = kRightsUser;
+// A machine joined to a directory, as sssd's set-up leaves nsswitch.conf.
+const char* const kBesideSss = "passwd: files sss\ngroup: files sss\n";
 
 bool MakeFolder(const std::string& path, mode_t mode, uid_t uid = 0, gid_t gid = 0)
 {
@@ -252,9 +254,12 @@ TEST(GiveRightsTest, ThePathIsFollowedAsTheKernelDoes)
 // found by look-up alone): alice's primary group is bob's too, so her
 // private group is the first group that lists her alone, where every name of
 // its gid counts; a directory's user, or databases that cannot be read
-// whole, show no group of his. The group form gives the file to the gid a
-// name names, whichever name that is, taking a name before a number as
-// chgrp does.
+// whole, show no group of his, nor does a directory service named in
+// nsswitch.conf (an /etc overlay's) to anyone. The group form gives the
+// file to the gid a name names, whichever name that is, taking a name
+// before a number as chgrp does; beside a directory service, which may hold
+// a name no listing shows, an all-digit name no entry listed has is taken
+// only as +N, for users too.
 TEST(GiveRightsTest, ThePrivateGroupIsJudgedOverEveryNameOfItsGid)
 {
     NEED_ROOT_SETCAP_AND_USERS();
@@ -272,6 +277,7 @@ TEST(GiveRightsTest, ThePrivateGroupIsJudgedOverEveryNameOfItsGid)
         std::string refusal;            // {user}, {file}: as given; {script}: as called
         eListing passwdListing = eListing::Whole;
         eListing groupListing = eListing::Whole;
+        const char* nsswitch = nullptr;        // in an /etc overlay; none: this machine's
         std::vector<std::string> after = {};   // the arguments after the file
         const char* caller = "";               // SUDO_USER
     } kCases[] = {
@@ -286,29 +292,29 @@ TEST(GiveRightsTest, ThePrivateGroupIsJudgedOverEveryNameOfItsGid)
          "ad1 is not among the users the account databases list whole (a directory service's user, found by "
          "look-up alone), so no group can be shown to hold him " + unshown},
         {"her own group, the group database not listed", {"alice"}, "alice-own:x:4302:alice\n", -1,
-         "the account databases could not be read whole (getent passwd, getent group), so no group can be shown "
-         "to hold {user} " + unshown,
+         "the account databases could not be read whole (getent passwd, getent group, /etc/gshadow), so no group "
+         "can be shown to hold {user} " + unshown,
          eListing::Whole, eListing::Fails},
         {"her own group, the user database listed, then failing", {"alice"}, "alice-own:x:4302:alice\n", -1,
-         "the account databases could not be read whole (getent passwd, getent group), so no group can be shown "
-         "to hold {user} " + unshown,
+         "the account databases could not be read whole (getent passwd, getent group, /etc/gshadow), so no group "
+         "can be shown to hold {user} " + unshown,
          eListing::PrintsThenFails},
         {"a directory's user, through sudo: the steps name sudo", {"ad1"}, "", -1,
          "ad1 is not among the users the account databases list whole (a directory service's user, found by "
          "look-up alone), so no group can be shown to hold him alone: make a local group that holds him alone "
          "(groupadd GROUP, then gpasswd -a ad1 GROUP) and give it the file with: sudo {script} --group GROUP "
          "{file}\n",
-         eListing::Whole, eListing::Whole, {}, "ad1"},
+         eListing::Whole, eListing::Whole, nullptr, {}, "ad1"},
         {"a directory's user, called by scripts/run: its command, quoted for a shell, ends the steps", {"ad1"},
          "", -1,
          "ad1 is not among the users the account databases list whole (a directory service's user, found by "
          "look-up alone), so no group can be shown to hold him alone: make a local group that holds him alone "
          "(groupadd GROUP, then gpasswd -a ad1 GROUP) and give it the file with: sudo '/home/a b/scripts/run' "
          "--group GROUP -x 'it'\\''s'\n",
-         eListing::Whole, eListing::Whole,
+         eListing::Whole, eListing::Whole, nullptr,
          {"--finish-with", "sudo", "/home/a b/scripts/run", "--group", "GROUP", "-x", "it's"}},
         {"the run command without its words", {"ad1"}, "", -1, "usage: scripts/give-rights", eListing::Whole,
-         eListing::Whole, {"--finish-with"}},
+         eListing::Whole, nullptr, {"--finish-with"}},
         {"the group form, by a second name of a gid", {"--group", "alias"},
          "alice-own:x:4302:alice\nalias:x:4302:bob\n", 4302, ""},
         {"the group form, by a second name of root's gid", {"--group", "wheel0"}, "wheel0:x:0:alice\n", -1,
@@ -325,6 +331,25 @@ TEST(GiveRightsTest, ThePrivateGroupIsJudgedOverEveryNameOfItsGid)
          "the group database could not be read whole, so whether a group is named 62424 cannot be shown: name "
          "the group, or give its number as +62424\n",
          eListing::Whole, eListing::Fails},
+        {"a user as +N, his uid", {"+4242"}, "alice-own:x:4302:alice\n", 4302, ""},
+        {"her own group, a directory service named", {"alice"}, "alice-own:x:4302:alice\n", -1,
+         "this machine uses a directory service for its users or groups (nsswitch.conf names a source besides the "
+         "local files), which may give any group's gid to its own users unseen, so no group can be shown to hold "
+         "{user} " + unshown,
+         eListing::Whole, eListing::Whole, kBesideSss},
+        {"the group form, an all-digit name no group listed has, a directory service named", {"--group", "62424"},
+         "num:x:62424:bob\n", -1,
+         "no group listed is named 62424, and a directory service this machine uses may hold one that is: for gid "
+         "62424, give it as +62424\n",
+         eListing::Whole, eListing::Whole, kBesideSss},
+        {"the group form, that gid as +N, a directory service named", {"--group", "+62424"}, "num:x:62424:bob\n",
+         62424, "", eListing::Whole, eListing::Whole, kBesideSss},
+        {"the group form, an all-digit name a group listed has, a directory service named", {"--group", "62424"},
+         "num:x:62424:bob\n62424:x:4303:alice\n", 4303, "", eListing::Whole, eListing::Whole, kBesideSss},
+        {"a user form's all-digit name no user listed has, a directory service named", {"4242"}, "", -1,
+         "no user listed is named 4242, and a directory service this machine uses may hold one that is: for uid "
+         "4242, give it as +4242\n",
+         eListing::Whole, eListing::Whole, kBesideSss},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
@@ -344,8 +369,15 @@ TEST(GiveRightsTest, ThePrivateGroupIsJudgedOverEveryNameOfItsGid)
         argv.push_back(t + "/bin/Halvex");
         const std::string file = argv.back();
         argv.insert(argv.end(), c.after.begin(), c.after.end());
+        TempFolder overlay("give-rights-etc");
+        OverlaidEtc etc(overlay.Path());
+        if (c.nsswitch != nullptr) {
+            ASSERT_TRUE(overlay.Ok() && etc.Ok() && etc.Write("nsswitch.conf", c.nsswitch));
+            argv = etc.Wrap(argv);
+        }
         const sRunResult run =
             RunProgram(argv, 60s, {"SUDO_USER=" + std::string(c.caller), "PATH=" + getent.Path()});
+        ASSERT_NE(run.exitCode, 125) << "the /etc overlay could not be mounted: " << run.output;
         if (c.gid < 0) {
             EXPECT_EQ(run.exitCode, 2);
             const std::string refusal =
@@ -363,6 +395,134 @@ TEST(GiveRightsTest, ThePrivateGroupIsJudgedOverEveryNameOfItsGid)
         }
         EXPECT_TRUE(run.Succeeded()) << run.output;
         ExpectGivenTo(t + "/bin/Halvex", gid_t(c.gid), kProgram);
+    }
+}
+
+// On a machine whose nsswitch.conf names a directory service after the
+// local files (here an /etc overlay's; the C library skips the missing
+// module), no group is anyone's own, daemon's among them: give-rights
+// refuses him with the group form's words and changes nothing, and the
+// judges, the scripts' and the device server's, refuse his build as a
+// umask of 002 leaves it, saying why. Over the local files alone, the same
+// build passes both.
+TEST(GiveRightsTest, BesideADirectoryServiceNoGroupIsAnyonesOwn)
+{
+    NEED_ROOT_SETCAP_AND_USERS();
+    TempFolder folder("give-rights");
+    ASSERT_TRUE(folder.Ok());
+    const std::string& t = folder.Path();
+    ASSERT_TRUE(MakeRootsBin(t));
+    ASSERT_TRUE(MakeFolder(t + "/own", 0775, kUser, kRightsGroup));
+    ASSERT_TRUE(MakeFile(t + "/own/Halvex", 0775, kUser, kRightsGroup));
+    TempFolder overlay("give-rights-etc");
+    ASSERT_TRUE(overlay.Ok());
+    OverlaidEtc etc(overlay.Path());
+    ASSERT_TRUE(etc.Ok());
+    ASSERT_TRUE(etc.Write("nsswitch.conf", "passwd: files sss\ngroup: files sss\nshadow: files sss\n"));
+    const std::string user = netns::UserName(kUser);
+    const std::string uid = std::to_string(kUser);
+
+    const sRunResult refused = RunProgram(etc.Wrap({kScript, user, t + "/bin/Halvex"}), 60s, {"SUDO_USER="});
+    ASSERT_NE(refused.exitCode, 125) << "the /etc overlay could not be mounted: " << refused.output;
+    EXPECT_EQ(refused.exitCode, 2);
+    const std::string why = "give-rights: this machine uses a directory service for its users or groups (nsswitch.conf "
+                            "names a source besides the local files), which may give any group's gid to its own users "
+                            "unseen, so no group can be shown to hold " + user + " alone: ";
+    EXPECT_EQ(refused.output.rfind(why, 0), 0u) << refused.output;
+    EXPECT_NE(refused.output.find("scripts/give-rights --group GROUP"), std::string::npos) << refused.output;
+    struct stat st {};
+    ASSERT_EQ(::lstat((t + "/bin/Halvex").c_str(), &st), 0);
+    EXPECT_EQ(st.st_gid, 0u);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    EXPECT_FALSE(ReadFileCapabilities(t + "/bin/Halvex").has_value());
+    EXPECT_EQ(HandOverFoldersLeft(t), std::vector<std::string>{});
+
+    // The scripts' judge, as the demo runs it for him: his group, which
+    // may write his folder, is not he.
+    const std::string judge = ". \"$1\"\n"
+                              "refuse() { echo \"$1\"; exit 2; }\n"
+                              "allowed=$2 allowed_groups=()\n"
+                              "if own=$(private_groups \"$3\" \"$2\"); then allowed_groups=($own)\n"
+                              "else echo \"code $?\"; fi\n"
+                              "judge_path \"$4\" follow\n";
+    const std::vector<std::string> judged = {
+        "/bin/bash", "-c", judge, "bash", std::string(HALVEX_SOURCE_DIR) + "/scripts/path-judge", uid, user,
+        t + "/own/Halvex"};
+    const std::string groupWords = " can be changed by the members of group " + netns::GroupName(kRightsGroup) +
+                                   " (group-writable; a directory service this machine uses may give its gid to "
+                                   "other users)\n";
+    const sRunResult shell = RunProgram(etc.Wrap(judged), 60s);
+    EXPECT_EQ(shell.exitCode, 2);
+    EXPECT_EQ(shell.output, "code 3\n" + t + "/own" + groupWords);
+    const sRunResult shellAtHome = RunProgram(judged, 60s);
+    EXPECT_EQ(shellAtHome.exitCode, 0) << shellAtHome.output;
+    EXPECT_EQ(shellAtHome.output, "");
+
+    // The device server's rule and its clients' judge (which looks at the
+    // file first), in a process of their own over the same /etc.
+    const sRunResult server = RunProgram(etc.Wrap({PRIVATE_GROUP_PROBE, uid, t + "/own/Halvex"}), 60s);
+    EXPECT_EQ(server.exitCode, 0) << server.output;
+    EXPECT_EQ(server.output, "-\n" + t + "/own/Halvex can be changed by the members of its group, " +
+                                 netns::GroupName(kRightsGroup) +
+                                 " (a directory service this machine uses may give its gid to other users)\n");
+    const sRunResult serverAtHome = RunProgram({PRIVATE_GROUP_PROBE, uid, t + "/own/Halvex"}, 60s);
+    EXPECT_EQ(serverAtHome.output, netns::GroupName(kRightsGroup) + "\n-\n");
+}
+
+// gshadow can let others into a group that holds him alone by the
+// listings: an administrator (who may add himself), a password (newgrp,
+// sg), a member listed there alone. give-rights, as root, reads it (here an
+// /etc overlay's, changed as gpasswd or an editor would) and takes such a
+// group as no one's own; gshadow that cannot be read shows nothing.
+TEST(GiveRightsTest, AGroupGshadowLetsOthersIntoIsNoOnesOwn)
+{
+    NEED_ROOT_SETCAP_AND_USERS();
+    const std::string user = netns::UserName(kUser);
+    const std::string group = netns::GroupName(kRightsGroup);
+    const std::string none = "give-rights: " + user + " has no group of his own";
+    const std::string unread = "give-rights: the account databases could not be read whole (getent passwd, getent "
+                               "group, /etc/gshadow)";
+    const struct {
+        const char* what;
+        std::string change;   // a shell command run in the overlay first
+        std::string output;   // what it says first; empty: it acted
+    } kCases[] = {
+        {"another user his group's administrator", "gpasswd -A nobody " + group, none},
+        {"a group password", "sed -i 's/^" + group + ":[^:]*:/" + group + ":$6$salt$hash:/' /etc/gshadow", none},
+        {"a member gshadow alone lists", "sed -i 's/^\\(" + group + ":[^:]*:[^:]*:\\).*/\\1nobody/' /etc/gshadow",
+         none},
+        {"he alone its administrator and member, its password locked",
+         "sed -i 's/^" + group + ":.*/" + group + ":!:" + user + ":" + user + "/' /etc/gshadow", ""},
+        {"gshadow a folder", "rm /etc/gshadow && mkdir /etc/gshadow", unread},
+        {"no gshadow", "rm /etc/gshadow", unread},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder("give-rights", netns::FolderKeepingFileCapabilities());
+        ASSERT_TRUE(folder.Ok());
+        const std::string& t = folder.Path();
+        ASSERT_TRUE(MakeRootsBin(t));
+        TempFolder overlay("give-rights-etc");
+        ASSERT_TRUE(overlay.Ok());
+        OverlaidEtc etc(overlay.Path());
+        ASSERT_TRUE(etc.Ok());
+
+        const sRunResult run = RunProgram(
+            etc.Wrap({"/bin/sh", "-c", "{ " + c.change + "; } >/dev/null 2>&1 || exit 99; exec \"$@\"", "sh", kScript,
+                      user, t + "/bin/Halvex"}),
+            60s, {"SUDO_USER="});
+        ASSERT_NE(run.exitCode, 125) << "the /etc overlay could not be mounted: " << run.output;
+        ASSERT_NE(run.exitCode, 99) << "the change could not be made: " << c.change;
+        if (c.output.empty()) {
+            EXPECT_TRUE(run.Succeeded()) << run.output;
+            EXPECT_EQ(run.output, Acted(t + "/bin/Halvex", kRightsGroup));
+            ExpectGivenTo(t + "/bin/Halvex", kRightsGroup, kProgram);
+            continue;
+        }
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.output.rfind(c.output, 0), 0u) << run.output;
+        EXPECT_FALSE(ReadFileCapabilities(t + "/bin/Halvex").has_value());
+        EXPECT_EQ(HandOverFoldersLeft(t), std::vector<std::string>{});
     }
 }
 
@@ -637,10 +797,10 @@ TEST(GiveRightsTest, APathAUserCanChangeIsRefused)
          "bin/Halvex", eCaller::None, "{user}", "{t}/bin/Halvex can be changed by every user (writable by all)"},
         {"a user without a private group (nogroup is another user's primary group too)",
          [](const std::string&) { return true; }, "bin/Halvex", "bin/Halvex", eCaller::None, "nobody",
-         "nobody has no group of his own (one that holds him alone: it lists no other member and is no other "
-         "user's primary group), and only such a group keeps the rights to him: make a local group that holds him "
-         "alone (groupadd GROUP, then gpasswd -a nobody GROUP) and give it the file with: {script} --group GROUP "
-         "{file}"},
+         "nobody has no group of his own (one that holds him alone: it lists no other member, is no other "
+         "user's primary group, and gshadow lets no one else in), and only such a group keeps the rights to him: "
+         "make a local group that holds him alone (groupadd GROUP, then gpasswd -a nobody GROUP) and give it the "
+         "file with: {script} --group GROUP {file}"},
         {"a group that does not exist", [](const std::string&) { return true; }, "bin/Halvex", "bin/Halvex",
          eCaller::None, "--group halvex-no-such-group", "there is no group halvex-no-such-group"},
         {"root's group, which stood for no user's",

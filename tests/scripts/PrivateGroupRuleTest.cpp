@@ -1,9 +1,12 @@
 // A user's private group is judged twice, by the device server
 // (PrivateGroupOf) and by the scripts (private_groups in scripts/path-judge):
-// over the same account databases, both name the same group or none. The
-// scripts see them through a stand-in getent, the server as ReadAccounts
-// would read them: the entries listed whole, and whether the listing failed.
+// over the same account databases and the same nsswitch.conf, both name the
+// same group or none. The scripts see them through a stand-in getent, the
+// server as ReadAccounts would read them: the entries listed whole, whether
+// the listing failed, and whether the sources nsswitch.conf names list
+// whole.
 
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -40,15 +43,23 @@ std::vector<std::vector<std::string>> Entries(const std::string& text)
     return entries;
 }
 
-// The databases as ReadAccounts reads them: the entries listed, whole only
-// where both listings ended well.
-sAccounts Listed(const sAccountFiles& files)
+// The databases as ReadAccounts reads them beside `nsswitch` (nothing: no
+// such file): the entries listed (compat's "+" entries are none), whole
+// only where both listings ended well, and whether every source named
+// lists whole.
+sAccounts Listed(const sAccountFiles& files, const char* nsswitch)
 {
     sAccounts accounts;
     for (const auto& fields : Entries(files.passwd)) {
+        if (fields[0].starts_with('+')) {
+            continue;
+        }
         accounts.users.push_back({fields[0], uid_t(std::stoul(fields[2])), gid_t(std::stoul(fields[3]))});
     }
     for (const auto& fields : Entries(files.group)) {
+        if (fields[0].starts_with('+')) {
+            continue;
+        }
         sAccountGroup group{fields[0], gid_t(std::stoul(fields[2])), {}};
         std::istringstream members(fields[3]);
         for (std::string member; std::getline(members, member, ',');) {
@@ -57,16 +68,24 @@ sAccounts Listed(const sAccountFiles& files)
         accounts.groups.push_back(group);
     }
     accounts.whole = files.passwdListing == eListing::Whole && files.groupListing == eListing::Whole;
+    accounts.sourcesListWhole = AccountSourcesListWhole(nsswitch != nullptr ? nsswitch : "",
+                                                        HoldsPlusEntry(files.passwd) || HoldsPlusEntry(files.group));
     return accounts;
 }
 
 // What private_groups says: 0 judged, 1 a database not read whole, 2 the
-// user not among those listed.
-enum eJudged { kJudged = 0, kNotRead = 1, kNotListed = 2 };
+// user not among those listed, 3 a source that may not list whole named.
+enum eJudged { kJudged = 0, kNotRead = 1, kNotListed = 2, kDirectoryNamed = 3 };
 
 const std::string kRoot = "root:x:0:0::/root:/bin/sh\n";
 const std::string kDirectoryUsers = "ad1:x:70001:70000::/:/bin/sh\nad2:x:70002:70000::/:/bin/sh\n";
 const std::string kDirectoryGroups = "domainusers:x:70000:\n";
+
+const char* const kFilesSystemd = "passwd: files systemd\ngroup: files systemd\n";
+// alice and her own group, without and with compat's "+" entry.
+const sAccountFiles kHerOwn{kRoot + "alice:x:4242:4242::/:/bin/sh\n", "root:x:0:\nalice:x:4242:\n", "", ""};
+const sAccountFiles kHerOwnPlus{kRoot + "alice:x:4242:4242::/:/bin/sh\n+::::::\n", "root:x:0:\nalice:x:4242:\n",
+                                "", ""};
 
 TEST(PrivateGroupRule, TheServerAndTheScriptsNameTheSameGroup)
 {
@@ -76,9 +95,10 @@ TEST(PrivateGroupRule, TheServerAndTheScriptsNameTheSameGroup)
         sAccountFiles files;
         std::optional<std::string> group;
         eJudged judged;
+        const char* nsswitch = kFilesSystemd;   // nullptr: there is none
     } kCases[] = {
         {"her primary group, no member listed", "alice",
-         {kRoot + "alice:x:4242:4242::/:/bin/sh\n", "root:x:0:\nalice:x:4242:\n"}, "alice", kJudged},
+         kHerOwn, "alice", kJudged},
         {"her primary group shared, a listed group of her own", "alice",
          {kRoot + "alice:x:4242:4300::/:/bin/sh\nbob:x:4243:4300::/:/bin/sh\n",
           "root:x:0:\nstaff:x:4300:\nlab:x:4301:alice,bob\nalice-own:x:4302:alice\n"},
@@ -125,9 +145,28 @@ TEST(PrivateGroupRule, TheServerAndTheScriptsNameTheSameGroup)
          {kRoot + "alice:x:4242:4242::/:/bin/sh\n", "root:x:0:\nalice:x:4242:\n", "", "",
           eListing::PrintsThenFails},
          std::nullopt, kNotRead},
+        {"her own group, a directory service named after the files", "alice", kHerOwn, std::nullopt,
+         kDirectoryNamed, "passwd: files sss\ngroup: files sss\n"},
+        {"her own group, files and systemd with actions between", "alice", kHerOwn, "alice", kJudged,
+         "passwd: files [NOTFOUND=return] systemd\ngroup:files[ SUCCESS=merge ]systemd # sss\n"},
+        {"her own group, an action before sss", "alice", kHerOwn, std::nullopt, kDirectoryNamed,
+         "passwd: files [NOTFOUND=return] sss\ngroup: files\n"},
+        {"her own group, compat and no + entry", "alice", kHerOwn, "alice", kJudged,
+         "passwd: compat\ngroup: compat\n"},
+        {"her own group, compat with a + entry", "alice", kHerOwnPlus, std::nullopt, kDirectoryNamed,
+         "passwd: compat\ngroup: compat\n"},
+        {"her own group, no passwd line (compat), no + entry", "alice", kHerOwn, "alice", kJudged,
+         "group: files\nhosts: files ldap\n"},
+        {"her own group, no passwd line (compat) with a + entry", "alice", kHerOwnPlus, std::nullopt,
+         kDirectoryNamed, "group: files\n"},
+        {"her own group, no nsswitch.conf (compat)", "alice", kHerOwn, "alice", kJudged, nullptr},
+        {"her own group, a second group line naming ldap", "alice", kHerOwn, std::nullopt, kDirectoryNamed,
+         "passwd: files\ngroup: files\ngroup: files ldap\n"},
     };
-    // The first group private_groups gives, by the name the scripts use.
+    // The first group private_groups gives, by the name the scripts use,
+    // over the case's files (an empty gshadow, where root reads it).
     const std::string script = ". \"$1\"\n"
+                               "nsswitch_conf=$3 passwd_file=$4/passwd group_file=$4/group gshadow_file=$4/gshadow\n"
                                "own=$(private_groups \"$2\")\n"
                                "judged=$?\n"
                                "set -- $own\n"
@@ -139,13 +178,19 @@ TEST(PrivateGroupRule, TheServerAndTheScriptsNameTheSameGroup)
         ASSERT_TRUE(folder.Ok());
         const StandInGetent getent(folder.Path(), c.files);
         ASSERT_TRUE(getent.Ok());
+        const std::string nsswitch = folder.Path() + "/nsswitch.conf";
+        if (c.nsswitch != nullptr) {
+            ASSERT_TRUE((std::ofstream(nsswitch) << c.nsswitch).good());
+        }
+        ASSERT_TRUE(std::ofstream(folder.Path() + "/gshadow").good());
         const sRunResult run =
-            RunProgram({"/bin/bash", "-c", script, "bash", kPathJudge, c.user}, 60s, {"PATH=" + getent.Path()});
+            RunProgram({"/bin/bash", "-c", script, "bash", kPathJudge, c.user, nsswitch, folder.Path()}, 60s,
+                       {"PATH=" + getent.Path()});
         ASSERT_EQ(run.status, eRunStatus::Exited) << run.output;
         EXPECT_EQ(run.exitCode, c.judged) << run.output;
         EXPECT_EQ(run.output, c.group ? *c.group + "\n" : "");
 
-        const sAccounts accounts = Listed(c.files);
+        const sAccounts accounts = Listed(c.files, c.nsswitch);
         const std::optional<uid_t> uid = [&]() -> std::optional<uid_t> {
             for (const auto& fields : Entries(c.files.passwd + c.files.directoryPasswd)) {
                 if (fields[0] == c.user) {
