@@ -144,6 +144,21 @@ std::string ReadText(const std::string& path)
     return {bytes.begin(), bytes.end()};
 }
 
+// The real scripts/run, give-rights and path-judge in `checkout`'s scripts
+// folder (with a set-up that installs nothing), the user's; the stand-in
+// sudo and cmake in `fake`, root's.
+bool MakeCheckoutAndStandIns(const std::string& checkout, const std::string& fake, uid_t uid, gid_t gid)
+{
+    for (const char* name : {"run", "give-rights", "path-judge"}) {
+        const std::string text = ReadText(kSource + "/scripts/" + name);
+        if (text.empty() || !WriteProgram(checkout + "/scripts/" + name, text, uid, gid)) {
+            return false;
+        }
+    }
+    return WriteProgram(checkout + "/scripts/setup", "#!/bin/sh\nexit 0\n", uid, gid) &&
+           WriteProgram(fake + "/sudo", kSudo, 0, 0) && WriteProgram(fake + "/cmake", kCmake, 0, 0);
+}
+
 // Everything under `top` that is root's, relative to it.
 std::vector<std::string> RootsEntries(const std::string& top)
 {
@@ -185,14 +200,7 @@ protected:
         }
         // The stand-in sudo logs as the user too.
         ASSERT_EQ(::chmod((t + "/log").c_str(), 0777), 0);
-        for (const char* name : {"run", "give-rights", "path-judge"}) {
-            const std::string text = ReadText(kSource + "/scripts/" + name);
-            ASSERT_FALSE(text.empty()) << name;
-            ASSERT_TRUE(WriteProgram(m_checkout + "/scripts/" + name, text, kRightsUser, kRightsGroup));
-        }
-        ASSERT_TRUE(WriteProgram(m_checkout + "/scripts/setup", "#!/bin/sh\nexit 0\n", kRightsUser, kRightsGroup));
-        ASSERT_TRUE(WriteProgram(m_fake + "/sudo", kSudo, 0, 0));
-        ASSERT_TRUE(WriteProgram(m_fake + "/cmake", kCmake, 0, 0));
+        ASSERT_TRUE(MakeCheckoutAndStandIns(m_checkout, m_fake, kRightsUser, kRightsGroup));
     }
 
     // scripts/run with `arguments`, as root through sudo by daemon or as
@@ -402,14 +410,7 @@ protected:
         }
         ASSERT_EQ(::chmod((t + "/log").c_str(), 0777), 0);
         m_log = t + "/log/calls";
-        for (const char* name : {"run", "give-rights", "path-judge"}) {
-            const std::string text = ReadText(kSource + "/scripts/" + name);
-            ASSERT_FALSE(text.empty()) << name;
-            ASSERT_TRUE(WriteProgram(m_checkout + "/scripts/" + name, text, kDir1, kDomainUsers));
-        }
-        ASSERT_TRUE(WriteProgram(m_checkout + "/scripts/setup", "#!/bin/sh\nexit 0\n", kDir1, kDomainUsers));
-        ASSERT_TRUE(WriteProgram(m_fake + "/sudo", kSudo, 0, 0));
-        ASSERT_TRUE(WriteProgram(m_fake + "/cmake", kCmake, 0, 0));
+        ASSERT_TRUE(MakeCheckoutAndStandIns(m_checkout, m_fake, kDir1, kDomainUsers));
         ASSERT_TRUE(WriteProgram(m_fake + "/start-halvex", kServerStart, 0, 0));
         std::error_code error;
         fs::copy_file(halvex, m_fake + "/Halvex", error);
