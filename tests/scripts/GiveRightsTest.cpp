@@ -302,7 +302,8 @@ TEST(GiveRightsTest, ThePrivateGroupIsJudgedOverEveryNameOfItsGid)
         {"a directory's user, through sudo: the steps name sudo", {"ad1"}, "", -1,
          "ad1 is not among the users the account databases list whole (a directory service's user, found by "
          "look-up alone), so no group can be shown to hold him alone: make a local group that holds him alone "
-         "(groupadd GROUP, then gpasswd -a ad1 GROUP) and give it the file with: sudo {script} --group GROUP "
+         "(sudo groupadd GROUP, then sudo gpasswd -a ad1 GROUP) and give it the file with: sudo {script} --group "
+         "GROUP "
          "{file}\n",
          eListing::Whole, eListing::Whole, nullptr, {}, "ad1"},
         {"a directory's user, called by scripts/run: its command, quoted for a shell, ends the steps", {"ad1"},

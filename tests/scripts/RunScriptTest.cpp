@@ -430,13 +430,20 @@ protected:
                            "RUN_TEST_SERVER_START=" + m_fake + "/start-halvex"});
     }
 
-    // A command line typed in his checkout: one that begins with sudo by
-    // dir1 (the stand-in sudo keeps SUDO_USER, which the real one sets),
-    // any other by root.
+    // A command line dir1 types in his checkout: one that begins with sudo
+    // runs as root, with SUDO_USER naming him (the stand-in sudo keeps it,
+    // which the real one sets); any other as he.
     sRunResult Typed(const std::string& command) const
     {
-        return Run({"/bin/sh", "-c", "umask 022 && cd \"$1\" && eval \"$2\"", "sh", m_checkout, command},
-                   command.starts_with("sudo ") ? "dir1" : "");
+        const std::vector<std::string> typed = {"/bin/sh", "-c", "umask 022 && cd \"$1\" && eval \"$2\"", "sh",
+                                                m_checkout, command};
+        if (command.starts_with("sudo ")) {
+            return Run(typed, "dir1");
+        }
+        std::vector<std::string> asHim = {"/usr/bin/setpriv", "--reuid=dir1",
+                                          "--regid=" + std::to_string(kDomainUsers), "--init-groups", "--"};
+        asHim.insert(asHim.end(), typed.begin(), typed.end());
+        return Run(asHim, "");
     }
 
     // The gid of `name` in the test's /etc.
@@ -471,10 +478,11 @@ TEST_F(RunScriptDirectoryUserTest, FollowingTheWordsHeIsGivenStartsZemWithHisOwn
     EXPECT_EQ(refused.status, eRunStatus::Exited);
     ASSERT_EQ(refused.exitCode, 2) << refused.output;
     std::smatch words;
-    const std::regex steps(R"(give-rights: .*\((groupadd [^,()]*), then (gpasswd [^()]*)\)[^:]*: ([^\n]*)\n)");
+    const std::regex steps(
+        R"(give-rights: .*\(([^,()]*groupadd [^,()]*), then ([^,()]*gpasswd [^()]*)\)[^:]*: ([^\n]*)\n)");
     ASSERT_TRUE(std::regex_search(refused.output, words, steps)) << refused.output;
     const std::vector<std::string> commands = {words[1], words[2], words[3]};
-    EXPECT_EQ(commands, (std::vector<std::string>{"groupadd GROUP", "gpasswd -a dir1 GROUP",
+    EXPECT_EQ(commands, (std::vector<std::string>{"sudo groupadd GROUP", "sudo gpasswd -a dir1 GROUP",
                                                   "sudo scripts/run --group GROUP"}));
     EXPECT_EQ(ReadText(m_checkout + "/build/release/ran").find("ZEM"), std::string::npos);
 
