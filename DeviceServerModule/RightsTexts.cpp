@@ -70,8 +70,8 @@ std::string Instead(const sRightsUser& user)
 {
     const std::string own = HasOwnGroup(user) ? "run sudo scripts/run"
                                               : GroupSteps(user) +
-                                                    ", then run sudo scripts/run --group GROUP, with its name in "
-                                                    "place of GROUP";
+                                                    ", then, as him, run sudo scripts/run --group GROUP, with its "
+                                                    "name in place of GROUP";
     return "; for a user's own build, " + own +
            "; for other users, install a copy in a folder only root can write, as the README shows";
 }

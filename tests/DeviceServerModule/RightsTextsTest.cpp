@@ -103,8 +103,8 @@ constexpr const char* kInstead = "; for a user's own build, run sudo scripts/run
 // steps, then scripts/run given that group.
 std::string InsteadWithoutGroup(const std::string& user, const std::string& addHim = "")
 {
-    return "; for a user's own build, " + GroupSteps(user, addHim) + ", then run sudo scripts/run --group GROUP, with "
-           "its name in place of GROUP; for other users, install a copy in a folder only root can write, as the "
+    return "; for a user's own build, " + GroupSteps(user, addHim) + ", then, as him, run sudo scripts/run --group "
+           "GROUP, with its name in place of GROUP; for other users, install a copy in a folder only root can write, as the "
            "README shows";
 }
 
