@@ -123,7 +123,8 @@ std::string WhoCanChangeInWords(const sPathChanger& changer, eNameless nameless)
         return "its owner, " + NameInWords(UserName(changer.id), changer.id, nameless, "user", "uid");
     case eWho::Group:
         return "the members of its group, " + NameInWords(GroupName(changer.id), changer.id, nameless, "group", "gid") +
-               (changer.directoryMayShare ? " (a directory service this machine uses may give its gid to other users)"
+               (changer.directoryMayShare ? " (a directory service this machine uses may give its gid to other users: "
+                                            "close the whole tree, not each folder named)"
                                           : "");
     case eWho::Acl:
         return "users an ACL on it names";

@@ -287,7 +287,8 @@ TEST(HalvexProgramFile, WhoCanChangeIsToldInWords)
          "/srv/bin can be changed by the members of its group, the group with gid " + id},
         {{eWho::Group, "/srv/bin", unnamed, true}, eNameless::Number,
          "/srv/bin can be changed by the members of its group, " + id +
-             " (a directory service this machine uses may give its gid to other users)"},
+             " (a directory service this machine uses may give its gid to other users: close the whole tree, not "
+             "each folder named)"},
         {{eWho::Acl, "/srv/bin", 0}, eNameless::InWords, "/srv/bin can be changed by users an ACL on it names"},
         {{eWho::EveryUser, "/srv/\x1b[2Jbin", 0}, eNameless::Number, "/srv/\\x1b[2Jbin can be changed by every user"},
         {{eWho::Link, "/srv/bin", 0}, eNameless::Number,

@@ -49,17 +49,52 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-const std::string kScript = std::string(HALVEX_SOURCE_DIR) + "/scripts/demo";
+// Copies the files of the checkout that the demo reads (its script, the
+// judge, the set-up and the sanitizer's suppressions) into `top`, as `owner`
+// and `group` with their own modes; false where a step fails.
+bool CopyDemoCheckout(const std::string& top, uid_t owner, gid_t group)
+{
+    std::error_code error;
+    for (const char* folder : {"", "/scripts", "/tests"}) {
+        fs::create_directories(top + folder, error);
+        if (error || ::chown((top + folder).c_str(), owner, group) != 0 || ::chmod((top + folder).c_str(), 0755) != 0) {
+            return false;
+        }
+    }
+    for (const char* file : {"/scripts/demo", "/scripts/path-judge", "/scripts/setup", "/tests/lsan.supp"}) {
+        fs::copy_file(std::string(HALVEX_SOURCE_DIR) + file, top + file, fs::copy_options::overwrite_existing, error);
+        if (error || ::chown((top + file).c_str(), owner, group) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The demo runs from a copy of those files, its runner's, made once for the test
+// program: it judges the whole checkout it lies in before it runs anything
+// of it, and the build folder of the real one holds what other tests make
+// meanwhile.
+const std::string& DemoTop()
+{
+    static const TempFolder folder("demo-checkout");
+    static const bool copied = folder.Ok() && ::chmod(folder.Path().c_str(), 0755) == 0 &&
+                               CopyDemoCheckout(folder.Path() + "/checkout", ::geteuid(), ::getegid());
+    static const std::string top = copied ? folder.Path() + "/checkout" : std::string();
+    return top;
+}
+
+const std::string kScript = "/scripts/demo";   // under DemoTop()
 // Generous bounds, guards against a hang: Quillon takes about two minutes
 // for the two adapters at production pacing.
 constexpr auto kWholeRun = 280s;
 constexpr auto kStep = 60s;
 
-// The demo without a display, whatever the test's session has.
-std::vector<std::string> Command(const std::vector<std::string>& arguments)
+// The demo (of the checkout at `top`) without a display, whatever the
+// test's session has.
+std::vector<std::string> Command(const std::vector<std::string>& arguments, const std::string& top = DemoTop())
 {
     std::vector<std::string> argv{"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM",
-                                  kScript};
+                                  top + kScript};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return argv;
 }
@@ -371,7 +406,7 @@ TEST_F(DemoScriptTest, ASecondDemoIsRefusedBeforeItBuildsAndCtrlCStopsTheBuild)
     ASSERT_GT(first.Pid(), 0);
     // What it builds, where, and what that costs, said before the wait.
     ASSERT_TRUE(first.WaitFor("demo: building Halvex, Quillon, plcsim and upgrade-images optimised into " +
-                                  std::string(HALVEX_SOURCE_DIR) + "/build/demo (about ",
+                                  DemoTop() + "/build/demo (about ",
                               kStep))
         << first.Output();
     for (int i = 0; i < 600 && !fs::exists(record); ++i) {
@@ -534,18 +569,18 @@ TEST_F(DemoScriptTest, ProgramsAnotherUserCanChangeAreNotRunAsRoot)
         {"the caller's folder a group with others may write", {kRightsUser, netns::kOrdinaryGroup, 0775},
          netns::UserName(kRightsUser),
          "demo: " + bin + "/Halvex is not run as root: " + bin + " can be changed by the members of group " +
-             netns::GroupName(netns::kOrdinaryGroup) + " (group-writable)"},
+             netns::GroupName(netns::kOrdinaryGroup) + " (group-writable"},
         {"the caller's folder a group of his with others may write", {kRightsUser, shared, 0775},
          netns::UserName(kRightsUser),
          "demo: " + bin + "/Halvex is not run as root: " + bin + " can be changed by the members of group " +
-             sharedName + " (group-writable)",
+             sharedName + " (group-writable",
          eListing::Whole, true},
         {"the caller's folder under umask 002", {kRightsUser, kRightsGroup, 0775}, netns::UserName(kRightsUser),
          plcsimSaid},
         {"the caller's folder under umask 002, the group database not listed", {kRightsUser, kRightsGroup, 0775},
          netns::UserName(kRightsUser),
          "demo: " + bin + "/Halvex is not run as root: " + bin + " can be changed by the members of group " +
-             netns::GroupName(kRightsGroup) + " (group-writable)",
+             netns::GroupName(kRightsGroup) + " (group-writable",
          eListing::Fails},
     };
     for (const auto& c : kCases) {
@@ -581,6 +616,78 @@ TEST_F(DemoScriptTest, ProgramsAnotherUserCanChangeAreNotRunAsRoot)
         EXPECT_EQ(run.exitCode, 1) << run.output;
         EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("plcsim:") != std::string::npos, c.said == plcsimSaid) << run.output;
+        EXPECT_EQ(Lines(Leftovers(suffix)), "");
+    }
+}
+
+// Before root runs anything of the checkout (its set-up) or builds what
+// it will run, the whole checkout is judged: one a group with other users
+// may write (nogroup), or that holds another user's file beside a --bin
+// folder no one else can change, is refused with exit code 2 before the
+// set-up leaves its mark, before its lock is taken and before anything is
+// made, naming what can be changed and by whom; one his private group may
+// write (a umask of 002) is his, and the set-up runs (the stand-in build
+// then fails).
+TEST_F(DemoScriptTest, AnOpenCheckoutIsRefusedBeforeItsSetUpRuns)
+{
+    if (const std::string mismatch = UsersMismatch(); !mismatch.empty()) {
+        HALVEX_SKIP_OR_FAIL(mismatch);
+    }
+    ASSERT_EQ(::chmod(m_folder.Path().c_str(), 0755), 0);
+    const std::string top = m_folder.Path() + "/checkout";
+    const std::string mark = m_folder.Path() + "/setup-ran";
+    const std::string tools = m_folder.Path() + "/tools";
+    fs::create_directory(tools);
+    WriteScript(tools + "/cmake", "#!/bin/sh\nexit 1\n");
+    const std::string user = netns::UserName(kRightsUser);
+    const std::string shared = netns::GroupName(netns::kOrdinaryGroup);
+    const struct {
+        const char* what;
+        gid_t group;
+        std::string theirs;   // a file of nobody's put in it, where given
+        bool bin;             // with --bin (the build's programs)
+        int exitCode;
+        std::string said;
+    } kCases[] = {
+        {"writable by a shared group", netns::kOrdinaryGroup, "", false, 2,
+         "  " + top + " can be changed by the members of group " + shared + " (group-writable)\n"},
+        {"another user's file in it, its --bin closed", kRightsGroup, "/tests/theirs", true, 2,
+         "  " + top + "/tests/theirs can be changed by " + netns::UserName(netns::kOrdinaryUser) + " (its owner)\n"},
+        {"writable by his private group (a umask of 002)", kRightsGroup, "", false, 1,
+         "demo: the build could not be configured"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ignored;
+        fs::remove_all(top, ignored);
+        fs::remove(mark, ignored);
+        ASSERT_TRUE(CopyDemoCheckout(top, kRightsUser, c.group));
+        WriteScript(top + "/scripts/setup", "#!/bin/sh\necho ran >> '" + mark + "'\n");
+        for (const std::string folder : {top, top + "/scripts", top + "/tests"}) {
+            ASSERT_EQ(::chmod(folder.c_str(), 0775), 0);
+        }
+        if (!c.theirs.empty()) {
+            std::ofstream(top + c.theirs) << "theirs\n";
+            ASSERT_EQ(::chown((top + c.theirs).c_str(), netns::kOrdinaryUser, netns::kOrdinaryGroup), 0);
+        }
+        const std::string suffix = Suffix("tree");
+        std::vector<std::string> arguments{"--report", m_folder.Path() + "/report.html", "--suffix", suffix};
+        if (c.bin) {
+            arguments.insert(arguments.end(), {"--bin", halvex::test::BinDir()});
+        }
+        const sRunResult run = RunProgram(Command(arguments, top), kStep,
+                                          {"SUDO_USER=" + user, "PATH=" + tools + ":/usr/bin:/bin:/usr/sbin:/sbin"});
+        EXPECT_EQ(run.status, eRunStatus::Exited);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+        EXPECT_EQ(fs::exists(mark), c.exitCode != 2) << run.output;
+        if (c.exitCode == 2) {
+            EXPECT_NE(run.output.find("demo: nothing was run or built: " + top +
+                                      " can be changed by users other than you and root"),
+                      std::string::npos)
+                << run.output;
+            EXPECT_FALSE(fs::exists(top + "/build"));
+        }
         EXPECT_EQ(Lines(Leftovers(suffix)), "");
     }
 }
@@ -657,7 +764,7 @@ TEST(DemoScriptArgumentsTest, BadArgumentsAreRefusedBeforeAnythingIsMade)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.firstLine);
-        std::vector<std::string> argv{kScript};
+        std::vector<std::string> argv{DemoTop() + kScript};
         argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
         const sRunResult run = RunProgram(argv, kStep, c.environment);
         EXPECT_EQ(run.status, eRunStatus::Exited);

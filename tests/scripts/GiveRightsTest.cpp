@@ -451,7 +451,7 @@ TEST(GiveRightsTest, BesideADirectoryServiceNoGroupIsAnyonesOwn)
         t + "/own/Halvex"};
     const std::string groupWords = " can be changed by the members of group " + netns::GroupName(kRightsGroup) +
                                    " (group-writable; a directory service this machine uses may give its gid to "
-                                   "other users)\n";
+                                   "other users: close the whole tree, not each folder named)\n";
     const sRunResult shell = RunProgram(etc.Wrap(judged), 60s);
     EXPECT_EQ(shell.exitCode, 2);
     EXPECT_EQ(shell.output, "code 3\n" + t + "/own" + groupWords);
@@ -465,7 +465,8 @@ TEST(GiveRightsTest, BesideADirectoryServiceNoGroupIsAnyonesOwn)
     EXPECT_EQ(server.exitCode, 0) << server.output;
     EXPECT_EQ(server.output, "-\n" + t + "/own/Halvex can be changed by the members of its group, " +
                                  netns::GroupName(kRightsGroup) +
-                                 " (a directory service this machine uses may give its gid to other users)\n");
+                                 " (a directory service this machine uses may give its gid to other users: close "
+                                 "the whole tree, not each folder named)\n");
     const sRunResult serverAtHome = RunProgram({PRIVATE_GROUP_PROBE, uid, t + "/own/Halvex"}, 60s);
     EXPECT_EQ(serverAtHome.output, netns::GroupName(kRightsGroup) + "\n-\n");
 }
@@ -609,7 +610,8 @@ TEST(GiveRightsTest, TheGroupFormTakesTheCallersOwnBuildWhereTheGroupHoldsHim)
         {"a group without him", netns::GroupName(netns::kOrdinaryGroup), kUser, 0755, -1,
          "{tree} can be changed by {user} (its owner)"},
         {"his primary group, his build made under umask 002", own, kUser, 0775, -1,
-         "{tree} can be changed by the members of group {own} (group-writable)"},
+         "{tree} can be changed by the members of group {own} (group-writable: close the whole tree, not each folder "
+         "named)"},
         {"a group that holds both, called by the other member", "halvex-lab", netns::kOrdinaryUser, 0755, -1,
          "{tree} can be changed by {user} (its owner)"},
     };
@@ -747,7 +749,8 @@ TEST(GiveRightsTest, APathAUserCanChangeIsRefused)
                     ::chmod((t + "/bin").c_str(), 0775) == 0;
          },
          "bin/Halvex", "bin/Halvex", eCaller::User, "{user}",
-         "{t}/bin can be changed by the members of group {group} (group-writable)"},
+         "{t}/bin can be changed by the members of group {group} (group-writable: close the whole tree, not each "
+         "folder named)"},
         {"his private group may write a folder, not called by him",
          [](const std::string& t) {
              return ::chown((t + "/bin").c_str(), 0, kRightsGroup) == 0 && ::chmod((t + "/bin").c_str(), 0775) == 0;

@@ -336,7 +336,7 @@ TEST_F(RunScriptTest, WithAGroupItGivesTheProgramToThatGroupAndZemTheRest)
          "check " + uid + " DISPLAY=:97 -x\n"},
         {"his primary group, built under umask 002", {"--group", own}, "002", 2,
          "give-rights: " + m_checkout + "/build can be changed by the members of group " + own +
-             " (group-writable)\n",
+             " (group-writable: close the whole tree, not each folder named)\n",
          "check " + uid + " DISPLAY=:97 \n"},
         {"no group named", {"--group"}, "022", 2, "usage: scripts/run [--group GROUP] [ZEM's arguments]\n", ""},
     };
@@ -359,6 +359,108 @@ TEST_F(RunScriptTest, WithAGroupItGivesTheProgramToThatGroupAndZemTheRest)
         } else {
             EXPECT_EQ(RootsEntries(m_checkout), std::vector<std::string>{});
         }
+    }
+}
+
+// The line the words of a refused checkout give to close it, as typed.
+std::string ClosingCommand(const std::string& words)
+{
+    std::smatch line;
+    if (!std::regex_search(words, line, std::regex("with this command as it stands, then run it again:\n([^\n]*)\n"))) {
+        return {};
+    }
+    return line[1];
+}
+
+// Before root runs anything of the checkout (its set-up, give-rights) and
+// before the program that gets the rights is built, the whole checkout is
+// judged, through sudo and run by the user himself alike. Open to a group
+// that holds others too (nogroup), it is refused with exit code 2 before the
+// set-up leaves its mark and before anything is built, naming what can be
+// changed, by whom and how many in all, and the one command that closes it;
+// typed as printed, that command lets the next run through. A checkout
+// closed only along the path to the program is refused all the same, and
+// another user's file gets no command. His private group writing it (a
+// umask of 002) and a tree closed to all (022) are his.
+TEST_F(RunScriptTest, AnOpenCheckoutIsRefusedBeforeAnythingOfItRunsOrIsBuilt)
+{
+    const std::string shared = netns::GroupName(netns::kOrdinaryGroup);
+    const std::string setup = m_checkout + "/scripts/setup";
+    ASSERT_TRUE(WriteProgram(setup, "#!/bin/sh\necho \"setup ran as $(id -un)\" >>\"$RUN_TEST_LOG\"\n", kRightsUser,
+                             kRightsGroup));
+    const auto sh = [](const std::string& command) {
+        return RunProgram({"/bin/sh", "-c", command}, 60s).Succeeded();
+    };
+    const std::string top = "'" + m_checkout + "'";
+    const struct {
+        const char* what;
+        std::string open;     // run as root before it: how the checkout is opened
+        bool throughSudo;
+        bool refused;
+        std::string said;     // a line of its words
+        bool mendable;        // the command it gives closes it
+    } kCases[] = {
+        {"writable by a shared group, through sudo",
+         "chown -R " + std::to_string(kRightsUser) + ":" + shared + " " + top + " && chmod -R g+w " + top, true,
+         true, "  " + m_checkout + " can be changed by the members of group " + shared + " (group-writable)\n",
+         true},
+        {"writable by a shared group, by himself",
+         "chown -R " + std::to_string(kRightsUser) + ":" + shared + " " + top + " && chmod -R g+w " + top, false,
+         true, "  " + m_checkout + " can be changed by the members of group " + shared + " (group-writable)\n",
+         true},
+        {"closed only along the path to the program",
+         "chgrp " + shared + " " + top + "/scripts " + top + "/scripts/setup && chmod g+w " + top + "/scripts " +
+             top + "/scripts/setup",
+         true, true, "  " + m_checkout + "/scripts can be changed by the members of group " + shared +
+                         " (group-writable)\n", true},
+        {"a file of another user's in it", "touch " + top + "/scripts/theirs && chown nobody " + top +
+                                                 "/scripts/theirs",
+         true, true, "  " + m_checkout + "/scripts/theirs can be changed by nobody (its owner)\n", false},
+        {"writable by his private group (a umask of 002)", "chmod -R g+w " + top, true, false, "", false},
+        {"closed to all (a umask of 022)", "true", true, false, "", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        // Built once, closed, so that a refusal shows it built nothing anew.
+        ASSERT_TRUE(sh("chown -R " + std::to_string(kRightsUser) + ":" + std::to_string(kRightsGroup) + " " + top +
+                       " && chmod -R g-w,o-w " + top + " && rm -f " + top + "/scripts/theirs"));
+        ASSERT_TRUE(Run(true, true, {}).Succeeded());
+        const std::string built = ReadText(m_checkout + "/build/release/.ninja_log");
+        std::error_code ignored;
+        fs::remove(m_log, ignored);
+        ASSERT_TRUE(sh(c.open));
+
+        const sRunResult run = Run(c.throughSudo, true, {});
+        EXPECT_EQ(run.status, eRunStatus::Exited);
+        if (!c.refused) {
+            EXPECT_EQ(run.exitCode, 0) << run.output;
+            EXPECT_NE(SudoCalls().find("setup ran as"), std::string::npos) << SudoCalls();
+            continue;
+        }
+        EXPECT_EQ(run.exitCode, 2) << run.output;
+        EXPECT_NE(run.output.find("run: nothing was run or built: " + m_checkout +
+                                  " can be changed by users other than you and root"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+        EXPECT_EQ(SudoCalls(), "");
+        EXPECT_EQ(ReadText(m_checkout + "/build/release/.ninja_log"), built);
+        const std::string command = ClosingCommand(run.output);
+        if (!c.mendable) {
+            EXPECT_EQ(command, "") << run.output;
+            EXPECT_NE(run.output.find("No chmod mends what is another user's"), std::string::npos) << run.output;
+            continue;
+        }
+        EXPECT_EQ(command, "find " + m_checkout + " ! -type l -perm /022 -exec chmod g-w,o-w -- '{}' +")
+            << run.output;
+        // Typed by him as it stands, it lets the next run through.
+        const sRunResult typed = RunProgram({"/usr/bin/setpriv", "--reuid=" + std::to_string(kRightsUser),
+                                             "--regid=" + std::to_string(kRightsGroup), "--init-groups", "--",
+                                             "/bin/sh", "-c", command},
+                                            60s);
+        EXPECT_TRUE(typed.Succeeded()) << typed.output;
+        const sRunResult again = Run(true, true, {});
+        EXPECT_TRUE(again.Succeeded()) << again.output;
     }
 }
 
