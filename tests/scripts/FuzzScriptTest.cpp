@@ -1,6 +1,6 @@
-// scripts/fuzz checks its arguments before anything is set up or built: a
-// copy of it runs in a tree of its own whose set-up only leaves a mark, over
-// a corpus of two targets.
+// scripts/fuzz checks its arguments before anything is set up or built, and
+// tells how long the fuzzing takes: a copy of it runs in a tree of its own
+// whose set-up only leaves a mark, over a corpus of two targets.
 
 #include <chrono>
 #include <filesystem>
@@ -80,6 +80,36 @@ TEST_F(FuzzScriptTest, BadArgumentsAreToldBeforeSetUpAndGoodOnesPass)
         EXPECT_EQ(run.output, c.output);
         EXPECT_EQ(fs::exists(mark), c.exitCode == 3);
         EXPECT_FALSE(fs::exists(fs::path(m_tree.Path()) / "build"));
+    }
+}
+
+// Past the set-up and a build that a stand-in cmake does at once, it tells
+// how long the fuzzing takes, exactly: the targets times the seconds. Then
+// it stops, as the build made no fuzz target.
+TEST_F(FuzzScriptTest, TheFuzzingTimeToldIsTheTargetsTimesTheSeconds)
+{
+    const fs::path top = m_tree.Path();
+    std::ofstream(top / "scripts/setup") << "#!/bin/sh\nexit 0\n";
+    fs::create_directories(top / "stand-ins");
+    std::ofstream(top / "stand-ins/cmake") << "#!/bin/sh\nexit 0\n";
+    fs::permissions(top / "stand-ins/cmake", fs::perms::owner_all);
+    const struct {
+        std::vector<std::string> args;
+        std::string told;
+    } kCases[] = {
+        {{"010", "beta", "alpha"}, "fuzz: fuzzing 2 targets for 10 s each, one after another (20 s in all)"},
+        {{}, "fuzz: fuzzing 2 targets for 60 s each, one after another (2 min in all)"},
+        {{"1831"}, "fuzz: fuzzing 2 targets for 1831 s each, one after another (1 h 1 min 2 s in all)"},
+        {{"45", "alpha"}, "fuzz: fuzzing 1 target for 45 s (45 s)"},
+    };
+    for (const auto& c : kCases) {
+        std::vector<std::string> argv{top.string() + "/scripts/fuzz"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(c.told);
+        const sRunResult run = RunProgram(argv, 60s, {"PATH=" + (top / "stand-ins").string() + ":/usr/bin:/bin"});
+        EXPECT_EQ(run.status, eRunStatus::Exited);
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_NE(run.output.find("\n" + c.told + "\nfuzz: the build made no "), std::string::npos) << run.output;
     }
 }
 

@@ -6,10 +6,12 @@
 // the listing failed, and whether the sources nsswitch.conf names list
 // whole.
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -86,6 +88,8 @@ const char* const kFilesSystemd = "passwd: files systemd\ngroup: files systemd\n
 const sAccountFiles kHerOwn{kRoot + "alice:x:4242:4242::/:/bin/sh\n", "root:x:0:\nalice:x:4242:\n", "", ""};
 const sAccountFiles kHerOwnPlus{kRoot + "alice:x:4242:4242::/:/bin/sh\n+::::::\n", "root:x:0:\nalice:x:4242:\n",
                                 "", ""};
+// The same with compat's "+" entry in the group file alone.
+const sAccountFiles kHerOwnGroupPlus{kRoot + "alice:x:4242:4242::/:/bin/sh\n", "root:x:0:\nalice:x:4242:\n+:::\n"};
 
 TEST(PrivateGroupRule, TheServerAndTheScriptsNameTheSameGroup)
 {
@@ -155,6 +159,8 @@ TEST(PrivateGroupRule, TheServerAndTheScriptsNameTheSameGroup)
          "passwd: compat\ngroup: compat\n"},
         {"her own group, compat with a + entry", "alice", kHerOwnPlus, std::nullopt, kDirectoryNamed,
          "passwd: compat\ngroup: compat\n"},
+        {"her own group, compat with a + entry in the group file alone", "alice", kHerOwnGroupPlus, std::nullopt,
+         kDirectoryNamed, "passwd: compat\ngroup: compat\n"},
         {"her own group, no passwd line (compat), no + entry", "alice", kHerOwn, "alice", kJudged,
          "group: files\nhosts: files ldap\n"},
         {"her own group, no passwd line (compat) with a + entry", "alice", kHerOwnPlus, std::nullopt,
@@ -162,6 +168,10 @@ TEST(PrivateGroupRule, TheServerAndTheScriptsNameTheSameGroup)
         {"her own group, no nsswitch.conf (compat)", "alice", kHerOwn, "alice", kJudged, nullptr},
         {"her own group, a second group line naming ldap", "alice", kHerOwn, std::nullopt, kDirectoryNamed,
          "passwd: files\ngroup: files\ngroup: files ldap\n"},
+        {"her own group, initgroups naming sss beside files alone", "alice", kHerOwn, std::nullopt, kDirectoryNamed,
+         "passwd: files\ngroup: files\ninitgroups: files sss\n"},
+        {"her own group, an action's bracket left open", "alice", kHerOwn, std::nullopt, kDirectoryNamed,
+         "passwd: files [NOTFOUND=return\ngroup: files\n"},
     };
     // The first group private_groups gives, by the name the scripts use,
     // over the case's files (an empty gshadow, where root reads it).
@@ -201,6 +211,45 @@ TEST(PrivateGroupRule, TheServerAndTheScriptsNameTheSameGroup)
         }();
         ASSERT_TRUE(uid.has_value());
         EXPECT_EQ(PrivateGroupOf(*uid, accounts), c.group);
+    }
+}
+
+// accounts_list_whole reads the local files itself, for compat's "+"
+// entries: where one cannot be read it cannot tell, so nothing lists whole,
+// whatever nsswitch.conf names (as the server, which needs both files to
+// judge this machine). Root reads any file, so the unreadable one is
+// missing or a folder.
+TEST(PrivateGroupRule, TheScriptsCountNothingWholeWhereAnAccountFileCannotBeRead)
+{
+    const struct {
+        const char* what;
+        const char* missing;   // the file left out
+        const char* folder;    // the file made a folder
+        int listsWhole;        // accounts_list_whole's exit code
+    } kCases[] = {
+        {"both files read", nullptr, nullptr, 0},
+        {"the passwd file missing", "passwd", nullptr, 1},
+        {"the group file a folder", nullptr, "group", 1},
+    };
+    const std::string script = ". \"$1\"\n"
+                               "nsswitch_conf=$2/nsswitch.conf passwd_file=$2/passwd group_file=$2/group\n"
+                               "accounts_list_whole\n";
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder("account-files-read");
+        ASSERT_TRUE(folder.Ok());
+        ASSERT_TRUE((std::ofstream(folder.Path() + "/nsswitch.conf") << kFilesSystemd).good());
+        for (const auto& [name, text] : {std::pair{"passwd", kHerOwn.passwd}, std::pair{"group", kHerOwn.group}}) {
+            const std::string path = folder.Path() + "/" + name;
+            if (c.folder != nullptr && std::string(c.folder) == name) {
+                ASSERT_TRUE(std::filesystem::create_directory(path));
+            } else if (c.missing == nullptr || std::string(c.missing) != name) {
+                ASSERT_TRUE((std::ofstream(path) << text).good());
+            }
+        }
+        const sRunResult run = RunProgram({"/bin/bash", "-c", script, "bash", kPathJudge, folder.Path()}, 60s);
+        ASSERT_EQ(run.status, eRunStatus::Exited) << run.output;
+        EXPECT_EQ(run.exitCode, c.listsWhole) << run.output;
     }
 }
 

@@ -572,6 +572,12 @@ TEST(ReadmeDemoNamespacesTest, TheBlockMakesBothOrNeitherAndLeavesAnotherRunsAlo
         const bool free = !c.another[0] && !c.another[1];
         EXPECT_EQ(run.Succeeded(), free) << run.output;
         EXPECT_EQ(run.output.find("File exists") != std::string::npos, !free) << run.output;
+        // Where one is taken it stops at that line, failing, even where it
+        // has just removed its own zem-demo: no command runs after it (one
+        // into a namespace not its own would add its error to the output).
+        if (!free) {
+            EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+        }
         const char* sides[] = {"zem", "plc"};
         for (size_t n = 0; n < names.size(); ++n) {
             SCOPED_TRACE(names[n] + " holds:\n" + links[n]);
