@@ -31,6 +31,8 @@ protected:
         const fs::path top = m_tree.Path();
         fs::create_directories(top / "scripts");
         fs::copy_file(fs::path(HALVEX_SOURCE_DIR) / "scripts/fuzz", top / "scripts/fuzz");
+        // Run as root, it judges its tree with this before the set-up.
+        fs::copy_file(fs::path(HALVEX_SOURCE_DIR) / "scripts/path-judge", top / "scripts/path-judge");
         // The set-up runs first once the arguments pass; here it stops the script there.
         std::ofstream(top / "scripts/setup") << "#!/bin/sh\ntouch \"$(dirname \"$0\")/../setup-ran\"\nexit 3\n";
         fs::permissions(top / "scripts/setup", fs::perms::owner_all);

@@ -1,4 +1,4 @@
-// The scripts that run as root (run, demo, give-rights) take the judge,
+// The scripts that may run as root (run, demo, give-rights, test, fuzz) take the judge,
 // scripts/path-judge, only where its text has the SHA-256 they were written
 // with: each names the sum of the judge beside it in this tree.
 
@@ -23,7 +23,7 @@ TEST(JudgePinTest, EveryScriptThatRunsAsRootNamesTheJudgesSum)
     const sRunResult sum = RunProgram({"/usr/bin/sha256sum", kScripts + "path-judge"}, 60s);
     ASSERT_TRUE(sum.Succeeded()) << sum.output;
     const std::string expected = sum.output.substr(0, sum.output.find(' '));
-    for (const char* script : {"run", "demo", "give-rights"}) {
+    for (const char* script : {"run", "demo", "give-rights", "test", "fuzz"}) {
         std::ifstream in(kScripts + script);
         std::stringstream text;
         text << in.rdbuf();
