@@ -55,6 +55,29 @@ bool HasOwnGroup(const sRightsUser& user)
     return user.from == eName::Login && !user.privateGroup.empty() && !NeedsTerminalEscape(user.privateGroup);
 }
 
+// Only a login name gives commands to paste: a name found by look-up may
+// find another user, and a number may be another user's name.
+bool PastesAsPrinted(const sRightsUser& user)
+{
+    return user.from == eName::Login;
+}
+
+// The system group made to hold `user` alone, named as scripts/run names it.
+std::string MadeGroup(const sRightsUser& user)
+{
+    return MadeGroupName(user.name, user.uid);
+}
+
+// The commands that make that group and put him in it, each prefixed with
+// `as` (sudo, for him to type). groupadd -r takes a gid from the system
+// range, which a directory service rarely gives out; where a group of that
+// name is there already, groupadd fails and nothing after it runs.
+std::string MakeGroup(const sRightsUser& user, const std::string& as)
+{
+    const std::string group = MadeGroup(user);
+    return as + "groupadd -r " + group + " && " + as + "gpasswd -a " + ShellWord(user.name) + " " + group;
+}
+
 // How root makes a group, named GROUP, that holds `user` alone. gpasswd
 // takes a name, which a user known by his number alone lacks.
 std::string GroupSteps(const sRightsUser& user)
@@ -65,13 +88,18 @@ std::string GroupSteps(const sRightsUser& user)
 }
 
 // What to do where no command may be given: a user's own build gets its
-// rights through scripts/run, given a group where he has none of his own.
+// rights through scripts/run, given a group made for him where he has none
+// of his own.
 std::string Instead(const sRightsUser& user)
 {
-    const std::string own = HasOwnGroup(user) ? "run sudo scripts/run"
-                                              : GroupSteps(user) +
-                                                    ", then, as him, run sudo scripts/run --group GROUP, with its "
-                                                    "name in place of GROUP";
+    std::string own = "run sudo scripts/run";
+    if (!HasOwnGroup(user)) {
+        own = PastesAsPrinted(user) ? "as him, run: " + MakeGroup(user, "sudo ") + " && sudo scripts/run --group " +
+                                          MadeGroup(user)
+                                    : GroupSteps(user) +
+                                          ", then, as him, run sudo scripts/run --group GROUP, with its name in place "
+                                          "of GROUP";
+    }
     return "; for a user's own build, " + own +
            "; for other users, install a copy in a folder only root can write, as the README shows";
 }
@@ -126,26 +154,31 @@ std::string WhyNoCommand(const sProgramFile& program, const sRightsUser& user, b
     return {};
 }
 
-// The group form: the file, root's, opened to a group whose name root puts
-// in place of GROUP. Pasted as it is, chgrp refuses GROUP, where "<group>"
-// would redirect, and could empty the file.
-std::string GroupForm(const std::string& file)
+// The group form: the file, root's, opened to `group` (GROUP where root
+// puts a name in its place: pasted as it is, chgrp refuses GROUP, where
+// "<group>" would redirect, and could empty the file).
+std::string GroupForm(const std::string& file, const std::string& group = "GROUP")
 {
-    return "chgrp GROUP " + file + " && chmod 0750 " + file + " && " + std::string(kGrant) + file;
+    return "chgrp " + group + " " + file + " && chmod 0750 " + file + " && " + std::string(kGrant) + file;
 }
 
 // The commands, as root, that make the file root's and open it to the
 // user's private group, where no user can touch it, or to another group;
-// `program` may be named. Where no group is shown to be his own, no
-// runnable command: the steps by which root makes one and gives the file
-// to it.
+// `program` may be named. Where no group is shown to be his own: for a
+// login name, one line that makes him one and gives the file to it; else
+// the steps by which root does, with no command to paste.
 std::string Commands(const sProgramFile& program, const sRightsUser& user)
 {
     const std::string file = QuoteForShell(program.path);
     if (!HasOwnGroup(user)) {
-        return Who(user, "<user>") + " has no group of his own (one that holds him alone and is no other user's "
-                                     "primary group), so no command names one: " +
-               GroupSteps(user) + ", then run, with its name in place of GROUP: " + GroupForm(file);
+        const std::string none = Who(user, "<user>") + " has no group of his own (one that holds him alone and is no "
+                                                       "other user's primary group), ";
+        if (PastesAsPrinted(user)) {
+            return none + "so root makes him one, a system group, and gives it the file: as root, run: " +
+                   MakeGroup(user, "") + " && " + GroupForm(file, MadeGroup(user));
+        }
+        return none + "so no command names one: " + GroupSteps(user) + ", then run, with its name in place of GROUP: " +
+               GroupForm(file);
     }
     // A chown or chgrp clears file capabilities, so the rights come last.
     // The copy is made root's in a folder only root can reach, given its
@@ -186,14 +219,14 @@ std::string QuoteForShell(std::string_view word)
 sRightsUser RightsUserOf(uid_t uid, const sAccounts& accounts)
 {
     if (const std::optional<std::string> login = LoginNameOf(uid, accounts)) {
-        return {*login, eName::Login, PrivateGroupOf(uid, accounts).value_or("")};
+        return {*login, eName::Login, PrivateGroupOf(uid, accounts).value_or(""), uid};
     }
     // Not in the listing (a directory's user), or not alone under his name
     // there: a look-up may still find who he is, for the texts to show.
     if (const std::optional<std::string> found = LookedUpUserName(uid)) {
-        return {*found, eName::LookedUp, {}};
+        return {*found, eName::LookedUp, {}, uid};
     }
-    return {std::to_string(uid), eName::Number, {}};
+    return {std::to_string(uid), eName::Number, {}, uid};
 }
 
 std::string RootMend(const sProgramFile& program, const sRightsUser& user)

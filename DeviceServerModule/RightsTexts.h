@@ -29,6 +29,7 @@ struct sRightsUser {
     std::string name;
     eName from = eName::Number;
     std::string privateGroup;   // the group that holds him alone; empty where none is shown to
+    uid_t uid = 0;              // names the group made for him where his name cannot (MadeGroupName)
 };
 
 // User `uid` as the texts name him: his login name and private group from
@@ -60,7 +61,9 @@ struct sSetIdFacts {
 // private group alone (0750), with its rights, handed over in a folder only
 // root can reach so that no user can touch it before it holds them; or give
 // it to another group. Where no group is shown to be his own, the steps by
-// which root makes one and gives the file to it, with no command to paste.
+// which root makes one and gives the file to it: for a login name, one line
+// to paste, with a system group named after him (MadeGroupName); for a name
+// found by look-up alone or none, with no command to paste.
 // Where its path may not be named, or a user other than root can change
 // it, why no command is given, and what to do instead.
 [[nodiscard]] std::string RootMend(const sProgramFile& program, const sRightsUser& user);

@@ -276,3 +276,12 @@ sAccounts ReadAccounts()
     ::endgrent();
     return accounts;
 }
+
+std::string MadeGroupName(std::string_view login, uid_t uid)
+{
+    const std::string name = "halvex-" + std::string(login);
+    const bool taken = name.size() <= 32 && std::all_of(login.begin(), login.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    });
+    return taken ? name : "halvex-u" + std::to_string(uid);
+}

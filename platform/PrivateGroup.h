@@ -74,6 +74,13 @@ struct sAccounts {
 // alone. Nothing where he has no name or no such group.
 [[nodiscard]] std::optional<std::string> PrivateGroupOf(uid_t uid, const sAccounts& accounts);
 
+// The name of the group made to hold user `uid`, named `login`, alone where
+// he has none of his own: halvex-<login> where groupadd takes it as it
+// stands (a lower-case letter or _ first, then lower-case letters, digits, _
+// and -, at most 32 characters, as Debian's groupadd checks a name), else
+// halvex-u<uid>. The same rule as made_group_name in scripts/path-judge.
+[[nodiscard]] std::string MadeGroupName(std::string_view login, uid_t uid);
+
 // The system's user and group databases, read whole (getpwent_r,
 // getgrent_r): only where a text needs them. Where nsswitch.conf names a
 // source that may not list whole (or it, /etc/passwd or /etc/group cannot

@@ -14,6 +14,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
+#include <sstream>
 #include <utility>
 #include <string>
 #include <vector>
@@ -32,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/OverlaidEtc.h"
 #include "fixtures/TempFolder.h"
 #include "fixtures/TestEnv.h"
 #include "fixtures/netns/FileCapabilities.h"
@@ -94,6 +97,18 @@ std::string NoGroupOfHisOwn(const std::string& user, const std::string& path, co
     return user + " has no group of his own (one that holds him alone and is no other user's primary group), so no "
                   "command names one: " + GroupSteps(user, addHim) + ", then run, with its name in place of GROUP: "
                   "chgrp GROUP " + path + " && chmod 0750 " + path + " && setcap cap_net_raw,cap_net_admin+ep " + path;
+}
+
+// What a user with a login name but no group of his own is told: one line
+// for root that makes him `group`, a system group, and gives it the file at
+// the quoted `path`; gpasswd given his name, or `word` for it.
+std::string MadeHimAGroup(const std::string& user, const std::string& group, const std::string& path,
+                          const std::string& word = "")
+{
+    return user + " has no group of his own (one that holds him alone and is no other user's primary group), so root "
+                  "makes him one, a system group, and gives it the file: as root, run: groupadd -r " + group +
+           " && gpasswd -a " + (word.empty() ? user : word) + " " + group + " && chgrp " + group + " " + path +
+           " && chmod 0750 " + path + " && setcap cap_net_raw,cap_net_admin+ep " + path;
 }
 
 constexpr const char* kInstead = "; for a user's own build, run sudo scripts/run; for other users, install a copy in "
@@ -162,10 +177,16 @@ TEST(HalvexRightsTexts, CommandsNameOnlyTheProgramsOwnFileQuoted)
          HandOver("'a b$(x)'", "'/opt/Halvex'", "'/opt/.Halvex.XXXXXX'")},
         {"a private group that is not named after him", At(eStanding::Own, "/opt/Halvex"), {"bob", eName::Login, "lab-7"},
          HandOver("lab-7", "'/opt/Halvex'", "'/opt/.Halvex.XXXXXX'")},
-        {"no group of his own", At(eStanding::Own, "/opt/bob's/Halvex"), {"bob", eName::Login, ""},
-         NoGroupOfHisOwn("bob", "'/opt/bob'\\''s/Halvex'")},
+        {"no group of his own", At(eStanding::Own, "/opt/bob's/Halvex"), {"bob", eName::Login, "", 4242},
+         MadeHimAGroup("bob", "halvex-bob", "'/opt/bob'\\''s/Halvex'")},
         {"a private group whose name a terminal acts on", At(eStanding::Own, "/opt/Halvex"),
-         {"bob", eName::Login, "bob\x1b[2J"}, NoGroupOfHisOwn("bob", "'/opt/Halvex'")},
+         {"bob", eName::Login, "bob\x1b[2J", 4242}, MadeHimAGroup("bob", "halvex-bob", "'/opt/Halvex'")},
+        // groupadd would not take halvex-Bob.S as it stands: the group is named after his uid.
+        {"no group of his own, a name groupadd would not take", At(eStanding::Own, "/opt/Halvex"),
+         {"Bob.S", eName::Login, "", 4243}, MadeHimAGroup("Bob.S", "halvex-u4243", "'/opt/Halvex'")},
+        {"no group of his own, a name the shell would read", At(eStanding::Own, "/opt/Halvex"),
+         {"b$(x)", eName::Login, "", 4244},
+         MadeHimAGroup("b$(x)", "halvex-u4244", "'/opt/Halvex'", "'b$(x)'")},
         // Named by his number, "4242", another user of that name would get it.
         {"a user without a name", At(eStanding::Own, "/opt/Halvex"), {"4242", eName::Number, ""},
          NoGroupOfHisOwn("the user with uid 4242", "'/opt/Halvex'", kNoNameToAdd)},
@@ -183,6 +204,12 @@ TEST(HalvexRightsTexts, CommandsNameOnlyTheProgramsOwnFileQuoted)
          kBob,
          "no command is given for it: /srv/drop can be changed by every user, and so made to name another program "
          "before a command for root runs" + std::string(kInstead)},
+        {"a folder every user may write, a user without a group of his own", At(eStanding::Own, "/srv/drop/Halvex",
+         {eWho::EveryUser, "/srv/drop"}), {"bob", eName::Login, "", 4242},
+         "no command is given for it: /srv/drop can be changed by every user, and so made to name another program "
+         "before a command for root runs; for a user's own build, as him, run: sudo groupadd -r halvex-bob && sudo "
+         "gpasswd -a bob halvex-bob && sudo scripts/run --group halvex-bob; for other users, install a copy in a "
+         "folder only root can write, as the README shows"},
         {"a folder every user may write, a directory's user", At(eStanding::Own, "/srv/drop/Halvex",
          {eWho::EveryUser, "/srv/drop"}), kDir1,
          "no command is given for it: /srv/drop can be changed by every user, and so made to name another program "
@@ -628,6 +655,53 @@ TEST(HalvexRightsTexts, TheGroupAlternativePastedUnfilledChangesNothing)
     EXPECT_EQ(Contents(file), "the program") << alternative;
 }
 
+// The line for a user with a login name and no group of his own (one of
+// the test's own, in an /etc of its own), pasted as printed by root, makes
+// him a system group and gives it the file: root's, that group's, 0750,
+// with the rights.
+TEST(HalvexRightsTexts, TheLineThatMakesHimAGroupPastesAsPrinted)
+{
+    if (::geteuid() != 0) {
+        HALVEX_SKIP_OR_FAIL("needs root, to run the line and an /etc of the test's own");
+    }
+    TempFolder top("halvex-made-group", netns::FolderKeepingFileCapabilities());
+    ASSERT_TRUE(top.Ok());
+    ASSERT_EQ(::chmod(top.Path().c_str(), 0755), 0);
+    const std::string file = top.Path() + "/Halvex";
+    ASSERT_TRUE(std::ofstream(file) << "the program");
+    ASSERT_EQ(::chmod(file.c_str(), 0755), 0);
+    std::string whyNot;
+    if (!netns::SetRawFrameRights(file, false, whyNot)) {
+        HALVEX_SKIP_OR_FAIL(whyNot);
+    }
+    OverlaidEtc etc(top.Path());
+    ASSERT_TRUE(etc.Ok());
+    const std::string user = "paste" + std::to_string(::getpid());
+    ASSERT_TRUE(etc.Append("passwd", user + ":x:71950:71950::/nonexistent:/usr/sbin/nologin\n"));
+
+    const std::string commands = netns::CommandsIn(RootMend(At(eStanding::Own, file), {user, eName::Login, "", 71950}));
+    ASSERT_TRUE(commands.starts_with("groupadd -r halvex-" + user + " && ")) << commands;
+    const int pasted = netns::RunCommand(etc.Wrap({"/bin/sh", "-c", commands}));
+    ASSERT_NE(pasted, 125) << "the /etc overlay could not be mounted";
+    ASSERT_EQ(pasted, 0) << commands;
+    std::istringstream groups(etc.Read("group"));
+    std::optional<gid_t> made;
+    for (std::string line; std::getline(groups, line);) {
+        const std::string lead = "halvex-" + user + ":x:";
+        if (line.starts_with(lead) && line.ends_with(":" + user)) {
+            made = gid_t(std::stoul(line.substr(lead.size())));
+        }
+    }
+    ASSERT_TRUE(made.has_value()) << etc.Read("group");
+    EXPECT_LT(*made, 1000u);
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_gid, *made);
+    EXPECT_EQ(st.st_mode & 07777, 0750u);
+    EXPECT_TRUE(CarriesBothRights(file));
+}
+
 // Each refusal gives the rule and the mend that leaves a file the user is
 // served by. A copy that serves another user, or a group, is not taken from
 // them unsaid: the text says so, and how both can have one.
@@ -671,7 +745,7 @@ TEST(HalvexRightsTexts, ARefusalSaysTheRuleAndItsMend)
          refused + " holds the raw-frame rights, which serve only its owner (root) and the members of its group "
                    "(netops), and bob is neither; it is the copy of the members of netops, and giving it to bob "
                    "would take it from them: for both, install one copy each in a folder only root can write, or "
-                   "one copy for a group of both; " + NoGroupOfHisOwn("bob", "'/opt/zem/bin/Halvex'")},
+                   "one copy for a group of both; " + MadeHimAGroup("bob", "halvex-bob", "'/opt/zem/bin/Halvex'")},
         {"a user without a name", eRawFrameRightsVerdict::NotTheUsersFile,
          {file(0, 0), {"4242", eName::Number, ""}, "root", "root"},
          refused + " holds the raw-frame rights, which serve only its owner (root) and the members of its group "
@@ -843,7 +917,7 @@ TEST(HalvexRightsTexts, AServedStartByAUsersFileWarnsWithTheMend)
         {"a path only root can change", At(eStanding::Own, "/opt/zem/bin/Halvex"), kBob,
          lead + HandOver("bob", "'/opt/zem/bin/Halvex'", "'/opt/zem/bin/.Halvex.XXXXXX'")},
         {"an owner without a group of his own", At(eStanding::Own, "/opt/zem/bin/Halvex"), {"bob", eName::Login, ""},
-         lead + NoGroupOfHisOwn("bob", "'/opt/zem/bin/Halvex'")},
+         lead + MadeHimAGroup("bob", "halvex-bob", "'/opt/zem/bin/Halvex'")},
         {"removed since the start", At(eStanding::Removed, "/opt/zem/bin/Halvex"), kBob,
          lead + "no command is given for it: the file it runs was removed since it started (it was "
                 "/opt/zem/bin/Halvex); start Halvex again from its file"},

@@ -266,9 +266,13 @@ TEST(GiveRightsTest, ThePrivateGroupIsJudgedOverEveryNameOfItsGid)
     // 4243 is bob's uid and the name of another user (uid 4250), as useradd allows.
     const std::string passwd = "root:x:0:0::/root:/bin/sh\nalice:x:4242:4300::/:/bin/sh\nbob:x:4243:4300::/:/bin/sh\n"
                                "4243:x:4250:4250::/:/bin/sh\n";
-    // The steps that finish the job: called directly, its own group form for the file.
-    const std::string unshown = "alone: make a local group that holds him alone (groupadd GROUP, then gpasswd -a "
-                                "{user} GROUP) and give it the file with: {script} --group GROUP {file}\n";
+    // The steps that finish the job, one line to paste: called directly, a
+    // system group named after him, then its own group form for the file.
+    const std::string madeFor = "make a system group that holds him alone and give it the file, with this line "
+                                "(groupadd -r takes its gid from the system range, which a directory service rarely "
+                                "gives out";
+    const std::string unshown = "alone: " + madeFor + "):\ngroupadd -r halvex-{user} && gpasswd -a {user} "
+                                "halvex-{user} && {script} --group halvex-{user} {file}\n";
     const struct {
         const char* what;
         std::vector<std::string> who;   // the arguments before the file
@@ -301,19 +305,27 @@ TEST(GiveRightsTest, ThePrivateGroupIsJudgedOverEveryNameOfItsGid)
          eListing::PrintsThenFails},
         {"a directory's user, through sudo: the steps name sudo", {"ad1"}, "", -1,
          "ad1 is not among the users the account databases list whole (a directory service's user, found by "
-         "look-up alone), so no group can be shown to hold him alone: make a local group that holds him alone "
-         "(sudo groupadd GROUP, then sudo gpasswd -a ad1 GROUP) and give it the file with: sudo {script} --group "
-         "GROUP "
-         "{file}\n",
+         "look-up alone), so no group can be shown to hold him alone: " + madeFor + "):\nsudo groupadd -r "
+         "halvex-ad1 && sudo gpasswd -a ad1 halvex-ad1 && sudo {script} --group halvex-ad1 {file}\n",
          eListing::Whole, eListing::Whole, nullptr, {}, "ad1"},
         {"a directory's user, called by scripts/run: its command, quoted for a shell, ends the steps", {"ad1"},
          "", -1,
          "ad1 is not among the users the account databases list whole (a directory service's user, found by "
-         "look-up alone), so no group can be shown to hold him alone: make a local group that holds him alone "
-         "(groupadd GROUP, then gpasswd -a ad1 GROUP) and give it the file with: sudo '/home/a b/scripts/run' "
-         "--group GROUP -x 'it'\\''s'\n",
+         "look-up alone), so no group can be shown to hold him alone: " + madeFor + "):\ngroupadd -r halvex-ad1 && "
+         "gpasswd -a ad1 halvex-ad1 && sudo '/home/a b/scripts/run' --group halvex-ad1 -x GROUP 'it'\\''s'\n",
          eListing::Whole, eListing::Whole, nullptr,
-         {"--finish-with", "sudo", "/home/a b/scripts/run", "--group", "GROUP", "-x", "it's"}},
+         {"--finish-with", "sudo", "/home/a b/scripts/run", "--group", "GROUP", "-x", "GROUP", "it's"}},
+        {"a directory's user, a group of his name there already, another's", {"ad1"},
+         "halvex-ad1:x:4310:bob\n", -1,
+         "ad1 is not among the users the account databases list whole (a directory service's user, found by "
+         "look-up alone), so no group can be shown to hold him alone: " + madeFor + "; a group named halvex-ad1 is "
+         "there already and does not hold him alone, so groupadd refuses it and the line stops there, adding him to "
+         "no group: an administrator can make him one of another name):\ngroupadd -r halvex-ad1 && gpasswd -a ad1 "
+         "halvex-ad1 && {script} --group halvex-ad1 {file}\n"},
+        {"a directory's user, the group made for him there already", {"ad1"}, "halvex-ad1:x:4310:ad1\n", -1,
+         "ad1 is not among the users the account databases list whole (a directory service's user, found by "
+         "look-up alone), so no group can be shown to hold him alone: the group halvex-ad1 made for him is there "
+         "already, listing him alone: give it the file with this line:\n{script} --group halvex-ad1 {file}\n"},
         {"the run command without its words", {"ad1"}, "", -1, "usage: scripts/give-rights", eListing::Whole,
          eListing::Whole, nullptr, {"--finish-with"}},
         {"the group form, by a second name of a gid", {"--group", "alias"},
@@ -347,6 +359,14 @@ TEST(GiveRightsTest, ThePrivateGroupIsJudgedOverEveryNameOfItsGid)
          62424, "", eListing::Whole, eListing::Whole, kBesideSss},
         {"the group form, an all-digit name a group listed has, a directory service named", {"--group", "62424"},
          "num:x:62424:bob\n62424:x:4303:alice\n", 4303, "", eListing::Whole, eListing::Whole, kBesideSss},
+        {"the group form, a user's primary group, a directory service named, no user calling", {"--group", "staff"},
+         "", -1,
+         "staff is the primary group of alice, and a directory service this machine uses may give its gid to other "
+         "users unseen, so it may hold others than the users meant: make a system group that holds just the users "
+         "meant (groupadd -r NAME, which takes its gid from the system range that a directory service rarely gives "
+         "out, then gpasswd -a USER NAME for each of them) and name that one (no user called this through sudo, so "
+         "none is named and no line is given to paste)\n",
+         eListing::Whole, eListing::Whole, kBesideSss},
         {"a user form's all-digit name no user listed has, a directory service named", {"4242"}, "", -1,
          "no user listed is named 4242, and a directory service this machine uses may hold one that is: for uid "
          "4242, give it as +4242\n",
@@ -430,7 +450,10 @@ TEST(GiveRightsTest, BesideADirectoryServiceNoGroupIsAnyonesOwn)
                             "names a source besides the local files), which may give any group's gid to its own users "
                             "unseen, so no group can be shown to hold " + user + " alone: ";
     EXPECT_EQ(refused.output.rfind(why, 0), 0u) << refused.output;
-    EXPECT_NE(refused.output.find("scripts/give-rights --group GROUP"), std::string::npos) << refused.output;
+    EXPECT_NE(refused.output.find("\ngroupadd -r halvex-" + user + " && gpasswd -a " + user + " halvex-" + user +
+                                  " && " + kScript + " --group halvex-" + user + " " + t + "/bin/Halvex\n"),
+              std::string::npos)
+        << refused.output;
     struct stat st {};
     ASSERT_EQ(::lstat((t + "/bin/Halvex").c_str(), &st), 0);
     EXPECT_EQ(st.st_gid, 0u);
@@ -590,8 +613,11 @@ TEST(GiveRightsTest, TheGroupFormGivesItToTheGroupNamed)
 // him, as id finds it), but no group counts as he, since the group form
 // cannot show that one holds him alone: a folder his group may write (a
 // umask of 002) is refused. A group without him, or a tree of another
-// member's, is refused as another user's tree. Over an /etc of the test's
-// own, where a group lists daemon and nobody.
+// member's, is refused as another user's tree. Beside a directory service,
+// his primary group, which the user form refuses as one the directory may
+// share, is refused alike, with the line that makes him a group of his
+// own; the group that lists him and another is taken. Over an /etc of the
+// test's own, where a group lists daemon and nobody.
 TEST(GiveRightsTest, TheGroupFormTakesTheCallersOwnBuildWhereTheGroupHoldsHim)
 {
     NEED_ROOT_SETCAP_AND_USERS();
@@ -603,7 +629,8 @@ TEST(GiveRightsTest, TheGroupFormTakesTheCallersOwnBuildWhereTheGroupHoldsHim)
         uid_t caller;            // SUDO_USER
         mode_t mode;             // of his folders and the file
         int gid;                 // the file's group; -1: refused
-        const char* refusal;     // {tree}, {user}, {own}
+        std::string refusal;     // {tree}, {user}, {own}, {file}, {script}
+        const char* nsswitch = nullptr;   // none: this machine's
     } kCases[] = {
         {"his primary group", own, kUser, 0755, int(kRightsGroup), ""},
         {"a group that lists him and another", "halvex-lab", kUser, 0755, int(kLab), ""},
@@ -614,6 +641,15 @@ TEST(GiveRightsTest, TheGroupFormTakesTheCallersOwnBuildWhereTheGroupHoldsHim)
          "named)"},
         {"a group that holds both, called by the other member", "halvex-lab", netns::kOrdinaryUser, 0755, -1,
          "{tree} can be changed by {user} (its owner)"},
+        {"his primary group, beside a directory service", own, kUser, 0755, -1,
+         "{own} is the primary group of {user}, and a directory service this machine uses may give its gid to other "
+         "users unseen, so it may hold others than the users meant: for {user}, who called this, make a system "
+         "group that holds him alone and give it the file, with this line (groupadd -r takes its gid from the "
+         "system range, which a directory service rarely gives out):\nsudo groupadd -r halvex-{user} && sudo "
+         "gpasswd -a {user} halvex-{user} && sudo {script} --group halvex-{user} {file}",
+         kBesideSss},
+        {"a group that lists him and another, beside a directory service", "halvex-lab", kUser, 0755, int(kLab), "",
+         kBesideSss},
     };
     const std::string user = netns::UserName(kUser);
     for (const auto& c : kCases) {
@@ -626,6 +662,9 @@ TEST(GiveRightsTest, TheGroupFormTakesTheCallersOwnBuildWhereTheGroupHoldsHim)
         ASSERT_TRUE(etc.Ok());
         ASSERT_TRUE(etc.Append("group", "halvex-lab:x:" + std::to_string(kLab) + ":" + user + "," +
                                             netns::UserName(netns::kOrdinaryUser) + "\n"));
+        if (c.nsswitch != nullptr) {
+            ASSERT_TRUE(etc.Write("nsswitch.conf", c.nsswitch));
+        }
         const std::string tree = t + "/tree";
         const std::string file = tree + "/bin/Halvex";
         ASSERT_TRUE(MakeFolder(tree, c.mode, kUser, kRightsGroup));
@@ -645,9 +684,12 @@ TEST(GiveRightsTest, TheGroupFormTakesTheCallersOwnBuildWhereTheGroupHoldsHim)
             continue;
         }
         EXPECT_EQ(run.exitCode, 2);
-        EXPECT_EQ(run.output,
-                  "give-rights: " + Replaced(Replaced(Replaced(c.refusal, "{tree}", tree), "{user}", user), "{own}", own) +
-                      "\n");
+        std::string refusal = c.refusal;
+        for (const auto& [word, by] : {std::pair<std::string, std::string>{"{tree}", tree}, {"{user}", user},
+                                       {"{own}", own}, {"{file}", file}, {"{script}", kScript}}) {
+            refusal = Replaced(refusal, word, by);
+        }
+        EXPECT_EQ(run.output, "give-rights: " + refusal + "\n");
         struct stat st {};
         ASSERT_EQ(::lstat(file.c_str(), &st), 0);
         EXPECT_EQ(st.st_uid, kUser);
@@ -803,8 +845,9 @@ TEST(GiveRightsTest, APathAUserCanChangeIsRefused)
          [](const std::string&) { return true; }, "bin/Halvex", "bin/Halvex", eCaller::None, "nobody",
          "nobody has no group of his own (one that holds him alone: it lists no other member, is no other "
          "user's primary group, and gshadow lets no one else in), and only such a group keeps the rights to him: "
-         "make a local group that holds him alone (groupadd GROUP, then gpasswd -a nobody GROUP) and give it the "
-         "file with: {script} --group GROUP {file}"},
+         "make a system group that holds him alone and give it the file, with this line (groupadd -r takes its gid "
+         "from the system range, which a directory service rarely gives out):\ngroupadd -r halvex-nobody && gpasswd "
+         "-a nobody halvex-nobody && {script} --group halvex-nobody {file}"},
         {"a group that does not exist", [](const std::string&) { return true; }, "bin/Halvex", "bin/Halvex",
          eCaller::None, "--group halvex-no-such-group", "there is no group halvex-no-such-group"},
         {"root's group, which stood for no user's",

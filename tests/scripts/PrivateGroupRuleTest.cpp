@@ -253,4 +253,42 @@ TEST(PrivateGroupRule, TheScriptsCountNothingWholeWhereAnAccountFileCannotBeRead
     }
 }
 
+// The group made for a user with none of his own is named alike by the
+// device server's texts (MadeGroupName) and the scripts' line
+// (made_group_name): after him where groupadd takes that name as it stands,
+// else after his uid.
+TEST(PrivateGroupRule, TheServerAndTheScriptsNameTheGroupMadeForAUserAlike)
+{
+    const struct {
+        const char* login;
+        uid_t uid;
+        const char* made;
+    } kCases[] = {
+        {"alice", 4242, "halvex-alice"},
+        {"_svc-2", 4243, "halvex-_svc-2"},
+        {"4243", 4250, "halvex-4243"},
+        {"abcdefghijklmnopqrstuvwxy", 4244, "halvex-abcdefghijklmnopqrstuvwxy"},   // 32 in all
+        {"abcdefghijklmnopqrstuvwxyz", 4245, "halvex-u4245"},                      // 33
+        {"Alice", 4246, "halvex-u4246"},
+        {"bob.smith", 4247, "halvex-u4247"},
+        {"dir1@example.org", 71001, "halvex-u71001"},
+        {"EXAMPLE\\dir1", 71002, "halvex-u71002"},
+        {"a b", 4248, "halvex-u4248"},
+        {"j\xc3\xb6rg", 4249, "halvex-u4249"},
+        {"bob$", 4251, "halvex-u4251"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.login);
+        EXPECT_EQ(MadeGroupName(c.login, c.uid), c.made);
+        for (const char* locale : {"C", "C.UTF-8"}) {
+            const sRunResult run =
+                RunProgram({"/bin/bash", "-c", ". \"$1\" && made_group_name \"$2\" \"$3\"", "bash", kPathJudge,
+                            c.login, std::to_string(c.uid)},
+                           60s, {std::string("LC_ALL=") + locale});
+            EXPECT_TRUE(run.Succeeded()) << run.output;
+            EXPECT_EQ(run.output, std::string(c.made) + "\n") << locale;
+        }
+    }
+}
+
 } // namespace

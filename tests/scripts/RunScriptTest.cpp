@@ -7,8 +7,9 @@
 // display it ends after the display check, before the build and before
 // asking sudo for anything, and names scripts/demo. With --group, the
 // program goes to that group where it holds the caller, and ZEM gets the
-// rest. A directory user, with no group of his own, gets from the words of
-// his first refusal, typed as they stand, to his own Halvex serving him.
+// rest. A directory user, with no group of his own, pastes the one line his
+// refusal ends in, as printed, and his own Halvex serves him; where a group
+// of the name it makes is another's, the line stops before it adds him.
 
 #include <chrono>
 #include <cstdint>
@@ -42,9 +43,12 @@ const std::string kSource = HALVEX_SOURCE_DIR;
 const std::string kBuiltHalvex = "built Halvex\n";
 
 // sudo [-H] [-u USER] [--] COMMAND...: the command as USER (root by
-// default) with his login groups and home; each call logged.
+// default) with his login groups and home; each call logged. Called by a
+// user, it names him in SUDO_USER, as the real one does; called by root,
+// it keeps the one it was given.
 const char* const kSudo = R"SH(#!/bin/bash
 echo "sudo $*" >>"$RUN_TEST_LOG"
+[[ $(id -u) -eq 0 ]] || export SUDO_USER="$(id -un)"
 user=root
 while (($#)); do
   case $1 in
@@ -532,20 +536,34 @@ protected:
                            "RUN_TEST_SERVER_START=" + m_fake + "/start-halvex"});
     }
 
-    // A command line dir1 types in his checkout: one that begins with sudo
-    // runs as root, with SUDO_USER naming him (the stand-in sudo keeps it,
-    // which the real one sets); any other as he.
+    // A command line dir1 types in a shell of his own in his checkout, which
+    // stays while the command runs, as a terminal's does. The stand-in sudo
+    // he runs may become root: the shell holds the rights to change its user
+    // and groups, as the real sudo's setuid bit gives them to it.
     sRunResult Typed(const std::string& command) const
     {
-        const std::vector<std::string> typed = {"/bin/sh", "-c", "umask 022 && cd \"$1\" && eval \"$2\"", "sh",
-                                                m_checkout, command};
-        if (command.starts_with("sudo ")) {
-            return Run(typed, "dir1");
-        }
-        std::vector<std::string> asHim = {"/usr/bin/setpriv", "--reuid=dir1",
-                                          "--regid=" + std::to_string(kDomainUsers), "--init-groups", "--"};
-        asHim.insert(asHim.end(), typed.begin(), typed.end());
-        return Run(asHim, "");
+        return Run({"/usr/bin/setpriv", "--reuid=dir1", "--regid=" + std::to_string(kDomainUsers), "--init-groups",
+                    "--inh-caps=+setuid,+setgid", "--ambient-caps=+setuid,+setgid", "--", "/bin/sh", "-c",
+                    "umask 022 && cd \"$1\" || exit; eval \"$2\"; exit \"$?\"", "sh", m_checkout, command},
+                   "");
+    }
+
+    // The line the words of a refusal end in, to be pasted whole: the one
+    // after give-rights' words that lead to it. Empty where there is none.
+    static std::string LineToPaste(const std::string& output)
+    {
+        static const std::regex kLine(R"(give-rights: [^\n]*with this line[^\n]*:\n([^\n]*)\n)");
+        std::smatch match;
+        return std::regex_search(output, match, kLine) ? match[1].str() : std::string();
+    }
+
+    // The highest gid groupadd -r gives, as the test's /etc sets it.
+    gid_t SystemGidMax() const
+    {
+        static const std::regex kSetting(R"((^|\n)[ \t]*SYS_GID_MAX[ \t]+([0-9]+))");
+        const std::string defs = m_etc->Read("login.defs");
+        std::smatch match;
+        return std::regex_search(defs, match, kSetting) ? gid_t(std::stoul(match[2])) : gid_t{999};
     }
 
     // The gid of `name` in the test's /etc.
@@ -569,32 +587,51 @@ protected:
     std::string m_bin;
 };
 
-// dir1 runs sudo scripts/run, is refused with the words for a user with no
-// group of his own, and types the commands they name as they stand, GROUP
-// replaced by a new group's name: his Halvex ends root's, in that group,
-// 0750, with the capabilities, and his ZEM starts it and is served. dir2,
-// of the same primary group but not in the new one, is not served by it.
+// dir1, who has no group of his own, is refused by scripts/run however he
+// runs it (through sudo; naming his own primary group, which the directory
+// may share; by himself, with an argument for ZEM), and the words end in one
+// line to paste whole, the same but for his ZEM arguments: it makes a system
+// group named after him, adds him, and runs scripts/run with it through
+// sudo. Pasted as printed, his Halvex ends root's, in that group, 0750, with
+// the capabilities, and his ZEM starts it and is served; the shell he typed
+// it in, which lacks the group, is told that it gets it at his next login.
+// dir2, of the same primary group but not in the new one, is not served.
+// Run again, the words give only the last command, and from a shell that
+// has the group, nothing is said of logins.
 TEST_F(RunScriptDirectoryUserTest, FollowingTheWordsHeIsGivenStartsZemWithHisOwnHalvex)
 {
-    const sRunResult refused = Typed("sudo scripts/run");
-    EXPECT_EQ(refused.status, eRunStatus::Exited);
-    ASSERT_EQ(refused.exitCode, 2) << refused.output;
-    std::smatch words;
-    const std::regex steps(
-        R"(give-rights: .*\(([^,()]*groupadd [^,()]*), then ([^,()]*gpasswd [^()]*)\)[^:]*: ([^\n]*)\n)");
-    ASSERT_TRUE(std::regex_search(refused.output, words, steps)) << refused.output;
-    const std::vector<std::string> commands = {words[1], words[2], words[3]};
-    EXPECT_EQ(commands, (std::vector<std::string>{"sudo groupadd GROUP", "sudo gpasswd -a dir1 GROUP",
-                                                  "sudo scripts/run --group GROUP"}));
-    EXPECT_EQ(ReadText(m_checkout + "/build/release/ran").find("ZEM"), std::string::npos);
-
-    const std::string group = "zem" + std::to_string(::getpid());
-    for (const std::string& command : commands) {
-        const sRunResult typed = Typed(Replaced(command, "GROUP", group));
-        ASSERT_TRUE(typed.Succeeded()) << command << "\n" << typed.output;
+    const std::string steps =
+        "sudo groupadd -r halvex-dir1 && sudo gpasswd -a dir1 halvex-dir1 && sudo scripts/run --group halvex-dir1";
+    const std::string directory = "give-rights: this machine uses a directory service for its users or groups";
+    const struct {
+        const char* what;
+        const char* typed;
+        std::string said;
+        std::string line;
+    } kCases[] = {
+        {"through sudo", "sudo scripts/run", directory, steps},
+        {"his own primary group, through sudo", "sudo scripts/run --group domainusers",
+         "give-rights: domainusers is the primary group of dir1, and a directory service this machine uses may give "
+         "its gid to other users unseen",
+         steps},
+        {"by himself, with an argument for ZEM", "scripts/run -x", directory, steps + " -x"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const sRunResult refused = Typed(c.typed);
+        EXPECT_EQ(refused.status, eRunStatus::Exited);
+        EXPECT_EQ(refused.exitCode, 2) << refused.output;
+        EXPECT_NE(refused.output.find(c.said), std::string::npos) << refused.output;
+        EXPECT_EQ(LineToPaste(refused.output), c.line) << refused.output;
+        EXPECT_EQ(ReadText(m_checkout + "/build/release/ran").find("ZEM"), std::string::npos);
+        EXPECT_EQ(RootsEntries(m_checkout), std::vector<std::string>{});
     }
-    const std::optional<gid_t> gid = GidOf(group);
+
+    const sRunResult pasted = Typed(steps + " -x");
+    ASSERT_TRUE(pasted.Succeeded()) << pasted.output;
+    const std::optional<gid_t> gid = GidOf("halvex-dir1");
     ASSERT_TRUE(gid.has_value()) << m_etc->Read("group");
+    EXPECT_LE(*gid, SystemGidMax());
     const std::string file = m_bin + "/Halvex";
     struct stat st {};
     ASSERT_EQ(::lstat(file.c_str(), &st), 0);
@@ -604,11 +641,15 @@ TEST_F(RunScriptDirectoryUserTest, FollowingTheWordsHeIsGivenStartsZemWithHisOwn
     EXPECT_TRUE(CarriesRawFrameRights(file));
     EXPECT_EQ(ReadBytes(file), ReadBytes(m_fake + "/Halvex"));
     EXPECT_EQ(RootsEntries(m_checkout), std::vector<std::string>{"build/release/bin/Halvex"});
-    const std::string ran = ReadText(m_checkout + "/build/release/ran");
-    EXPECT_NE(ran.find("ZEM " + std::to_string(kDir1) + " DISPLAY=:97 \nHalvex served\nHalvex ended 0\n"),
-              std::string::npos)
-        << ran;
+    const std::string served = "ZEM " + std::to_string(kDir1) + " DISPLAY=:97 -x\nHalvex served\nHalvex ended 0\n";
+    const std::string ranFile = m_checkout + "/build/release/ran";
+    std::string ran = ReadText(ranFile);
+    EXPECT_NE(ran.find(served), std::string::npos) << ran;
     EXPECT_EQ(ran.find("refuses"), std::string::npos) << ran;
+    EXPECT_NE(pasted.output.find("run: the ZEM started now is in group halvex-dir1; what you opened before (your "
+                                 "desktop, your shells) gets it at your next login"),
+              std::string::npos)
+        << pasted.output;
 
     const sRunResult other = Run({"/usr/bin/setpriv", "--reuid=dir2", "--regid=" + std::to_string(kDomainUsers),
                                   "--init-groups", "--", m_fake + "/start-halvex", file},
@@ -616,6 +657,45 @@ TEST_F(RunScriptDirectoryUserTest, FollowingTheWordsHeIsGivenStartsZemWithHisOwn
     EXPECT_EQ(other.output.find("Halvex served"), std::string::npos) << other.output;
     EXPECT_NE(other.output.find("Halvex ended "), std::string::npos) << other.output;
     EXPECT_EQ(other.output.find("Halvex ended 0\n"), std::string::npos) << other.output;
+
+    const sRunResult again = Typed("sudo scripts/run -x");
+    EXPECT_EQ(again.exitCode, 2) << again.output;
+    EXPECT_NE(again.output.find("the group halvex-dir1 made for him is there already, listing him alone"),
+              std::string::npos)
+        << again.output;
+    ASSERT_EQ(LineToPaste(again.output), "sudo scripts/run --group halvex-dir1 -x") << again.output;
+    ASSERT_TRUE(fs::remove(ranFile));
+    const sRunResult last = Typed("sudo scripts/run --group halvex-dir1 -x");
+    ASSERT_TRUE(last.Succeeded()) << last.output;
+    EXPECT_EQ(last.output.find("next login"), std::string::npos) << last.output;
+    ran = ReadText(ranFile);
+    EXPECT_NE(ran.find(served), std::string::npos) << ran;
+    EXPECT_EQ(GidOf("halvex-dir1"), gid);
+}
+
+// A group of the name his would have is there already, dir2's: the words
+// say so, and their line, pasted whole, stops at groupadd, so dir1 is added
+// to no group and his Halvex is given to none.
+TEST_F(RunScriptDirectoryUserTest, TheLineStopsWhereAGroupOfHisNameIsAnothers)
+{
+    const std::string theirs = "halvex-dir1:x:71100:dir2\n";
+    ASSERT_TRUE(m_etc->Append("group", theirs));
+    const sRunResult refused = Typed("sudo scripts/run");
+    EXPECT_EQ(refused.exitCode, 2) << refused.output;
+    EXPECT_NE(refused.output.find("a group named halvex-dir1 is there already and does not hold him alone"),
+              std::string::npos)
+        << refused.output;
+    const std::string line = LineToPaste(refused.output);
+    ASSERT_EQ(line,
+              "sudo groupadd -r halvex-dir1 && sudo gpasswd -a dir1 halvex-dir1 && sudo scripts/run --group halvex-dir1");
+
+    const sRunResult pasted = Typed(line);
+    EXPECT_EQ(pasted.status, eRunStatus::Exited);
+    EXPECT_NE(pasted.exitCode, 0) << pasted.output;
+    EXPECT_NE(pasted.output.find("already exists"), std::string::npos) << pasted.output;
+    EXPECT_NE(m_etc->Read("group").find("\n" + theirs), std::string::npos) << m_etc->Read("group");
+    EXPECT_EQ(RootsEntries(m_checkout), std::vector<std::string>{});
+    EXPECT_EQ(ReadText(m_checkout + "/build/release/ran").find("ZEM"), std::string::npos);
 }
 
 } // namespace
