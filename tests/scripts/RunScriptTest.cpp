@@ -698,4 +698,27 @@ TEST_F(RunScriptDirectoryUserTest, TheLineStopsWhereAGroupOfHisNameIsAnothers)
     EXPECT_EQ(ReadText(m_checkout + "/build/release/ran").find("ZEM"), std::string::npos);
 }
 
+// Beside a directory no group is his own: his checkout made under a umask
+// of 002, writable by his primary group, is refused as a whole before
+// anything of it runs as root or is built, saying why his group counts as
+// others, and the command it gives closes it.
+TEST_F(RunScriptDirectoryUserTest, HisCheckoutHisGroupMayWriteIsRefusedAsAWhole)
+{
+    ASSERT_EQ(::chmod(m_checkout.c_str(), 0775), 0);
+    ASSERT_EQ(::chmod((m_checkout + "/scripts").c_str(), 0775), 0);
+    const sRunResult refused = Typed("sudo scripts/run");
+    EXPECT_EQ(refused.exitCode, 2) << refused.output;
+    EXPECT_NE(refused.output.find("  " + m_checkout +
+                                  " can be changed by the members of group domainusers (group-writable; a directory "
+                                  "service this machine uses may give its gid to other users)\n"),
+              std::string::npos)
+        << refused.output;
+    EXPECT_FALSE(fs::exists(m_checkout + "/build"));
+    const std::string command = ClosingCommand(refused.output);
+    ASSERT_EQ(command, "find " + m_checkout + " ! -type l -perm /022 -exec chmod g-w,o-w -- '{}' +");
+    EXPECT_TRUE(Typed(command).Succeeded());
+    const sRunResult again = Typed("sudo scripts/run");
+    EXPECT_EQ(again.output.find("nothing was run or built"), std::string::npos) << again.output;
+}
+
 } // namespace
