@@ -12,13 +12,19 @@
 #include <regex>
 #include <set>
 #include <thread>
+#include <tuple>
 
 #include <gtest/gtest.h>
 #include <elf.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,6 +39,7 @@
 #include "fixtures/netns/FileCapabilities.h"
 #include "fixtures/netns/TestNetworkOrSkip.h"
 #include "platform/CDeviceServerLog.h"
+#include "platform/CDescriptor.h"
 
 namespace {
 
@@ -301,6 +308,106 @@ TEST_F(HalvexEndToEndTest, TwoServersInOneNamespaceNeverIssueOneMac)
     auto third = otherClient();
     EXPECT_EQ(third->Command("list").front(), "nic " + kNic + " " + kIssued + " hd0");
     EXPECT_EQ(second->Command("list").front(), "nic " + kNic + " " + next + " hd0");
+}
+
+// A server killed while it captures on two interfaces closes its capture
+// sockets after its clients saw its pipes end, and holds the instance lock
+// until the last of them is closed: a while on a loaded machine, where the
+// dying server waits for the processor. A server started the moment its
+// pipe ends, as a client that lost it starts one, must serve once that one
+// has ended, not take it for a server in charge and give way to no one.
+class HalvexRestartTest : public HalvexEndToEndTest {
+protected:
+    void SetUp() override
+    {
+        HALVEX_TEST_NETWORK_OR_SKIP(m_network, 2);
+        ASSERT_TRUE(m_runtime.Ok());
+        StartServer();
+    }
+
+    // A connection to the server's registration pipe: it ends when the
+    // server's sockets are closed.
+    [[nodiscard]] CDescriptor Connect() const
+    {
+        CDescriptor fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = m_runtime.Path() + "/halvex/DevSrvDefPipe";
+        path.copy(address.sun_path, sizeof address.sun_path - 1);
+        if (::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            fd.Close();
+        }
+        return fd;
+    }
+    // Puts every thread of `pid` on processor `cpu` alone, where it runs
+    // only when nothing else wants that processor.
+    static bool RunOnlyWhenIdle(pid_t pid, int cpu)
+    {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        bool all = true;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+            const pid_t thread = std::stoi(task.path().filename().string());
+            const sched_param none{};
+            all = all && ::sched_setaffinity(thread, sizeof one, &one) == 0 &&
+                  ::sched_setscheduler(thread, SCHED_IDLE, &none) == 0;
+        }
+        return all;
+    }
+};
+
+TEST_F(HalvexRestartTest, AServerStartedAsTheKilledOneEndsServesOnceItHasEnded)
+{
+    // The processor the dying server is held on: one this test may use.
+    cpu_set_t mine;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof mine, &mine), 0);
+    int cpu = CPU_SETSIZE - 1;
+    while (cpu > 0 && !CPU_ISSET(cpu, &mine)) {
+        --cpu;
+    }
+    const std::string pipe = m_runtime.Path() + "/halvex/DevSrvDefPipe";
+    // A new server's pipe is a new file: another inode, or made at another time.
+    const auto pipeId = [&] {
+        struct stat st {};
+        return ::lstat(pipe.c_str(), &st) == 0
+                   ? std::optional(std::make_tuple(st.st_ino, st.st_ctim.tv_sec, st.st_ctim.tv_nsec))
+                   : std::nullopt;
+    };
+    for (int restart = 1; restart <= 3; ++restart) {
+        SCOPED_TRACE("restart " + std::to_string(restart));
+        const auto killedPipe = pipeId();
+        const CDescriptor connection = Connect();
+        ASSERT_GE(connection.Get(), 0);
+        ASSERT_TRUE(RunOnlyWhenIdle(m_halvex.Pid(), cpu));
+        // Load on that processor from the moment the pipe ends: woken there,
+        // it takes the processor from the dying server at once, and keeps it
+        // well beyond the 100 ms after which a start used to give way.
+        std::thread load([&] {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(cpu, &one);
+            (void)::sched_setaffinity(0, sizeof one, &one);
+            pollfd ended{connection.Get(), POLLIN, 0};
+            (void)::poll(&ended, 1, 10000);
+            for (const auto until = std::chrono::steady_clock::now() + 500ms; std::chrono::steady_clock::now() < until;) {
+            }
+        });
+        m_halvex.Signal(SIGKILL);
+        pollfd ended{connection.Get(), POLLIN, 0};
+        EXPECT_EQ(::poll(&ended, 1, 10000), 1);
+        netns::CChildProcess next = StartHalvex();
+        // It serves once its own registration pipe is there; giving way, it ends without one.
+        std::optional<int> code;
+        for (int i = 0; i < 1000 && !code && pipeId() == killedPipe; ++i) {
+            code = next.WaitExit(10ms);
+        }
+        load.join();
+        ASSERT_FALSE(code.has_value()) << "the new server ended with " << *code << " without serving";
+        ASSERT_NE(pipeId(), killedPipe);
+        EXPECT_EQ(m_halvex.WaitExit(10s), 128 + SIGKILL);
+        m_halvex = std::move(next);
+    }
 }
 
 // What the server reports is kept in its log in the runtime folder; one
