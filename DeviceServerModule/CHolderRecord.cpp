@@ -52,12 +52,13 @@ std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t ma
     return text;
 }
 
-// A whole decimal number without sign, as the kernel and the record write one.
+// A whole decimal number as the kernel and the record write one: no sign,
+// no leading zero.
 template <class T>
 std::optional<T> Number(std::string_view text)
 {
     T value{};
-    if (text.empty() || text.front() < '0' || text.front() > '9') {
+    if (text.empty() || text.front() < '0' || text.front() > '9' || (text.front() == '0' && text.size() > 1)) {
         return std::nullopt;
     }
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -67,10 +68,11 @@ std::optional<T> Number(std::string_view text)
     return value;
 }
 
+// The fields between single spaces; an extra space makes an empty one.
 std::vector<std::string_view> Fields(std::string_view text)
 {
     std::vector<std::string_view> fields;
-    while (!text.empty()) {
+    for (;;) {
         const std::size_t space = text.find(' ');
         fields.push_back(text.substr(0, space));
         if (space == std::string_view::npos) {
