@@ -339,19 +339,18 @@ protected:
         }
         return fd;
     }
-    // Puts every thread of `pid` on processor `cpu` alone, where it runs
-    // only when nothing else wants that processor.
-    static bool RunOnlyWhenIdle(pid_t pid, int cpu)
+    // Sets every thread of `pid` on the processors `cpus` with `policy`
+    // (SCHED_IDLE: it runs only when nothing else wants the processor).
+    static bool Schedule(pid_t pid, const cpu_set_t& cpus, int policy)
     {
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(cpu, &one);
         bool all = true;
-        for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
-            const pid_t thread = std::stoi(task.path().filename().string());
+        std::error_code gone;
+        for (std::filesystem::directory_iterator task("/proc/" + std::to_string(pid) + "/task", gone), end;
+             !gone && task != end; task.increment(gone)) {
+            const pid_t thread = std::stoi(task->path().filename().string());
             const sched_param none{};
-            all = all && ::sched_setaffinity(thread, sizeof one, &one) == 0 &&
-                  ::sched_setscheduler(thread, SCHED_IDLE, &none) == 0;
+            all = ::sched_setaffinity(thread, sizeof cpus, &cpus) == 0 &&
+                  ::sched_setscheduler(thread, policy, &none) == 0 && all;
         }
         return all;
     }
@@ -359,13 +358,16 @@ protected:
 
 TEST_F(HalvexRestartTest, AServerStartedAsTheKilledOneEndsServesOnceItHasEnded)
 {
-    // The processor the dying server is held on: one this test may use.
+    // The dying server runs on one processor this test may use.
     cpu_set_t mine;
     ASSERT_EQ(::sched_getaffinity(0, sizeof mine, &mine), 0);
-    int cpu = CPU_SETSIZE - 1;
-    while (cpu > 0 && !CPU_ISSET(cpu, &mine)) {
-        --cpu;
+    int last = CPU_SETSIZE - 1;
+    while (last > 0 && !CPU_ISSET(last, &mine)) {
+        --last;
     }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(last, &one);
     const std::string pipe = m_runtime.Path() + "/halvex/DevSrvDefPipe";
     // A new server's pipe is a new file: another inode, or made at another time.
     const auto pipeId = [&] {
@@ -379,19 +381,20 @@ TEST_F(HalvexRestartTest, AServerStartedAsTheKilledOneEndsServesOnceItHasEnded)
         const auto killedPipe = pipeId();
         const CDescriptor connection = Connect();
         ASSERT_GE(connection.Get(), 0);
-        ASSERT_TRUE(RunOnlyWhenIdle(m_halvex.Pid(), cpu));
-        // Load on that processor from the moment the pipe ends: woken there,
-        // it takes the processor from the dying server at once, and keeps it
-        // well beyond the 100 ms after which a start used to give way.
+        const pid_t killed = m_halvex.Pid();
+        ASSERT_TRUE(Schedule(killed, one, SCHED_OTHER));
+        // Load on its processor from the moment its pipe ends. Woken there, it
+        // has that processor before the server closes another descriptor, and
+        // keeps the server from it well beyond the 100 ms after which a start
+        // used to give way; then the server ends as any process would.
         std::thread load([&] {
-            cpu_set_t one;
-            CPU_ZERO(&one);
-            CPU_SET(cpu, &one);
             (void)::sched_setaffinity(0, sizeof one, &one);
             pollfd ended{connection.Get(), POLLIN, 0};
             (void)::poll(&ended, 1, 10000);
+            (void)Schedule(killed, one, SCHED_IDLE);
             for (const auto until = std::chrono::steady_clock::now() + 500ms; std::chrono::steady_clock::now() < until;) {
             }
+            (void)Schedule(killed, mine, SCHED_OTHER);
         });
         m_halvex.Signal(SIGKILL);
         pollfd ended{connection.Get(), POLLIN, 0};
