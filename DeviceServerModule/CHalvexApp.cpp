@@ -1,6 +1,8 @@
 #include "DeviceServerModule/CHalvexApp.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,6 +12,7 @@
 #include <unistd.h>
 
 #include "DeviceServerModule/CDeviceServerWrapper.h"
+#include "DeviceServerModule/CHolderRecord.h"
 #include "DeviceServerModule/CMacClaims.h"
 #include "DeviceServerModule/CNetworkInterfaceManager.h"
 #include "DeviceServerModule/RightsTexts.h"
@@ -50,12 +53,50 @@ public:
 
     [[nodiscard]] bool Opened() const { return m_opened; }
     [[nodiscard]] bool Owned() const { return m_owned; }
+    // Tries again for at most `wait`; true once owned.
+    bool TakeWithin(std::chrono::milliseconds wait)
+    {
+        if (!m_owned && m_mutex != nullptr) {
+            m_owned = CThread::GetInstance().LockMutexFor(m_mutex, static_cast<std::uint32_t>(wait.count())) == 0;
+        }
+        return m_owned;
+    }
 
 private:
     HMUTEX m_mutex = nullptr;
     bool m_opened = false;
     bool m_owned = false;
 };
+
+// The lock's holder did not take it within the first wait. While its record
+// says it is ending, the lock is tried again in slices, the record read anew
+// each time: a holder seen serving (one that took the lock meanwhile among
+// them), or one that cannot be told, is given way to. Nothing once the lock
+// is owned; else the exit code.
+std::optional<int> AwaitEndingHolder(CInstanceLock& instance, const CHolderRecord& record,
+                                     std::chrono::milliseconds bound)
+{
+    using Clock = std::chrono::steady_clock;
+    std::optional<Clock::time_point> deadline;
+    for (;;) {
+        const std::optional<long> ending = record.EndingHolder();
+        if (!ending) {
+            return CHalvexApp::kExitOk;   // another device server runs; it stays in charge
+        }
+        const auto now = Clock::now();
+        if (!deadline) {
+            deadline = now + bound;
+        }
+        if (now >= *deadline) {
+            std::fprintf(stderr, "%s\n", CHalvexApp::EndingServerStayedLine(*ending, bound).c_str());
+            return CHalvexApp::kExitEndingServerStayed;
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - now);
+        if (instance.TakeWithin(std::min(left, CHalvexApp::kEndingSlice))) {
+            return std::nullopt;
+        }
+    }
+}
 
 } // namespace
 
@@ -83,6 +124,14 @@ bool CHalvexApp::IsPcapInstalled()
     return version != nullptr && IsPcapVersionSupported(version);
 }
 
+std::string CHalvexApp::EndingServerStayedLine(long pid, std::chrono::milliseconds waited)
+{
+    const bool seconds = waited.count() % 1000 == 0;
+    const std::string time = seconds ? std::to_string(waited.count() / 1000) + " s" : std::to_string(waited.count()) + " ms";
+    return "Halvex: the device server that was ending (pid " + std::to_string(pid) + ") has not ended within " + time +
+           "; start Halvex again once it has";
+}
+
 std::string CHalvexApp::NoInterfaceReason(std::size_t listed, bool rightsHeld, const sProgramFile& program,
                                           const sRightsUser& user)
 {
@@ -108,15 +157,29 @@ int CHalvexApp::Run(int cancelFd)
                      why.c_str());
         return kExitNoCaptureLibrary;
     }
+    // Beside the lock: whether its holder serves or is ending.
+    const CHolderRecord record(CRuntimeDir::Get().value_or(CRuntimeDir::Chosen()));
     if (!instance.Owned()) {
-        return kExitOk;   // another device server runs; it stays in charge
+        if (const std::optional<int> code = AwaitEndingHolder(instance, record, m_options.endingWait)) {
+            return *code;
+        }
     }
+    (void)record.Write(CHolderRecord::eState::Serving);
+    // Said once, as the run begins to end, before anything stops.
+    bool endingSaid = false;
+    const auto sayEnding = [&] {
+        if (!endingSaid) {
+            endingSaid = true;
+            (void)record.Write(CHolderRecord::eState::Ending);
+        }
+    };
     if (m_options.instanceOwned) {
         m_options.instanceOwned();
     }
     std::fprintf(stderr, "%s (pid %ld) %s\n", std::string(CDeviceServerLog::kStartedLine).c_str(),
                  static_cast<long>(::getpid()), COSCalls::GetInstance().GetDateTimeText().c_str());
     if (!IsPcapInstalled()) {
+        sayEnding();
         return kExitNoCaptureLibrary;
     }
 
@@ -140,7 +203,9 @@ int CHalvexApp::Run(int cancelFd)
         m_options.adaptersOpened();
     }
     CDeviceServerIPC server(wrapper, CPipe::GetInstance(), m_options.server);
-    CHalvexDlg dialog(server, m_options.dialog);
+    CHalvexDlg::Options dialogOptions = m_options.dialog;
+    dialogOptions.ending = sayEnding;
+    CHalvexDlg dialog(server, dialogOptions);
 
     const int serverEnded = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     int served = 0;   // the server thread's until it is joined
@@ -152,6 +217,7 @@ int CHalvexApp::Run(int cancelFd)
 
     // A signal and PostCancel both take the Cancel path.
     m_endReason = dialog.RunModal({cancelFd, m_cancelEvent}, serverEnded);
+    sayEnding();
 
     // Ending: every client and registration stops, then capture stops and
     // its threads are joined, all before the tables go away.

@@ -2,6 +2,7 @@
 // The device server program: one instance at a time, the capture-library
 // check, the pipe server on its own thread, and the run loop until it ends.
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -18,11 +19,21 @@ class CBasePcapWrapper;
 
 class CHalvexApp {
 public:
+    // How long a start waits for the server that is ending to end: within
+    // the 9 s in which a client that started it reads why it gave no server
+    // (2 s before it connects, 2 s looking for the pipe, 5 s for the reason).
+    static constexpr std::chrono::milliseconds kEndingWait{8000};
+    // How often the wait looks again at what the holder's record says.
+    static constexpr std::chrono::milliseconds kEndingSlice{50};
+
     struct Options {
         CDeviceServerIPC::Options server;
         CHalvexDlg::Options dialog;
-        // Longest wait for "DeviceServerMutex" before this instance gives way.
+        // Longest wait for "DeviceServerMutex" before this instance gives way
+        // to the server that holds it, unless that one is ending.
         std::chrono::milliseconds instanceWait{100};
+        // Longest further wait for a server that holds the mutex while it ends.
+        std::chrono::milliseconds endingWait{kEndingWait};
         // Runs on the calling thread once every interface is open and before
         // any thread of the server starts: where the program gives up the
         // rights that only opening needs.
@@ -49,6 +60,8 @@ public:
     // A pipe the server cannot make (its path too long, the name another
     // program's): it ends once it has said so, having served no one.
     static constexpr int kExitCannotServe = 1;
+    // The server that was ending still held the mutex after endingWait.
+    static constexpr int kExitEndingServerStayed = 1;
 
     CHalvexApp(CBasePcapWrapper& pcap, Options options);
     ~CHalvexApp();
@@ -70,6 +83,10 @@ public:
         return ::IsPcapVersionSupported(versionText);
     }
     [[nodiscard]] static bool IsPcapInstalled();
+
+    // The line of a start that waited `waited` in vain for the server with
+    // process id `pid` to end.
+    [[nodiscard]] static std::string EndingServerStayedLine(long pid, std::chrono::milliseconds waited);
 
     // Why no interface could be opened, for the log line that clients pass
     // on to the user: no interface found, the rights missing (with the

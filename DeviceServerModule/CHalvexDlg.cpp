@@ -37,8 +37,16 @@ std::int64_t CHalvexDlg::SuspendedMilliseconds()
     return ClockMilliseconds(CLOCK_BOOTTIME) - ClockMilliseconds(CLOCK_MONOTONIC);
 }
 
+void CHalvexDlg::Ending() const
+{
+    if (m_options.ending) {
+        m_options.ending();
+    }
+}
+
 void CHalvexDlg::EndPath(std::chrono::milliseconds pause)
 {
+    Ending();
     m_server.DisconnectDefaultPipe();
     std::this_thread::sleep_for(pause);
 }
@@ -56,6 +64,7 @@ CHalvexDlg::EndReason CHalvexDlg::RunModal(std::vector<int> cancelFds, int serve
         }
         const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
         if (ready > 0 && (fds[0].revents & POLLIN) != 0) {
+            Ending();
             return EndReason::ServerEnded;
         }
         if (ready > 0 && std::any_of(fds.begin() + 1, fds.end(), [](const pollfd& p) { return (p.revents & POLLIN) != 0; })) {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class CDeviceServerIPC;
@@ -20,6 +21,9 @@ public:
         std::chrono::milliseconds cancelEndPause{2000};   // after a signal or a resume
         // Growth of suspended time between two ticks that counts as a resume.
         std::chrono::milliseconds resumeJump{1000};
+        // Runs first on every ending path, before the loop closes the
+        // registration pipe: where the server says that it is ending.
+        std::function<void()> ending;
     };
 
     enum class EndReason {
@@ -44,6 +48,7 @@ public:
     [[nodiscard]] static std::int64_t SuspendedMilliseconds();
 
 private:
+    void Ending() const;
     void EndPath(std::chrono::milliseconds pause);
 
     CDeviceServerIPC& m_server;

@@ -3,8 +3,9 @@
 
 #include "DeviceServerModule/CHalvexApp.h"
 
-#include <filesystem>
+#include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <fstream>
 #include <future>
@@ -13,23 +14,30 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "DeviceServerModule/CHolderRecord.h"
 #include "DeviceServerModule/CStderrLog.h"
 #include "DeviceServerModule/FakePcapWrapper.h"
 #include "DeviceServerModule/RawFrameRights.h"
 #include "DeviceServerModule/ProbeClient.h"
+#include "platform/CDescriptor.h"
 #include "platform/CDeviceServerLog.h"
 #include "platform/CRuntimeDir.h"
 #include "fixtures/NoFileAccessOverride.h"
 #include "fixtures/TempRuntimeDir.h"
 #include "fixtures/TestEnv.h"
+#include "fixtures/WaitUntil.h"
 
 namespace {
 
@@ -225,6 +233,216 @@ TEST_F(HalvexAppTest, SecondInstanceGivesWayAndCancelEnds)
     ASSERT_EQ(running.wait_for(10s), std::future_status::ready);
     EXPECT_EQ(running.get(), CHalvexApp::kExitOk);
     EXPECT_EQ(first.LastEndReason(), CHalvexDlg::EndReason::Cancelled);
+}
+
+// A second instance started while the first ends (a signal took it to the
+// Cancel path, which pauses before it stops anything) serves once the first
+// has ended, rather than give way to a server that is going.
+TEST_F(HalvexAppTest, ASecondInstanceStartedWhileTheFirstEndsServesOnceItHasEnded)
+{
+    CHalvexApp::Options firstOptions = options;
+    firstOptions.dialog.tick = 10s;
+    firstOptions.dialog.cancelEndPause = 1s;
+    CHalvexApp first(pcap, firstOptions);
+    auto running = std::async(std::launch::async, [&] { return first.Run(-1); });
+    const std::string folder = m_runtime.Path() + "/halvex";
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(folder + "/" + ipc::kDefaultPipeName); }, 10s));
+    first.PostCancel();
+    // It says it is ending as it takes that path.
+    const CHolderRecord record(folder);
+    for (int i = 0; i < 1000 && record.EndingHolder() != ::getpid(); ++i) {
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_EQ(record.EndingHolder(), ::getpid());
+
+    CHalvexApp second(pcap, options);
+    EXPECT_EQ(second.Run(-1), CHalvexApp::kExitOk);
+    EXPECT_EQ(second.LastEndReason(), CHalvexDlg::EndReason::NoClient);
+    ASSERT_EQ(running.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(first.LastEndReason(), CHalvexDlg::EndReason::Cancelled);
+}
+
+// A device server of another process as a start finds it: a child that took
+// the instance lock, and beside it a second child that shares the lock's
+// open file, as the teardown of a killed server keeps it, until let go.
+class FakeHolder {
+public:
+    explicit FakeHolder(const std::string& folder) : m_folder(folder)
+    {
+        const CDescriptor lock(::open((folder + "/" + CHalvexApp::kMutexName + ".lock").c_str(),
+                                      O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+        int taken[2];
+        if (lock.Get() < 0 || ::pipe2(taken, O_CLOEXEC) != 0) {
+            return;
+        }
+        const CDescriptor takenRead(taken[0]);
+        const CDescriptor takenWrite(taken[1]);
+        // Only system calls in the children: the test process has threads.
+        m_holder = ::fork();
+        if (m_holder == 0) {
+            const char byte = 1;
+            if (::flock(lock.Get(), LOCK_EX) != 0 || ::write(takenWrite.Get(), &byte, 1) != 1) {
+                ::_exit(1);
+            }
+            for (;;) {
+                ::pause();
+            }
+        }
+        char byte = 0;
+        if (m_holder < 0 || ::read(takenRead.Get(), &byte, 1) != 1) {
+            return;
+        }
+        int letGo[2];
+        if (::pipe2(letGo, O_CLOEXEC) != 0) {
+            return;
+        }
+        const CDescriptor letGoRead(letGo[0]);
+        m_letGo = CDescriptor(letGo[1]);
+        m_keeper = ::fork();
+        if (m_keeper == 0) {
+            ::close(letGo[1]);
+            while (::read(letGo[0], &byte, 1) < 0 && errno == EINTR) {
+            }
+            ::_exit(0);
+        }
+    }
+    ~FakeHolder()
+    {
+        for (const pid_t child : {m_holder, m_keeper}) {
+            if (child > 0) {
+                ::kill(child, SIGKILL);
+                ::waitpid(child, nullptr, 0);
+            }
+        }
+    }
+    FakeHolder(const FakeHolder&) = delete;
+    FakeHolder& operator=(const FakeHolder&) = delete;
+
+    [[nodiscard]] bool Holds() const { return m_holder > 0 && m_keeper > 0; }
+    [[nodiscard]] pid_t Pid() const { return m_holder; }
+    // The holder's own record, as a server in charge writes it.
+    [[nodiscard]] std::string Record(CHolderRecord::eState state) const
+    {
+        std::ifstream in("/proc/" + std::to_string(m_holder) + "/stat");
+        std::string stat;
+        std::getline(in, stat);
+        const auto process = CHolderRecord::ParseStat(stat);
+        return process ? CHolderRecord::Text({m_holder, process->startTime, state}) : std::string();
+    }
+    void WriteRecord(const std::string& text) const
+    {
+        std::ofstream(m_folder + "/" + CHolderRecord::kFileName, std::ios::trunc) << text;
+    }
+    // Killed and left unreaped, a zombie; the lock stays held until LetGo.
+    bool Kill() const
+    {
+        ::kill(m_holder, SIGKILL);
+        return WaitUntil(
+            [&] {
+                std::ifstream in("/proc/" + std::to_string(m_holder) + "/stat");
+                std::string stat;
+                std::getline(in, stat);
+                const auto process = CHolderRecord::ParseStat(stat);
+                return process && process->state == 'Z';
+            },
+            10s);
+    }
+    // The second child ends; the lock is free once the holder is gone too.
+    void LetGo() { m_letGo.Close(); }
+
+private:
+    std::string m_folder;
+    pid_t m_holder = -1;
+    pid_t m_keeper = -1;
+    CDescriptor m_letGo;
+};
+
+class HalvexHolderTest : public HalvexAppTest {
+protected:
+    void SetUp() override
+    {
+        HalvexAppTest::SetUp();
+        const std::optional<std::string> folder = CRuntimeDir::Get();
+        ASSERT_TRUE(folder);
+        ASSERT_TRUE(m_holder.emplace(*folder).Holds());
+    }
+    // Runs a start, and makes sure the test goes on should it wait for ever.
+    std::optional<int> Run(CHalvexApp& app)
+    {
+        auto running = std::async(std::launch::async, [&] { return app.Run(-1); });
+        if (running.wait_for(30s) != std::future_status::ready) {
+            (void)m_holder->Kill();
+            m_holder->LetGo();
+            running.wait();
+            return std::nullopt;
+        }
+        return running.get();
+    }
+    std::optional<FakeHolder> m_holder;
+};
+
+// A server killed while its teardown keeps the lock a while (its capture
+// sockets closing): a start that comes then serves once the lock is free.
+TEST_F(HalvexHolderTest, AStartWaitsForAKilledServerWhoseTeardownKeepsTheLock)
+{
+    m_holder->WriteRecord(m_holder->Record(CHolderRecord::eState::Serving));
+    ASSERT_TRUE(m_holder->Kill());
+    CHalvexApp app(pcap, options);
+    auto running = std::async(std::launch::async, [&] { return app.Run(-1); });
+    // Well past the first wait, after which a start used to give way.
+    std::this_thread::sleep_for(400ms);
+    m_holder->LetGo();
+    ASSERT_EQ(running.wait_for(30s), std::future_status::ready);
+    EXPECT_EQ(running.get(), CHalvexApp::kExitOk);
+    EXPECT_EQ(app.LastEndReason(), CHalvexDlg::EndReason::NoClient);
+}
+
+// A holder seen serving, or one that cannot be told to be ending, is given
+// way to at once: exit 0, nothing said.
+TEST_F(HalvexHolderTest, AStartGivesWayToAHolderItCannotTellIsEnding)
+{
+    options.endingWait = 1h;
+    const CHolderRecord::sEntry self{::getpid(), 1, CHolderRecord::eState::Ending};
+    const struct {
+        const char* what;
+        std::string record;
+    } kCases[] = {
+        {"it serves", m_holder->Record(CHolderRecord::eState::Serving)},
+        {"no record", ""},
+        {"a record that does not parse", "ending\n"},
+        {"a record of an ending process whose pid a later one holds", CHolderRecord::Text(self)},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(m_runtime.Path() + "/halvex/" + CHolderRecord::kFileName);
+        if (!c.record.empty()) {
+            m_holder->WriteRecord(c.record);
+        }
+        CHalvexApp app(pcap, options);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Run(app), CHalvexApp::kExitOk);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_FALSE(app.LastEndReason().has_value());
+    }
+}
+
+// A holder that stays ending past the bound ends the start with a line that
+// the clients show as its reason.
+TEST_F(HalvexHolderTest, AStartEndsWithItsLineWhenTheEndingServerStays)
+{
+    options.endingWait = 300ms;
+    m_holder->WriteRecord(m_holder->Record(CHolderRecord::eState::Ending));
+    CHalvexApp app(pcap, options);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run(app), CHalvexApp::kExitEndingServerStayed);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "Halvex: the device server that was ending (pid " + std::to_string(m_holder->Pid()) +
+                        ") has not ended within 300 ms; start Halvex again once it has\n");
+    EXPECT_EQ(CDeviceServerLog::StartReason(said, true), said.substr(0, said.size() - 1));
+    EXPECT_FALSE(app.LastEndReason().has_value());
+    EXPECT_EQ(CHalvexApp::EndingServerStayedLine(77, CHalvexApp::kEndingWait),
+              "Halvex: the device server that was ending (pid 77) has not ended within 8 s; start Halvex again "
+              "once it has");
 }
 
 // A runtime folder that cannot hold the instance lock ends the program, and

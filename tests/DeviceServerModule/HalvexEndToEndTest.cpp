@@ -12,13 +12,19 @@
 #include <regex>
 #include <set>
 #include <thread>
+#include <tuple>
 
 #include <gtest/gtest.h>
 #include <elf.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,6 +39,7 @@
 #include "fixtures/netns/FileCapabilities.h"
 #include "fixtures/netns/TestNetworkOrSkip.h"
 #include "platform/CDeviceServerLog.h"
+#include "platform/CDescriptor.h"
 
 namespace {
 
@@ -301,6 +308,109 @@ TEST_F(HalvexEndToEndTest, TwoServersInOneNamespaceNeverIssueOneMac)
     auto third = otherClient();
     EXPECT_EQ(third->Command("list").front(), "nic " + kNic + " " + kIssued + " hd0");
     EXPECT_EQ(second->Command("list").front(), "nic " + kNic + " " + next + " hd0");
+}
+
+// A server killed while it captures on two interfaces closes its capture
+// sockets after its clients saw its pipes end, and holds the instance lock
+// until the last of them is closed: a while on a loaded machine, where the
+// dying server waits for the processor. A server started the moment its
+// pipe ends, as a client that lost it starts one, must serve once that one
+// has ended, not take it for a server in charge and give way to no one.
+class HalvexRestartTest : public HalvexEndToEndTest {
+protected:
+    void SetUp() override
+    {
+        HALVEX_TEST_NETWORK_OR_SKIP(m_network, 2);
+        ASSERT_TRUE(m_runtime.Ok());
+        StartServer();
+    }
+
+    // A connection to the server's registration pipe: it ends when the
+    // server's sockets are closed.
+    [[nodiscard]] CDescriptor Connect() const
+    {
+        CDescriptor fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = m_runtime.Path() + "/halvex/DevSrvDefPipe";
+        path.copy(address.sun_path, sizeof address.sun_path - 1);
+        if (::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            fd.Close();
+        }
+        return fd;
+    }
+    // Sets every thread of `pid` on the processors `cpus` with `policy`
+    // (SCHED_IDLE: it runs only when nothing else wants the processor).
+    static bool Schedule(pid_t pid, const cpu_set_t& cpus, int policy)
+    {
+        bool all = true;
+        std::error_code gone;
+        for (std::filesystem::directory_iterator task("/proc/" + std::to_string(pid) + "/task", gone), end;
+             !gone && task != end; task.increment(gone)) {
+            const pid_t thread = std::stoi(task->path().filename().string());
+            const sched_param none{};
+            all = ::sched_setaffinity(thread, sizeof cpus, &cpus) == 0 &&
+                  ::sched_setscheduler(thread, policy, &none) == 0 && all;
+        }
+        return all;
+    }
+};
+
+TEST_F(HalvexRestartTest, AServerStartedAsTheKilledOneEndsServesOnceItHasEnded)
+{
+    // The dying server runs on one processor this test may use.
+    cpu_set_t mine;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof mine, &mine), 0);
+    int last = CPU_SETSIZE - 1;
+    while (last > 0 && !CPU_ISSET(last, &mine)) {
+        --last;
+    }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(last, &one);
+    const std::string pipe = m_runtime.Path() + "/halvex/DevSrvDefPipe";
+    // A new server's pipe is a new file: another inode, or made at another time.
+    const auto pipeId = [&] {
+        struct stat st {};
+        return ::lstat(pipe.c_str(), &st) == 0
+                   ? std::optional(std::make_tuple(st.st_ino, st.st_ctim.tv_sec, st.st_ctim.tv_nsec))
+                   : std::nullopt;
+    };
+    for (int restart = 1; restart <= 3; ++restart) {
+        SCOPED_TRACE("restart " + std::to_string(restart));
+        const auto killedPipe = pipeId();
+        const CDescriptor connection = Connect();
+        ASSERT_GE(connection.Get(), 0);
+        const pid_t killed = m_halvex.Pid();
+        ASSERT_TRUE(Schedule(killed, one, SCHED_OTHER));
+        // Load on its processor from the moment its pipe ends. Woken there, it
+        // has that processor before the server closes another descriptor, and
+        // keeps the server from it well beyond the 100 ms after which a start
+        // used to give way; then the server ends as any process would.
+        std::thread load([&] {
+            (void)::sched_setaffinity(0, sizeof one, &one);
+            pollfd ended{connection.Get(), POLLIN, 0};
+            (void)::poll(&ended, 1, 10000);
+            (void)Schedule(killed, one, SCHED_IDLE);
+            for (const auto until = std::chrono::steady_clock::now() + 500ms; std::chrono::steady_clock::now() < until;) {
+            }
+            (void)Schedule(killed, mine, SCHED_OTHER);
+        });
+        m_halvex.Signal(SIGKILL);
+        pollfd ended{connection.Get(), POLLIN, 0};
+        EXPECT_EQ(::poll(&ended, 1, 10000), 1);
+        netns::CChildProcess next = StartHalvex();
+        // It serves once its own registration pipe is there; giving way, it ends without one.
+        std::optional<int> code;
+        for (int i = 0; i < 1000 && !code && pipeId() == killedPipe; ++i) {
+            code = next.WaitExit(10ms);
+        }
+        load.join();
+        ASSERT_FALSE(code.has_value()) << "the new server ended with " << *code << " without serving";
+        ASSERT_NE(pipeId(), killedPipe);
+        EXPECT_EQ(m_halvex.WaitExit(10s), 128 + SIGKILL);
+        m_halvex = std::move(next);
+    }
 }
 
 // What the server reports is kept in its log in the runtime folder; one
