@@ -633,13 +633,7 @@ TEST_F(RunScriptDirectoryUserTest, FollowingTheWordsHeIsGivenStartsZemWithHisOwn
     ASSERT_TRUE(gid.has_value()) << m_etc->Read("group");
     EXPECT_LE(*gid, SystemGidMax());
     const std::string file = m_bin + "/Halvex";
-    struct stat st {};
-    ASSERT_EQ(::lstat(file.c_str(), &st), 0);
-    EXPECT_EQ(st.st_uid, 0u);
-    EXPECT_EQ(st.st_gid, *gid);
-    EXPECT_EQ(st.st_mode & 07777, 0750u);
-    EXPECT_TRUE(CarriesRawFrameRights(file));
-    EXPECT_EQ(ReadBytes(file), ReadBytes(m_fake + "/Halvex"));
+    ExpectGivenTo(file, *gid, ReadBytes(m_fake + "/Halvex"), kDir1);
     EXPECT_EQ(RootsEntries(m_checkout), std::vector<std::string>{"build/release/bin/Halvex"});
     const std::string served = "ZEM " + std::to_string(kDir1) + " DISPLAY=:97 -x\nHalvex served\nHalvex ended 0\n";
     const std::string ranFile = m_checkout + "/build/release/ran";
