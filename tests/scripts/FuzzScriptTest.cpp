@@ -1,6 +1,7 @@
 // scripts/fuzz checks its arguments before anything is set up or built, and
 // tells how long the fuzzing takes: a copy of it runs in a tree of its own
-// whose set-up only leaves a mark, over a corpus of two targets.
+// whose set-up only leaves a mark, over a corpus of two targets. The CI
+// script fuzzes for the seconds it announces.
 
 #include <chrono>
 #include <filesystem>
@@ -113,6 +114,34 @@ TEST_F(FuzzScriptTest, TheFuzzingTimeToldIsTheTargetsTimesTheSeconds)
         EXPECT_EQ(run.exitCode, 1) << run.output;
         EXPECT_NE(run.output.find("\n" + c.told + "\nfuzz: the build made no "), std::string::npos) << run.output;
     }
+}
+
+// The CI script announces the fuzzing it does, and then does that: the
+// fuzz script it calls tells the same targets and seconds a target. Its
+// test script is a stand-in that only notes its arguments; the fuzz script
+// stops after telling, as the stand-in build made no fuzz target.
+TEST_F(FuzzScriptTest, TheCiScriptFuzzesForTheSecondsItAnnounces)
+{
+    const fs::path top = m_tree.Path();
+    fs::create_directories(top / ".ci");
+    fs::copy_file(fs::path(HALVEX_SOURCE_DIR) / ".ci/run", top / ".ci/run");
+    std::ofstream(top / "scripts/setup") << "#!/bin/sh\nexit 0\n";
+    std::ofstream(top / "scripts/test") << "#!/bin/sh\necho \"test ran with [$*]\"\n";
+    fs::permissions(top / "scripts/test", fs::perms::owner_all);
+    fs::create_directories(top / "stand-ins");
+    std::ofstream(top / "stand-ins/cmake") << "#!/bin/sh\nexit 0\n";
+    fs::permissions(top / "stand-ins/cmake", fs::perms::owner_all);
+
+    const sRunResult run =
+        RunProgram({(top / ".ci/run").string()}, 60s, {"PATH=" + (top / "stand-ins").string() + ":/usr/bin:/bin"});
+    EXPECT_EQ(run.status, eRunStatus::Exited);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("fuzzing each of the 2 fuzz targets for 20 s (scripts/fuzz 20:"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("\ntest ran with []\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\nfuzz: fuzzing 2 targets for 20 s each, one after another (40 s in all)\n"),
+              std::string::npos)
+        << run.output;
 }
 
 } // namespace
