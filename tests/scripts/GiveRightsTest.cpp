@@ -273,6 +273,12 @@ TEST(GiveRightsTest, ThePrivateGroupIsJudgedOverEveryNameOfItsGid)
                                 "gives out";
     const std::string unshown = "alone: " + madeFor + "):\ngroupadd -r halvex-{user} && gpasswd -a {user} "
                                 "halvex-{user} && {script} --group halvex-{user} {file}\n";
+    // The directory's user ad1, through sudo, naming his own primary group.
+    const std::string callersOwn = "domainusers is the primary group of ad1, who called this, and a directory "
+                                   "service this machine uses may give its gid to other users unseen, so it may hold "
+                                   "others than him: for ad1, ";
+    const std::string sudoSteps = "sudo groupadd -r halvex-ad1 && sudo gpasswd -a ad1 halvex-ad1 && sudo {script} "
+                                  "--group halvex-ad1 {file}\n";
     const struct {
         const char* what;
         std::vector<std::string> who;   // the arguments before the file
@@ -371,6 +377,29 @@ TEST(GiveRightsTest, ThePrivateGroupIsJudgedOverEveryNameOfItsGid)
          "no user listed is named 4242, and a directory service this machine uses may hold one that is: for uid "
          "4242, give it as +4242\n",
          eListing::Whole, eListing::Whole, kBesideSss},
+        {"the group form, the caller's own primary group by name, a directory service named",
+         {"--group", "domainusers"}, "", -1, callersOwn + madeFor + "):\n" + sudoSteps, eListing::Whole,
+         eListing::Whole, kBesideSss, {}, "ad1"},
+        {"the group form, the caller's own primary group as +N, a directory service named", {"--group", "+70000"}, "",
+         -1, callersOwn + madeFor + "):\n" + sudoSteps, eListing::Whole, eListing::Whole, kBesideSss, {}, "ad1"},
+        {"the group form, the caller's own primary group, the group made for him there already",
+         {"--group", "domainusers"}, "halvex-ad1:x:4310:ad1\n", -1,
+         callersOwn + "the group halvex-ad1 made for him is there already, listing him alone: give it the file with "
+                      "this line:\nsudo {script} --group halvex-ad1 {file}\n",
+         eListing::Whole, eListing::Whole, kBesideSss, {}, "ad1"},
+        {"the group form, the group made for him, a directory service named, called by him",
+         {"--group", "halvex-ad1"}, "halvex-ad1:x:4310:ad1\n", 4310, "", eListing::Whole, eListing::Whole, kBesideSss,
+         {}, "ad1"},
+        {"the group form, another user's primary group, a directory service named, called by ad1",
+         {"--group", "staff"}, "", -1,
+         "staff is the primary group of alice, and a directory service this machine uses may give its gid to other "
+         "users unseen, so it may hold others than the users meant: for ad1, who called this, " + madeFor + "):\n" +
+             sudoSteps,
+         eListing::Whole, eListing::Whole, kBesideSss, {}, "ad1"},
+        {"the group form, a caller no look-up finds, a directory service named", {"--group", "domainusers"}, "", -1,
+         "no look-up finds ad9, who called this, so whether domainusers is his primary group cannot be shown: try "
+         "again\n",
+         eListing::Whole, eListing::Whole, kBesideSss, {}, "ad9"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
@@ -404,7 +433,12 @@ TEST(GiveRightsTest, ThePrivateGroupIsJudgedOverEveryNameOfItsGid)
             const std::string refusal =
                 Replaced(Replaced(Replaced(c.refusal, "{user}", c.who.front()), "{file}", file), "{script}", kScript);
             const std::string said = refusal.starts_with("usage:") ? refusal : "give-rights: " + refusal;
-            EXPECT_EQ(run.output.rfind(said, 0), 0u) << run.output;
+            // Words given whole (ending in a line end) are all it says.
+            if (said.ends_with('\n')) {
+                EXPECT_EQ(run.output, said);
+            } else {
+                EXPECT_EQ(run.output.rfind(said, 0), 0u) << run.output;
+            }
             struct stat st {};
             ASSERT_EQ(::lstat((t + "/bin/Halvex").c_str(), &st), 0);
             EXPECT_EQ(st.st_uid, 0u);
@@ -642,11 +676,11 @@ TEST(GiveRightsTest, TheGroupFormTakesTheCallersOwnBuildWhereTheGroupHoldsHim)
         {"a group that holds both, called by the other member", "halvex-lab", netns::kOrdinaryUser, 0755, -1,
          "{tree} can be changed by {user} (its owner)"},
         {"his primary group, beside a directory service", own, kUser, 0755, -1,
-         "{own} is the primary group of {user}, and a directory service this machine uses may give its gid to other "
-         "users unseen, so it may hold others than the users meant: for {user}, who called this, make a system "
-         "group that holds him alone and give it the file, with this line (groupadd -r takes its gid from the "
-         "system range, which a directory service rarely gives out):\nsudo groupadd -r halvex-{user} && sudo "
-         "gpasswd -a {user} halvex-{user} && sudo {script} --group halvex-{user} {file}",
+         "{own} is the primary group of {user}, who called this, and a directory service this machine uses may give "
+         "its gid to other users unseen, so it may hold others than him: for {user}, make a system group that holds "
+         "him alone and give it the file, with this line (groupadd -r takes its gid from the system range, which a "
+         "directory service rarely gives out):\nsudo groupadd -r halvex-{user} && sudo gpasswd -a {user} "
+         "halvex-{user} && sudo {script} --group halvex-{user} {file}",
          kBesideSss},
         {"a group that lists him and another, beside a directory service", "halvex-lab", kUser, 0755, int(kLab), "",
          kBesideSss},

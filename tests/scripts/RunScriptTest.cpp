@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,12 +45,14 @@ const std::string kSource = HALVEX_SOURCE_DIR;
 const std::string kBuiltHalvex = "built Halvex\n";
 
 // sudo [-H] [-u USER] [--] COMMAND...: the command as USER (root by
-// default) with his login groups and home; each call logged. Called by a
-// user, it names him in SUDO_USER, as the real one does; called by root,
-// it keeps the one it was given.
+// default) with his login groups and home; each call logged. Called by
+// root, it keeps the SUDO_USER it was given. Called by a user (who holds
+// the rights to change his user and groups, as the real one's setuid bit
+// gives them), it names him in SUDO_USER and, as the real one, stays while
+// the command runs, a process between his shell and the command: its real
+// user he, its effective user root, in root's groups.
 const char* const kSudo = R"SH(#!/bin/bash
 echo "sudo $*" >>"$RUN_TEST_LOG"
-[[ $(id -u) -eq 0 ]] || export SUDO_USER="$(id -un)"
 user=root
 while (($#)); do
   case $1 in
@@ -59,7 +63,23 @@ while (($#)); do
   esac
 done
 home=$(getent passwd "$user" | cut -d: -f6)
-exec setpriv --reuid="$user" --regid="$(id -g "$user")" --init-groups env HOME="$home" "$@"
+command=(setpriv --reuid="$user" --regid="$(id -g "$user")" --init-groups env HOME="$home" "$@")
+[[ $(id -u) -ne 0 ]] || exec "${command[@]}"
+export SUDO_USER="$(id -un)"
+exec setpriv --euid=0 --groups=0 -- /bin/bash -p -c '"$@"; exit "$?"' sudo "${command[@]}"
+)SH";
+
+// getent as beside a directory service at its defaults: the directory's
+// users and group (dir1, dir2, domainusers, which the test's /etc holds so
+// that every program finds them) are found by look-up and left out of every
+// listing.
+const char* const kDirectoryGetent = R"SH(#!/bin/bash
+if (($# == 1)); then
+  listing=$(/usr/bin/getent "$1") || exit
+  printf '%s\n' "$listing" | awk -F: '$1 != "dir1" && $1 != "dir2" && $1 != "domainusers"'
+  exit
+fi
+exec /usr/bin/getent "$@"
 )SH";
 
 // cmake -S TOP -B BUILD ... (configure) and cmake --build BUILD [-j N]
@@ -471,16 +491,21 @@ TEST_F(RunScriptTest, AnOpenCheckoutIsRefusedBeforeAnythingOfItRunsOrIsBuilt)
 // A machine joined to a directory, as an /etc of the test's own shows it:
 // its nsswitch.conf names sss beside the local files, and the directory's
 // users dir1 and dir2, written into its passwd and group, share the
-// primary group domainusers, which lists no member. dir1 has a checkout of
-// his own with the real scripts; the stand-in build puts the real Halvex
-// in place, and the stand-in ZEM starts it. Each command runs through that
-// /etc, in a network namespace of its own, where Halvex reaches nothing
-// outside.
+// primary group domainusers, which lists no member; the scripts' getent
+// finds them by look-up and lists none of them, as sssd at its defaults.
+// dir1 has a checkout of his own with the real scripts; the stand-in build
+// puts the real Halvex in place, and the stand-in ZEM starts it. Each
+// command runs through that /etc, in a network namespace of its own, where
+// Halvex reaches nothing outside.
 class RunScriptDirectoryUserTest : public ::testing::Test
 {
 protected:
     static constexpr uid_t kDir1 = 71001;
     static constexpr gid_t kDomainUsers = 71000;
+
+    // A folder of the test's own whose files stand in for the machine's in
+    // /etc (made in `t`); empty: the machine's own.
+    virtual std::string MachineEtc(const std::string& /*t*/) { return {}; }
 
     void SetUp() override
     {
@@ -494,7 +519,9 @@ protected:
         ASSERT_TRUE(m_folder.Ok());
         const std::string& t = m_folder.Path();
         ASSERT_EQ(::chmod(t.c_str(), 0755), 0);
-        m_etc.emplace(t);
+        const std::string machine = MachineEtc(t);
+        ASSERT_FALSE(HasFatalFailure());
+        m_etc.emplace(t, machine);
         ASSERT_TRUE(m_etc->Ok());
         ASSERT_TRUE(m_etc->Write("nsswitch.conf", "passwd: files sss\ngroup: files sss\nshadow: files\n"
                                                   "gshadow: files\nhosts: files\n"));
@@ -518,6 +545,7 @@ protected:
         m_log = t + "/log/calls";
         ASSERT_TRUE(MakeCheckoutAndStandIns(m_checkout, m_fake, kDir1, kDomainUsers));
         ASSERT_TRUE(WriteProgram(m_fake + "/start-halvex", kServerStart, 0, 0));
+        ASSERT_TRUE(WriteProgram(m_fake + "/getent", kDirectoryGetent, 0, 0));
         std::error_code error;
         fs::copy_file(halvex, m_fake + "/Halvex", error);
         ASSERT_FALSE(error) << error.message();
@@ -589,42 +617,55 @@ protected:
 
 // dir1, who has no group of his own, is refused by scripts/run however he
 // runs it (through sudo; naming his own primary group, which the directory
-// may share; by himself, with an argument for ZEM), and the words end in one
-// line to paste whole, the same but for his ZEM arguments: it makes a system
-// group named after him, adds him, and runs scripts/run with it through
-// sudo. Pasted as printed, his Halvex ends root's, in that group, 0750, with
-// the capabilities, and his ZEM starts it and is served; the shell he typed
-// it in, which lacks the group, is told that it gets it at his next login.
-// dir2, of the same primary group but not in the new one, is not served.
-// Run again, the words give only the last command, and from a shell that
-// has the group, nothing is said of logins.
+// may share, by name or as +N; by himself, with an argument for ZEM), in
+// give-rights' words, before anything is built and before sudo is asked
+// for the rights, and the words end in one line to paste whole, the same
+// but for his ZEM arguments: it makes a system group named after him, adds
+// him, and runs scripts/run with it through sudo. Pasted as printed, his
+// Halvex ends root's, in that group, 0750, with the capabilities, and his
+// ZEM starts it and is served. dir2, of the same primary group but not in
+// the new one, is not served. Run again, the words give only the last
+// command. The stand-in sudo stays between his shell and scripts/run, as
+// the real one, with his real user and root's groups: the shell he typed
+// the line in, which lacks the group, is told that it gets it at his next
+// login; from a shell that has it, nothing is said of logins.
 TEST_F(RunScriptDirectoryUserTest, FollowingTheWordsHeIsGivenStartsZemWithHisOwnHalvex)
 {
     const std::string steps =
         "sudo groupadd -r halvex-dir1 && sudo gpasswd -a dir1 halvex-dir1 && sudo scripts/run --group halvex-dir1";
-    const std::string directory = "give-rights: this machine uses a directory service for its users or groups";
+    const std::string madeFor = "make a system group that holds him alone and give it the file, with this line "
+                                "(groupadd -r takes its gid from the system range, which a directory service rarely "
+                                "gives out):\n";
+    const std::string directory = "give-rights: this machine uses a directory service for its users or groups "
+                                  "(nsswitch.conf names a source besides the local files), which may give any group's "
+                                  "gid to its own users unseen, so no group can be shown to hold dir1 alone: ";
+    const std::string ownGroup = "give-rights: domainusers is the primary group of dir1, who called this, and a "
+                                 "directory service this machine uses may give its gid to other users unseen, so it "
+                                 "may hold others than him: for dir1, ";
     const struct {
         const char* what;
         const char* typed;
-        std::string said;
+        std::string said;   // the words before the line
         std::string line;
     } kCases[] = {
         {"through sudo", "sudo scripts/run", directory, steps},
-        {"his own primary group, through sudo", "sudo scripts/run --group domainusers",
-         "give-rights: domainusers is the primary group of dir1, and a directory service this machine uses may give "
-         "its gid to other users unseen",
-         steps},
+        {"his own primary group, through sudo", "sudo scripts/run --group domainusers", ownGroup, steps},
+        {"his own primary group as +N, through sudo", "sudo scripts/run --group +71000", ownGroup, steps},
         {"by himself, with an argument for ZEM", "scripts/run -x", directory, steps + " -x"},
+        {"his own primary group, by himself", "scripts/run --group domainusers -x", ownGroup, steps + " -x"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
+        std::error_code ignored;
+        fs::remove(m_log, ignored);
         const sRunResult refused = Typed(c.typed);
         EXPECT_EQ(refused.status, eRunStatus::Exited);
         EXPECT_EQ(refused.exitCode, 2) << refused.output;
-        EXPECT_NE(refused.output.find(c.said), std::string::npos) << refused.output;
+        EXPECT_EQ(refused.output, c.said + madeFor + c.line + "\n");
         EXPECT_EQ(LineToPaste(refused.output), c.line) << refused.output;
-        EXPECT_EQ(ReadText(m_checkout + "/build/release/ran").find("ZEM"), std::string::npos);
-        EXPECT_EQ(RootsEntries(m_checkout), std::vector<std::string>{});
+        EXPECT_FALSE(fs::exists(m_checkout + "/build"));
+        const std::string calls = fs::exists(m_log) ? ReadText(m_log) : std::string();
+        EXPECT_EQ(calls.find("give-rights"), std::string::npos) << calls;
     }
 
     const sRunResult pasted = Typed(steps + " -x");
@@ -654,11 +695,14 @@ TEST_F(RunScriptDirectoryUserTest, FollowingTheWordsHeIsGivenStartsZemWithHisOwn
 
     const sRunResult again = Typed("sudo scripts/run -x");
     EXPECT_EQ(again.exitCode, 2) << again.output;
-    EXPECT_NE(again.output.find("the group halvex-dir1 made for him is there already, listing him alone"),
-              std::string::npos)
-        << again.output;
+    EXPECT_EQ(again.output, directory + "the group halvex-dir1 made for him is there already, listing him alone: "
+                                        "give it the file with this line:\nsudo scripts/run --group halvex-dir1 -x\n");
     ASSERT_EQ(LineToPaste(again.output), "sudo scripts/run --group halvex-dir1 -x") << again.output;
     ASSERT_TRUE(fs::remove(ranFile));
+    const sRunResult between = Typed("sudo /bin/sh -c 'grep -E \"^(Uid|Groups):\" /proc/$PPID/status'");
+    ASSERT_TRUE(std::regex_search(between.output, std::regex("^Uid:\\s+" + std::to_string(kDir1) +
+                                                              "\\s+0\\s[^\\n]*\\nGroups:\\s+0\\s*\\n$")))
+        << "the stand-in sudo between his shell and the command: " << between.output;
     const sRunResult last = Typed("sudo scripts/run --group halvex-dir1 -x");
     ASSERT_TRUE(last.Succeeded()) << last.output;
     EXPECT_EQ(last.output.find("next login"), std::string::npos) << last.output;
@@ -690,6 +734,65 @@ TEST_F(RunScriptDirectoryUserTest, TheLineStopsWhereAGroupOfHisNameIsAnothers)
     EXPECT_NE(m_etc->Read("group").find("\n" + theirs), std::string::npos) << m_etc->Read("group");
     EXPECT_EQ(RootsEntries(m_checkout), std::vector<std::string>{});
     EXPECT_EQ(ReadText(m_checkout + "/build/release/ran").find("ZEM"), std::string::npos);
+}
+
+// The machine's /etc holds a group halvex-dir1 listing dir1 (an
+// administrator pasted the line here) and a local user named dir1 of
+// another uid (a folder of the test's own stands above the real /etc as the
+// machine's): the test's /etc takes neither, so dir1 of the directory is
+// given the whole line, and the line pasted makes him the group and serves
+// his Halvex from it.
+class RunScriptDirectoryUserOnAMachineWithHisGroupTest : public RunScriptDirectoryUserTest
+{
+protected:
+    std::string MachineEtc(const std::string& t) override
+    {
+        gid_t gid = 999;
+        while (gid > 100 && ::getgrgid(gid) != nullptr) {
+            --gid;
+        }
+        const std::string machine = t + "/machine-etc";
+        EXPECT_EQ(::mkdir(machine.c_str(), 0755), 0);
+        const std::string group = "halvex-dir1:x:" + std::to_string(gid) + ":dir1\n";
+        for (const auto& [name, lines] :
+             {std::pair<std::string, std::string>{"group", group}, {"gshadow", "halvex-dir1:!::dir1\n"},
+              {"passwd", "dir1:x:71500:71500::/nonexistent:/usr/sbin/nologin\n"}}) {
+            EXPECT_TRUE(CopyWithLines("/etc/" + name, machine + "/" + name, lines)) << name;
+        }
+        return machine;
+    }
+
+    // `from` with `lines` after it, at `to`, with its mode and owner (made
+    // closed first: gshadow is never open to others on the way).
+    static bool CopyWithLines(const std::string& from, const std::string& to, const std::string& lines)
+    {
+        struct stat st {};
+        std::ifstream in(from, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf() << lines;
+        const std::string bytes = text.str();
+        const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (!in || ::stat(from.c_str(), &st) != 0 || fd < 0) {
+            return false;
+        }
+        const bool written = ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size()) &&
+                             ::fchown(fd, st.st_uid, st.st_gid) == 0 && ::fchmod(fd, st.st_mode & 07777) == 0;
+        return ::close(fd) == 0 && written;
+    }
+};
+
+TEST_F(RunScriptDirectoryUserOnAMachineWithHisGroupTest, TheMachinesGroupAndUserOfHisNameAreNotTheTests)
+{
+    const std::string steps =
+        "sudo groupadd -r halvex-dir1 && sudo gpasswd -a dir1 halvex-dir1 && sudo scripts/run --group halvex-dir1";
+    const sRunResult refused = Typed("sudo scripts/run");
+    EXPECT_EQ(refused.exitCode, 2) << refused.output;
+    ASSERT_EQ(LineToPaste(refused.output), steps) << refused.output;
+    const sRunResult pasted = Typed(steps);
+    ASSERT_TRUE(pasted.Succeeded()) << pasted.output;
+    const std::optional<gid_t> gid = GidOf("halvex-dir1");
+    ASSERT_TRUE(gid.has_value()) << m_etc->Read("group");
+    ExpectGivenTo(m_bin + "/Halvex", *gid, ReadBytes(m_fake + "/Halvex"), kDir1);
 }
 
 // Beside a directory no group is his own: his checkout made under a umask
