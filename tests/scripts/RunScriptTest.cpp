@@ -489,6 +489,8 @@ TEST_F(RunScriptTest, AnOpenCheckoutIsRefusedBeforeAnythingOfItRunsOrIsBuilt)
         {"a file of another user's in it", "touch " + top + "/scripts/theirs && chown nobody " + top +
                                                  "/scripts/theirs",
          true, true, {"  " + m_checkout + "/scripts/theirs can be changed by nobody (its owner)\n"}, "", ""},
+        {"an access ACL naming another user, whose write its mask keeps out",
+         "setfacl -m u:" + nobody + ":rwx,m::r-x " + top + "/scripts/setup", true, false, {}, "", ""},
         {"writable by his private group (a umask of 002)", "chmod -R g+w " + top, true, false, {}, "", ""},
         {"closed to all (a umask of 022)", "true", true, false, {}, "", ""},
         {"ACLs naming only him, root and his private group, on entries of a shared group",
@@ -552,11 +554,49 @@ TEST_F(RunScriptTest, AnOpenCheckoutIsRefusedBeforeAnythingOfItRunsOrIsBuilt)
     }
 }
 
+// Where getfacl is missing (on a fresh machine the judge runs before the
+// set-up that installs it), an entry with an ACL is counted as open, saying
+// so, with no command for it, and the words name the package to install.
+TEST_F(RunScriptTest, WithoutGetfaclAnAclIsOpenAndThePackageIsNamed)
+{
+    const std::string tools = m_folder.Path() + "/tools";
+    ASSERT_EQ(::mkdir(tools.c_str(), 0755), 0);
+    for (const char* folder : {"/usr/bin", "/usr/sbin"}) {
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string name = entry.path().filename();
+            std::error_code ignored;
+            if (name != "getfacl" && name != "setfacl") {
+                fs::create_symlink(entry.path(), tools + "/" + name, ignored);
+            }
+        }
+    }
+    ASSERT_TRUE(RunProgram({"/usr/bin/setfacl", "-m", "d:u:" + netns::UserName(netns::kOrdinaryUser) + ":rwx",
+                            m_checkout + "/scripts"},
+                           60s)
+                    .Succeeded());
+    const sRunResult run =
+        RunProgram({m_checkout + "/scripts/run"}, 120s,
+                   {"PATH=" + m_fake + ":" + tools, "SUDO_USER=" + netns::UserName(kRightsUser), "HOME=/root",
+                    "DISPLAY=:97", "RUN_TEST_LOG=" + m_log});
+    EXPECT_EQ(run.status, eRunStatus::Exited);
+    EXPECT_EQ(run.exitCode, 2) << run.output;
+    EXPECT_NE(run.output.find("\n  " + m_checkout + "/scripts has an ACL, which getfacl (package acl) is needed to "
+                              "read\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("\nAn ACL is read with getfacl, which is missing: install the package acl (apt-get "
+                              "install acl), then run it again.\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(ClosingWords(run.output).command, "") << run.output;
+    EXPECT_EQ(SudoCalls(), "");
+}
+
 // Where the check of the tree takes long (a stand-in find that goes on only
 // once it has been said), the first line says what it is doing, before
-// the refusal and never after it; where the walk ends before its timer (a
-// stand-in sleep that would last ten minutes), nothing is said of it and
-// the timer is ended with it.
+// the refusal and never after it; where the walk ends before its timer of
+// three seconds (a stand-in sleep that would last ten minutes), nothing is
+// said of it and the timer is ended with it.
 TEST_F(RunScriptTest, ALongCheckSaysFirstWhatItIsDoingAndAQuickOneSaysNothing)
 {
     const std::string& t = m_folder.Path();
@@ -579,8 +619,8 @@ TEST_F(RunScriptTest, ALongCheckSaysFirstWhatItIsDoingAndAQuickOneSaysNothing)
          "#!/bin/sh\nfor i in $(seq 600); do grep -qF 'run: judging' \"$RUN_TEST_ERRORS\" && break; "
          "/usr/bin/sleep 0.1; done\nexec /usr/bin/find \"$@\"\n",
          true},
-        {"a walk that ends before its timer", "sleep", "#!/bin/sh\necho $$ >\"$RUN_TEST_TIMER\"\nexec /usr/bin/sleep 600\n",
-         false},
+        {"a walk that ends before its timer", "sleep",
+         "#!/bin/sh\necho $$ \"$@\" >\"$RUN_TEST_TIMER\"\nexec /usr/bin/sleep 600\n", false},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
@@ -608,7 +648,12 @@ TEST_F(RunScriptTest, ALongCheckSaysFirstWhatItIsDoingAndAQuickOneSaysNothing)
         if (!fs::exists(timer)) {
             continue;   // ended before its sleep began
         }
-        const std::string pid = ReadText(timer).substr(0, ReadText(timer).find('\n'));
+        // Its timer: a few seconds.
+        std::istringstream started(ReadText(timer));
+        std::string pid;
+        std::string seconds;
+        started >> pid >> seconds;
+        EXPECT_EQ(seconds, "3");
         const auto running = [&pid] {
             const std::string stat = ReadText("/proc/" + pid + "/stat");
             const size_t state = stat.rfind(')');
