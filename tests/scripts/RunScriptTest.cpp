@@ -490,7 +490,7 @@ TEST_F(RunScriptTest, AnOpenCheckoutIsRefusedBeforeAnythingOfItRunsOrIsBuilt)
                                                  "/scripts/theirs",
          true, true, {"  " + m_checkout + "/scripts/theirs can be changed by nobody (its owner)\n"}, "", ""},
         {"an access ACL naming another user, whose write its mask keeps out",
-         "setfacl -m u:" + nobody + ":rwx,m::r-x " + top + "/scripts/setup", true, false, {}, "", ""},
+         "setfacl -m u:" + nobody + ":rwx,m::r-x " + top + "/scripts", true, false, {}, "", ""},
         {"writable by his private group (a umask of 002)", "chmod -R g+w " + top, true, false, {}, "", ""},
         {"closed to all (a umask of 022)", "true", true, false, {}, "", ""},
         {"ACLs naming only him, root and his private group, on entries of a shared group",
