@@ -555,9 +555,10 @@ TEST_F(RunScriptTest, AnOpenCheckoutIsRefusedBeforeAnythingOfItRunsOrIsBuilt)
 }
 
 // Where getfacl is missing (on a fresh machine the judge runs before the
-// set-up that installs it), an entry with an ACL is counted as open, saying
-// so, with no command for it, and the words name the package to install.
-TEST_F(RunScriptTest, WithoutGetfaclAnAclIsOpenAndThePackageIsNamed)
+// set-up that installs it), or reads nothing of an entry that has an ACL,
+// that entry is counted as open, saying so, with no command for it; where
+// it is missing, the words name the package to install.
+TEST_F(RunScriptTest, AnAclThatCannotBeReadIsOpen)
 {
     const std::string tools = m_folder.Path() + "/tools";
     ASSERT_EQ(::mkdir(tools.c_str(), 0755), 0);
@@ -574,22 +575,37 @@ TEST_F(RunScriptTest, WithoutGetfaclAnAclIsOpenAndThePackageIsNamed)
                             m_checkout + "/scripts"},
                            60s)
                     .Succeeded());
-    const sRunResult run =
-        RunProgram({m_checkout + "/scripts/run"}, 120s,
-                   {"PATH=" + m_fake + ":" + tools, "SUDO_USER=" + netns::UserName(kRightsUser), "HOME=/root",
-                    "DISPLAY=:97", "RUN_TEST_LOG=" + m_log});
-    EXPECT_EQ(run.status, eRunStatus::Exited);
-    EXPECT_EQ(run.exitCode, 2) << run.output;
-    EXPECT_NE(run.output.find("\n  " + m_checkout + "/scripts has an ACL, which getfacl (package acl) is needed to "
-                              "read\n"),
-              std::string::npos)
-        << run.output;
-    EXPECT_NE(run.output.find("\nAn ACL is read with getfacl, which is missing: install the package acl (apt-get "
-                              "install acl), then run it again.\n"),
-              std::string::npos)
-        << run.output;
-    EXPECT_EQ(ClosingWords(run.output).command, "") << run.output;
-    EXPECT_EQ(SudoCalls(), "");
+    const std::string install =
+        "\nAn ACL is read with getfacl, which is missing: install the package acl (apt-get install acl), then run it "
+        "again.\n";
+    const struct {
+        const char* what;
+        const char* getfacl;   // the stand-in in its place; none: missing
+        std::string said;
+        bool installSaid;
+    } kCases[] = {
+        {"getfacl missing", nullptr, "has an ACL, which getfacl (package acl) is needed to read", true},
+        {"a getfacl that reads nothing", "#!/bin/sh\nexit 1\n", "has an ACL that getfacl could not read", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ignored;
+        fs::remove(tools + "/getfacl", ignored);
+        if (c.getfacl != nullptr) {
+            ASSERT_TRUE(WriteProgram(tools + "/getfacl", c.getfacl, 0, 0));
+        }
+        const sRunResult run =
+            RunProgram({m_checkout + "/scripts/run"}, 120s,
+                       {"PATH=" + m_fake + ":" + tools, "SUDO_USER=" + netns::UserName(kRightsUser), "HOME=/root",
+                        "DISPLAY=:97", "RUN_TEST_LOG=" + m_log});
+        EXPECT_EQ(run.status, eRunStatus::Exited);
+        EXPECT_EQ(run.exitCode, 2) << run.output;
+        EXPECT_NE(run.output.find("\n  " + m_checkout + "/scripts " + c.said + "\n"), std::string::npos)
+            << run.output;
+        EXPECT_EQ(run.output.find(install) != std::string::npos, c.installSaid) << run.output;
+        EXPECT_EQ(ClosingWords(run.output).command, "") << run.output;
+        EXPECT_EQ(SudoCalls(), "");
+    }
 }
 
 // Where the check of the tree takes long (a stand-in find that goes on only
