@@ -528,6 +528,7 @@ TEST_F(RunScriptTest, AnOpenCheckoutIsRefusedBeforeAnythingOfItRunsOrIsBuilt)
             EXPECT_LT(run.output.find(line), clone) << run.output;
         }
         EXPECT_EQ(run.output.find("git status"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("your umask"), std::string::npos) << run.output;   // none open to his own group
         EXPECT_EQ(SudoCalls(), "");
         EXPECT_EQ(ReadText(m_checkout + "/build/release/.ninja_log"), built);
         const sClosing closing = ClosingWords(run.output);
