@@ -843,7 +843,15 @@ TEST(GiveRightsTest, APathAUserCanChangeIsRefused)
                  .Succeeded();
          },
          "bin/Halvex", "bin/Halvex", eCaller::None, "{user}",
-         "{t}/bin can be changed by the users and groups its access ACL names (group-writable with an ACL)"},
+         "{t}/bin can be changed by user {user} (through its access ACL)"},
+        {"the file's folder, whose default ACL lets a user write what is made in it (a copy beside the file)",
+         [](const std::string& t) {
+             return RunProgram({"/usr/bin/setfacl", "-m", "d:u:" + std::to_string(kUser) + ":rwx", t + "/bin"}, 60s)
+                 .Succeeded();
+         },
+         "bin/Halvex", "bin/Halvex", eCaller::None, "{user}",
+         "{t}/bin can be changed by user {user} (through its default ACL: what is made in it later is theirs to "
+         "change)"},
         {"a folder all users may write", [](const std::string& t) { return ::chmod((t + "/bin").c_str(), 0777) == 0; },
          "bin/Halvex", "bin/Halvex", eCaller::None, "{user}", "{t}/bin can be changed by every user (writable by all)"},
         {"a sticky folder all users may write, holding the file",
@@ -868,7 +876,7 @@ TEST(GiveRightsTest, APathAUserCanChangeIsRefused)
                  .Succeeded();
          },
          "bin/Halvex", "bin/Halvex", eCaller::None, "{user}",
-         "{t}/bin/Halvex can be changed by the users and groups its access ACL names (group-writable with an ACL)"},
+         "{t}/bin/Halvex can be changed by user {user} (through its access ACL)"},
         {"a user's file, given by root on his own",
          [](const std::string& t) { return ::chown((t + "/bin/Halvex").c_str(), kUser, 0) == 0; }, "bin/Halvex",
          "bin/Halvex", eCaller::None, "{user}", "{t}/bin/Halvex can be changed by {user} (its owner)"},

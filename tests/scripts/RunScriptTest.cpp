@@ -25,6 +25,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +33,7 @@
 #include "fixtures/OverlaidEtc.h"
 #include "fixtures/TempFolder.h"
 #include "fixtures/TestEnv.h"
+#include "fixtures/WaitUntil.h"
 #include "fixtures/netns/FileCapabilities.h"
 #include "platform/RunProgram.h"
 #include "scripts/RightsHandOver.h"
@@ -386,26 +388,63 @@ TEST_F(RunScriptTest, WithAGroupItGivesTheProgramToThatGroupAndZemTheRest)
     }
 }
 
-// The line the words of a refused checkout give to close it, as typed.
-std::string ClosingCommand(const std::string& words)
+// The words of a refused checkout that lead to its command (what it says
+// the command does), and the command, as typed; both empty where there is
+// none.
+struct sClosing
 {
-    std::smatch line;
-    if (!std::regex_search(words, line, std::regex("with this command as it stands, then run it again:\n([^\n]*)\n"))) {
+    std::string does;
+    std::string command;
+};
+
+sClosing ClosingWords(const std::string& words)
+{
+    static const std::regex kLines(
+        "\nOnly where you know nobody used that access: this command, as it stands, ([^\n]*); then run it again:\n"
+        "([^\n]*)\n");
+    std::smatch match;
+    if (!std::regex_search(words, match, kLines)) {
         return {};
     }
-    return line[1];
+    return {match[1], match[2]};
+}
+
+// The line every refusal of an open checkout gives first after what it names.
+const std::string kNewClone =
+    "\nThe safe way is a new clone, from where you cloned it, into a folder that only you and root can change: what "
+    "others could change they may have changed already, and git shows neither the build output nor what .git itself "
+    "holds (its config and its hooks, which git runs).\n";
+
+// The ACL entries under `top` that name the user `uid` or the group of that
+// number, as getfacl reads them: empty where there are none.
+std::string AclEntriesNaming(const std::string& top, unsigned id)
+{
+    const sRunResult acls = RunProgram({"/usr/bin/getfacl", "-R", "-P", "-n", "-p", "-c", "--", top}, 60s);
+    std::string named;
+    std::istringstream lines(acls.output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(":" + std::to_string(id) + ":") != std::string::npos) {
+            named += line + "\n";
+        }
+    }
+    return named;
 }
 
 // Before root runs anything of the checkout (its set-up, give-rights) and
 // before the program that gets the rights is built, the whole checkout is
-// judged, through sudo and run by the user himself alike. Open to a group
-// that holds others too (nogroup), it is refused with exit code 2 before the
-// set-up leaves its mark and before anything is built, naming what can be
-// changed, by whom and how many in all, and the one command that closes it;
-// typed as printed, that command lets the next run through. A checkout
-// closed only along the path to the program is refused all the same, and
-// another user's file gets no command. His private group writing it (a
-// umask of 002) and a tree closed to all (022) are his.
+// judged, through sudo and run by the user himself alike, the build folder
+// among it. Open to a group that holds others too (nogroup), or through an
+// ACL, access or default, that names another user, it is refused with exit
+// code 2 before the set-up leaves its mark and before anything is built,
+// naming what can be changed, by whom and how many in all, the new clone
+// first, and the one command that closes it, saying what it does; typed as
+// printed (sudo and all), it removes the build output and every ACL naming
+// others, and lets the next run through. A checkout closed only along the
+// path to the program is refused all the same, and another user's file
+// gets no command. His private group writing it (a umask of 002), a tree
+// closed to all (022), and ACLs that name only him, root and his private
+// group (on entries of a shared group whose group entry has no write) are
+// his.
 TEST_F(RunScriptTest, AnOpenCheckoutIsRefusedBeforeAnythingOfItRunsOrIsBuilt)
 {
     const std::string shared = netns::GroupName(netns::kOrdinaryGroup);
@@ -415,38 +454,75 @@ TEST_F(RunScriptTest, AnOpenCheckoutIsRefusedBeforeAnythingOfItRunsOrIsBuilt)
     const auto sh = [](const std::string& command) {
         return RunProgram({"/bin/sh", "-c", command}, 60s).Succeeded();
     };
+    const std::string& t = m_folder.Path();
     const std::string top = "'" + m_checkout + "'";
+    const std::string user = std::to_string(kRightsUser);
+    const std::string nobody = netns::UserName(netns::kOrdinaryUser);
+    const std::string closes = "closes the whole tree to groups and other users (not only the entries named)";
+    const std::string removesBuild = "removes the build output made while it was open (" + m_checkout + "/build)";
+    const std::string rm = "rm -rf -- " + m_checkout + "/build && ";
+    const std::string setfacl = "setfacl -R -P -b -- " + m_checkout + " && ";
+    const std::string find = "find " + m_checkout + " ! -type l -perm /022 -exec chmod g-w,o-w -- '{}' +";
+    const std::string sharedGroup = "chown -R " + user + ":" + shared + " " + top + " && chmod -R g+w " + top;
     const struct {
         const char* what;
-        std::string open;     // run as root before it: how the checkout is opened
+        std::string open;                // run as root before it: how the checkout is opened
         bool throughSudo;
         bool refused;
-        std::string said;     // a line of its words
-        bool mendable;        // the command it gives closes it
+        std::vector<std::string> said;   // lines of its words
+        std::string does;                // what it says its command does
+        std::string command;             // empty: none is given
     } kCases[] = {
-        {"writable by a shared group, through sudo",
-         "chown -R " + std::to_string(kRightsUser) + ":" + shared + " " + top + " && chmod -R g+w " + top, true,
-         true, "  " + m_checkout + " can be changed by the members of group " + shared + " (group-writable)\n",
-         true},
-        {"writable by a shared group, by himself",
-         "chown -R " + std::to_string(kRightsUser) + ":" + shared + " " + top + " && chmod -R g+w " + top, false,
-         true, "  " + m_checkout + " can be changed by the members of group " + shared + " (group-writable)\n",
-         true},
+        {"writable by a shared group, through sudo", sharedGroup, true, true,
+         {"  " + m_checkout + " can be changed by the members of group " + shared + " (group-writable)\n"},
+         removesBuild + " and " + closes, rm + find},
+        {"writable by a shared group, by himself", sharedGroup, false, true,
+         {"  " + m_checkout + " can be changed by the members of group " + shared + " (group-writable)\n"},
+         removesBuild + " and " + closes, rm + find},
         {"closed only along the path to the program",
          "chgrp " + shared + " " + top + "/scripts " + top + "/scripts/setup && chmod g+w " + top + "/scripts " +
              top + "/scripts/setup",
-         true, true, "  " + m_checkout + "/scripts can be changed by the members of group " + shared +
-                         " (group-writable)\n", true},
+         true, true,
+         {"  " + m_checkout + "/scripts can be changed by the members of group " + shared + " (group-writable)\n"},
+         removesBuild + " and " + closes, rm + find},
+        {"a folder's default ACL naming another user",
+         "setfacl -m d:u:" + nobody + ":rwx " + top + "/scripts", true, true,
+         {"  " + m_checkout + "/scripts can be changed by user " + nobody +
+          " (through its default ACL: what is made in it later is theirs to change)\n"},
+         removesBuild + ", removes every ACL in the tree and " + closes, rm + setfacl + find},
+        {"the build folder writable by a shared group, his folder above the top open to all, and an access ACL "
+         "letting another user write",
+         "chown " + user + " '" + t + "' && chmod 0777 '" + t + "' && chgrp " + shared + " " + top +
+             "/build && chmod g+w " + top + "/build && setfacl -m u:" + nobody + ":rw " + top + "/scripts/setup",
+         true, true,
+         {"  " + t + " can be changed by every user (writable by all)\n",
+          "  " + m_checkout + "/build can be changed by the members of group " + shared + " (group-writable)\n",
+          "  " + m_checkout + "/scripts/setup can be changed by user " + nobody + " (through its access ACL)\n"},
+         "closes your folders above it, " + removesBuild + ", removes every ACL in the tree and " + closes,
+         "chmod g-w,o-w -- " + t + " && " + rm + setfacl + find},
+        {"a folder of root's in the build folder, and the tree writable by a shared group",
+         sharedGroup + " && mkdir -p " + top + "/build/test/CMakeFiles && touch " + top +
+             "/build/test/CMakeFiles/rules.ninja",
+         true, true,
+         {"  " + m_checkout + " can be changed by the members of group " + shared + " (group-writable)\n"},
+         removesBuild + " and " + closes, "sudo " + rm + find},
         {"a file of another user's in it", "touch " + top + "/scripts/theirs && chown nobody " + top +
                                                  "/scripts/theirs",
-         true, true, "  " + m_checkout + "/scripts/theirs can be changed by nobody (its owner)\n", false},
-        {"writable by his private group (a umask of 002)", "chmod -R g+w " + top, true, false, "", false},
-        {"closed to all (a umask of 022)", "true", true, false, "", false},
+         true, true, {"  " + m_checkout + "/scripts/theirs can be changed by nobody (its owner)\n"}, "", ""},
+        {"an access ACL naming another user, whose write its mask keeps out",
+         "setfacl -m u:" + nobody + ":rwx,m::r-x " + top + "/scripts", true, false, {}, "", ""},
+        {"writable by his private group (a umask of 002)", "chmod -R g+w " + top, true, false, {}, "", ""},
+        {"closed to all (a umask of 022)", "true", true, false, {}, "", ""},
+        {"ACLs naming only him, root and his private group, on entries of a shared group",
+         "chgrp -R " + shared + " " + top + " && setfacl -R -m u:" + user + ":rwx,u:root:rwx,g:" + user +
+             ":rwx,d:u:" + user + ":rwx,d:u:root:rwx,d:g:" + user + ":rwx " + top,
+         true, false, {}, "", ""},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
         // Built once, closed, so that a refusal shows it built nothing anew.
-        ASSERT_TRUE(sh("chown -R " + std::to_string(kRightsUser) + ":" + std::to_string(kRightsGroup) + " " + top +
+        ASSERT_TRUE(sh("chown root:root '" + t + "' && chmod 0755 '" + t + "' && chown -R " + user + ":" +
+                       std::to_string(kRightsGroup) + " " + top + " && setfacl -R -b " + top +
                        " && chmod -R g-w,o-w " + top + " && rm -f " + top + "/scripts/theirs"));
         ASSERT_TRUE(Run(true, true, {}).Succeeded());
         const std::string built = ReadText(m_checkout + "/build/release/.ninja_log");
@@ -466,25 +542,164 @@ TEST_F(RunScriptTest, AnOpenCheckoutIsRefusedBeforeAnythingOfItRunsOrIsBuilt)
                                   " can be changed by users other than you and root"),
                   std::string::npos)
             << run.output;
-        EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+        const size_t clone = run.output.find(kNewClone);
+        EXPECT_NE(clone, std::string::npos) << run.output;
+        for (const std::string& line : c.said) {
+            EXPECT_LT(run.output.find(line), clone) << run.output;
+        }
+        EXPECT_EQ(run.output.find("git status"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("your umask"), std::string::npos) << run.output;   // none open to his own group
         EXPECT_EQ(SudoCalls(), "");
         EXPECT_EQ(ReadText(m_checkout + "/build/release/.ninja_log"), built);
-        const std::string command = ClosingCommand(run.output);
-        if (!c.mendable) {
-            EXPECT_EQ(command, "") << run.output;
+        const sClosing closing = ClosingWords(run.output);
+        EXPECT_EQ(closing.does, c.does) << run.output;
+        EXPECT_EQ(closing.command, c.command) << run.output;
+        if (c.command.empty()) {
             EXPECT_NE(run.output.find("No chmod mends what is another user's"), std::string::npos) << run.output;
             continue;
         }
-        EXPECT_EQ(command, "find " + m_checkout + " ! -type l -perm /022 -exec chmod g-w,o-w -- '{}' +")
-            << run.output;
-        // Typed by him as it stands, it lets the next run through.
-        const sRunResult typed = RunProgram({"/usr/bin/setpriv", "--reuid=" + std::to_string(kRightsUser),
-                                             "--regid=" + std::to_string(kRightsGroup), "--init-groups", "--",
-                                             "/bin/sh", "-c", command},
-                                            60s);
+        // Typed by him as it stands, in a shell whose sudo may become root
+        // (the real one is setuid root), it removes the build output and
+        // every ACL naming others, and lets the next run through.
+        EXPECT_LT(clone, run.output.find(closing.command)) << run.output;
+        const sRunResult typed =
+            RunProgram({"/usr/bin/setpriv", "--reuid=" + user, "--regid=" + std::to_string(kRightsGroup),
+                        "--init-groups", "--inh-caps=+setuid,+setgid", "--ambient-caps=+setuid,+setgid", "--",
+                        "/bin/sh", "-c", closing.command},
+                       60s, {"PATH=" + m_fake + ":/usr/bin:/bin", "RUN_TEST_LOG=" + m_log});
         EXPECT_TRUE(typed.Succeeded()) << typed.output;
+        EXPECT_FALSE(fs::exists(m_checkout + "/build"));
+        EXPECT_EQ(AclEntriesNaming(m_checkout, netns::kOrdinaryUser), "");
         const sRunResult again = Run(true, true, {});
         EXPECT_TRUE(again.Succeeded()) << again.output;
+    }
+}
+
+// Where getfacl is missing (on a fresh machine the judge runs before the
+// set-up that installs it), or reads nothing of an entry that has an ACL,
+// that entry is counted as open, saying so, with no command for it; where
+// it is missing, the words name the package to install.
+TEST_F(RunScriptTest, AnAclThatCannotBeReadIsOpen)
+{
+    const std::string tools = m_folder.Path() + "/tools";
+    ASSERT_EQ(::mkdir(tools.c_str(), 0755), 0);
+    for (const char* folder : {"/usr/bin", "/usr/sbin"}) {
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string name = entry.path().filename();
+            std::error_code ignored;
+            if (name != "getfacl" && name != "setfacl") {
+                fs::create_symlink(entry.path(), tools + "/" + name, ignored);
+            }
+        }
+    }
+    ASSERT_TRUE(RunProgram({"/usr/bin/setfacl", "-m", "d:u:" + netns::UserName(netns::kOrdinaryUser) + ":rwx",
+                            m_checkout + "/scripts"},
+                           60s)
+                    .Succeeded());
+    const std::string install =
+        "\nAn ACL is read with getfacl, which is missing: install the package acl (apt-get install acl), then run it "
+        "again.\n";
+    const struct {
+        const char* what;
+        const char* getfacl;   // the stand-in in its place; none: missing
+        std::string said;
+        bool installSaid;
+    } kCases[] = {
+        {"getfacl missing", nullptr, "has an ACL, which getfacl (package acl) is needed to read", true},
+        {"a getfacl that reads nothing", "#!/bin/sh\nexit 1\n", "has an ACL that getfacl could not read", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ignored;
+        fs::remove(tools + "/getfacl", ignored);
+        if (c.getfacl != nullptr) {
+            ASSERT_TRUE(WriteProgram(tools + "/getfacl", c.getfacl, 0, 0));
+        }
+        const sRunResult run =
+            RunProgram({m_checkout + "/scripts/run"}, 120s,
+                       {"PATH=" + m_fake + ":" + tools, "SUDO_USER=" + netns::UserName(kRightsUser), "HOME=/root",
+                        "DISPLAY=:97", "RUN_TEST_LOG=" + m_log});
+        EXPECT_EQ(run.status, eRunStatus::Exited);
+        EXPECT_EQ(run.exitCode, 2) << run.output;
+        EXPECT_NE(run.output.find("\n  " + m_checkout + "/scripts " + c.said + "\n"), std::string::npos)
+            << run.output;
+        EXPECT_EQ(run.output.find(install) != std::string::npos, c.installSaid) << run.output;
+        EXPECT_EQ(ClosingWords(run.output).command, "") << run.output;
+        EXPECT_EQ(SudoCalls(), "");
+    }
+}
+
+// Where the check of the tree takes long (a stand-in find that goes on only
+// once it has been said), the first line says what it is doing, before
+// the refusal and never after it; where the walk ends before its timer of
+// three seconds (a stand-in sleep that would last ten minutes), nothing is
+// said of it and the timer is ended with it.
+TEST_F(RunScriptTest, ALongCheckSaysFirstWhatItIsDoingAndAQuickOneSaysNothing)
+{
+    const std::string& t = m_folder.Path();
+    const std::string standIns = t + "/stand-ins";
+    const std::string errors = t + "/errors";
+    const std::string timer = t + "/timer";
+    ASSERT_EQ(::mkdir(standIns.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(m_checkout.c_str(), kRightsUser, netns::kOrdinaryGroup), 0);
+    ASSERT_EQ(::chmod(m_checkout.c_str(), 0775), 0);
+    const std::string notice =
+        "run: judging who can change each entry of " + m_checkout + " before anything of it runs as root\n";
+    const std::string verdict = "run: nothing was run or built: " + m_checkout + " can be changed by";
+    const struct {
+        const char* what;
+        const char* tool;
+        const char* script;
+        bool said;
+    } kCases[] = {
+        {"a walk that lasts until it has said so", "find",
+         "#!/bin/sh\nfor i in $(seq 600); do grep -qF 'run: judging' \"$RUN_TEST_ERRORS\" && break; "
+         "/usr/bin/sleep 0.1; done\nexec /usr/bin/find \"$@\"\n",
+         true},
+        {"a walk that ends before its timer", "sleep",
+         "#!/bin/sh\necho $$ \"$@\" >\"$RUN_TEST_TIMER\"\nexec /usr/bin/sleep 600\n", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ignored;
+        fs::remove(standIns + "/find", ignored);
+        fs::remove(standIns + "/sleep", ignored);
+        fs::remove(timer, ignored);
+        ASSERT_TRUE(WriteProgram(standIns + "/" + c.tool, c.script, 0, 0));
+
+        const sRunResult run =
+            RunProgram({"/bin/sh", "-c", "exec \"$@\" 2>\"$0\"", errors, m_checkout + "/scripts/run"}, 120s,
+                       {"PATH=" + standIns + ":" + m_fake + ":/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin",
+                        "SUDO_USER=" + netns::UserName(kRightsUser), "HOME=/root", "DISPLAY=:97",
+                        "RUN_TEST_LOG=" + m_log, "RUN_TEST_ERRORS=" + errors, "RUN_TEST_TIMER=" + timer});
+        EXPECT_EQ(run.status, eRunStatus::Exited);
+        EXPECT_EQ(run.exitCode, 2) << run.output;
+        const std::string said = ReadText(errors);
+        if (c.said) {
+            EXPECT_EQ(said.rfind(notice), 0u) << said;
+            EXPECT_EQ(said.find(verdict), notice.size()) << said;
+            continue;
+        }
+        EXPECT_EQ(said.find(verdict), 0u) << said;
+        EXPECT_EQ(said.find("judging"), std::string::npos) << said;
+        if (!fs::exists(timer)) {
+            continue;   // ended before its sleep began
+        }
+        // Its timer: a few seconds.
+        std::istringstream started(ReadText(timer));
+        std::string pid;
+        std::string seconds;
+        started >> pid >> seconds;
+        EXPECT_EQ(seconds, "3");
+        const auto running = [&pid] {
+            const std::string stat = ReadText("/proc/" + pid + "/stat");
+            const size_t state = stat.rfind(')');
+            return state != std::string::npos && state + 2 < stat.size() && stat[state + 2] != 'Z';
+        };
+        EXPECT_TRUE(WaitUntil([&] { return !running(); }, 60s)) << "the timer " << pid << " outlived the check";
+        if (running()) {
+            ::kill(::pid_t(std::stol(pid)), SIGKILL);
+        }
     }
 }
 
@@ -798,24 +1013,55 @@ TEST_F(RunScriptDirectoryUserOnAMachineWithHisGroupTest, TheMachinesGroupAndUser
 // Beside a directory no group is his own: his checkout made under a umask
 // of 002, writable by his primary group, is refused as a whole before
 // anything of it runs as root or is built, saying why his group counts as
-// others, and the command it gives closes it.
-TEST_F(RunScriptDirectoryUserTest, HisCheckoutHisGroupMayWriteIsRefusedAsAWhole)
+// others and that his umask does it; a default ACL naming dir2 on a folder
+// of his built checkout is refused by dir2's name. The command each gives,
+// typed as printed, closes it (and removes the build output and the ACL)
+// and the next run goes through.
+TEST_F(RunScriptDirectoryUserTest, HisOpenCheckoutIsRefusedAsAWholeAndTheCommandClosesIt)
 {
-    ASSERT_EQ(::chmod(m_checkout.c_str(), 0775), 0);
-    ASSERT_EQ(::chmod((m_checkout + "/scripts").c_str(), 0775), 0);
-    const sRunResult refused = Typed("sudo scripts/run");
-    EXPECT_EQ(refused.exitCode, 2) << refused.output;
-    EXPECT_NE(refused.output.find("  " + m_checkout +
-                                  " can be changed by the members of group domainusers (group-writable; a directory "
-                                  "service this machine uses may give its gid to other users)\n"),
-              std::string::npos)
-        << refused.output;
-    EXPECT_FALSE(fs::exists(m_checkout + "/build"));
-    const std::string command = ClosingCommand(refused.output);
-    ASSERT_EQ(command, "find " + m_checkout + " ! -type l -perm /022 -exec chmod g-w,o-w -- '{}' +");
-    EXPECT_TRUE(Typed(command).Succeeded());
-    const sRunResult again = Typed("sudo scripts/run");
-    EXPECT_EQ(again.output.find("nothing was run or built"), std::string::npos) << again.output;
+    const std::string build = m_checkout + "/build";
+    const std::string find = "find " + m_checkout + " ! -type l -perm /022 -exec chmod g-w,o-w -- '{}' +";
+    const struct {
+        const char* what;
+        std::string open;   // run as root before it
+        std::vector<std::string> said;
+        std::string command;
+    } kCases[] = {
+        {"his checkout made under umask 002",
+         "chmod 0775 '" + m_checkout + "' '" + m_checkout + "/scripts'",
+         {"  " + m_checkout +
+              " can be changed by the members of group domainusers (group-writable; a directory service this "
+              "machine uses may give its gid to other users)\n",
+          "\nEntries of yours are writable by your primary group domainusers because your umask leaves group "
+          "write, and that group is not yours alone here: the shell you build and run git from needs umask 022, "
+          "or the tree opens again at your next git command or build.\n"},
+         find},
+        {"a default ACL naming dir2 on a folder of his built checkout",
+         "setfacl -m d:u:71002:rwx '" + m_checkout + "/scripts'",
+         {"  " + m_checkout +
+          "/scripts can be changed by user dir2 (through its default ACL: what is made in it later is theirs to "
+          "change)\n"},
+         "rm -rf -- " + build + " && setfacl -R -P -b -- " + m_checkout + " && " + find},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(RunProgram({"/bin/sh", "-c", c.open}, 60s).Succeeded());
+        const bool built = fs::exists(build);
+        const sRunResult refused = Typed("sudo scripts/run");
+        EXPECT_EQ(refused.exitCode, 2) << refused.output;
+        for (const std::string& line : c.said) {
+            EXPECT_NE(refused.output.find(line), std::string::npos) << refused.output;
+        }
+        EXPECT_EQ(fs::exists(build), built);
+        EXPECT_EQ(RootsEntries(m_checkout), std::vector<std::string>{});
+        const std::string command = ClosingWords(refused.output).command;
+        ASSERT_EQ(command, c.command) << refused.output;
+        EXPECT_TRUE(Typed(command).Succeeded());
+        EXPECT_EQ(AclEntriesNaming(m_checkout, 71002), "");
+        const sRunResult again = Typed("sudo scripts/run");
+        EXPECT_EQ(again.output.find("nothing was run or built"), std::string::npos) << again.output;
+        EXPECT_TRUE(fs::exists(m_bin + "/Halvex"));
+    }
 }
 
 } // namespace
