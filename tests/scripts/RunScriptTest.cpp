@@ -1016,9 +1016,13 @@ TEST_F(RunScriptDirectoryUserOnAMachineWithHisGroupTest, TheMachinesGroupAndUser
 // others and that his umask does it; a default ACL naming dir2 on a folder
 // of his built checkout is refused by dir2's name. The command each gives,
 // typed as printed, closes it (and removes the build output and the ACL)
-// and the next run goes through.
+// and the next run goes through. He runs it with the group his refusal's
+// line makes him, as he would once he has it (without a group of his own,
+// the run is refused before its build).
 TEST_F(RunScriptDirectoryUserTest, HisOpenCheckoutIsRefusedAsAWholeAndTheCommandClosesIt)
 {
+    ASSERT_TRUE(Typed("sudo groupadd -r halvex-dir1 && sudo gpasswd -a dir1 halvex-dir1").Succeeded());
+    const std::string run = "sudo scripts/run --group halvex-dir1";
     const std::string build = m_checkout + "/build";
     const std::string find = "find " + m_checkout + " ! -type l -perm /022 -exec chmod g-w,o-w -- '{}' +";
     const struct {
@@ -1047,19 +1051,20 @@ TEST_F(RunScriptDirectoryUserTest, HisOpenCheckoutIsRefusedAsAWholeAndTheCommand
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(RunProgram({"/bin/sh", "-c", c.open}, 60s).Succeeded());
         const bool built = fs::exists(build);
-        const sRunResult refused = Typed("sudo scripts/run");
+        const std::vector<std::string> roots = RootsEntries(m_checkout);
+        const sRunResult refused = Typed(run);
         EXPECT_EQ(refused.exitCode, 2) << refused.output;
         for (const std::string& line : c.said) {
             EXPECT_NE(refused.output.find(line), std::string::npos) << refused.output;
         }
         EXPECT_EQ(fs::exists(build), built);
-        EXPECT_EQ(RootsEntries(m_checkout), std::vector<std::string>{});
+        EXPECT_EQ(RootsEntries(m_checkout), roots);
         const std::string command = ClosingWords(refused.output).command;
         ASSERT_EQ(command, c.command) << refused.output;
         EXPECT_TRUE(Typed(command).Succeeded());
         EXPECT_EQ(AclEntriesNaming(m_checkout, 71002), "");
-        const sRunResult again = Typed("sudo scripts/run");
-        EXPECT_EQ(again.output.find("nothing was run or built"), std::string::npos) << again.output;
+        const sRunResult again = Typed(run);
+        EXPECT_TRUE(again.Succeeded()) << again.output;
         EXPECT_TRUE(fs::exists(m_bin + "/Halvex"));
     }
 }
