@@ -152,10 +152,10 @@ TEST_F(HalvexAppTest, ARunThatOpensNoInterfaceSaysWhyInItsLog)
           {"eth1", "", true, Mac({0x00, 0x1B, 0x21, 0x0A, 0x00, 0x02}), false}},
          false,
          "Halvex lacks the raw-frame rights; as root, run: d=$(mktemp -d '/opt/zem/bin/.Halvex.XXXXXX') && install "
-         "-o root -g alice -m 0750 '/opt/zem/bin/Halvex' \"$d/Halvex\" && setcap cap_net_raw,cap_net_admin+ep "
+         "-o root -g alice -m 0750 '/opt/zem/bin/Halvex' \"$d/Halvex\" && setcap cap_net_raw+ep "
          "\"$d/Halvex\" && mv \"$d/Halvex\" '/opt/zem/bin/Halvex' && rmdir \"$d\" (to let a group of users use it "
          "instead, root keeping the file: chgrp GROUP '/opt/zem/bin/Halvex' && chmod 0750 '/opt/zem/bin/Halvex' && "
-         "setcap cap_net_raw,cap_net_admin+ep '/opt/zem/bin/Halvex')"},
+         "setcap cap_net_raw+ep '/opt/zem/bin/Halvex')"},
         {"each refused",
          {{"eth0", "", true, Mac({0x00, 0x1B, 0x21, 0x0A, 0x00, 0x01}), false},
           {"eth1", "", true, Mac({0x00, 0x1B, 0x21, 0x0A, 0x00, 0x02}), false}},
