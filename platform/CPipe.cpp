@@ -442,11 +442,6 @@ std::shared_ptr<CPipe::Listener> CPipe::BindListener(const std::string& path, sC
         failure = Failed(Why::System, error, path, step);
         return nullptr;
     };
-    // A socket file is either served by a live reader (refuse the name) or
-    // left by one that died (remove it, or no socket could take the name).
-    if (!NameIsFree(path, *addr, failure)) {
-        return nullptr;
-    }
     // The socket is bound under a name of its own in the same folder, closed
     // to others and set listening there, and only then moved to the pipe's
     // name: a client that finds the name finds it listening. Bound at the
@@ -478,9 +473,11 @@ std::shared_ptr<CPipe::Listener> CPipe::BindListener(const std::string& path, sC
     if (fstatat(folder.Get(), temporary.Leaf(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         return failed("looking at the socket made");
     }
-    // Another server may take the name meanwhile: it is never replaced, and
-    // is named as the one that serves it. A dead server's socket found there
-    // instead is removed and the name tried again, for a few rounds.
+    // What is at the name is never replaced. A socket file there is either
+    // served by a live reader (the name is refused, naming who serves it)
+    // or left by one that died: removed, and the name tried again, for a few
+    // rounds (another server may take it meanwhile). Looked at only now, so
+    // that a dead server's socket goes just before this one takes its place.
     const std::string name = path.substr(slash + 1);
     for (int round = 0; round < 4; ++round) {
         if (MoveToFreeName(folder.Get(), temporary.Leaf(), name.c_str()) == 0) {

@@ -446,14 +446,20 @@ TEST_F(HalvexRestartTest, AServerStartedAsTheKilledOneEndsServesOnceItHasEnded)
         pollfd ended{connection.Get(), POLLIN, 0};
         EXPECT_EQ(::poll(&ended, 1, 10000), 1);
         netns::CChildProcess next = StartHalvex();
-        // It serves once its own registration pipe is there; giving way, it ends without one.
+        // It serves once its own registration pipe is there (not merely once
+        // the killed one's is gone, which it removes first); giving way, it
+        // ends without one.
+        const auto newPipe = [&] {
+            const auto now = pipeId();
+            return now.has_value() && now != killedPipe;
+        };
         std::optional<int> code;
-        for (int i = 0; i < 1000 && !code && pipeId() == killedPipe; ++i) {
+        for (int i = 0; i < 1000 && !code && !newPipe(); ++i) {
             code = next.WaitExit(10ms);
         }
         load.join();
         ASSERT_FALSE(code.has_value()) << "the new server ended with " << *code << " without serving";
-        ASSERT_NE(pipeId(), killedPipe);
+        ASSERT_TRUE(newPipe());
         EXPECT_EQ(m_halvex.WaitExit(10s), 128 + SIGKILL);
         m_halvex = std::move(next);
     }
