@@ -2,27 +2,34 @@
 //
 //   started as                        | rights while opening interfaces
 //   ----------------------------------+------------------------------------------
-//   root (uid 0)                      | CAP_NET_RAW and CAP_NET_ADMIN only; every
-//                                     | other capability and the bounding set drop
-//   file capabilities                 | CAP_NET_RAW and CAP_NET_ADMIN, as granted,
-//   (setcap cap_net_raw,cap_net_admin+ep) | for the file's owner and the members of
-//                                     | its group only
+//   root (uid 0)                      | CAP_NET_RAW only; every other capability
+//                                     | and the bounding set drop
+//   file capabilities                 | CAP_NET_RAW, as granted, for the file's
+//   (setcap cap_net_raw+ep)           | owner and the members of its group only
+//                                     | (a file that also carries CAP_NET_ADMIN,
+//                                     | as earlier versions gave it, is the same:
+//                                     | that one drops at start)
 //   file capabilities, by any other   | refused before it opens anything: the
 //   ordinary user                     | program ends with exit code 1, saying why
 //                                     | and the commands that give the file to him
-//   rights from the user's own session| those rights, as granted (ambient
+//   rights from the user's own session| CAP_NET_RAW, as granted (ambient
 //   (ambient), a file without any     | capabilities, as a service manager gives)
 //   a plain user                      | none: interfaces fail to open and are
 //                                     | listed without capture; clients still served
 //   setuid or setgid                  | refused first, before any folder or log is
 //                                     | made: the program ends with exit code 1
 //
+// CAP_NET_RAW is all that capture and sending need: it opens the packet
+// socket, and on that socket the promiscuous membership, the capture ring,
+// the filter and immediate delivery need nothing more; reading an
+// interface's MAC needs no right at all.
+//
 // Who may use the rights of a file is decided by who runs it, never by its
 // mode: a mode or an ACL read at the check could have changed since the
 // start (a paused start outlives a chmod). See JudgeRawFrameRights.
 //
-// Once every interface is open, and before any thread starts, the two go as
-// well: sending and capturing on an open handle need no rights, so the
+// Once every interface is open, and before any thread starts, that one goes
+// as well: sending and capturing on an open handle need no rights, so the
 // server that reads clients' messages and captured frames holds none.
 // Nothing is inherited by programs it might start (inheritable and ambient sets empty).
 
@@ -43,17 +50,8 @@
 
 namespace {
 
-constexpr unsigned kKeep[] = {CAP_NET_RAW, CAP_NET_ADMIN};
-
-bool Kept(unsigned capability)
-{
-    for (const unsigned keep : kKeep) {
-        if (keep == capability) {
-            return true;
-        }
-    }
-    return false;
-}
+// The one capability kept: the raw-frame right.
+constexpr unsigned kKept = CAP_NET_RAW;
 
 // The calling thread's capability sets, as capget gives them.
 using CapabilitySets = std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3>;
@@ -90,15 +88,7 @@ bool InSet(const CapabilitySets& sets, __u32 __user_cap_data_struct::*set, unsig
 bool HoldsRawFrameRights()
 {
     const std::optional<CapabilitySets> sets = ReadCapabilities();
-    if (!sets) {
-        return false;
-    }
-    for (const unsigned cap : kKeep) {
-        if (!InSet(*sets, &__user_cap_data_struct::effective, cap)) {
-            return false;
-        }
-    }
-    return true;
+    return sets && InSet(*sets, &__user_cap_data_struct::effective, kKept);
 }
 
 bool StartedSetuidOrSetgid()
@@ -122,15 +112,11 @@ sRawFrameRightsFacts ReadRawFrameRightsFacts(const sProgramFile& program)
     const std::optional<CapabilitySets> sets = ReadCapabilities();
     facts.rightsKnown = sets.has_value();
     if (sets) {
-        bool fromSession = true;
-        for (const unsigned cap : kKeep) {
-            if (!InSet(*sets, &__user_cap_data_struct::permitted, cap)) {
-                continue;
-            }
-            facts.rightsHeld = true;
-            fromSession = fromSession && ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_IS_SET, cap, 0, 0) == 1;
-        }
-        facts.rightsFromSession = facts.rightsHeld && fromSession;
+        // Any other capability is dropped before anything is opened, so it
+        // gives this start nothing to judge.
+        facts.rightsHeld = InSet(*sets, &__user_cap_data_struct::permitted, kKept);
+        facts.rightsFromSession =
+            facts.rightsHeld && ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_IS_SET, kKept, 0, 0) == 1;
     }
 
     // The very file this process runs, as ReadProgramFile looked at it (its
@@ -169,18 +155,16 @@ bool RestrictPrivileges(std::string& error)
 
     // The bounding set needs CAP_SETPCAP, which only root still has here.
     for (unsigned cap = 0; cap <= CAP_LAST_CAP; ++cap) {
-        if (!Kept(cap)) {
+        if (cap != kKept) {
             (void)::prctl(PR_CAPBSET_DROP, cap, 0, 0, 0);
         }
     }
     (void)::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
 
     CapabilitySets kept{};
-    for (const unsigned cap : kKeep) {
-        if (InSet(*sets, &__user_cap_data_struct::permitted, cap)) {
-            kept[cap / 32].permitted |= Bit(cap);
-            kept[cap / 32].effective |= Bit(cap);
-        }
+    if (InSet(*sets, &__user_cap_data_struct::permitted, kKept)) {
+        kept[kKept / 32].permitted |= Bit(kKept);
+        kept[kKept / 32].effective |= Bit(kKept);
     }
     if (!WriteCapabilities(kept)) {
         error = std::string("cannot drop capabilities: ") + std::strerror(errno);

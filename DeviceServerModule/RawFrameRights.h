@@ -14,8 +14,8 @@ struct sRawFrameRightsFacts {
     uid_t user = 0;              // the real user who runs the program
     std::vector<gid_t> groups;   // the real group, then the supplementary ones
     bool rightsKnown = false;    // the process's capabilities could be read
-    bool rightsHeld = false;     // CAP_NET_RAW or CAP_NET_ADMIN in the permitted set
-    // Each raw-frame right held is also ambient: it came from the user's own
+    bool rightsHeld = false;     // CAP_NET_RAW in the permitted set
+    // The raw-frame right held is also ambient: it came from the user's own
     // session (a service manager, a capability-aware login), not from the
     // file; an exec of a file with file capabilities clears the ambient set.
     bool rightsFromSession = false;

@@ -13,7 +13,7 @@ namespace {
 
 using eName = sRightsUser::eName;
 
-constexpr std::string_view kGrant = "setcap cap_net_raw,cap_net_admin+ep ";
+constexpr std::string_view kGrant = "setcap cap_net_raw+ep ";
 
 std::string OrDefault(const std::string& name, const char* fallback)
 {

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>  // renameat2
 #include <cstring>
 #include <optional>
 #include <span>
@@ -24,6 +25,7 @@
 #include <linux/sockios.h>
 
 #include "AccountNames.h"
+#include "CDescriptor.h"
 #include "CRuntimeDir.h"
 #include "StdDescriptors.h"
 
@@ -185,6 +187,140 @@ int PollInput(int fd, int timeoutMs)
     return rc < 0 ? -1 : (rc > 0 ? 1 : 0);
 }
 
+// Whether the name `path` is free for a new socket: nothing is there, or a
+// socket that no live process serves (a dead server's, removed here).
+// False, with `failure` saying why, where something else is there, a live
+// process serves it, or this user may not tell.
+bool NameIsFree(const std::string& path, const sockaddr_un& addr, Failure& failure)
+{
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) {
+            return true;
+        }
+        const int error = errno;
+        failure = Failed(Why::System, error, path, "looking at the name");
+        return false;
+    }
+    if (!S_ISSOCK(st.st_mode)) {
+        failure = Failed(Why::NotASocket, EEXIST, path, FileKind(st.st_mode));
+        return false;
+    }
+    // A socket that is served, or that this user may not reach, stays:
+    // the text names its user, and what this user may do about it.
+    const auto refuse = [&](Why why, int error, uid_t uid) {
+        failure = Failed(why, error, path);
+        failure.peerUid = uid;
+        failure.anotherUser = uid != geteuid();
+        return false;
+    };
+    const int probe = ConnectTo(addr);
+    if (probe >= 0) {
+        // The kernel tells who listens there (as it was when it listened).
+        ucred cred {};
+        socklen_t len = sizeof cred;
+        const bool told = getsockopt(probe, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.pid > 0;
+        close(probe);
+        refuse(Why::InUse, EADDRINUSE, told ? cred.uid : st.st_uid);
+        failure.peerPid = told ? cred.pid : 0;
+        return false;
+    }
+    if (errno == EAGAIN) {
+        // A live reader whose queue of writers is full: the socket's owner serves it.
+        return refuse(Why::InUse, EADDRINUSE, st.st_uid);
+    }
+    if (errno == EACCES) {
+        // Its mode keeps this user out, so whether it is served is unknown.
+        return refuse(Why::NoAccess, EACCES, st.st_uid);
+    }
+    if (errno != ECONNREFUSED) {
+        const int error = errno;
+        failure = Failed(Why::System, error, path, "connecting to the socket already there");
+        return false;
+    }
+    // Every pipe socket is at its name only once it listens, so a refusal
+    // there means that nobody listens any more: left by one that died
+    // (removed, or no socket could ever be made at this name).
+    unlink(path.c_str());
+    return true;
+}
+
+// Gives the file `from` the name `to` as well as its own, both in the folder
+// open as `folder`, only where `to` is free: never replaces what is there
+// (EEXIST then). Moved by one rename that refuses to replace; where the
+// file system cannot do that (EINVAL), linked to the new name, which also
+// refuses an existing name, and unlinked from the old. 0, or -1 with errno.
+int MoveToFreeName(int folder, const char* from, const char* to)
+{
+    if (renameat2(folder, from, folder, to, RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return -1;
+    }
+    if (linkat(folder, from, folder, to, 0) != 0) {
+        return -1;
+    }
+    (void)unlinkat(folder, from, 0);
+    return 0;
+}
+
+// Tells temporary names apart within this process.
+std::atomic<unsigned> g_temporaryNames{0};
+
+// The name of its own a pipe's socket is bound to, in the pipe's folder,
+// until it is moved to the pipe's name; removed when this goes unless moved.
+class TemporaryName
+{
+public:
+    explicit TemporaryName(int folder) : m_folder(folder) {}
+    ~TemporaryName()
+    {
+        if (!m_leaf.empty()) {
+            (void)unlinkat(m_folder, m_leaf.c_str(), 0);
+        }
+    }
+    TemporaryName(const TemporaryName&) = delete;
+    TemporaryName& operator=(const TemporaryName&) = delete;
+
+    // Binds `fd` to a name no pipe can have (pipe names hold no dot), unique
+    // to this process; one that a process of another process-id namespace
+    // holds is passed over. `folderPath` is the folder's path: where it is
+    // too long for a socket address with this name, the name is reached
+    // through the folder's descriptor, whose path is short. False, with
+    // errno, when it could not.
+    bool Bind(int fd, const std::string& folderPath)
+    {
+        for (int tries = 0; tries < 100; ++tries) {
+            std::string leaf = ".pipe-" + std::to_string(getpid()) + "-" + std::to_string(++g_temporaryNames);
+            std::string at = folderPath + "/" + leaf;
+            if (at.size() > CPipe::kMaxPathLength) {
+                at = "/proc/self/fd/" + std::to_string(m_folder) + "/" + leaf;
+            }
+            const auto addr = SocketAddress(at);
+            if (!addr) {
+                errno = ENAMETOOLONG;
+                return false;
+            }
+            if (bind(fd, reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) == 0) {
+                m_leaf = std::move(leaf);
+                return true;
+            }
+            if (errno != EADDRINUSE) {
+                return false;
+            }
+        }
+        return false;
+    }
+    [[nodiscard]] const char* Leaf() const { return m_leaf.c_str(); }
+    // At the pipe's name now: nothing is left to remove.
+    void Moved() { m_leaf.clear(); }
+
+private:
+    int m_folder;
+    std::string m_leaf;   // empty while none is bound
+};
+
 } // namespace
 
 // The bound socket of one pipe name; shared by the name's instances.
@@ -306,47 +442,14 @@ std::shared_ptr<CPipe::Listener> CPipe::BindListener(const std::string& path, sC
         failure = Failed(Why::System, error, path, step);
         return nullptr;
     };
-    // A socket file is either served by a live reader (refuse the name) or
-    // left by one that died (remove it, or bind would fail for ever).
-    struct stat st {};
-    if (lstat(path.c_str(), &st) == 0) {
-        if (!S_ISSOCK(st.st_mode)) {
-            failure = Failed(Why::NotASocket, EEXIST, path, FileKind(st.st_mode));
-            return nullptr;
-        }
-        // A socket that is served, or that this user may not reach, stays:
-        // the text names its user, and what this user may do about it.
-        const auto refuse = [&](Why why, int error, uid_t uid) {
-            failure = Failed(why, error, path);
-            failure.peerUid = uid;
-            failure.anotherUser = uid != geteuid();
-            return nullptr;
-        };
-        const int probe = ConnectTo(*addr);
-        if (probe >= 0) {
-            // The kernel tells who listens there (as it was when it listened).
-            ucred cred {};
-            socklen_t len = sizeof cred;
-            const bool told = getsockopt(probe, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.pid > 0;
-            close(probe);
-            refuse(Why::InUse, EADDRINUSE, told ? cred.uid : st.st_uid);
-            failure.peerPid = told ? cred.pid : 0;
-            return nullptr;
-        }
-        if (errno == EAGAIN) {
-            // A live reader whose queue of writers is full: the socket's owner serves it.
-            return refuse(Why::InUse, EADDRINUSE, st.st_uid);
-        }
-        if (errno == EACCES) {
-            // Its mode keeps this user out, so whether it is served is unknown.
-            return refuse(Why::NoAccess, EACCES, st.st_uid);
-        }
-        if (errno != ECONNREFUSED) {
-            return failed("connecting to the socket already there");
-        }
-        unlink(path.c_str());
-    } else if (errno != ENOENT) {
-        return failed("looking at the name");
+    // The socket is bound under a name of its own in the same folder, closed
+    // to others and set listening there, and only then moved to the pipe's
+    // name: a client that finds the name finds it listening. Bound at the
+    // name itself, it would refuse a client there until it listened.
+    const std::string::size_type slash = path.rfind('/');
+    const CDescriptor folder(open(path.substr(0, slash).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (folder.Get() < 0) {
+        return failed("opening the runtime folder");
     }
     auto listener = std::make_shared<Listener>();
     listener->path = path;
@@ -356,26 +459,42 @@ std::shared_ptr<CPipe::Listener> CPipe::BindListener(const std::string& path, sC
     if (listener->fd < 0) {
         return failed("making a socket");
     }
-    if (bind(listener->fd, reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) != 0) {
-        return failed("binding the socket to the name");
+    TemporaryName temporary(folder.Get());
+    if (!temporary.Bind(listener->fd, path.substr(0, slash))) {
+        return failed("binding the socket to a name of its own");
     }
-    const char* step = nullptr;
-    if (chmod(path.c_str(), 0600) != 0) {
-        step = "closing the socket to other users (mode 0600)";
-    } else if (listen(listener->fd, SOMAXCONN) != 0) {
-        step = "listening on the socket";
-    } else if (lstat(path.c_str(), &st) != 0) {
-        step = "looking at the socket made";
+    struct stat st {};
+    if (fchmodat(folder.Get(), temporary.Leaf(), 0600, 0) != 0) {
+        return failed("closing the socket to other users (mode 0600)");
     }
-    if (step != nullptr) {
-        const int error = errno;
-        unlink(path.c_str());
-        failure = Failed(Why::System, error, path, step);
-        return nullptr;
+    if (listen(listener->fd, SOMAXCONN) != 0) {
+        return failed("listening on the socket");
     }
-    listener->dev = st.st_dev;
-    listener->ino = st.st_ino;
-    return listener;
+    if (fstatat(folder.Get(), temporary.Leaf(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return failed("looking at the socket made");
+    }
+    // What is at the name is never replaced. A socket file there is either
+    // served by a live reader (the name is refused, naming who serves it)
+    // or left by one that died: removed, and the name tried again, for a few
+    // rounds (another server may take it meanwhile). Looked at only now, so
+    // that a dead server's socket goes just before this one takes its place.
+    const std::string name = path.substr(slash + 1);
+    for (int round = 0; round < 4; ++round) {
+        if (MoveToFreeName(folder.Get(), temporary.Leaf(), name.c_str()) == 0) {
+            temporary.Moved();
+            listener->dev = st.st_dev;
+            listener->ino = st.st_ino;
+            return listener;
+        }
+        if (errno != EEXIST) {
+            break;
+        }
+        if (!NameIsFree(path, *addr, failure)) {
+            return nullptr;
+        }
+        errno = EEXIST;
+    }
+    return failed("moving the socket to its name");
 }
 
 int CPipe::CreateServerPipe(const char* name, uint32_t)

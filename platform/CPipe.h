@@ -77,9 +77,13 @@ public:
     // removes it: its socket file goes, and writers still waiting to be
     // accepted find their pipe closed. A server that takes writers one
     // after another makes its next instance before it closes the current
-    // one, so the next takes those waiting. A socket file left by a dead
-    // process is removed; a name another live process reads, or whose
-    // socket this user may not connect to, is refused and left in place.
+    // one, so the next takes those waiting. The socket appears at its name
+    // only once it listens, so a writer that finds the name is never
+    // refused: it is bound under a name of its own in the same folder
+    // (".pipe-<pid>-<n>"), then moved there, never over what another process
+    // put there meanwhile. A socket file left by a dead process is removed;
+    // a name another live process reads, or whose socket this user may not
+    // connect to, is refused and left in place.
     // bufferSize is accepted for the callers' sake: every pipe carries
     // messages up to kPipeMaxMessage. Returns the handle, 0 on failure, with
     // errno and LastCreateFailure saying why.

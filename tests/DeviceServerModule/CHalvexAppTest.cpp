@@ -152,10 +152,10 @@ TEST_F(HalvexAppTest, ARunThatOpensNoInterfaceSaysWhyInItsLog)
           {"eth1", "", true, Mac({0x00, 0x1B, 0x21, 0x0A, 0x00, 0x02}), false}},
          false,
          "Halvex lacks the raw-frame rights; as root, run: d=$(mktemp -d '/opt/zem/bin/.Halvex.XXXXXX') && install "
-         "-o root -g alice -m 0750 '/opt/zem/bin/Halvex' \"$d/Halvex\" && setcap cap_net_raw,cap_net_admin+ep "
+         "-o root -g alice -m 0750 '/opt/zem/bin/Halvex' \"$d/Halvex\" && setcap cap_net_raw+ep "
          "\"$d/Halvex\" && mv \"$d/Halvex\" '/opt/zem/bin/Halvex' && rmdir \"$d\" (to let a group of users use it "
          "instead, root keeping the file: chgrp GROUP '/opt/zem/bin/Halvex' && chmod 0750 '/opt/zem/bin/Halvex' && "
-         "setcap cap_net_raw,cap_net_admin+ep '/opt/zem/bin/Halvex')"},
+         "setcap cap_net_raw+ep '/opt/zem/bin/Halvex')"},
         {"each refused",
          {{"eth0", "", true, Mac({0x00, 0x1B, 0x21, 0x0A, 0x00, 0x01}), false},
           {"eth1", "", true, Mac({0x00, 0x1B, 0x21, 0x0A, 0x00, 0x02}), false}},
@@ -242,17 +242,23 @@ TEST_F(HalvexAppTest, ASecondInstanceStartedWhileTheFirstEndsServesOnceItHasEnde
 {
     CHalvexApp::Options firstOptions = options;
     firstOptions.dialog.tick = 10s;
-    firstOptions.dialog.cancelEndPause = 1s;
+    firstOptions.dialog.cancelEndPause = 2s;   // as in production
     CHalvexApp first(pcap, firstOptions);
     auto running = std::async(std::launch::async, [&] { return first.Run(-1); });
     const std::string folder = m_runtime.Path() + "/halvex";
-    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(folder + "/" + ipc::kDefaultPipeName); }, 10s));
+    const std::string pipe = folder + "/" + ipc::kDefaultPipeName;
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(pipe); }, 10s));
     first.PostCancel();
-    // It says it is ending as it takes that path.
-    const CHolderRecord record(folder);
-    for (int i = 0; i < 1000 && record.EndingHolder() != ::getpid(); ++i) {
-        std::this_thread::sleep_for(5ms);
+    // It says it is ending as it takes that path, before its pause: by the
+    // time its registration pipe goes, which the path closes as its pause
+    // begins, its record says so (said only after the pause, a start during
+    // the pause would give way to it and serve no one).
+    for (const auto until = std::chrono::steady_clock::now() + 10s;
+         std::filesystem::exists(pipe) && std::chrono::steady_clock::now() < until;) {
+        std::this_thread::sleep_for(2ms);
     }
+    ASSERT_FALSE(std::filesystem::exists(pipe));
+    const CHolderRecord record(folder);
     ASSERT_EQ(record.EndingHolder(), ::getpid());
 
     CHalvexApp second(pcap, options);

@@ -42,6 +42,9 @@ TEST(HolderRecord, EndingOnlyForTheVeryProcessRecordedWhenItSaysSoOrTearsDown)
         {"a zombie", serving, Stat(4321, "Halvex", 'Z', 0x400044, 98765), true},
         {"dead", serving, Stat(4321, "Halvex", 'X', 0x400044, 98765), true},
         {"killed, tearing down (PF_EXITING)", serving, Stat(4321, "Halvex", 'D', 0x40044C, 98765), true},
+        // The kernel's PF_EXITING (0x4) is the flag read, and no other.
+        {"PF_EXITING alone", serving, Stat(4321, "Halvex", 'D', 0x4, 98765), true},
+        {"every flag but PF_EXITING", serving, Stat(4321, "Halvex", 'D', 0xFFFFFFFB, 98765), false},
         {"its pid used again by a later process", ending, Stat(4321, "Halvex", 'Z', 0x400044, 98766), false},
         {"gone", ending, std::nullopt, false},
         {"a stat of another pid", ending, Stat(4322, "Halvex", 'Z', 0x400044, 98765), false},

@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <regex>
 #include <set>
@@ -40,6 +42,7 @@
 #include "fixtures/netns/TestNetworkOrSkip.h"
 #include "platform/CDeviceServerLog.h"
 #include "platform/CDescriptor.h"
+#include "platform/RunProgram.h"
 
 namespace {
 
@@ -138,6 +141,49 @@ pid_t StartTracedAsUser(const std::string& program, const std::string& env, cons
     ::close(out);
     ::close(in);
     return pid;
+}
+
+// Lets a start that the calling thread traces, stopped (at its exec, say),
+// run on until it enters socket(AF_PACKET, ...), and leaves it stopped
+// there. False when it ended first, or had not got there after a minute
+// (then it is killed: a wait for it never hangs).
+bool RunToFirstPacketSocket(pid_t pid)
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock held(lock);
+        if (!changed.wait_for(held, 60s, [&] { return done; })) {
+            ::kill(pid, SIGKILL);
+        }
+    });
+    const auto finish = [&](bool there) {
+        {
+            std::lock_guard held(lock);
+            done = true;
+        }
+        changed.notify_one();
+        watchdog.join();
+        return there;
+    };
+    if (::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD) != 0) {
+        return finish(false);
+    }
+    int pass = 0;   // a signal stop's signal, delivered as it goes on
+    for (;;) {
+        int status = 0;
+        if (::ptrace(PTRACE_SYSCALL, pid, nullptr, pass) != 0 || ::waitpid(pid, &status, 0) != pid ||
+            !WIFSTOPPED(status)) {
+            return finish(false);
+        }
+        pass = WSTOPSIG(status) == (SIGTRAP | 0x80) ? 0 : WSTOPSIG(status);
+        __ptrace_syscall_info info{};
+        if (pass == 0 && ::ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) > 0 &&
+            info.op == PTRACE_SYSCALL_INFO_ENTRY && info.entry.nr == SYS_socket && info.entry.args[0] == AF_PACKET) {
+            return finish(true);
+        }
+    }
 }
 
 auto Tagged(std::uint8_t tag)
@@ -400,14 +446,20 @@ TEST_F(HalvexRestartTest, AServerStartedAsTheKilledOneEndsServesOnceItHasEnded)
         pollfd ended{connection.Get(), POLLIN, 0};
         EXPECT_EQ(::poll(&ended, 1, 10000), 1);
         netns::CChildProcess next = StartHalvex();
-        // It serves once its own registration pipe is there; giving way, it ends without one.
+        // It serves once its own registration pipe is there (not merely once
+        // the killed one's is gone, which it removes first); giving way, it
+        // ends without one.
+        const auto newPipe = [&] {
+            const auto now = pipeId();
+            return now.has_value() && now != killedPipe;
+        };
         std::optional<int> code;
-        for (int i = 0; i < 1000 && !code && pipeId() == killedPipe; ++i) {
+        for (int i = 0; i < 1000 && !code && !newPipe(); ++i) {
             code = next.WaitExit(10ms);
         }
         load.join();
         ASSERT_FALSE(code.has_value()) << "the new server ended with " << *code << " without serving";
-        ASSERT_NE(pipeId(), killedPipe);
+        ASSERT_TRUE(newPipe());
         EXPECT_EQ(m_halvex.WaitExit(10s), 128 + SIGKILL);
         m_halvex = std::move(next);
     }
@@ -434,7 +486,7 @@ TEST_F(HalvexEndToEndTest, WithoutItsRightsItsLogSaysWhyNoInterfaceOpened)
     const std::string setpriv = "/usr/bin/setpriv";
     ASSERT_TRUE(std::filesystem::exists(setpriv));
     auto bare = m_network->Spawn(m_network->DutNamespace(),
-                                 {setpriv, "--bounding-set", "-net_raw,-net_admin", "--", Program()},
+                                 {setpriv, "--bounding-set", "-net_raw", "--", Program()},
                                  {"XDG_RUNTIME_DIR=" + m_runtime.Path()});
     std::optional<std::string> reason;
     for (int i = 0; i < 500 && !reason; ++i) {
@@ -460,7 +512,9 @@ protected:
     static constexpr gid_t kGroup = netns::kOrdinaryGroup;
     static constexpr uid_t kOtherUser = 4243;     // another ordinary user
     static constexpr gid_t kSharedGroup = 4242;   // a group the user may be given
-    static constexpr const char* kBoth = "cap_net_raw,cap_net_admin+ep";
+    static constexpr const char* kRaw = "cap_net_raw+ep";
+    // What earlier versions gave the file.
+    static constexpr const char* kWithAdmin = "cap_net_raw,cap_net_admin+ep";
     using perms = std::filesystem::perms;
     static constexpr perms kOpen = perms::owner_all | perms::group_read | perms::group_exec | perms::others_read |
                                    perms::others_exec;                                          // 0755
@@ -493,7 +547,7 @@ protected:
         ASSERT_EQ(::chown(m_copy.c_str(), owner, group), 0);
         std::filesystem::permissions(m_copy, mode);
         std::string whyNot;
-        ASSERT_TRUE(netns::SetRawFrameRights(m_copy, !caps.empty(), whyNot, caps.empty() ? kBoth : caps)) << whyNot;
+        ASSERT_TRUE(netns::SetRawFrameRights(m_copy, !caps.empty(), whyNot, caps.empty() ? kRaw : caps)) << whyNot;
     }
     // The refusal of a start by the ordinary user, with its mend: the file
     // handed over to him, or a group's with him in it, the rights given last;
@@ -630,7 +684,7 @@ TEST_F(HalvexRightsTest, RawFrameRightsServeOnlyTheFilesOwnerAndGroup)
     enum class eRunner {
         User,            // the ordinary user, his own group only
         UserInShared,    // the same, also in kSharedGroup
-        UserWithRights,  // the same, given both rights by his session (ambient)
+        UserWithRights,  // the same, given the raw-frame right by his session (ambient)
         UserThroughLoader,   // the ordinary user, through the dynamic loader run by hand
         Root,
     };
@@ -645,27 +699,29 @@ TEST_F(HalvexRightsTest, RawFrameRightsServeOnlyTheFilesOwnerAndGroup)
         bool served;
         bool opens;         // served, it opens its interface
     } kCases[] = {
-        {"another's, every user may run it", 0, 0, kOpen, kBoth, false, eRunner::User, false, false},
-        {"another's, every user may run it, CAP_NET_RAW alone", 0, 0, kOpen, "cap_net_raw+ep", false, eRunner::User,
-         false, false},
-        {"another's, every user may run it, CAP_NET_ADMIN alone", 0, 0, kOpen, "cap_net_admin+ep", false,
+        {"another's, every user may run it", 0, 0, kOpen, kRaw, false, eRunner::User, false, false},
+        {"another's, every user may run it, as an earlier version gave it", 0, 0, kOpen, kWithAdmin, false,
          eRunner::User, false, false},
-        {"another user's own, every user may run it", kOtherUser, kOtherUser, kOpen, kBoth, false, eRunner::User,
+        // Dropped at start, CAP_NET_ADMIN gives the start nothing: no
+        // raw-frame right, so nothing to refuse.
+        {"another's, every user may run it, CAP_NET_ADMIN alone", 0, 0, kOpen, "cap_net_admin+ep", false,
+         eRunner::User, true, false},
+        {"another user's own, every user may run it", kOtherUser, kOtherUser, kOpen, kRaw, false, eRunner::User,
          false, false},
-        {"another's, closed, an ACL entry for the user", 0, 0, kClosed, kBoth, true, eRunner::User, false, false},
-        {"the user's own, every user may run it", kUser, 0, kOpen, kBoth, false, eRunner::User, true, true},
-        {"the user's own, closed to others", kUser, 0, kOwnerOnly, kBoth, false, eRunner::User, true, true},
-        {"another's, the user's own group", 0, kGroup, kClosed, kBoth, false, eRunner::User, true, true},
-        {"another's, a group the user is also in", 0, kSharedGroup, kClosed, kBoth, false, eRunner::UserInShared,
+        {"another's, closed, an ACL entry for the user", 0, 0, kClosed, kRaw, true, eRunner::User, false, false},
+        {"the user's own, every user may run it", kUser, 0, kOpen, kRaw, false, eRunner::User, true, true},
+        {"the user's own, closed to others", kUser, 0, kOwnerOnly, kRaw, false, eRunner::User, true, true},
+        {"another's, the user's own group", 0, kGroup, kClosed, kRaw, false, eRunner::User, true, true},
+        {"another's, a group the user is also in", 0, kSharedGroup, kClosed, kRaw, false, eRunner::UserInShared,
          true, true},
-        {"a group's, the user not in it", 0, kSharedGroup, kClosed, kBoth, false, eRunner::User, false, false},
-        {"another's, the user's own group, CAP_NET_RAW alone", 0, kGroup, kClosed, "cap_net_raw+ep", false,
+        {"a group's, the user not in it", 0, kSharedGroup, kClosed, kRaw, false, eRunner::User, false, false},
+        {"another's, the user's own group, as an earlier version gave it", 0, kGroup, kClosed, kWithAdmin, false,
          eRunner::User, true, true},
-        {"another's, every user may run it, run by root", 0, 0, kOpen, kBoth, false, eRunner::Root, true, true},
+        {"another's, every user may run it, run by root", 0, 0, kOpen, kRaw, false, eRunner::Root, true, true},
         {"without rights, every user may run it", 0, 0, kOpen, "", false, eRunner::User, true, false},
         {"without rights, run with rights from the user's session", 0, 0, kOpen, "", false, eRunner::UserWithRights,
          true, true},
-        {"another's, every user may run it, through the loader", 0, 0, kOpen, kBoth, false,
+        {"another's, every user may run it, through the loader", 0, 0, kOpen, kRaw, false,
          eRunner::UserThroughLoader, true, false},
     };
     const std::string loader = Interpreter(m_copy);
@@ -686,7 +742,7 @@ TEST_F(HalvexRightsTest, RawFrameRightsServeOnlyTheFilesOwnerAndGroup)
             argv.push_back(c.runner == eRunner::UserInShared ? "--groups=" + std::to_string(kSharedGroup)
                                                               : "--clear-groups");
             if (c.runner == eRunner::UserWithRights) {
-                argv.insert(argv.end(), {"--inh-caps=+net_raw,+net_admin", "--ambient-caps=+net_raw,+net_admin"});
+                argv.insert(argv.end(), {"--inh-caps=+net_raw", "--ambient-caps=+net_raw"});
             }
             argv.push_back("--");
         }
@@ -795,7 +851,7 @@ TEST_F(HalvexRightsTest, APausedStartIsJudgedByWhoRunsTheFileNotByItsModeLater)
         if (!std::filesystem::exists(m_copy)) {
             std::filesystem::copy_file(Program(), m_copy);
         }
-        Prepare(0, 0, kOpen, kBoth);
+        Prepare(0, 0, kOpen, kRaw);
         TempFolder runtime("halvex-rights-run");
         GiveTo(runtime, kUser, kGroup);
         netns::CChildProcess halvex;
@@ -811,7 +867,7 @@ TEST_F(HalvexRightsTest, APausedStartIsJudgedByWhoRunsTheFileNotByItsModeLater)
                 return;
             }
             const auto lines = CapabilityLines(pid);
-            if (lines.empty() || lines.front().find("0000000000003000") == std::string::npos) {
+            if (lines.empty() || lines.front().find("0000000000002000") == std::string::npos) {
                 paused = "the paused start holds no rights";
                 return;
             }
@@ -820,6 +876,80 @@ TEST_F(HalvexRightsTest, APausedStartIsJudgedByWhoRunsTheFileNotByItsModeLater)
         }));
         ASSERT_EQ(paused, "");
         ExpectRefused(halvex, runtime, c.refusal());
+    }
+}
+
+// The raw-frame right is CAP_NET_RAW alone: run by a user of its file's
+// group, a copy given just that captures and sends on its interface, which
+// it puts into promiscuous mode while it serves. A copy an earlier version
+// gave CAP_NET_ADMIN as well serves alike, holding CAP_NET_RAW alone from
+// the moment it opens its first raw socket.
+TEST_F(HalvexRightsTest, CapNetRawAloneCapturesAndSendsInPromiscuousMode)
+{
+    const std::string probe = m_folder.Path() + "/HalvexProbe";   // where the user can run it
+    std::filesystem::copy_file(HALVEX_PROBE, probe);
+    std::filesystem::permissions(probe, kOpen);
+    const netns::Mac issued{0x02, 0x1B, 0x21, 0x0A, 0x00, 0x10};
+    const std::string ip = netns::FindIp();
+    const auto promiscuity = [&] {
+        const sRunResult shown = RunProgram(
+            {ip, "-n", m_network->DutNamespace(), "-d", "link", "show", "dev", Pair().dutInterface}, 10s);
+        const auto at = shown.output.find(" promiscuity ");
+        return at == std::string::npos ? std::string("not shown: " + shown.output)
+                                       : shown.output.substr(at + 13, shown.output.find(' ', at + 13) - at - 13);
+    };
+    m_peer = m_network->OpenRawSocket(m_network->PeerNamespace(), Pair().peerInterface);
+    ASSERT_TRUE(m_peer.Valid());
+    for (const char* caps : {kRaw, kWithAdmin}) {
+        SCOPED_TRACE(caps);
+        Prepare(0, kGroup, kClosed, caps);
+        TempFolder runtime("halvex-rights-run");
+        GiveTo(runtime, kUser, kGroup);
+        netns::CChildProcess halvex;
+        std::vector<std::string> held;   // its capability lines as it opens its first raw socket
+        std::string why;                 // empty once it got there and was let go
+        ASSERT_TRUE(m_network->RunInNamespace(m_network->DutNamespace(), [&] {
+            const pid_t pid = StartTracedAsUser(m_copy, "XDG_RUNTIME_DIR=" + runtime.Path(), SaidPath());
+            halvex = netns::CChildProcess(pid);
+            int status = 0;
+            if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) {
+                why = "the start did not stop at its exec";
+                return;
+            }
+            if (!RunToFirstPacketSocket(pid)) {
+                why = "it opened no raw socket";
+                return;
+            }
+            held = CapabilityLines(pid);
+            (void)::ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
+        }));
+        ASSERT_EQ(why, "") << Said();
+        ASSERT_EQ(held.size(), 2u);
+        EXPECT_EQ(held[0], "CapPrm:\t0000000000002000");
+        EXPECT_EQ(held[1], "CapEff:\t0000000000002000");
+
+        const std::string pipe = runtime.Path() + "/halvex/DevSrvDefPipe";
+        for (int i = 0; i < 1000 && !std::filesystem::exists(pipe) && halvex.Running(); ++i) {
+            std::this_thread::sleep_for(10ms);
+        }
+        ASSERT_TRUE(std::filesystem::exists(pipe)) << Said();
+        ProbeClient client(probe, runtime.Path(), netns::AsOrdinaryUser());
+        ASSERT_EQ(client.Ask("register"), "registered");
+        ASSERT_EQ(client.Ask("init"), "init ok");
+        ASSERT_EQ(client.Ask("listen " + kNic), "listen ok");
+        EXPECT_EQ(client.Command("list"), (std::vector<std::string>{"nic " + kNic + " " + kIssued + " hd0", "list 1"}));
+        EXPECT_EQ(promiscuity(), "1");
+
+        const Bytes out = Frame(Pair().peerMac, issued, 0x88E1, 60, 1);
+        ASSERT_EQ(client.Ask("send " + kIssued + " " + Hex(out)), "sent");
+        EXPECT_EQ(m_peer.Receive(3s, Tagged(1)), out);
+        const Bytes in = Frame(issued, Pair().peerMac, 0x88E1, 60, 2);
+        ASSERT_TRUE(m_peer.Send(in));
+        EXPECT_EQ(client.Ask("frame 3000"), "frame " + kNic + " " + kIssued + " 60 " + Hex(in));
+
+        halvex.Signal(SIGTERM);
+        EXPECT_EQ(halvex.WaitExit(10s), 0);
+        EXPECT_EQ(promiscuity(), "0");
     }
 }
 
@@ -916,7 +1046,7 @@ TEST_F(HalvexRightsTest, CommandsPastedAsRootServeTheUserAtAPathWithASpace)
     std::filesystem::permissions(folder, kOpen);
     m_copy = folder + "/Halvex";
     std::filesystem::copy_file(Program(), m_copy);
-    Prepare(0, 0, kOpen, kBoth);
+    Prepare(0, 0, kOpen, kRaw);
     TempFolder runtime("halvex-rights-run");
     GiveTo(runtime, m_runner, m_runnersGroup);
     auto refused = StartAsUser({m_copy}, runtime);
@@ -964,7 +1094,7 @@ TEST_F(HalvexRightsTest, ADirectoryUserIsNamedAndGivenTheGroupSteps)
     ASSERT_TRUE(overlay.Append("group", "domainusers:x:71000:\n"));
     const std::string file = netns::Quoted(m_copy);
     const std::string groupForm = ", then run, with its name in place of GROUP: chgrp GROUP " + file +
-                                  " && chmod 0750 " + file + " && setcap cap_net_raw,cap_net_admin+ep " + file;
+                                  " && chmod 0750 " + file + " && setcap cap_net_raw+ep " + file;
     const auto noGroup = [&](const std::string& who, const std::string& addHim) {
         return who + " has no group of his own (one that holds him alone and is no other user's primary group), so "
                      "no command names one: as root, make a group that holds him alone (groupadd GROUP, then " +
@@ -991,7 +1121,7 @@ TEST_F(HalvexRightsTest, ADirectoryUserIsNamedAndGivenTheGroupSteps)
         m_runner = c.user;
         m_runnersGroup = kDomainUsers;
         if (c.rights) {
-            Prepare(0, 0, kClosed, kBoth);
+            Prepare(0, 0, kClosed, kRaw);
             ASSERT_EQ(netns::RunCommand({"/usr/bin/setfacl", "-m", "u:" + std::to_string(c.user) + ":rx", m_copy}), 0)
                 << "setfacl (Debian's acl) is needed";
         } else {

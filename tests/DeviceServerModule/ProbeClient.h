@@ -18,8 +18,11 @@ extern char** environ;
 
 class ProbeClient {
 public:
-    // `runtimeParent` becomes the probe's XDG_RUNTIME_DIR.
-    ProbeClient(const std::string& program, const std::string& runtimeParent)
+    // `runtimeParent` becomes the probe's XDG_RUNTIME_DIR. `launcher` goes
+    // before the program (e.g. setpriv and its arguments, to run it as
+    // another user); it must exec the program in its own process.
+    ProbeClient(const std::string& program, const std::string& runtimeParent,
+                const std::vector<std::string>& launcher = {})
     {
         int in[2];
         int out[2];
@@ -42,8 +45,14 @@ public:
             env.push_back(e.data());
         }
         env.push_back(nullptr);
-        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, env.data()) != 0) {
+        std::vector<std::string> argStore = launcher;
+        argStore.push_back(program);
+        std::vector<char*> argv;
+        for (auto& a : argStore) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        if (posix_spawn(&m_pid, argv.front(), &actions, nullptr, argv.data(), env.data()) != 0) {
             m_pid = -1;
         }
         posix_spawn_file_actions_destroy(&actions);

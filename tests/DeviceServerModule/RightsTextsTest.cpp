@@ -74,9 +74,9 @@ const sRightsUser kDir1{"dir1", eName::LookedUp, ""};
 std::string HandOver(const std::string& group, const std::string& path, const std::string& pattern)
 {
     return "as root, run: d=$(mktemp -d " + pattern + ") && install -o root -g " + group + " -m 0750 " + path +
-           " \"$d/Halvex\" && setcap cap_net_raw,cap_net_admin+ep \"$d/Halvex\" && mv \"$d/Halvex\" " + path +
+           " \"$d/Halvex\" && setcap cap_net_raw+ep \"$d/Halvex\" && mv \"$d/Halvex\" " + path +
            " && rmdir \"$d\" (to let a group of users use it instead, root keeping the file: chgrp GROUP " + path +
-           " && chmod 0750 " + path + " && setcap cap_net_raw,cap_net_admin+ep " + path + ")";
+           " && chmod 0750 " + path + " && setcap cap_net_raw+ep " + path + ")";
 }
 
 // How root puts a user known by his number alone in a group.
@@ -96,7 +96,7 @@ std::string NoGroupOfHisOwn(const std::string& user, const std::string& path, co
 {
     return user + " has no group of his own (one that holds him alone and is no other user's primary group), so no "
                   "command names one: " + GroupSteps(user, addHim) + ", then run, with its name in place of GROUP: "
-                  "chgrp GROUP " + path + " && chmod 0750 " + path + " && setcap cap_net_raw,cap_net_admin+ep " + path;
+                  "chgrp GROUP " + path + " && chmod 0750 " + path + " && setcap cap_net_raw+ep " + path;
 }
 
 // What a user with a login name but no group of his own is told: one line
@@ -108,7 +108,7 @@ std::string MadeHimAGroup(const std::string& user, const std::string& group, con
     return user + " has no group of his own (one that holds him alone and is no other user's primary group), so root "
                   "makes him one, a system group, and gives it the file: as root, run: groupadd -r " + group +
            " && gpasswd -a " + (word.empty() ? user : word) + " " + group + " && chgrp " + group + " " + path +
-           " && chmod 0750 " + path + " && setcap cap_net_raw,cap_net_admin+ep " + path;
+           " && chmod 0750 " + path + " && setcap cap_net_raw+ep " + path;
 }
 
 constexpr const char* kInstead = "; for a user's own build, run sudo scripts/run; for other users, install a copy in "
@@ -399,10 +399,10 @@ std::string WhyDaemonHasNoPrivateGroup(sRightsUser& daemon)
     return {};
 }
 
-// Both raw-frame rights permitted and effective in the file's capability
-// attribute (little-endian: the magic and its flags, then the permitted
-// set's low word).
-bool CarriesBothRights(const std::string& path)
+// The raw-frame right, and nothing more, permitted and effective in the
+// file's capability attribute (little-endian: the magic and its flags, then
+// the permitted set's low word).
+bool CarriesTheRawFrameRight(const std::string& path)
 {
     std::array<unsigned char, 24> raw{};
     const ssize_t size = ::getxattr(path.c_str(), "security.capability", raw.data(), raw.size());
@@ -414,8 +414,8 @@ bool CarriesBothRights(const std::string& path)
                std::uint32_t{raw[at + 3]} << 24;
     };
     constexpr std::uint32_t kEffective = 0x1;
-    constexpr std::uint32_t kNetAdminAndRaw = (1u << 12) | (1u << 13);
-    return (word(0) & kEffective) != 0 && (word(4) & kNetAdminAndRaw) == kNetAdminAndRaw;
+    constexpr std::uint32_t kNetRaw = 1u << 13;
+    return (word(0) & kEffective) != 0 && word(4) == kNetRaw;
 }
 
 // Runs `act` in a child process acting as `user` and `group` alone; its
@@ -569,7 +569,7 @@ TEST(HalvexRightsTexts, PastedCommandsHandTheFileOverWhereNoOtherUserCanTouchIt)
     EXPECT_EQ(st.st_gid, kDaemon);
     EXPECT_EQ(st.st_mode & 07777, 0750u);
     EXPECT_TRUE(Contents(file) == original) << "the file's bytes are not the ones root meant";
-    EXPECT_TRUE(CarriesBothRights(file)) << "the file does not carry both raw-frame rights";
+    EXPECT_TRUE(CarriesTheRawFrameRight(file)) << "the file does not carry the raw-frame right alone";
     // He may run it, and neither write it nor open it for a shared mapping.
     EXPECT_EQ(AsUser(kDaemon, kDaemon, [&] {
                   const bool writes = ::open(file.c_str(), O_WRONLY | O_CLOEXEC) >= 0;
@@ -607,7 +607,7 @@ TEST(HalvexRightsTexts, AnOwnersWriteThroughASharedMappingKeepsTheRights)
         if (!netns::SetRawFrameRights(file, true, whyNot)) {
             HALVEX_SKIP_OR_FAIL(whyNot);
         }
-        ASSERT_TRUE(CarriesBothRights(file));
+        ASSERT_TRUE(CarriesTheRawFrameRight(file));
         ASSERT_EQ(AsUser(kNobody, kNobody, [&] {
                       const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
                       if (fd < 0) {
@@ -629,7 +629,7 @@ TEST(HalvexRightsTexts, AnOwnersWriteThroughASharedMappingKeepsTheRights)
                   }),
                   0);
         EXPECT_TRUE(Contents(file).starts_with("EVIL"));
-        EXPECT_EQ(CarriesBothRights(file), mapped);
+        EXPECT_EQ(CarriesTheRawFrameRight(file), mapped);
         std::filesystem::remove(file);
     }
 }
@@ -699,7 +699,7 @@ TEST(HalvexRightsTexts, TheLineThatMakesHimAGroupPastesAsPrinted)
     EXPECT_EQ(st.st_uid, 0u);
     EXPECT_EQ(st.st_gid, *made);
     EXPECT_EQ(st.st_mode & 07777, 0750u);
-    EXPECT_TRUE(CarriesBothRights(file));
+    EXPECT_TRUE(CarriesTheRawFrameRight(file));
 }
 
 // Each refusal gives the rule and the mend that leaves a file the user is

@@ -1,7 +1,9 @@
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <numeric>
 #include <string>
 #include <thread>
@@ -10,10 +12,15 @@
 #include <gtest/gtest.h>
 
 #include <grp.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +34,26 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+// From now on the calling thread's renameat2 calls wait until a supervisor
+// answers them through the descriptor returned (seccomp's user
+// notification); other threads are untouched. -1 where this system cannot.
+// The thread makes its own architecture's calls only, so the number alone
+// tells the call.
+int HoldRenamesOfThisThread()
+{
+    sock_filter code[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_renameat2, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(code)), code};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
+        return -1;
+    }
+    return static_cast<int>(syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &program));
+}
 
 class CPipeTest : public ::testing::Test
 {
@@ -354,6 +381,161 @@ TEST_F(CPipeTest, LeftoverSocketFileAndLiveReader)
     const int other = BindRaw(live, true);  // another process serving the name
     EXPECT_EQ(m_pipe.CreateServerPipe(live.c_str(), kPipeBufferSize), 0);
     close(other);
+}
+
+// A pipe's name appears only once its socket listens: a client that
+// connects the moment the name is there is taken, never refused, through
+// many makings of the pipe. A watcher tries to connect again and again, as
+// fast as it can, from before each making until it is taken; the pipe is
+// closed only then (a client that connects as a pipe closes may be refused,
+// rightly).
+TEST_F(CPipeTest, AClientConnectingTheMomentTheNameAppearsIsNeverRefused)
+{
+    const std::string name = Name("Appears");
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s/%s", m_runtime.Path().c_str(), name.c_str());
+    enum eWatch { Idle, Trying, Taken, Done };
+    std::atomic<int> watch{Idle};
+    std::atomic<int> refused{0};
+    std::thread watcher([&] {
+        for (int now = watch; now != Done; now = watch) {
+            if (now != Trying) {
+                std::this_thread::yield();
+                continue;
+            }
+            const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) {
+                watch = Taken;
+            } else if (errno == ECONNREFUSED) {
+                ++refused;
+            }
+            close(fd);
+        }
+    });
+    for (int round = 0; round < 2000 && !HasFailure(); ++round) {
+        watch = Trying;
+        const int server = m_pipe.CreateServerPipe(name.c_str(), kPipeBufferSize);
+        EXPECT_NE(server, 0) << CPipe::LastCreateFailure().Text();
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (server != 0 && watch != Taken && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::yield();
+        }
+        EXPECT_EQ(watch, Taken) << "round " << round << ": the watcher never reached the pipe";
+        watch = Idle;
+        m_pipe.ClosePipe(server);
+    }
+    watch = Done;
+    watcher.join();
+    EXPECT_EQ(refused, 0);
+}
+
+// The socket takes the pipe's name only where no other server has it: one
+// that takes the name while the socket is readied keeps it, and the pipe
+// names it as the one that serves it. Where the file system cannot rename
+// without replacing, the name is linked instead, which refuses alike.
+// Either way nothing is left under the socket's name of its own. The
+// making thread's rename waits until the case has made its change.
+TEST_F(CPipeTest, TheSocketTakesItsNameOnlyWhereNoOtherServerHasIt)
+{
+    const struct {
+        const char* what;
+        bool renamesWithoutReplacing;   // else such a rename fails with EINVAL, as there
+        bool takenMeanwhile;
+    } kCases[] = {
+        {"renamed into place", true, false},
+        {"another server takes the name meanwhile", true, true},
+        {"linked into place, where renaming without replacing fails", false, false},
+        {"linked, another server takes the name meanwhile", false, true},
+    };
+    const auto leftovers = [&] {
+        return CountEntries(m_runtime.Path(), [](const std::string& entry) { return entry.starts_with("."); });
+    };
+    int round = 0;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = Name("Move") + "_" + std::to_string(round++);
+        std::promise<int> notifications;
+        int made = 0;
+        CPipe::sCreateFailure failure;
+        std::thread maker([&] {
+            const int fd = HoldRenamesOfThisThread();
+            notifications.set_value(fd);
+            if (fd >= 0) {
+                made = m_pipe.CreateServerPipe(name.c_str(), kPipeBufferSize);
+                failure = CPipe::LastCreateFailure();
+            }
+        });
+        const int fd = notifications.get_future().get();
+        if (fd < 0) {
+            maker.join();
+            HALVEX_SKIP_OR_FAIL("no seccomp user notification here: " + std::string(std::strerror(errno)));
+        }
+        int other = -1;
+        ino_t others = 0;
+        pollfd held{fd, POLLIN, 0};
+        seccomp_notif request{};
+        const bool renamed = poll(&held, 1, 30000) == 1 && ioctl(fd, SECCOMP_IOCTL_NOTIF_RECV, &request) == 0;
+        if (renamed) {
+            if (c.takenMeanwhile) {
+                other = BindRaw(name, true);
+                struct stat st {};
+                EXPECT_EQ(lstat((m_runtime.Path() + "/" + name).c_str(), &st), 0);
+                others = st.st_ino;
+            }
+            seccomp_notif_resp response{};
+            response.id = request.id;
+            if (c.renamesWithoutReplacing) {
+                response.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+            } else {
+                response.error = -EINVAL;
+            }
+            EXPECT_EQ(ioctl(fd, SECCOMP_IOCTL_NOTIF_SEND, &response), 0);
+        }
+        close(fd);   // a rename still held, or made later, fails
+        maker.join();
+        EXPECT_TRUE(renamed) << "the socket was never renamed to the pipe's name";
+
+        if (c.takenMeanwhile) {
+            EXPECT_EQ(made, 0);
+            EXPECT_EQ(failure.why, CPipe::sCreateFailure::eWhy::InUse);
+            EXPECT_EQ(failure.peerPid, getpid());
+            struct stat st {};
+            EXPECT_EQ(lstat((m_runtime.Path() + "/" + name).c_str(), &st), 0);
+            EXPECT_EQ(st.st_ino, others) << "the other server's socket was replaced";
+            close(other);
+        } else {
+            ASSERT_NE(made, 0) << failure.Text();
+            const int writer = m_pipe.OpenPipe(name.c_str());
+            EXPECT_NE(writer, 0);
+            EXPECT_TRUE(m_pipe.WaitForClientFor(made, 5000));
+            m_pipe.ClosePipe(writer);
+            m_pipe.ClosePipe(made);
+        }
+        EXPECT_EQ(leftovers(), 0);
+    }
+}
+
+// A runtime folder whose path leaves room for the pipe's name and no more
+// serves all the same: the socket's longer name of its own is reached
+// through the folder's descriptor.
+TEST_F(CPipeTest, AFolderWithRoomForThePipesNameAloneServes)
+{
+    const std::string name = "Tight";
+    std::string folder = m_runtime.Path() + "/";
+    folder += std::string(CPipe::kMaxPathLength - folder.size() - 1 - name.size(), 'f');
+    ASSERT_EQ((folder + "/" + name).size(), CPipe::kMaxPathLength);
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    CRuntimeDir::SetOverride(folder);
+    const int server = m_pipe.CreateServerPipe(name.c_str(), kPipeBufferSize);
+    EXPECT_NE(server, 0) << CPipe::LastCreateFailure().Text();
+    const int writer = m_pipe.OpenPipe(name.c_str());
+    EXPECT_NE(writer, 0);
+    EXPECT_TRUE(m_pipe.WaitForClientFor(server, 5000));
+    EXPECT_EQ(CountEntries(folder), 1);   // the pipe's name alone
+    m_pipe.ClosePipe(writer);
+    m_pipe.ClosePipe(server);
+    CRuntimeDir::SetOverride(m_runtime.Path());
 }
 
 // A pipe that cannot be made says why, in words that tell the user what to

@@ -663,7 +663,7 @@ TEST_F(DemoScriptTest, AnOpenCheckoutIsRefusedBeforeItsSetUpRuns)
         fs::remove(mark, ignored);
         ASSERT_TRUE(CopyDemoCheckout(top, kRightsUser, c.group));
         WriteScript(top + "/scripts/setup", "#!/bin/sh\necho ran >> '" + mark + "'\n");
-        for (const std::string folder : {top, top + "/scripts", top + "/tests"}) {
+        for (const std::string& folder : {top, top + "/scripts", top + "/tests"}) {
             ASSERT_EQ(::chmod(folder.c_str(), 0775), 0);
         }
         if (!c.theirs.empty()) {

@@ -1,9 +1,9 @@
 // scripts/give-rights, the step by which scripts/run gives the built device
 // server its raw-frame rights: run as root, it leaves the file root's, in the
 // user's private group (or the group named), mode 0750, carrying CAP_NET_RAW
-// and CAP_NET_ADMIN, and the user, trying all the while to write the file,
-// store into it through a shared mapping or rename his own over it, never
-// gets the rights on other bytes; where a user other than root (or the one
+// alone, and the user, trying all the while to write the file, store into
+// it through a shared mapping or rename his own over it, never gets the
+// rights on other bytes; where a user other than root (or the one
 // who called it through sudo, for his own build) can change what the path
 // names, or no group holds just the users meant, it refuses, says why, and
 // changes nothing.
@@ -71,7 +71,7 @@ enum class eCaller { None, User, Another };
 std::string Acted(const std::string& file, gid_t gid, const std::string& name = {})
 {
     return "give-rights: " + file + " is root's, in group " + (name.empty() ? netns::GroupName(gid) : name) +
-           " (gid " + std::to_string(gid) + "), mode 0750, with the capabilities cap_net_raw,cap_net_admin+ep\n";
+           " (gid " + std::to_string(gid) + "), mode 0750, with the capabilities cap_net_raw+ep\n";
 }
 
 // Why the file is never left the user's: he may store other bytes into a
@@ -99,7 +99,7 @@ TEST(GiveRightsTest, AUsersOwnCapableFileKeepsItsRightsThroughASharedMappingStor
 // The user keeps trying to write the file, to store into it and to rename
 // his own over it while root runs the step: the file ends root's, in his
 // private group, with the rights, on the bytes root gave.
-TEST(GiveRightsTest, TheFileBecomesRootsForTheUsersPrivateGroupWithBothCapabilitiesOnItsOwnBytes)
+TEST(GiveRightsTest, TheFileBecomesRootsForTheUsersPrivateGroupWithTheRawFrameRightOnItsOwnBytes)
 {
     NEED_ROOT_SETCAP_AND_USERS();
     TempFolder folder("give-rights", netns::FolderKeepingFileCapabilities());

@@ -2,7 +2,7 @@
 // run as written (with `sudo` standing for root, who runs them here, a
 // folder of the test's own for /opt/zem and the test's user, daemon, whose
 // private group is named like him, for alice or $USER): the copy for another
-// user ends root's, in his private group, mode 0750, with both capabilities,
+// user ends root's, in his private group, mode 0750, with cap_net_raw alone,
 // on the built bytes, though he tries all the while to write it, store into
 // it or rename his own over it; the by-hand form for one's own build gives
 // the build's file alike.

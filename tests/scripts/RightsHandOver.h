@@ -56,12 +56,12 @@ inline std::optional<FileCapabilities> ReadFileCapabilities(const std::string& p
     return caps;
 }
 
-// True when `path` carries exactly what `setcap cap_net_raw,cap_net_admin+ep` gives.
+// True when `path` carries exactly what `setcap cap_net_raw+ep` gives.
 inline bool CarriesRawFrameRights(const std::string& path)
 {
     const std::optional<FileCapabilities> caps = ReadFileCapabilities(path);
     return caps.has_value() && caps->effective &&
-           caps->permitted == ((std::uint64_t{1} << CAP_NET_RAW) | (std::uint64_t{1} << CAP_NET_ADMIN)) &&
+           caps->permitted == std::uint64_t{1} << CAP_NET_RAW &&
            caps->inheritable == 0;
 }
 
@@ -102,7 +102,7 @@ inline void ExpectGivenTo(const std::string& file, gid_t gid, const std::vector<
     EXPECT_EQ(st.st_uid, 0u);
     EXPECT_EQ(st.st_gid, gid);
     EXPECT_EQ(st.st_mode & 07777, 0750u);
-    EXPECT_TRUE(CarriesRawFrameRights(file)) << file << " does not carry cap_net_raw,cap_net_admin+ep";
+    EXPECT_TRUE(CarriesRawFrameRights(file)) << file << " does not carry cap_net_raw+ep";
     EXPECT_EQ(ReadBytes(file), bytes);
     EXPECT_FALSE(UserCanOpenForWriting(file, user)) << "uid " << user << " can open " << file << " for writing";
 }

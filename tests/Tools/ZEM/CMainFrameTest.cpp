@@ -309,7 +309,7 @@ TEST_F(CMainFrameTest, TheFailedStartBoxWithTheServersReasonFitsOnTheScreen)
 {
     const std::string folder = "/opt/powerline-suite/bench-technicians/common";
     const std::string quoted = "'" + folder + "/Halvex'";
-    const std::string grant = "setcap cap_net_raw,cap_net_admin+ep ";
+    const std::string grant = "setcap cap_net_raw+ep ";
     const std::string text =
         std::string(kServerFailedText) + "\n\nHalvex refuses to serve: " + folder +
         "/Halvex holds the raw-frame rights, which serve only its owner (root) and the members of its group "
@@ -332,7 +332,7 @@ TEST_F(CMainFrameTest, TheServersWordsShowAsPlainText)
 {
     const std::string halvex = "/z4<b>BOLD</b>/common/Halvex";
     const std::string said = "Halvex refuses to serve: " + halvex + " holds the raw-frame rights; as root, run: "
-                             "setcap cap_net_raw,cap_net_admin+ep '" + halvex + "'";
+                             "setcap cap_net_raw+ep '" + halvex + "'";
     const struct {
         const char* what;
         sMessageBox box;

@@ -106,7 +106,7 @@ TEST_F(CZEMTestCasesTest, EnginesUpAtTheSecondAttempt)
 TEST_F(CZEMTestCasesTest, ADeviceServerWithoutInterfacesIsNamedOnTheConsole)
 {
     using eFrom = sServerReason::eFrom;
-    const std::string lacks = "Halvex lacks the raw-frame rights; as root, run: setcap cap_net_raw,cap_net_admin+ep /x/Halvex";
+    const std::string lacks = "Halvex lacks the raw-frame rights; as root, run: setcap cap_net_raw+ep /x/Halvex";
     const struct {
         const char* what;
         sServerReason noInterface;

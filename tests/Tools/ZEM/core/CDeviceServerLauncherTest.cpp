@@ -313,7 +313,7 @@ TEST_F(LauncherTest, AServerThatCouldOpenNoInterfaceIsNamedInOneBox)
 {
     const std::string serverLog = "/run/user/1000/halvex/Halvex.log";
     const std::string reason =
-        "Halvex lacks the raw-frame rights; as root, run: setcap cap_net_raw,cap_net_admin+ep /opt/zem/bin/Halvex";
+        "Halvex lacks the raw-frame rights; as root, run: setcap cap_net_raw+ep /opt/zem/bin/Halvex";
     startReason = {sServerReason::eFrom::StandardError, "Halvex refuses to serve: not the server talked to", {}};
     noInterfaceReason = {sServerReason::eFrom::Log, reason + "\x1b[2J", serverLog};
     files = {"/opt/zem/bin/Halvex"};
