@@ -71,7 +71,7 @@ enum class eCaller { None, User, Another };
 std::string Acted(const std::string& file, gid_t gid, const std::string& name = {})
 {
     return "give-rights: " + file + " is root's, in group " + (name.empty() ? netns::GroupName(gid) : name) +
-           " (gid " + std::to_string(gid) + "), mode 0750, with the capabilities cap_net_raw+ep\n";
+           " (gid " + std::to_string(gid) + "), mode 0750, with the capability cap_net_raw+ep\n";
 }
 
 // Why the file is never left the user's: he may store other bytes into a

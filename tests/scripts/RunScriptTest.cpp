@@ -837,7 +837,7 @@ protected:
 // for the rights, and the words end in one line to paste whole, the same
 // but for his ZEM arguments: it makes a system group named after him, adds
 // him, and runs scripts/run with it through sudo. Pasted as printed, his
-// Halvex ends root's, in that group, 0750, with the capabilities, and his
+// Halvex ends root's, in that group, 0750, with the capability, and his
 // ZEM starts it and is served. dir2, of the same primary group but not in
 // the new one, is not served. Run again, the words give only the last
 // command. The stand-in sudo stays between his shell and scripts/run, as
