@@ -64,6 +64,8 @@ TEST(PathChangerAcl, AValueParsesOnlyWhereTheKernelWouldTakeIt)
     cut.pop_back();
     std::vector<std::uint8_t> longer = real;
     longer.push_back(0);
+    std::vector<std::uint8_t> halfAnEntryOver = real;
+    halfAnEntryOver.insert(halfAnEntryOver.end(), {0x20, 0x00, 0x05, 0x00});
     const struct {
         const char* what;
         std::vector<std::uint8_t> value;
@@ -80,10 +82,12 @@ TEST(PathChangerAcl, AValueParsesOnlyWhereTheKernelWouldTakeIt)
         {"version 3", Value({{0x01, 7, kNoId}, {0x04, 5, kNoId}, {0x20, 5, kNoId}}, 3), false},
         {"a byte short", cut, false},
         {"a byte over", longer, false},
+        {"half an entry over", halfAnEntryOver, false},
         {"an unknown tag", Acl({{0x04, 5, kNoId}, {0x40, 7, kOther}}), false},
         {"tag 0", Acl({{0x04, 5, kNoId}, {0x00, 7, kOther}}), false},
         {"tags at once", Acl({{0x04, 5, kNoId}, {0x02 | 0x08, 7, kOther}, {0x10, 7, kNoId}}), false},
         {"a permission beyond rwx", Acl({{0x04, 8 | 5, kNoId}}), false},
+        {"a permission in the high byte", Acl({{0x04, 0x100 | 5, kNoId}}), false},
         {"a named user with no mask", Acl({{0x02, 7, kOther}, {0x04, 5, kNoId}}), false},
         {"a named group with no mask", Acl({{0x04, 5, kNoId}, {0x08, 7, kLab}}), false},
         {"two masks", Acl({{0x04, 5, kNoId}, {0x10, 5, kNoId}, {0x10, 7, kNoId}}), false},
