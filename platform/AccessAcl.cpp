@@ -58,8 +58,8 @@ std::optional<sAccessAcl> ParseAccessAcl(std::span<const std::uint8_t> bytes)
     std::size_t masks = 0;
     std::size_t named = 0;
     for (std::size_t at = kHeaderSize; at < bytes.size(); at += kEntrySize) {
-        const sAclEntry entry{static_cast<std::uint16_t>(Le(bytes, at, 2)), static_cast<std::uint16_t>(Le(bytes, at + 2, 2)),
-                              Le(bytes, at + 4, 4)};
+        const sAclEntry entry{static_cast<std::uint16_t>(Le(bytes, at, 2)),
+                              static_cast<std::uint16_t>(Le(bytes, at + 2, 2)), Le(bytes, at + 4, 4)};
         if (!KnownTag(entry.tag) ||
             (entry.perm & ~(sAclEntry::kRead | sAclEntry::kWrite | sAclEntry::kExecute)) != 0) {
             return std::nullopt;

@@ -288,7 +288,8 @@ TEST(HalvexProgramFile, AnAccessAclIsJudgedByItsEntries)
         ASSERT_TRUE(std::ofstream(file).good());
         ASSERT_TRUE(GiveEntry(folder, c.folder));
         ASSERT_TRUE(GiveEntry(file, {0, 0, 0755}));
-        ASSERT_EQ(netns::RunCommand({"/usr/bin/setfacl", "-m", c.acl, folder}), 0) << "setfacl (Debian's acl) is needed";
+        ASSERT_EQ(netns::RunCommand({"/usr/bin/setfacl", "-m", c.acl, folder}), 0)
+            << "setfacl (Debian's acl) is needed";
         struct stat st {};
         ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
         ASSERT_EQ((st.st_mode & S_IWGRP) != 0, c.groupBits);

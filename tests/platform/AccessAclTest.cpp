@@ -73,8 +73,8 @@ TEST(PathChangerAcl, AValueParsesOnlyWhereTheKernelWouldTakeIt)
     } kCases[] = {
         {"a named user, as the kernel writes it", real, true},
         {"the three mode entries alone", Acl({{0x04, 5, kNoId}}), true},
-        {"named users and groups in any order", Acl({{0x08, 7, kLab}, {0x04, 5, kNoId}, {0x02, 6, 0}, {0x10, 7, kNoId}}),
-         true},
+        {"named users and groups in any order",
+         Acl({{0x08, 7, kLab}, {0x04, 5, kNoId}, {0x02, 6, 0}, {0x10, 7, kNoId}}), true},
         {"a mask with no named entry", Acl({{0x04, 7, kNoId}, {0x10, 5, kNoId}}), true},
         {"empty", {}, false},
         {"the version alone", Value({}), false},
