@@ -3,19 +3,12 @@
 #include <filesystem>
 
 #include <sys/stat.h>
-#include <sys/xattr.h>
 
+#include "AccessAcl.h"
 #include "AccountNames.h"
 #include "TerminalText.h"
 
 namespace {
-
-// An access ACL can let named users or groups write where the mode bits
-// show only the owner: its mask is then the group bits.
-bool HasAccessAcl(const std::string& path)
-{
-    return ::getxattr(path.c_str(), "system.posix_acl_access", nullptr, 0) > 0;
-}
 
 bool Trusted(uid_t owner, std::optional<uid_t> allowed)
 {
@@ -31,7 +24,12 @@ bool TrustedOwns(const std::string& path, std::optional<uid_t> allowed)
 // Whether a group holds the allowed user alone, the databases read at most once.
 using HoldsAllowedAlone = std::function<bool(gid_t)>;
 
-// Who besides root and `allowed` may write `path` as its mode, owner and ACL say.
+// Who besides root and `allowed` may write `path` as its mode, owner and
+// access ACL say. With an ACL, the mode's group bits are its mask: its own
+// group writes through its group:: entry, and the users and groups it names
+// through their entries, each where the mask lets write through; one that
+// cannot be read or parsed counts as letting others write. Root's group
+// counts as root.
 sPathChanger WritersOf(const std::string& path, const struct stat& st, bool allWriteCounts,
                        std::optional<uid_t> allowed, const HoldsAllowedAlone& hisAlone)
 {
@@ -39,11 +37,15 @@ sPathChanger WritersOf(const std::string& path, const struct stat& st, bool allW
     if (!Trusted(st.st_uid, allowed)) {
         return {eWho::Owner, path, st.st_uid};
     }
-    if ((st.st_mode & S_IWGRP) != 0 && st.st_gid != 0 && !hisAlone(st.st_gid)) {
-        return {eWho::Group, path, st.st_gid};
-    }
-    if ((st.st_mode & S_IWGRP) != 0 && HasAccessAcl(path)) {
-        return {eWho::Acl, path, 0};
+    if ((st.st_mode & S_IWGRP) != 0) {
+        const std::optional<std::vector<std::uint8_t>> acl = ReadAccessAcl(path);
+        const sAclWriters writers = acl ? AclWriters(*acl, allowed, hisAlone) : sAclWriters{true, false};
+        if (writers.owningGroup && st.st_gid != 0 && !hisAlone(st.st_gid)) {
+            return {eWho::Group, path, st.st_gid};
+        }
+        if (writers.others) {
+            return {eWho::Acl, path, 0};
+        }
     }
     if ((st.st_mode & S_IWOTH) != 0 && allWriteCounts) {
         return {eWho::EveryUser, path, 0};

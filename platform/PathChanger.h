@@ -19,7 +19,7 @@ struct sPathChanger {
         Nobody,       // only root (and the allowed user)
         Owner,        // `path` is user `id`'s
         Group,        // the members of group `id` may write `path`
-        Acl,          // an access ACL may let users the mode does not show write `path`
+        Acl,          // an access ACL lets users or groups the mode does not show write `path`
         EveryUser,    // every user may write `path`
         Link,         // `path` is no folder (nor, for the file, a plain file): a symbolic link, say
     };
@@ -34,11 +34,14 @@ struct sPathChanger {
 
 // Who besides root and `allowed` can change what `file` names: its owner
 // when neither; users who may write it (its group where that is not root's,
-// or an ACL, or every user); and the same for its folder and each one
-// above, where a folder every user may write passes only above the file's
-// own folder, with the sticky bit that keeps each entry to its owner and an
-// entry below that is root's or `allowed`'s. A symbolic link at the file or
-// a folder is refused. A group that holds `allowed` alone (HoldsUserAlone:
+// through the group bits or, with an access ACL, its group:: entry and the
+// mask; a user or group an access ACL names with write that the mask lets
+// through, other than root, `allowed`, root's group and his own; or every
+// user); and the same for its folder and each one above, where a folder
+// every user may write passes only above the file's own folder, with the
+// sticky bit that keeps each entry to its owner and an entry below that is
+// root's or `allowed`'s. A symbolic link at the file or a folder is
+// refused. A group that holds `allowed` alone (HoldsUserAlone:
 // his private group, which a umask of 002 leaves his folders writable by)
 // is him; `accounts` reads the account databases for that, once, and only
 // where such a group may write an entry on the path. Where they name a

@@ -238,6 +238,68 @@ TEST(HalvexProgramFile, AGroupThatHoldsTheAllowedUserAloneIsHim)
     EXPECT_FALSE(WhoElseCanChange(file, std::nullopt, [&] { return accounts; }).directoryMayShare);
 }
 
+// An access ACL is judged by its entries, made here by setfacl: a user or
+// group it names with write counts where the mask lets write through, and
+// the owning group through its group:: entry, not through the mask alone.
+// An ACL that names only him, root and their groups passes.
+TEST(HalvexProgramFile, AnAccessAclIsJudgedByItsEntries)
+{
+    if (::geteuid() != 0) {
+        HALVEX_SKIP_OR_FAIL("needs root, to give folders to other users and groups");
+    }
+    using eWho = sPathChanger::eWho;
+    // u (4242) has group 4242 to himself; lab (4243) holds him and v (4246).
+    constexpr uid_t kUser = 4242;
+    sAccounts accounts;
+    accounts.users = {{"u", kUser, 4242}, {"v", 4246, 4246}};
+    accounts.groups = {{"u", 4242, {}}, {"lab", 4243, {"u", "v"}}, {"v", 4246, {}}};
+    TempFolder top("halvex-access-acl");
+    ASSERT_TRUE(top.Ok());
+    ASSERT_EQ(::chmod(top.Path().c_str(), 0755), 0);
+    const std::string folder = top.Path() + "/bin";
+    const std::string file = folder + "/Halvex";
+    const struct {
+        const char* what;
+        sEntryRights folder;
+        const char* acl;   // setfacl -m
+        std::optional<uid_t> allowed;
+        bool groupBits;    // the mode shows group write (the mask) afterwards
+        sPathChanger changer;
+    } kCases[] = {
+        {"him and his group alone", {kUser, 4242, 0775}, "u:4242:rwx,g:4242:rwx", kUser, true, {}},
+        {"him and root, root's group", {0, 0, 0775}, "u:4242:rwx,u:0:rwx,g:0:rwx", kUser, true, {}},
+        {"another user with write", {kUser, 4242, 0775}, "u:4246:rwx", kUser, true, {eWho::Acl, folder, 0}},
+        {"another user with write alone", {kUser, 4242, 0755}, "u:4246:w", kUser, true, {eWho::Acl, folder, 0}},
+        {"another user, a mask without write", {kUser, 4242, 0775}, "u:4246:rwx,m::rx", kUser, false, {}},
+        {"another user, read alone", {kUser, 4242, 0775}, "u:4246:rx", kUser, true, {}},
+        {"a group another is in, with write", {kUser, 4242, 0775}, "g:4243:rwx", kUser, true,
+         {eWho::Acl, folder, 0}},
+        {"him, no one allowed", {0, 0, 0755}, "u:4242:rwx", std::nullopt, true, {eWho::Acl, folder, 0}},
+        {"group:: with write, its group another's too", {kUser, 4243, 0755}, "u:4242:rwx,g::rwx", kUser, true,
+         {eWho::Group, folder, 4243}},
+        {"group:: with write, his group", {kUser, 4242, 0755}, "u:4242:rwx,g::rwx", kUser, true, {}},
+        {"the mask's write alone, its group another's too", {kUser, 4243, 0775}, "g::rx,u:4242:rwx", kUser, true,
+         {}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder);
+        ASSERT_TRUE(std::filesystem::create_directory(folder));
+        ASSERT_TRUE(std::ofstream(file).good());
+        ASSERT_TRUE(GiveEntry(folder, c.folder));
+        ASSERT_TRUE(GiveEntry(file, {0, 0, 0755}));
+        ASSERT_EQ(netns::RunCommand({"/usr/bin/setfacl", "-m", c.acl, folder}), 0)
+            << "setfacl (Debian's acl) is needed";
+        struct stat st {};
+        ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+        ASSERT_EQ((st.st_mode & S_IWGRP) != 0, c.groupBits);
+        const sPathChanger changer = WhoElseCanChange(file, c.allowed, [&] { return accounts; });
+        EXPECT_EQ(changer.who, c.changer.who);
+        EXPECT_EQ(changer.path, c.changer.path);
+        EXPECT_EQ(changer.id, c.changer.id);
+    }
+}
+
 // A symbolic link at the file or at a folder on its path may lead anywhere:
 // refused, whoever is allowed.
 TEST(HalvexProgramFile, ASymbolicLinkOnThePathIsRefused)
