@@ -23,6 +23,15 @@
 
 namespace {
 
+// `folder` made anew, holding an empty `file`, each with the rights given.
+bool FreshFolderWithFile(const std::string& folder, const sEntryRights& folderRights, const std::string& file,
+                         const sEntryRights& fileRights)
+{
+    std::filesystem::remove_all(folder);
+    return std::filesystem::create_directory(folder) && std::ofstream(file).good() &&
+           GiveEntry(folder, folderRights) && GiveEntry(file, fileRights);
+}
+
 TEST(HalvexProgramFile, ARunningProgramNamesItsOwnFile)
 {
     const sProgramFile file = ReadProgramFile();
@@ -186,11 +195,7 @@ TEST(HalvexProgramFile, AGroupThatHoldsTheAllowedUserAloneIsHim)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove_all(folder);
-        ASSERT_TRUE(std::filesystem::create_directory(folder));
-        ASSERT_TRUE(std::ofstream(file).good());
-        ASSERT_TRUE(GiveEntry(folder, c.folder));
-        ASSERT_TRUE(GiveEntry(file, c.file));
+        ASSERT_TRUE(FreshFolderWithFile(folder, c.folder, file, c.file));
         if (c.acl == eAcl::Folder) {
             ASSERT_EQ(netns::RunCommand({"/usr/bin/setfacl", "-m", "u:" + std::to_string(kOther) + ":rwx", folder}), 0)
                 << "setfacl (Debian's acl) is needed";
@@ -283,11 +288,7 @@ TEST(HalvexProgramFile, AnAccessAclIsJudgedByItsEntries)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove_all(folder);
-        ASSERT_TRUE(std::filesystem::create_directory(folder));
-        ASSERT_TRUE(std::ofstream(file).good());
-        ASSERT_TRUE(GiveEntry(folder, c.folder));
-        ASSERT_TRUE(GiveEntry(file, {0, 0, 0755}));
+        ASSERT_TRUE(FreshFolderWithFile(folder, c.folder, file, {0, 0, 0755}));
         ASSERT_EQ(netns::RunCommand({"/usr/bin/setfacl", "-m", c.acl, folder}), 0)
             << "setfacl (Debian's acl) is needed";
         struct stat st {};
