@@ -6,8 +6,9 @@
 // process, folder or lock file behind, and what one killed outright left,
 // the next one removes. Its lock is root's alone, taken before it builds, and
 // held by none of the programs it runs, which run from copies in its folder.
-// A case that fails ends it with 1. Each test gives the demo a suffix of its
-// own, so parallel runs never meet.
+// A case that fails ends it with 1. Run by a user, it builds as him with his
+// PATH, whatever PATH sudo gives root. Each test gives the demo a suffix of
+// its own, so parallel runs never meet.
 // The OEM preference helper the demo uses for ZEM's WIFI page is checked
 // here too.
 
@@ -690,6 +691,54 @@ TEST_F(DemoScriptTest, AnOpenCheckoutIsRefusedBeforeItsSetUpRuns)
         }
         EXPECT_EQ(Lines(Leftovers(suffix)), "");
     }
+}
+
+// Run by a user (daemon, on his own checkout), it asks sudo, here a
+// stand-in that gives root /usr/bin:/bin as PATH, as a sudo that keeps a
+// user's PATH gives his, without the system's sbin folders: root still
+// finds runuser, and the build runs as him with his own PATH, the only one
+// that holds the stand-in cmake. Its configure passes; its build fails, and
+// the demo ends there with 1, leaving nothing.
+TEST_F(DemoScriptTest, RunByAUserThroughASudoKeepingHisPathItBuildsAsHimWithHisPath)
+{
+    if (const std::string mismatch = UsersMismatch(); !mismatch.empty()) {
+        HALVEX_SKIP_OR_FAIL(mismatch);
+    }
+    ASSERT_EQ(::chmod(m_folder.Path().c_str(), 0755), 0);
+    const std::string top = m_folder.Path() + "/checkout";
+    const std::string tools = m_folder.Path() + "/tools";
+    ASSERT_TRUE(fs::create_directory(tools));
+    ASSERT_EQ(::chmod(tools.c_str(), 0755), 0);
+    ASSERT_TRUE(CopyDemoCheckout(top, kRightsUser, kRightsGroup));
+    WriteScript(top + "/scripts/setup", "#!/bin/sh\nexit 0\n");
+    // The user holds the rights to become root, as the real sudo's setuid
+    // bit gives them.
+    WriteScript(tools + "/sudo", "#!/bin/bash\nexport SUDO_USER=$(id -un)\n"
+                                 "exec /usr/bin/setpriv --reuid=0 --regid=0 --init-groups -- "
+                                 "/usr/bin/env PATH=/usr/bin:/bin \"$@\"\n");
+    WriteScript(tools + "/cmake", "#!/bin/sh\necho \"cmake $1 as $(id -un)\" >&2\n[ \"$1\" = -S ]\n");
+    const std::string suffix = Suffix("sudo");
+    std::vector<std::string> argv{"/usr/bin/setpriv", "--reuid=" + std::to_string(kRightsUser),
+                                  "--regid=" + std::to_string(kRightsGroup), "--init-groups",
+                                  "--inh-caps=+setuid,+setgid", "--ambient-caps=+setuid,+setgid", "--"};
+    const std::vector<std::string> demo =
+        Command({"--report", m_folder.Path() + "/report.html", "--suffix", suffix}, top);
+    argv.insert(argv.end(), demo.begin(), demo.end());
+
+    const sRunResult run = RunProgram(argv, kStep, {"PATH=" + tools + ":/usr/bin:/bin", "SUDO_USER=", "HOME=/"});
+    EXPECT_EQ(run.status, eRunStatus::Exited);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    const std::string user = netns::UserName(kRightsUser);
+    EXPECT_NE(run.output.find("demo: it needs root (its lock and network namespaces): asking sudo\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("\ncmake -S as " + user + "\ncmake --build as " + user +
+                              "\ndemo: the build failed (see above)\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("command not found"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("the build could not be configured"), std::string::npos) << run.output;
+    EXPECT_EQ(Lines(Leftovers(suffix)), "");
 }
 
 // Adapters that answer nothing (a plcsim that only says it is ready): the

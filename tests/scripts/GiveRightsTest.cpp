@@ -255,11 +255,14 @@ TEST(GiveRightsTest, ThePathIsFollowedAsTheKernelDoes)
 // private group is the first group that lists her alone, where every name of
 // its gid counts; a directory's user, or databases that cannot be read
 // whole, show no group of his, nor does a directory service named in
-// nsswitch.conf (an /etc overlay's) to anyone. The group form gives the
-// file to the gid a name names, whichever name that is, taking a name
-// before a number as chgrp does; beside a directory service, which may hold
-// a name no listing shows, an all-digit name no entry listed has is taken
-// only as +N, for users too.
+// nsswitch.conf (an /etc overlay's) to anyone. A group of the name the steps
+// make for him holds him alone, so that the last step alone is given, only
+// where the listings show it listing him: not where it lists nobody, or
+// where the directory alone holds it. The group form gives the file to the
+// gid a name names, whichever name that is, taking a name before a number
+// as chgrp does; beside a directory service, which may hold a name no
+// listing shows, an all-digit name no entry listed has is taken only as +N,
+// for users too.
 TEST(GiveRightsTest, ThePrivateGroupIsJudgedOverEveryNameOfItsGid)
 {
     NEED_ROOT_SETCAP_AND_USERS();
@@ -290,6 +293,7 @@ TEST(GiveRightsTest, ThePrivateGroupIsJudgedOverEveryNameOfItsGid)
         const char* nsswitch = nullptr;        // in an /etc overlay; none: this machine's
         std::vector<std::string> after = {};   // the arguments after the file
         const char* caller = "";               // SUDO_USER
+        const char* directoryGroups = "";      // found by look-up alone, besides domainusers
     } kCases[] = {
         {"a group that lists her and another", {"alice"}, "lab:x:4301:alice,bob\n", -1,
          "alice has no group of his own"},
@@ -328,6 +332,19 @@ TEST(GiveRightsTest, ThePrivateGroupIsJudgedOverEveryNameOfItsGid)
          "there already and does not hold him alone, so groupadd refuses it and the line stops there, adding him to "
          "no group: an administrator can make him one of another name):\ngroupadd -r halvex-ad1 && gpasswd -a ad1 "
          "halvex-ad1 && {script} --group halvex-ad1 {file}\n"},
+        {"a group of the name made for her there already, listing nobody", {"alice"}, "halvex-alice:x:4310:\n", -1,
+         "alice has no group of his own (one that holds him alone: it lists no other member, is no other user's "
+         "primary group, and gshadow lets no one else in), and only such a group keeps the rights to him: " + madeFor +
+             "; a group named halvex-alice is there already and does not hold him alone, so groupadd refuses it and "
+             "the line stops there, adding him to no group: an administrator can make him one of another name):\n"
+             "groupadd -r halvex-alice && gpasswd -a alice halvex-alice && {script} --group halvex-alice {file}\n"},
+        {"a directory's user, a group of his name the directory alone holds", {"ad1"}, "", -1,
+         "ad1 is not among the users the account databases list whole (a directory service's user, found by "
+         "look-up alone), so no group can be shown to hold him alone: " + madeFor + "; a group named halvex-ad1 is "
+         "there already and does not hold him alone, so groupadd refuses it and the line stops there, adding him to "
+         "no group: an administrator can make him one of another name):\ngroupadd -r halvex-ad1 && gpasswd -a ad1 "
+         "halvex-ad1 && {script} --group halvex-ad1 {file}\n",
+         eListing::Whole, eListing::Whole, nullptr, {}, "", "halvex-ad1:x:70010:ad1\n"},
         {"a directory's user, the group made for him there already", {"ad1"}, "halvex-ad1:x:4310:ad1\n", -1,
          "ad1 is not among the users the account databases list whole (a directory service's user, found by "
          "look-up alone), so no group can be shown to hold him alone: the group halvex-ad1 made for him is there "
@@ -411,7 +428,8 @@ TEST(GiveRightsTest, ThePrivateGroupIsJudgedOverEveryNameOfItsGid)
         const StandInGetent getent(t + "/fake",
                                    {passwd, std::string("root:x:0:\nstaff:x:4300:\n") + c.groups,
                                     "ad1:x:70001:70000::/:/bin/sh\nad2:x:70002:70000::/:/bin/sh\n",
-                                    "domainusers:x:70000:\n", c.passwdListing, c.groupListing});
+                                    std::string("domainusers:x:70000:\n") + c.directoryGroups, c.passwdListing,
+                                    c.groupListing});
         ASSERT_TRUE(getent.Ok());
 
         std::vector<std::string> argv{kScript};
