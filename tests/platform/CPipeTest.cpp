@@ -28,6 +28,7 @@
 #include "fixtures/FolderEntries.h"
 #include "fixtures/TempRuntimeDir.h"
 #include "fixtures/TestEnv.h"
+#include "platform/CDescriptor.h"
 #include "platform/CPipe.h"
 #include "platform/CRuntimeDir.h"
 
@@ -54,6 +55,46 @@ int HoldRenamesOfThisThread()
     }
     return static_cast<int>(syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &program));
 }
+
+// A pipe's two ends, each closed when its holder goes. False where none was made.
+bool MakePipe(CDescriptor& readEnd, CDescriptor& writeEnd)
+{
+    int ends[2];
+    if (pipe(ends) != 0) {
+        return false;
+    }
+    readEnd = CDescriptor(ends[0]);
+    writeEnd = CDescriptor(ends[1]);
+    return true;
+}
+
+// A forked child that ends once the write end `tell` of its pipe closes:
+// closed and reaped however the test ends, so a failing test leaves no
+// process behind.
+class ChildUntilClosed
+{
+public:
+    ChildUntilClosed(pid_t pid, int tell) : m_pid(pid), m_tell(tell) {}
+    ~ChildUntilClosed() { (void)End(); }
+    ChildUntilClosed(const ChildUntilClosed&) = delete;
+    ChildUntilClosed& operator=(const ChildUntilClosed&) = delete;
+
+    // Tells it to end and waits for it: its wait status; -1 where it was reaped before.
+    int End()
+    {
+        m_tell.Close();
+        int status = -1;
+        if (m_pid > 0 && waitpid(m_pid, &status, 0) != m_pid) {
+            status = -1;
+        }
+        m_pid = -1;
+        return status;
+    }
+
+private:
+    pid_t m_pid;
+    CDescriptor m_tell;
+};
 
 class CPipeTest : public ::testing::Test
 {
@@ -84,28 +125,36 @@ protected:
 TEST_F(CPipeTest, OpenPipeRemembersTheProcessItReached)
 {
     const std::string name = Name("Served");
-    int ready[2];
-    int done[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(done), 0);
+    CDescriptor readyIn;
+    CDescriptor readyOut;
+    CDescriptor doneIn;
+    CDescriptor doneOut;
+    ASSERT_TRUE(MakePipe(readyIn, readyOut));
+    ASSERT_TRUE(MakePipe(doneIn, doneOut));
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        // Listens at the pipe's path until told to end.
+        // Listens at the pipe's path until the write end of `done` closes,
+        // which only the test holds.
+        readyIn.Close();
+        doneOut.Close();
         const int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
         std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s/%s", m_runtime.Path().c_str(), name.c_str());
         const bool listening = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(fd, 4) == 0;
-        (void)!write(ready[1], listening ? "l" : "x", 1);
+        (void)!write(readyOut.Get(), listening ? "l" : "x", 1);
         char c;
-        (void)!read(done[0], &c, 1);
+        (void)!read(doneIn.Get(), &c, 1);
         _exit(listening ? 0 : 1);
     }
+    ChildUntilClosed listener(child, doneOut.Release());
+    readyOut.Close();   // a child that dies before it writes ends the read below
+    doneIn.Close();
     char c = 0;
-    pollfd p{ready[0], POLLIN, 0};
+    pollfd p{readyIn.Get(), POLLIN, 0};
     ASSERT_EQ(poll(&p, 1, 10000), 1);
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    ASSERT_EQ(read(readyIn.Get(), &c, 1), 1);
     ASSERT_EQ(c, 'l');
 
     const int theirs = m_pipe.OpenPipe(name.c_str());
@@ -126,13 +175,8 @@ TEST_F(CPipeTest, OpenPipeRemembersTheProcessItReached)
     m_pipe.ClosePipe(writer);
     m_pipe.ClosePipe(server);
 
-    (void)!write(done[1], "e", 1);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    for (const int fd : {ready[0], ready[1], done[0], done[1]}) {
-        close(fd);
-    }
+    const int status = listener.End();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST_F(CPipeTest, WriterBeforeTheWaitIsConnectedAndMessagesArrive)
