@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -187,24 +188,31 @@ int PollInput(int fd, int timeoutMs)
     return rc < 0 ? -1 : (rc > 0 ? 1 : 0);
 }
 
-// Whether the name `path` is free for a new socket: nothing is there, or a
-// socket that no live process serves (a dead server's, removed here).
-// False, with `failure` saying why, where something else is there, a live
-// process serves it, or this user may not tell.
-bool NameIsFree(const std::string& path, const sockaddr_un& addr, Failure& failure)
+// What is at a pipe's name that a new socket could not take.
+enum class eAtName
+{
+    Gone,        // nothing any more: the name may be taken again
+    DeadSocket,  // a socket that no live process serves, a dead server's
+    Kept,        // something that stays; the failure says why
+};
+
+// Looks at what is at the name `path`: a socket that no live process serves
+// is a dead server's; anything else, a socket a live process serves, or one
+// this user may not tell about, stays (`failure` saying why). Removes nothing.
+eAtName LookAtName(const std::string& path, const sockaddr_un& addr, Failure& failure)
 {
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0) {
         if (errno == ENOENT) {
-            return true;
+            return eAtName::Gone;
         }
         const int error = errno;
         failure = Failed(Why::System, error, path, "looking at the name");
-        return false;
+        return eAtName::Kept;
     }
     if (!S_ISSOCK(st.st_mode)) {
         failure = Failed(Why::NotASocket, EEXIST, path, FileKind(st.st_mode));
-        return false;
+        return eAtName::Kept;
     }
     // A socket that is served, or that this user may not reach, stays:
     // the text names its user, and what this user may do about it.
@@ -212,7 +220,7 @@ bool NameIsFree(const std::string& path, const sockaddr_un& addr, Failure& failu
         failure = Failed(why, error, path);
         failure.peerUid = uid;
         failure.anotherUser = uid != geteuid();
-        return false;
+        return eAtName::Kept;
     };
     const int probe = ConnectTo(addr);
     if (probe >= 0) {
@@ -223,7 +231,7 @@ bool NameIsFree(const std::string& path, const sockaddr_un& addr, Failure& failu
         close(probe);
         refuse(Why::InUse, EADDRINUSE, told ? cred.uid : st.st_uid);
         failure.peerPid = told ? cred.pid : 0;
-        return false;
+        return eAtName::Kept;
     }
     if (errno == EAGAIN) {
         // A live reader whose queue of writers is full: the socket's owner serves it.
@@ -233,17 +241,47 @@ bool NameIsFree(const std::string& path, const sockaddr_un& addr, Failure& failu
         // Its mode keeps this user out, so whether it is served is unknown.
         return refuse(Why::NoAccess, EACCES, st.st_uid);
     }
+    if (errno == ENOENT) {
+        return eAtName::Gone;   // its server closed it meanwhile
+    }
     if (errno != ECONNREFUSED) {
         const int error = errno;
         failure = Failed(Why::System, error, path, "connecting to the socket already there");
-        return false;
+        return eAtName::Kept;
     }
     // Every pipe socket is at its name only once it listens, so a refusal
-    // there means that nobody listens any more: left by one that died
-    // (removed, or no socket could ever be made at this name).
-    unlink(path.c_str());
-    return true;
+    // there means that nobody listens any more: left by one that died (or
+    // no socket could ever be made at this name).
+    return eAtName::DeadSocket;
 }
+
+// Holds the lock that every server taking a dead server's name over holds
+// while it judges the socket there and replaces it: on the folder itself,
+// so no file is made for it. Held, a socket proved dead stays at its name
+// until it is replaced (a live server's own socket is never proved dead, and
+// a free name is taken only where nothing is there), so the replacing rename
+// never replaces a live server's socket.
+class NameTakeoverLock
+{
+public:
+    // `folder` is the runtime folder, open with O_PATH.
+    explicit NameTakeoverLock(int folder) : m_fd(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        int rc = -1;
+        if (m_fd.Get() >= 0) {
+            do {
+                rc = flock(m_fd.Get(), LOCK_EX);
+            } while (rc != 0 && errno == EINTR);
+        }
+        m_held = rc == 0;
+    }
+    // False, with errno, when it could not be taken.
+    [[nodiscard]] bool Held() const { return m_held; }
+
+private:
+    CDescriptor m_fd;   // closing it lets the lock go
+    bool m_held = false;
+};
 
 // Gives the file `from` the name `to` as well as its own, both in the folder
 // open as `folder`, only where `to` is free: never replaces what is there
@@ -473,26 +511,42 @@ std::shared_ptr<CPipe::Listener> CPipe::BindListener(const std::string& path, sC
     if (fstatat(folder.Get(), temporary.Leaf(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         return failed("looking at the socket made");
     }
-    // What is at the name is never replaced. A socket file there is either
-    // served by a live reader (the name is refused, naming who serves it)
-    // or left by one that died: removed, and the name tried again, for a few
-    // rounds (another server may take it meanwhile). Looked at only now, so
-    // that a dead server's socket goes just before this one takes its place.
+    // What is at the name is never replaced, unless it is a socket left by
+    // a dead server: that one is replaced in one rename, so a client finds
+    // either it or this socket there, never no name. Anything else (a socket
+    // a live reader serves, whom the failure names) stays. Looked at only
+    // now, so that a dead server's socket goes just as this one takes its
+    // place; tried for a few rounds, as a closing server may vacate the name.
     const std::string name = path.substr(slash + 1);
+    const auto taken = [&] {
+        temporary.Moved();
+        listener->dev = st.st_dev;
+        listener->ino = st.st_ino;
+        return listener;
+    };
     for (int round = 0; round < 4; ++round) {
         if (MoveToFreeName(folder.Get(), temporary.Leaf(), name.c_str()) == 0) {
-            temporary.Moved();
-            listener->dev = st.st_dev;
-            listener->ino = st.st_ino;
-            return listener;
+            return taken();
         }
         if (errno != EEXIST) {
             break;
         }
-        if (!NameIsFree(path, *addr, failure)) {
-            return nullptr;
+        const NameTakeoverLock lock(folder.Get());
+        if (!lock.Held()) {
+            return failed("locking the runtime folder to take over the name");
         }
-        errno = EEXIST;
+        switch (LookAtName(path, *addr, failure)) {
+        case eAtName::Kept:
+            return nullptr;
+        case eAtName::DeadSocket:
+            if (renameat(folder.Get(), temporary.Leaf(), folder.Get(), name.c_str()) != 0) {
+                return failed("moving the socket over the dead one at its name");
+            }
+            return taken();
+        case eAtName::Gone:
+            errno = EEXIST;
+            break;
+        }
     }
     return failed("moving the socket to its name");
 }

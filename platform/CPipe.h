@@ -81,9 +81,10 @@ public:
     // only once it listens, so a writer that finds the name is never
     // refused: it is bound under a name of its own in the same folder
     // (".pipe-<pid>-<n>"), then moved there, never over what another process
-    // put there meanwhile. A socket file left by a dead process is removed;
-    // a name another live process reads, or whose socket this user may not
-    // connect to, is refused and left in place.
+    // put there meanwhile. A socket file left by a dead process is replaced
+    // by the move itself, so a writer finds either it or the new socket,
+    // never no name; a name another live process reads, or whose socket
+    // this user may not connect to, is refused and left in place.
     // bufferSize is accepted for the callers' sake: every pipe carries
     // messages up to kPipeMaxMessage. Returns the handle, 0 on failure, with
     // errno and LastCreateFailure saying why.

@@ -515,6 +515,7 @@ protected:
     static constexpr const char* kRaw = "cap_net_raw+ep";
     // What earlier versions gave the file.
     static constexpr const char* kWithAdmin = "cap_net_raw,cap_net_admin+ep";
+    static constexpr const char* kPermittedOnly = "cap_net_raw+p";
     using perms = std::filesystem::perms;
     static constexpr perms kOpen = perms::owner_all | perms::group_read | perms::group_exec | perms::others_read |
                                    perms::others_exec;                                          // 0755
@@ -702,6 +703,12 @@ TEST_F(HalvexRightsTest, RawFrameRightsServeOnlyTheFilesOwnerAndGroup)
         {"another's, every user may run it", 0, 0, kOpen, kRaw, false, eRunner::User, false, false},
         {"another's, every user may run it, as an earlier version gave it", 0, 0, kOpen, kWithAdmin, false,
          eRunner::User, false, false},
+        // Permitted but not effective at start, the right is held all the
+        // same: the program raises it itself.
+        {"another's, every user may run it, the right permitted only", 0, 0, kOpen, kPermittedOnly, false,
+         eRunner::User, false, false},
+        {"another's, the user's own group, the right permitted only", 0, kGroup, kClosed, kPermittedOnly, false,
+         eRunner::User, true, true},
         // Dropped at start, CAP_NET_ADMIN gives the start nothing: no
         // raw-frame right, so nothing to refuse.
         {"another's, every user may run it, CAP_NET_ADMIN alone", 0, 0, kOpen, "cap_net_admin+ep", false,

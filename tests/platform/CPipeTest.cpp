@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <numeric>
@@ -28,6 +29,7 @@
 #include "fixtures/FolderEntries.h"
 #include "fixtures/TempRuntimeDir.h"
 #include "fixtures/TestEnv.h"
+#include "platform/CDescriptor.h"
 #include "platform/CPipe.h"
 #include "platform/CRuntimeDir.h"
 
@@ -35,8 +37,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// From now on the calling thread's renameat2 calls wait until a supervisor
-// answers them through the descriptor returned (seccomp's user
+#ifdef SYS_renameat
+constexpr long kRenameat = SYS_renameat;
+#else
+constexpr long kRenameat = SYS_renameat2;   // where there is no other, renameat is renameat2 with no flags
+#endif
+
+// From now on the calling thread's renames (renameat2, renameat) wait until
+// a supervisor answers them through the descriptor returned (seccomp's user
 // notification); other threads are untouched. -1 where this system cannot.
 // The thread makes its own architecture's calls only, so the number alone
 // tells the call.
@@ -44,7 +52,8 @@ int HoldRenamesOfThisThread()
 {
     sock_filter code[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_renameat2, 0, 1),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_renameat2, 1, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kRenameat, 0, 1),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
@@ -54,6 +63,61 @@ int HoldRenamesOfThisThread()
     }
     return static_cast<int>(syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &program));
 }
+
+// Whether a held rename may replace what is at its new name (renameat, or
+// renameat2 without flags).
+bool MayReplace(const seccomp_data& call)
+{
+    return call.nr == kRenameat && (call.nr != SYS_renameat2 || call.args[4] == 0);
+}
+
+// Whether the thread `tid` of this process waits in the system call `number` now.
+bool WaitsIn(pid_t tid, long number)
+{
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    long now = -1;
+    return static_cast<bool>(in >> now) && now == number;
+}
+
+// A pipe's two ends, each closed when its holder goes. False where none was made.
+bool MakePipe(CDescriptor& readEnd, CDescriptor& writeEnd)
+{
+    int ends[2];
+    if (pipe(ends) != 0) {
+        return false;
+    }
+    readEnd = CDescriptor(ends[0]);
+    writeEnd = CDescriptor(ends[1]);
+    return true;
+}
+
+// A forked child that ends once the write end `tell` of its pipe closes:
+// closed and reaped however the test ends, so a failing test leaves no
+// process behind.
+class ChildUntilClosed
+{
+public:
+    ChildUntilClosed(pid_t pid, int tell) : m_pid(pid), m_tell(tell) {}
+    ~ChildUntilClosed() { (void)End(); }
+    ChildUntilClosed(const ChildUntilClosed&) = delete;
+    ChildUntilClosed& operator=(const ChildUntilClosed&) = delete;
+
+    // Tells it to end and waits for it: its wait status; -1 where it was reaped before.
+    int End()
+    {
+        m_tell.Close();
+        int status = -1;
+        if (m_pid > 0 && waitpid(m_pid, &status, 0) != m_pid) {
+            status = -1;
+        }
+        m_pid = -1;
+        return status;
+    }
+
+private:
+    pid_t m_pid;
+    CDescriptor m_tell;
+};
 
 class CPipeTest : public ::testing::Test
 {
@@ -84,28 +148,36 @@ protected:
 TEST_F(CPipeTest, OpenPipeRemembersTheProcessItReached)
 {
     const std::string name = Name("Served");
-    int ready[2];
-    int done[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(done), 0);
+    CDescriptor readyIn;
+    CDescriptor readyOut;
+    CDescriptor doneIn;
+    CDescriptor doneOut;
+    ASSERT_TRUE(MakePipe(readyIn, readyOut));
+    ASSERT_TRUE(MakePipe(doneIn, doneOut));
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        // Listens at the pipe's path until told to end.
+        // Listens at the pipe's path until the write end of `done` closes,
+        // which only the test holds.
+        readyIn.Close();
+        doneOut.Close();
         const int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
         std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s/%s", m_runtime.Path().c_str(), name.c_str());
         const bool listening = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(fd, 4) == 0;
-        (void)!write(ready[1], listening ? "l" : "x", 1);
+        (void)!write(readyOut.Get(), listening ? "l" : "x", 1);
         char c;
-        (void)!read(done[0], &c, 1);
+        (void)!read(doneIn.Get(), &c, 1);
         _exit(listening ? 0 : 1);
     }
+    ChildUntilClosed listener(child, doneOut.Release());
+    readyOut.Close();   // a child that dies before it writes ends the read below
+    doneIn.Close();
     char c = 0;
-    pollfd p{ready[0], POLLIN, 0};
+    pollfd p{readyIn.Get(), POLLIN, 0};
     ASSERT_EQ(poll(&p, 1, 10000), 1);
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    ASSERT_EQ(read(readyIn.Get(), &c, 1), 1);
     ASSERT_EQ(c, 'l');
 
     const int theirs = m_pipe.OpenPipe(name.c_str());
@@ -126,13 +198,8 @@ TEST_F(CPipeTest, OpenPipeRemembersTheProcessItReached)
     m_pipe.ClosePipe(writer);
     m_pipe.ClosePipe(server);
 
-    (void)!write(done[1], "e", 1);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    for (const int fd : {ready[0], ready[1], done[0], done[1]}) {
-        close(fd);
-    }
+    const int status = listener.End();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST_F(CPipeTest, WriterBeforeTheWaitIsConnectedAndMessagesArrive)
@@ -383,51 +450,73 @@ TEST_F(CPipeTest, LeftoverSocketFileAndLiveReader)
     close(other);
 }
 
-// A pipe's name appears only once its socket listens: a client that
-// connects the moment the name is there is taken, never refused, through
-// many makings of the pipe. A watcher tries to connect again and again, as
-// fast as it can, from before each making until it is taken; the pipe is
-// closed only then (a client that connects as a pipe closes may be refused,
+// A pipe's name appears only once its socket listens, and takes the place
+// of a dead server's socket in one step: a client that connects as the pipe
+// takes its name finds what was there (nothing, or the dead socket, which
+// refuses it) or the pipe, which takes it; never a refusal where the name
+// was free, nor no name where a dead server's was, through many makings of
+// the pipe. A watcher tries to connect again and again, as fast as it can,
+// from before each making until it is taken; the pipe is closed only then
+// (a client that connects as a pipe closes may be refused or find no name,
 // rightly).
-TEST_F(CPipeTest, AClientConnectingTheMomentTheNameAppearsIsNeverRefused)
+TEST_F(CPipeTest, AClientConnectingAsAPipeTakesItsNameFindsWhatWasThereOrThePipe)
 {
-    const std::string name = Name("Appears");
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s/%s", m_runtime.Path().c_str(), name.c_str());
-    enum eWatch { Idle, Trying, Taken, Done };
-    std::atomic<int> watch{Idle};
-    std::atomic<int> refused{0};
-    std::thread watcher([&] {
-        for (int now = watch; now != Done; now = watch) {
-            if (now != Trying) {
+    const struct {
+        const char* what;
+        bool deadServer;   // a socket file left bound by a listener now closed
+        int wasThere;      // how a connect fails before the pipe is there
+        int never;         // how it never fails
+    } kCases[] = {
+        {"the name free", false, ENOENT, ECONNREFUSED},
+        {"a dead server's socket at the name", true, ECONNREFUSED, ENOENT},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = Name("Appears") + (c.deadServer ? "_dead" : "_free");
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s/%s", m_runtime.Path().c_str(), name.c_str());
+        enum eWatch { Idle, Trying, Taken, Done };
+        std::atomic<int> watch{Idle};
+        std::atomic<int> found{0};   // failures as before the pipe was there
+        std::atomic<int> wrong{0};   // failures as never
+        std::thread watcher([&] {
+            for (int now = watch; now != Done; now = watch) {
+                if (now != Trying) {
+                    std::this_thread::yield();
+                    continue;
+                }
+                const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+                if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) {
+                    watch = Taken;
+                } else if (errno == c.wasThere) {
+                    ++found;
+                } else if (errno == c.never) {
+                    ++wrong;
+                }
+                close(fd);
+            }
+        });
+        for (int round = 0; round < 2000 && !HasFailure(); ++round) {
+            if (c.deadServer) {
+                close(BindRaw(name, true));
+            }
+            watch = Trying;
+            const int server = m_pipe.CreateServerPipe(name.c_str(), kPipeBufferSize);
+            EXPECT_NE(server, 0) << CPipe::LastCreateFailure().Text();
+            const auto deadline = std::chrono::steady_clock::now() + 30s;
+            while (server != 0 && watch != Taken && std::chrono::steady_clock::now() < deadline) {
                 std::this_thread::yield();
-                continue;
             }
-            const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-            if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) {
-                watch = Taken;
-            } else if (errno == ECONNREFUSED) {
-                ++refused;
-            }
-            close(fd);
+            EXPECT_EQ(watch, Taken) << "round " << round << ": the watcher never reached the pipe";
+            watch = Idle;
+            m_pipe.ClosePipe(server);
         }
-    });
-    for (int round = 0; round < 2000 && !HasFailure(); ++round) {
-        watch = Trying;
-        const int server = m_pipe.CreateServerPipe(name.c_str(), kPipeBufferSize);
-        EXPECT_NE(server, 0) << CPipe::LastCreateFailure().Text();
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (server != 0 && watch != Taken && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::yield();
-        }
-        EXPECT_EQ(watch, Taken) << "round " << round << ": the watcher never reached the pipe";
-        watch = Idle;
-        m_pipe.ClosePipe(server);
+        watch = Done;
+        watcher.join();
+        EXPECT_EQ(wrong, 0) << "connects that failed as " << std::strerror(c.never) << ", of " << found + wrong
+                            << " that failed";
     }
-    watch = Done;
-    watcher.join();
-    EXPECT_EQ(refused, 0);
 }
 
 // The socket takes the pipe's name only where no other server has it: one
@@ -514,6 +603,90 @@ TEST_F(CPipeTest, TheSocketTakesItsNameOnlyWhereNoOtherServerHasIt)
         }
         EXPECT_EQ(leftovers(), 0);
     }
+}
+
+// Two servers taking over a dead server's name at once: one has it, and
+// the other is refused, naming this process as the one that serves it;
+// never both, which would leave one with a socket no client reaches. The
+// first one's rename over the dead socket waits until the second has come
+// as far as it can meanwhile: made its pipe, or waits its turn in flock.
+TEST_F(CPipeTest, TwoServersTakingOverADeadServersNameNeverBothHaveIt)
+{
+    // A second set of pipes, as another process has.
+    struct OtherPipes : CPipe {
+    } others;
+    const std::string name = Name("Takeover");
+    close(BindRaw(name, true));   // a dead server's socket
+    std::promise<int> notifications;
+    int first = 0;
+    std::thread firstMaker([&] {
+        const int fd = HoldRenamesOfThisThread();
+        notifications.set_value(fd);
+        if (fd >= 0) {
+            first = m_pipe.CreateServerPipe(name.c_str(), kPipeBufferSize);
+        }
+    });
+    const int fd = notifications.get_future().get();
+    if (fd < 0) {
+        firstMaker.join();
+        HALVEX_SKIP_OR_FAIL("no seccomp user notification here: " + std::string(std::strerror(errno)));
+    }
+    const auto answer = [fd](const seccomp_notif& request) {
+        seccomp_notif_resp response{};
+        response.id = request.id;
+        response.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+        EXPECT_EQ(ioctl(fd, SECCOMP_IOCTL_NOTIF_SEND, &response), 0);
+    };
+    // A rename that refuses to replace goes on (and finds the dead socket);
+    // the one that replaces it is held.
+    seccomp_notif held{};
+    bool holding = false;
+    for (pollfd waiting{fd, POLLIN, 0}; !holding && poll(&waiting, 1, 30000) == 1;) {
+        held = {};
+        if (ioctl(fd, SECCOMP_IOCTL_NOTIF_RECV, &held) != 0) {
+            break;
+        }
+        holding = MayReplace(held.data);
+        if (!holding) {
+            answer(held);
+        }
+    }
+    EXPECT_TRUE(holding) << "the first server never renamed its socket over the dead one";
+
+    std::atomic<pid_t> secondThread{0};
+    std::atomic<bool> secondDone{false};
+    int second = 0;
+    CPipe::sCreateFailure secondFailure;
+    std::thread secondMaker([&] {
+        secondThread = gettid();
+        second = others.CreateServerPipe(name.c_str(), kPipeBufferSize);
+        secondFailure = CPipe::LastCreateFailure();
+        secondDone = true;
+    });
+    // Bounded only in case a change makes it wait elsewhere: the verdict
+    // below is the same either way.
+    for (const auto until = std::chrono::steady_clock::now() + 30s;
+         holding && !secondDone && !WaitsIn(secondThread, SYS_flock) && std::chrono::steady_clock::now() < until;) {
+        std::this_thread::yield();
+    }
+    if (holding) {
+        answer(held);
+    }
+    close(fd);   // a rename made later goes on
+    firstMaker.join();
+    secondMaker.join();
+
+    EXPECT_NE(first, 0) << CPipe::LastCreateFailure().Text();
+    EXPECT_EQ(second, 0) << "both servers took the name";
+    EXPECT_EQ(secondFailure.why, CPipe::sCreateFailure::eWhy::InUse);
+    EXPECT_EQ(secondFailure.peerPid, getpid());
+    const int writer = m_pipe.OpenPipe(name.c_str());
+    EXPECT_NE(writer, 0);
+    EXPECT_TRUE(m_pipe.WaitForClientFor(first, 5000)) << "the name does not reach the server that has it";
+    m_pipe.ClosePipe(writer);
+    m_pipe.ClosePipe(first);
+    others.ClosePipe(second);
+    EXPECT_EQ(CountEntries(m_runtime.Path()), 0);
 }
 
 // A runtime folder whose path leaves room for the pipe's name and no more
