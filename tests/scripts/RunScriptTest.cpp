@@ -568,17 +568,36 @@ TEST_F(RunScriptTest, AnOpenCheckoutIsRefusedBeforeAnythingOfItRunsOrIsBuilt)
          {"  " + scratch + "/b/release/CMakeCache.txt (reached through the link " + m_checkout +
           "/build) can be changed by user " + nobody + " (through its access ACL)\n"},
          removesLinkedBuild, rmLinked, true},
-        {"a folder of his linked from it, with a default ACL naming another user and a link back to the top",
-         "mkdir -p '" + scratch + "/d/sub' && ln -s '" + scratch + "/d' " + top + "/data && ln -s " + top + " '" +
-             scratch + "/d/sub/back' && chown -hR " + user + " '" + scratch + "' " + top + "/data && setfacl -m d:u:" +
-             nobody + ":rwx '" + scratch + "/d/sub'",
-         true, true, {"  " + scratch + "/d/sub (reached through the link " + m_checkout + "/data) can be changed by user " +
-                      nobody + defaultNobody},
+        {"a folder of his linked from it, writable by all and with a default ACL naming another user in it, where "
+         "links lead back to the top and further out",
+         "mkdir -p '" + scratch + "/d/sub' '" + scratch + "/e' && ln -s '" + scratch + "/d' " + top + "/data && ln -s " +
+             top + " '" + scratch + "/d/sub/back' && ln -s ../../e '" + scratch + "/d/sub/out' && chown -hR " + user +
+             " '" + scratch + "' " + top + "/data && setfacl -m d:u:" + nobody + ":rwx '" + scratch +
+             "/d/sub' && chmod o+w '" + scratch + "/d/sub'",
+         true, true, {"  " + scratch + "/d/sub (reached through the link " + m_checkout +
+                      "/data) can be changed by every user (writable by all)\n"},
          removesBuild + ", removes every ACL in " + scratch + "/d and closes " + scratch +
              "/d to groups and other users",
          rm + "setfacl -R -P -b -- " + scratch + "/d && find " + scratch +
              "/d ! -type l -perm /022 -exec chmod g-w,o-w -- '{}' +",
          true},
+        {"a folder of root's writable by all, holding a file of another user's, linked from it",
+         "mkdir -m 0777 '" + t + "/theirs' && touch '" + t + "/theirs/file' && chown " + nobody + " '" + t +
+             "/theirs/file' && ln -s '" + t + "/theirs' " + top + "/data && chown -h " + user + " " + top + "/data",
+         true, true,
+         {"  " + t + "/theirs (reached through the link " + m_checkout + "/data) can be changed by every user (writable "
+                     "by all)\n",
+          "  " + t + "/theirs/file (reached through the link " + m_checkout + "/data) can be changed by " + nobody +
+              " (its owner)\n"},
+         "", ""},
+        {"a link that leads back into it through another user's link in a folder all may write",
+         "mkdir -m 1777 '" + t + "/public' && ln -s " + top + "/scripts '" + t + "/public/theirs' && chown -h " + nobody +
+             " '" + t + "/public/theirs' && ln -s '" + t + "/public/theirs' " + top + "/data && chown -h " + user + " " +
+             top + "/data",
+         true, true,
+         {"  " + m_checkout + "/data can be changed by whoever can change where it leads, out of the checkout (" + t +
+          "/public/theirs can be changed by " + nobody + " (its owner, in a folder all users may write))\n"},
+         "", ""},
         {"a link to the folder that holds the checkout",
          "ln -s ../.. " + top + "/scripts/up && chown -h " + user + " " + top + "/scripts/up", true, true,
          {"  " + m_checkout + "/scripts/up leads to " + t +
@@ -618,7 +637,7 @@ TEST_F(RunScriptTest, AnOpenCheckoutIsRefusedBeforeAnythingOfItRunsOrIsBuilt)
         SCOPED_TRACE(c.what);
         // Built once, closed, so that a refusal shows it built nothing anew.
         ASSERT_TRUE(sh("chown root:root '" + t + "' && chmod 0755 '" + t + "' && setfacl -b '" + t + "' && rm -rf '" +
-                       scratch + "' " + top + "/data " + top + "/scripts/up && if [ -L " + top + "/build ]; then rm " +
+                       scratch + "' '" + t + "/theirs' '" + t + "/public' " + top + "/data " + top + "/scripts/up && if [ -L " + top + "/build ]; then rm " +
                        top + "/build; fi && chown -R " + user + ":" + std::to_string(kRightsGroup) + " " + top +
                        " && setfacl -R -b " + top + " && chmod -R g-w,o-w " + top + " && rm -f " + top +
                        "/scripts/theirs"));
@@ -657,8 +676,10 @@ TEST_F(RunScriptTest, AnOpenCheckoutIsRefusedBeforeAnythingOfItRunsOrIsBuilt)
         const sClosing closing = ClosingWords(run.output);
         EXPECT_EQ(closing.does, c.does) << run.output;
         EXPECT_EQ(closing.command, c.command) << run.output;
+        // What no command mends is said where, and only where, there is none.
+        EXPECT_EQ(run.output.find("\nNo chmod mends what is another user's") != std::string::npos, c.command.empty())
+            << run.output;
         if (c.command.empty()) {
-            EXPECT_NE(run.output.find("No chmod mends what is another user's"), std::string::npos) << run.output;
             continue;
         }
         // Typed by him as it stands, in a shell whose sudo may become root
