@@ -340,11 +340,14 @@ TEST_F(RunScriptTest, WithoutADisplayItEndsAfterTheCheckAndNamesTheDemo)
 // arguments after it; a group without him finds his checkout his, and a
 // build made under a umask of 002 finds it writable by his group, which
 // the group form never takes as he: refused, and ZEM is not started. No
-// group named ends before anything is built.
+// group named, and root's group, which the rights' check refuses, end
+// before the set-up runs as root and before anything is built.
 TEST_F(RunScriptTest, WithAGroupItGivesTheProgramToThatGroupAndZemTheRest)
 {
     const std::string uid = std::to_string(kRightsUser);
     const std::string own = netns::GroupName(kRightsGroup);
+    ASSERT_TRUE(WriteProgram(m_checkout + "/scripts/setup", "#!/bin/sh\necho \"setup ran\" >>\"$RUN_TEST_LOG\"\n",
+                             kRightsUser, kRightsGroup));
     const struct {
         const char* what;
         std::vector<std::string> arguments;
@@ -365,16 +368,20 @@ TEST_F(RunScriptTest, WithAGroupItGivesTheProgramToThatGroupAndZemTheRest)
              " (group-writable: close the whole tree, not each folder named)\n",
          "check " + uid + " DISPLAY=:97 \n"},
         {"no group named", {"--group"}, "022", 2, "usage: scripts/run [--group GROUP] [ZEM's arguments]\n", ""},
+        {"root's group", {"--group", "root"}, "022", 2,
+         "give-rights: root's group (root) is not a group of users who may use " + m_bin + "/Halvex", ""},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
         std::error_code ignored;
         fs::remove_all(m_checkout + "/build", ignored);
+        fs::remove(m_log, ignored);
 
         const sRunResult run = Run(true, true, c.arguments, c.mask);
         EXPECT_EQ(run.status, eRunStatus::Exited);
         EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
         EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+        EXPECT_EQ(SudoCalls().find("setup ran") != std::string::npos, !c.ran.empty()) << SudoCalls();
         if (c.ran.empty()) {
             EXPECT_FALSE(fs::exists(m_checkout + "/build"));
             continue;
@@ -415,6 +422,11 @@ const std::string kNewClone =
     "others could change they may have changed already, and git shows neither the build output nor what .git itself "
     "holds (its config and its hooks, which git runs).\n";
 
+// The line a refusal gives where an ACL names another user or group.
+const std::string kLetOthersUseIt =
+    "\nTo let another user use the suite, let him make a clone of his own, or install root's copy for him (README: "
+    "\"A copy for other users\"): a tree you share with him is one he can change under you.\n";
+
 // The ACL entries under `top` that name the user `uid` or the group of that
 // number, as getfacl reads them: empty where there are none.
 std::string AclEntriesNaming(const std::string& top, unsigned id)
@@ -433,18 +445,24 @@ std::string AclEntriesNaming(const std::string& top, unsigned id)
 // Before root runs anything of the checkout (its set-up, give-rights) and
 // before the program that gets the rights is built, the whole checkout is
 // judged, through sudo and run by the user himself alike, the build folder
-// among it. Open to a group that holds others too (nogroup), or through an
-// ACL, access or default, that names another user, it is refused with exit
-// code 2 before the set-up leaves its mark and before anything is built,
-// naming what can be changed, by whom and how many in all, the new clone
-// first, and the one command that closes it, saying what it does; typed as
-// printed (sudo and all), it removes the build output and every ACL naming
-// others, and lets the next run through. A checkout closed only along the
-// path to the program is refused all the same, and another user's file
-// gets no command. His private group writing it (a umask of 002), a tree
-// closed to all (022), and ACLs that name only him, root and his private
-// group (on entries of a shared group whose group entry has no write) are
-// his.
+// among it, what its links lead to out of it, and the folders above it.
+// Open to a group that holds others too (nogroup), or through an ACL,
+// access or default, that names another user, a shared group or all, it is
+// refused with exit code 2 before the set-up leaves its mark and before
+// anything is built, naming what can be changed, by whom and how many in
+// all, the new clone first, how to let another user use the suite where an
+// ACL names one, and the one command that closes it, saying what it does;
+// typed as printed (sudo and all), it removes the build output (where the
+// build folder is a link out, what it leads to as well as the link) and
+// every ACL naming others, and lets the next run through. A checkout closed
+// only along the path to the program is refused all the same, and another
+// user's file and a link to the folder that holds the checkout get no
+// command. A folder of his above it, shared by ACL and the checkout made in
+// it after, loses its ACL to the command, so that a new clone made in it
+// passes too. His private group writing it (a umask of 002), with ACLs or
+// without, a tree closed to all (022), a build folder linked to a closed
+// folder of his, and ACLs that name only him, root and his private group
+// (on entries of a shared group whose group entry has no write) are his.
 TEST_F(RunScriptTest, AnOpenCheckoutIsRefusedBeforeAnythingOfItRunsOrIsBuilt)
 {
     const std::string shared = netns::GroupName(netns::kOrdinaryGroup);
@@ -464,6 +482,18 @@ TEST_F(RunScriptTest, AnOpenCheckoutIsRefusedBeforeAnythingOfItRunsOrIsBuilt)
     const std::string setfacl = "setfacl -R -P -b -- " + m_checkout + " && ";
     const std::string find = "find " + m_checkout + " ! -type l -perm /022 -exec chmod g-w,o-w -- '{}' +";
     const std::string sharedGroup = "chown -R " + user + ":" + shared + " " + top + " && chmod -R g+w " + top;
+    // The build folder moved to a folder of his out of the checkout, and a
+    // link to it in its place.
+    const std::string scratch = t + "/scratch";
+    const std::string linkedBuild = "mkdir '" + scratch + "' && mv " + top + "/build '" + scratch + "/b' && ln -s '" +
+                                    scratch + "/b' " + top + "/build && chown -h " + user + ":" +
+                                    std::to_string(kRightsGroup) + " '" + scratch + "' " + top + "/build";
+    const std::string removesLinkedBuild = "removes the build output made while it was open (" + scratch +
+                                           "/b, where the link " + m_checkout +
+                                           "/build leads, and the link, so that the next build makes a real build "
+                                           "folder in the tree)";
+    const std::string rmLinked = "rm -rf -- " + scratch + "/b " + m_checkout + "/build";
+    const std::string defaultNobody = " (through its default ACL: what is made in it later is theirs to change)\n";
     const struct {
         const char* what;
         std::string open;                // run as root before it: how the checkout is opened
@@ -472,6 +502,8 @@ TEST_F(RunScriptTest, AnOpenCheckoutIsRefusedBeforeAnythingOfItRunsOrIsBuilt)
         std::vector<std::string> said;   // lines of its words
         std::string does;                // what it says its command does
         std::string command;             // empty: none is given
+        bool sharing = false;            // it says how to let another user use the suite
+        std::string then = "";           // run as him once the next run passed; the run after it passes too
     } kCases[] = {
         {"writable by a shared group, through sudo", sharedGroup, true, true,
          {"  " + m_checkout + " can be changed by the members of group " + shared + " (group-writable)\n"},
@@ -487,8 +519,25 @@ TEST_F(RunScriptTest, AnOpenCheckoutIsRefusedBeforeAnythingOfItRunsOrIsBuilt)
          removesBuild + " and " + closes, rm + find},
         {"a folder's default ACL naming another user",
          "setfacl -m d:u:" + nobody + ":rwx " + top + "/scripts", true, true,
-         {"  " + m_checkout + "/scripts can be changed by user " + nobody +
-          " (through its default ACL: what is made in it later is theirs to change)\n"},
+         {"  " + m_checkout + "/scripts can be changed by user " + nobody + defaultNobody},
+         removesBuild + ", removes every ACL in the tree and " + closes, rm + setfacl + find, true},
+        {"a folder's default ACL giving its own group, a shared one, write",
+         "chgrp " + shared + " " + top + "/scripts && setfacl -m d:g::rwx " + top + "/scripts", true, true,
+         {"  " + m_checkout + "/scripts can be changed by the members of group " + shared + defaultNobody},
+         removesBuild + ", removes every ACL in the tree and " + closes, rm + setfacl + find},
+        {"a folder's default ACL giving every user write", "setfacl -m d:o::rwx " + top + "/scripts", true, true,
+         {"  " + m_checkout + "/scripts can be changed by every user" + defaultNobody},
+         removesBuild + ", removes every ACL in the tree and " + closes, rm + setfacl + find},
+        {"an access ACL letting another user write through its mask, whose default mask would not",
+         "setfacl -m u:" + nobody + ":rwx,m::rwx,d:m::r-x " + top + "/scripts", true, true,
+         {"  " + m_checkout + "/scripts can be changed by user " + nobody + " (through its access ACL)\n"},
+         removesBuild + ", removes every ACL in the tree and " + closes, rm + setfacl + find, true},
+        {"an ACL whose group entry lets its own group, a shared one, write, and no named entry",
+         "chgrp " + shared + " " + top + "/scripts/setup && setfacl -m u:" + nobody + ":r,g::rwx " + top +
+             "/scripts/setup",
+         true, true,
+         {"  " + m_checkout + "/scripts/setup can be changed by the members of group " + shared +
+          " (group-writable)\n"},
          removesBuild + ", removes every ACL in the tree and " + closes, rm + setfacl + find},
         {"the build folder writable by a shared group, his folder above the top open to all, and an access ACL "
          "letting another user write",
@@ -499,7 +548,7 @@ TEST_F(RunScriptTest, AnOpenCheckoutIsRefusedBeforeAnythingOfItRunsOrIsBuilt)
           "  " + m_checkout + "/build can be changed by the members of group " + shared + " (group-writable)\n",
           "  " + m_checkout + "/scripts/setup can be changed by user " + nobody + " (through its access ACL)\n"},
          "closes your folders above it, " + removesBuild + ", removes every ACL in the tree and " + closes,
-         "chmod g-w,o-w -- " + t + " && " + rm + setfacl + find},
+         "chmod g-w,o-w -- " + t + " && " + rm + setfacl + find, true},
         {"a folder of root's in the build folder, and the tree writable by a shared group",
          sharedGroup + " && mkdir -p " + top + "/build/test/CMakeFiles && touch " + top +
              "/build/test/CMakeFiles/rules.ninja",
@@ -509,9 +558,75 @@ TEST_F(RunScriptTest, AnOpenCheckoutIsRefusedBeforeAnythingOfItRunsOrIsBuilt)
         {"a file of another user's in it", "touch " + top + "/scripts/theirs && chown nobody " + top +
                                                  "/scripts/theirs",
          true, true, {"  " + m_checkout + "/scripts/theirs can be changed by nobody (its owner)\n"}, "", ""},
+        {"the build folder linked to a folder of his out of it, an entry there writable by all",
+         linkedBuild + " && chmod o+w '" + scratch + "/b/release/bin'", true, true,
+         {"  " + scratch + "/b/release/bin (reached through the link " + m_checkout +
+          "/build) can be changed by every user (writable by all)\n"},
+         removesLinkedBuild, rmLinked},
+        {"the build folder linked to a folder of his out of it, an ACL there letting another user write",
+         linkedBuild + " && setfacl -m u:" + nobody + ":rw '" + scratch + "/b/release/CMakeCache.txt'", false, true,
+         {"  " + scratch + "/b/release/CMakeCache.txt (reached through the link " + m_checkout +
+          "/build) can be changed by user " + nobody + " (through its access ACL)\n"},
+         removesLinkedBuild, rmLinked, true},
+        {"a folder of his linked from it, writable by all and with a default ACL naming another user in it, where "
+         "links lead back to the top and further out",
+         "mkdir -p '" + scratch + "/d/sub' '" + scratch + "/e' && ln -s '" + scratch + "/d' " + top + "/data && ln -s " +
+             top + " '" + scratch + "/d/sub/back' && ln -s ../../e '" + scratch + "/d/sub/out' && chown -hR " + user +
+             " '" + scratch + "' " + top + "/data && setfacl -m d:u:" + nobody + ":rwx '" + scratch +
+             "/d/sub' && chmod o+w '" + scratch + "/d/sub'",
+         true, true, {"  " + scratch + "/d/sub (reached through the link " + m_checkout +
+                      "/data) can be changed by every user (writable by all)\n"},
+         removesBuild + ", removes every ACL in " + scratch + "/d and closes " + scratch +
+             "/d to groups and other users",
+         rm + "setfacl -R -P -b -- " + scratch + "/d && find " + scratch +
+             "/d ! -type l -perm /022 -exec chmod g-w,o-w -- '{}' +",
+         true},
+        {"a folder of root's writable by all, holding a file of another user's, linked from it",
+         "mkdir -m 0777 '" + t + "/theirs' && touch '" + t + "/theirs/file' && chown " + nobody + " '" + t +
+             "/theirs/file' && ln -s '" + t + "/theirs' " + top + "/data && chown -h " + user + " " + top + "/data",
+         true, true,
+         {"  " + t + "/theirs (reached through the link " + m_checkout + "/data) can be changed by every user (writable "
+                     "by all)\n",
+          "  " + t + "/theirs/file (reached through the link " + m_checkout + "/data) can be changed by " + nobody +
+              " (its owner)\n"},
+         "", ""},
+        {"a link that leads back into it through another user's link in a folder all may write",
+         "mkdir -m 1777 '" + t + "/public' && ln -s " + top + "/scripts '" + t + "/public/theirs' && chown -h " + nobody +
+             " '" + t + "/public/theirs' && ln -s '" + t + "/public/theirs' " + top + "/data && chown -h " + user + " " +
+             top + "/data",
+         true, true,
+         {"  " + m_checkout + "/data can be changed by whoever can change where it leads, out of the checkout (" + t +
+          "/public/theirs can be changed by " + nobody + " (its owner, in a folder all users may write))\n"},
+         "", ""},
+        {"a link to the folder that holds the checkout",
+         "ln -s ../.. " + top + "/scripts/up && chown -h " + user + " " + top + "/scripts/up", true, true,
+         {"  " + m_checkout + "/scripts/up leads to " + t +
+          ", a folder that holds the checkout itself (a link to it is never followed)\n"},
+         "", ""},
+        {"his folder above the top shared with another user by ACL, the checkout made in it after",
+         "chown " + user + " '" + t + "' && setfacl -m u:" + nobody + ":rwx,d:u:" + nobody + ":rwx '" + t +
+             "' && setfacl -R -m u:" + nobody + ":rwx " + top + " && find " + top + " -type d -exec setfacl -m d:u:" +
+             nobody + ":rwx '{}' +",
+         true, true,
+         {"  " + t + " can be changed by user " + nobody + " (through its access ACL); its default ACL gives user " +
+          nobody + " write on what is made in it later (a new clone too)\n"},
+         "removes the ACL of " + t + ", closes your folders above it, " + removesBuild +
+             ", removes every ACL in the tree and " + closes,
+         "setfacl -b -- " + t + " && chmod g-w,o-w -- " + t + " && " + rm + setfacl + find, true,
+         "mkdir '" + t + "/clone' && cp -r " + top + "/scripts '" + t + "/clone/' && rm -rf " + top + " && mv '" + t +
+             "/clone' " + top},
+        {"his folder above the top with a default ACL alone naming another user",
+         "chown " + user + " '" + t + "' && setfacl -m d:u:" + nobody + ":rwx '" + t + "'", false, true,
+         {"  " + t + " has a default ACL that gives user " + nobody +
+          " write on what is made in it later (a new clone too)\n"},
+         "removes the ACL of " + t + ", closes your folders above it and " + removesBuild,
+         "setfacl -b -- " + t + " && chmod g-w,o-w -- " + t + " && rm -rf -- " + m_checkout + "/build", true},
         {"an access ACL naming another user, whose write its mask keeps out",
          "setfacl -m u:" + nobody + ":rwx,m::r-x " + top + "/scripts", true, false, {}, "", ""},
         {"writable by his private group (a umask of 002)", "chmod -R g+w " + top, true, false, {}, "", ""},
+        {"writable by his private group (a umask of 002), with ACLs naming root",
+         "chmod -R g+w " + top + " && setfacl -R -m u:root:rwx " + top, true, false, {}, "", ""},
+        {"the build folder linked to a closed folder of his out of it", linkedBuild, true, false, {}, "", ""},
         {"closed to all (a umask of 022)", "true", true, false, {}, "", ""},
         {"ACLs naming only him, root and his private group, on entries of a shared group",
          "chgrp -R " + shared + " " + top + " && setfacl -R -m u:" + user + ":rwx,u:root:rwx,g:" + user +
@@ -521,9 +636,11 @@ TEST_F(RunScriptTest, AnOpenCheckoutIsRefusedBeforeAnythingOfItRunsOrIsBuilt)
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
         // Built once, closed, so that a refusal shows it built nothing anew.
-        ASSERT_TRUE(sh("chown root:root '" + t + "' && chmod 0755 '" + t + "' && chown -R " + user + ":" +
-                       std::to_string(kRightsGroup) + " " + top + " && setfacl -R -b " + top +
-                       " && chmod -R g-w,o-w " + top + " && rm -f " + top + "/scripts/theirs"));
+        ASSERT_TRUE(sh("chown root:root '" + t + "' && chmod 0755 '" + t + "' && setfacl -b '" + t + "' && rm -rf '" +
+                       scratch + "' '" + t + "/theirs' '" + t + "/public' " + top + "/data " + top + "/scripts/up && if [ -L " + top + "/build ]; then rm " +
+                       top + "/build; fi && chown -R " + user + ":" + std::to_string(kRightsGroup) + " " + top +
+                       " && setfacl -R -b " + top + " && chmod -R g-w,o-w " + top + " && rm -f " + top +
+                       "/scripts/theirs"));
         ASSERT_TRUE(Run(true, true, {}).Succeeded());
         const std::string built = ReadText(m_checkout + "/build/release/.ninja_log");
         std::error_code ignored;
@@ -549,18 +666,26 @@ TEST_F(RunScriptTest, AnOpenCheckoutIsRefusedBeforeAnythingOfItRunsOrIsBuilt)
         }
         EXPECT_EQ(run.output.find("git status"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("your umask"), std::string::npos) << run.output;   // none open to his own group
+        const size_t sharing = run.output.find(kLetOthersUseIt);
+        EXPECT_EQ(sharing != std::string::npos, c.sharing) << run.output;
+        if (c.sharing) {
+            EXPECT_LT(clone, sharing) << run.output;
+        }
         EXPECT_EQ(SudoCalls(), "");
         EXPECT_EQ(ReadText(m_checkout + "/build/release/.ninja_log"), built);
         const sClosing closing = ClosingWords(run.output);
         EXPECT_EQ(closing.does, c.does) << run.output;
         EXPECT_EQ(closing.command, c.command) << run.output;
+        // What no command mends is said where, and only where, there is none.
+        EXPECT_EQ(run.output.find("\nNo chmod mends what is another user's") != std::string::npos, c.command.empty())
+            << run.output;
         if (c.command.empty()) {
-            EXPECT_NE(run.output.find("No chmod mends what is another user's"), std::string::npos) << run.output;
             continue;
         }
         // Typed by him as it stands, in a shell whose sudo may become root
-        // (the real one is setuid root), it removes the build output and
-        // every ACL naming others, and lets the next run through.
+        // (the real one is setuid root), it removes the build output (and
+        // what the build folder's link led to) and every ACL naming others,
+        // and lets the next run through.
         EXPECT_LT(clone, run.output.find(closing.command)) << run.output;
         const sRunResult typed =
             RunProgram({"/usr/bin/setpriv", "--reuid=" + user, "--regid=" + std::to_string(kRightsGroup),
@@ -569,9 +694,19 @@ TEST_F(RunScriptTest, AnOpenCheckoutIsRefusedBeforeAnythingOfItRunsOrIsBuilt)
                        60s, {"PATH=" + m_fake + ":/usr/bin:/bin", "RUN_TEST_LOG=" + m_log});
         EXPECT_TRUE(typed.Succeeded()) << typed.output;
         EXPECT_FALSE(fs::exists(m_checkout + "/build"));
-        EXPECT_EQ(AclEntriesNaming(m_checkout, netns::kOrdinaryUser), "");
+        EXPECT_FALSE(fs::exists(scratch + "/b"));
+        EXPECT_EQ(AclEntriesNaming(t, netns::kOrdinaryUser), "");
         const sRunResult again = Run(true, true, {});
         EXPECT_TRUE(again.Succeeded()) << again.output;
+        if (!c.then.empty()) {
+            const sRunResult made = RunProgram({"/usr/bin/setpriv", "--reuid=" + user,
+                                                "--regid=" + std::to_string(kRightsGroup), "--init-groups", "--",
+                                                "/bin/sh", "-c", "umask 022 && " + c.then},
+                                               60s);
+            ASSERT_TRUE(made.Succeeded()) << made.output;
+            const sRunResult anew = Run(true, true, {});
+            EXPECT_TRUE(anew.Succeeded()) << anew.output;
+        }
     }
 }
 
