@@ -630,6 +630,49 @@ std::vector<sOpenCase> OpenCheckoutCases(const std::string& t, const std::string
          "chgrp -R " + shared + " " + top + " && setfacl -R -m u:" + user + ":rwx,u:root:rwx,g:" + user +
              ":rwx,d:u:" + user + ":rwx,d:u:root:rwx,d:g:" + user + ":rwx " + top,
          true, false, {}, "", ""},
+        // A folder of root's is not his to close: its link is to be removed.
+        {"RootsLinkedFolderWritableByAGroup",
+         "a folder of root's out of it, writable by a shared group and holding nothing of another user's, linked "
+         "from it",
+         "mkdir '" + t + "/common' && touch '" + t + "/common/file' && chgrp " + shared + " '" + t +
+             "/common' && chmod 0775 '" + t + "/common' && ln -s '" + t + "/common' " + top + "/data && chown -h " +
+             user + " " + top + "/data",
+         true, true,
+         {"  " + t + "/common (reached through the link " + checkout +
+          "/data) can be changed by the members of group " + shared + " (group-writable)\n"},
+         "", "", false, "", {checkout + "/data"}},
+        {"BuildLinkedToAFolderOfRootsWritableByAll",
+         "the build folder moved to a folder of root's out of it, writable by all, and linked",
+         "mv " + top + "/build '" + t + "/rootb' && chown root:root '" + t + "/rootb' && chmod 0777 '" + t +
+             "/rootb' && ln -s '" + t + "/rootb' " + top + "/build && chown -h " + user + " " + top + "/build",
+         true, true,
+         {"  " + t + "/rootb (reached through the link " + checkout +
+          "/build) can be changed by every user (writable by all)\n"},
+         "", "", false, "", {checkout + "/build"}},
+        // Only root may remove the ACL of root's file, open or not.
+        {"RootsFileThatInheritedADefaultAcl",
+         "a file of root's that inherited a folder's default ACL naming another user (root's git pull there), its "
+         "write since closed by a chmod",
+         "setfacl -m d:u:" + nobody + ":rwx " + top + "/scripts && touch " + top + "/scripts/pulled && chmod go-w " +
+             top + "/scripts/pulled",
+         true, true, {"  " + checkout + "/scripts can be changed by user " + nobody + defaultNobody},
+         removesBuild + ", removes every ACL in the tree and " + closes, rm + "sudo " + setfacl + "sudo " + find,
+         true},
+        // Each folder is walked once, however many links lead to it; a link
+        // to the folder it stands in is no finding.
+        {"TwoLinksToOneFolderAndALinkThereToItself",
+         "two links to one folder of his out of it, an entry there writable by all, and a link in that folder to "
+         "itself",
+         "mkdir -p '" + scratch + "/d/sub' && ln -s '" + scratch + "/d' " + top + "/data && ln -s '" + scratch +
+             "/d' " + top + "/scripts/data && ln -s '" + scratch + "/d' '" + scratch + "/d/self' && chown -hR " +
+             user + " '" + scratch + "' " + top + "/data " + top + "/scripts/data && chmod o+w '" + scratch +
+             "/d/sub'",
+         true, true,
+         // Reached through either link, as the walk finds them.
+         {"  " + scratch + "/d/sub (reached through the link " + checkout + "/",
+          ") can be changed by every user (writable by all)\n"},
+         removesBuild + " and closes " + scratch + "/d to groups and other users",
+         rm + "find " + scratch + "/d ! -type l -perm /022 -exec chmod g-w,o-w -- '{}' +"},
     };
 }
 
@@ -647,14 +690,15 @@ std::vector<sOpenCase> OpenCheckoutCases(const std::string& t, const std::string
 // build folder is a link out, what it leads to as well as the link) and
 // every ACL naming others, and lets the next run through. A checkout closed
 // only along the path to the program is refused all the same, and another
-// user's file and a link to the folder that holds the checkout get no
-// command: the links named, once removed, let the next run through. A folder
-// of his above it, shared by ACL and the checkout made in it after, loses
-// its ACL to the command, so that a new clone made in it passes too. His
-// private group writing it (a umask of 002), with ACLs or without, a tree
-// closed to all (022), a build folder linked to a closed folder of his, ACLs
-// that name only him, root and his private group (on entries of a shared
-// group whose group entry has no write) are his.
+// user's file, a folder of root's linked from it and a link to the folder
+// that holds the checkout get no command: the links named, once removed, let
+// the next run through. A folder of his above it, shared by ACL and the
+// checkout made in it after, loses its ACL to the command, so that a new
+// clone made in it passes too. His private group writing it (a umask of
+// 002), with ACLs or without, a tree closed to all (022), a build folder
+// linked to a closed folder of his, ACLs that name only him, root and his
+// private group (on entries of a shared group whose group entry has no
+// write) are his.
 class RunScriptOpenCheckoutTest : public RunScriptTest, public ::testing::WithParamInterface<size_t>
 {
 };
