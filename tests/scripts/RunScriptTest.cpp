@@ -11,6 +11,7 @@
 // refusal ends in, as printed, and his own Halvex serves him; where a group
 // of the name it makes is another's, the line stops before it adds him.
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -27,6 +28,7 @@
 #include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "fixtures/FileBytes.h"
@@ -457,6 +459,7 @@ struct sOpenCase
     bool sharing = false;            // it says how to let another user use the suite
     std::string then = "";           // run as him once the next run passed; the run after it passes too
     std::vector<std::string> links = {};   // the links it names to remove; where there is no command, removed
+    std::string emptied = "";        // a folder the command leaves empty, with no ACL, closed to groups and others
 };
 
 // The ways of opening the checkout `checkout` in the test's folder `t`, as
@@ -485,6 +488,9 @@ std::vector<sOpenCase> OpenCheckoutCases(const std::string& t, const std::string
                                            "folder in the tree)";
     const std::string rmLinked = "rm -rf -- " + scratch + "/b " + checkout + "/build";
     const std::string defaultNobody = " (through its default ACL: what is made in it later is theirs to change)\n";
+    // A scratch area of root's (an administrator's /scratch/$USER) holding
+    // a folder of his: the build folder moved there, linked.
+    const std::string area = t + "/area";
     return {
         {"WritableByASharedGroupThroughSudo", "writable by a shared group, through sudo", sharedGroup, true, true,
          {"  " + checkout + " can be changed by the members of group " + shared + " (group-writable)\n"},
@@ -673,7 +679,39 @@ std::vector<sOpenCase> OpenCheckoutCases(const std::string& t, const std::string
           ") can be changed by every user (writable by all)\n"},
          removesBuild + " and closes " + scratch + "/d to groups and other users",
          rm + "find " + scratch + "/d ! -type l -perm /022 -exec chmod g-w,o-w -- '{}' +"},
+        // His folder in a folder of root's: he cannot remove it, so the
+        // command empties it, dot-files too.
+        {"BuildLinkedToHisFolderInAFolderOfRoots",
+         "the build folder linked to a folder of his in a scratch area of root's, an entry there writable by all and "
+         "a default ACL naming another user on it",
+         "mkdir '" + area + "' && mv " + top + "/build '" + area + "/b' && ln -s '" + area + "/b' " + top +
+             "/build && chown -h " + user + " " + top + "/build && touch '" + area + "/b/.lock' && chown " + user +
+             " '" + area + "/b/.lock' && chmod o+w '" + area + "/b/release/bin' && setfacl -m d:u:" + nobody +
+             ":rwx '" + area + "/b'",
+         true, true,
+         {"  " + area + "/b (reached through the link " + checkout + "/build) can be changed by user " + nobody +
+              defaultNobody,
+          "  " + area + "/b/release/bin (reached through the link " + checkout +
+              "/build) can be changed by every user (writable by all)\n"},
+         "removes the build output made while it was open (all that " + area + "/b holds, where the link " + checkout +
+             "/build leads, leaving that folder empty, with no ACL and closed to groups and other users, since the "
+             "folder it stands in is not yours to remove it from, and the link, so that the next build makes a real "
+             "build folder in the tree)",
+         "find " + area + "/b -mindepth 1 -delete && setfacl -b -- " + area + "/b && chmod g-w,o-w -- " + area +
+             "/b && rm -- " + checkout + "/build",
+         true, "", {}, area + "/b"},
     };
+}
+
+// Whether the folder `path` has neither an access nor a default ACL.
+bool HasNoAcl(const std::string& path)
+{
+    for (const char* name : {"system.posix_acl_access", "system.posix_acl_default"}) {
+        if (::getxattr(path.c_str(), name, nullptr, 0) >= 0 || errno != ENODATA) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Before root runs anything of the checkout (its set-up, give-rights) and
@@ -687,18 +725,18 @@ std::vector<sOpenCase> OpenCheckoutCases(const std::string& t, const std::string
 // all, the new clone first, how to let another user use the suite where an
 // ACL names one, and the one command that closes it, saying what it does;
 // typed as printed (sudo and all), it removes the build output (where the
-// build folder is a link out, what it leads to as well as the link) and
-// every ACL naming others, and lets the next run through. A checkout closed
-// only along the path to the program is refused all the same, and another
-// user's file, a folder of root's linked from it and a link to the folder
-// that holds the checkout get no command: the links named, once removed, let
-// the next run through. A folder of his above it, shared by ACL and the
-// checkout made in it after, loses its ACL to the command, so that a new
-// clone made in it passes too. His private group writing it (a umask of
-// 002), with ACLs or without, a tree closed to all (022), a build folder
-// linked to a closed folder of his, ACLs that name only him, root and his
-// private group (on entries of a shared group whose group entry has no
-// write) are his.
+// build folder is a link out, what it leads to as well as the link, or
+// empties it where it stands in a folder of root's) and every ACL naming
+// others, and lets the next run through. A checkout closed only along the
+// path to the program is refused all the same, and another user's file, a
+// folder of root's linked from it and a link to the folder that holds the
+// checkout get no command: the links named, once removed, let the next run
+// through. A folder of his above it, shared by ACL and the checkout made in
+// it after, loses its ACL to the command, so that a new clone made in it
+// passes too. His private group writing it (a umask of 002), with ACLs or
+// without, a tree closed to all (022), a build folder linked to a closed
+// folder of his, ACLs that name only him, root and his private group (on
+// entries of a shared group whose group entry has no write) are his.
 class RunScriptOpenCheckoutTest : public RunScriptTest, public ::testing::WithParamInterface<size_t>
 {
 };
@@ -784,14 +822,22 @@ TEST_P(RunScriptOpenCheckoutTest, AnOpenCheckoutIsRefusedBeforeAnythingOfItRunsO
         return;
     }
     // Typed by him as it stands, it removes the build output (and what the
-    // build folder's link led to) and every ACL naming others, and lets the
-    // next run through.
+    // build folder's link led to, or all it held) and every ACL naming
+    // others, and lets the next run through.
     EXPECT_LT(clone, run.output.find(closing.command)) << run.output;
     const sRunResult done = typed(closing.command);
     EXPECT_TRUE(done.Succeeded()) << done.output;
     EXPECT_FALSE(fs::exists(m_checkout + "/build"));
     EXPECT_FALSE(fs::exists(t + "/scratch/b"));
     EXPECT_EQ(AclEntriesNaming(t, netns::kOrdinaryUser), "");
+    if (!c.emptied.empty()) {
+        struct stat st {};
+        ASSERT_EQ(::lstat(c.emptied.c_str(), &st), 0) << c.emptied;
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 022, 0u);
+        EXPECT_TRUE(fs::is_empty(c.emptied));
+        EXPECT_TRUE(HasNoAcl(c.emptied));
+    }
     const sRunResult again = Run(true, true, {});
     EXPECT_TRUE(again.Succeeded()) << again.output;
     if (!c.then.empty()) {
