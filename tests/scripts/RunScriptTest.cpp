@@ -460,6 +460,8 @@ struct sOpenCase
     std::string then = "";           // run as him once the next run passed; the run after it passes too
     std::vector<std::string> links = {};   // the links it names to remove; where there is no command, removed
     std::string emptied = "";        // a folder the command leaves empty, with no ACL, closed to groups and others
+    std::vector<std::string> after = {};   // lines said once after the new clone, before the command
+    std::string aclLeft = "";        // ACL entries naming the other user that stay under the test's folder
 };
 
 // The ways of opening the checkout `checkout` in the test's folder `t`, as
@@ -700,6 +702,23 @@ std::vector<sOpenCase> OpenCheckoutCases(const std::string& t, const std::string
          "find " + area + "/b -mindepth 1 -delete && setfacl -b -- " + area + "/b && chmod g-w,o-w -- " + area +
              "/b && rm -- " + checkout + "/build",
          true, "", {}, area + "/b"},
+        // A project area of root's whose default ACL the checkout took: named,
+        // as a new clone there would take it too, but not his to mend.
+        {"RootsFolderAboveWithADefaultAclTheCheckoutMadeInItAfter",
+         "a folder of root's above the top with a default ACL naming another user, the checkout made in it after",
+         "setfacl -m d:u:" + nobody + ":rwx '" + t + "' && setfacl -R -m u:" + nobody + ":rwx " + top + " && find " +
+             top + " -type d -exec setfacl -m d:u:" + nobody + ":rwx '{}' +",
+         true, true,
+         {"  " + checkout + " can be changed by user " + nobody +
+          " (through its access and default ACLs: what is made in it later is theirs to change too)\n"},
+         removesBuild + ", removes every ACL in the tree and " + closes, rm + setfacl + find, true, "", {}, "",
+         {"\n" + t + " has a default ACL that gives user " + nobody +
+          " write on what is made in it later (a new clone too), and it is not yours to mend: make the new clone in "
+          "a folder of your own elsewhere, or ask its owner (root) to remove that ACL.\n"},
+         "default:user:" + std::to_string(netns::kOrdinaryUser) + ":rwx\n"},
+        {"PassesRootsFolderAboveWithADefaultAclTheTreeClosed",
+         "a folder of root's above the top with a default ACL naming another user, the tree closed",
+         "setfacl -m d:u:" + nobody + ":rwx '" + t + "'", true, false, {}, "", ""},
     };
 }
 
@@ -717,26 +736,29 @@ bool HasNoAcl(const std::string& path)
 // Before root runs anything of the checkout (its set-up, give-rights) and
 // before the program that gets the rights is built, the whole checkout is
 // judged, through sudo and run by the user himself alike, the build folder
-// among it, what its links lead to out of it, and the folders above it. Open
-// to a group that holds others too (nogroup), or through an ACL, access or
-// default, that names another user, a shared group or all, it is refused
-// with exit code 2 before the set-up leaves its mark and before anything is
-// built, naming what can be changed (each once), by whom and how many in
-// all, the new clone first, how to let another user use the suite where an
-// ACL names one, and the one command that closes it, saying what it does;
-// typed as printed (sudo and all), it removes the build output (where the
-// build folder is a link out, what it leads to as well as the link, or
-// empties it where it stands in a folder of root's) and every ACL naming
-// others, and lets the next run through. A checkout closed only along the
-// path to the program is refused all the same, and another user's file, a
-// folder of root's linked from it and a link to the folder that holds the
-// checkout get no command: the links named, once removed, let the next run
-// through. A folder of his above it, shared by ACL and the checkout made in
-// it after, loses its ACL to the command, so that a new clone made in it
-// passes too. His private group writing it (a umask of 002), with ACLs or
-// without, a tree closed to all (022), a build folder linked to a closed
-// folder of his, ACLs that name only him, root and his private group (on
-// entries of a shared group whose group entry has no write) are his.
+// among it, what its links lead to out of it, and the folders above it.
+// Open to a group that holds others too (nogroup), or through an ACL,
+// access or default, that names another user, a shared group or all, it is
+// refused with exit code 2 before the set-up leaves its mark and before
+// anything is built, naming what can be changed (each once), by whom and
+// how many in all, the new clone first, how to let another user use the
+// suite where an ACL names one, a folder of another's above it whose
+// default ACL a new clone there would take, and the one command that
+// closes it, saying what it does; typed as printed (sudo and all), it
+// removes the build output (where the build folder is a link out, what it
+// leads to as well as the link, or empties it where it stands in a folder
+// of root's) and every ACL naming others, and lets the next run through. A
+// checkout closed only along the path to the program is refused all the
+// same, and another user's file, a folder of root's linked from it and a
+// link to the folder that holds the checkout get no command: the links
+// named, once removed, let the next run through. A folder of his above it,
+// shared by ACL and the checkout made in it after, loses its ACL to the
+// command, so that a new clone made in it passes too. His private group
+// writing it (a umask of 002), with ACLs or without, a tree closed to all
+// (022), a build folder linked to a closed folder of his, ACLs that name
+// only him, root and his private group (on entries of a shared group whose
+// group entry has no write), and a default ACL on root's folder above a
+// closed tree are his.
 class RunScriptOpenCheckoutTest : public RunScriptTest, public ::testing::WithParamInterface<size_t>
 {
 };
@@ -784,6 +806,12 @@ TEST_P(RunScriptOpenCheckoutTest, AnOpenCheckoutIsRefusedBeforeAnythingOfItRunsO
         EXPECT_LT(run.output.find(line), clone) << run.output;
         EXPECT_EQ(run.output.find(line), run.output.rfind(line)) << "said twice: " << line << run.output;
     }
+    for (const std::string& line : c.after) {
+        EXPECT_LT(clone, run.output.find(line)) << run.output;
+        EXPECT_EQ(run.output.find(line), run.output.rfind(line)) << "said twice: " << line << run.output;
+    }
+    // A folder above that is not his is named only where one is.
+    EXPECT_EQ(run.output.find("it is not yours to mend") != std::string::npos, !c.after.empty()) << run.output;
     EXPECT_EQ(run.output.find("git status"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("your umask"), std::string::npos) << run.output;   // none open to his own group
     const size_t sharing = run.output.find(kLetOthersUseIt);
@@ -823,13 +851,13 @@ TEST_P(RunScriptOpenCheckoutTest, AnOpenCheckoutIsRefusedBeforeAnythingOfItRunsO
     }
     // Typed by him as it stands, it removes the build output (and what the
     // build folder's link led to, or all it held) and every ACL naming
-    // others, and lets the next run through.
+    // others that is his to remove, and lets the next run through.
     EXPECT_LT(clone, run.output.find(closing.command)) << run.output;
     const sRunResult done = typed(closing.command);
     EXPECT_TRUE(done.Succeeded()) << done.output;
     EXPECT_FALSE(fs::exists(m_checkout + "/build"));
     EXPECT_FALSE(fs::exists(t + "/scratch/b"));
-    EXPECT_EQ(AclEntriesNaming(t, netns::kOrdinaryUser), "");
+    EXPECT_EQ(AclEntriesNaming(t, netns::kOrdinaryUser), c.aclLeft);
     if (!c.emptied.empty()) {
         struct stat st {};
         ASSERT_EQ(::lstat(c.emptied.c_str(), &st), 0) << c.emptied;
