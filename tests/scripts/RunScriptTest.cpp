@@ -666,6 +666,13 @@ std::vector<sOpenCase> OpenCheckoutCases(const std::string& t, const std::string
          true, true, {"  " + checkout + "/scripts can be changed by user " + nobody + defaultNobody},
          removesBuild + ", removes every ACL in the tree and " + closes, rm + "sudo " + setfacl + "sudo " + find,
          true},
+        // Only root may close root's file.
+        {"RootsFileWritableByASharedGroup", "a file of root's in it, writable by a shared group",
+         "touch " + top + "/scripts/pulled && chgrp " + shared + " " + top + "/scripts/pulled && chmod g+w " + top +
+             "/scripts/pulled",
+         true, true,
+         {"  " + checkout + "/scripts/pulled can be changed by the members of group " + shared + " (group-writable)\n"},
+         removesBuild + " and " + closes, rm + "sudo " + find},
         // Each folder is walked once, however many links lead to it; a link
         // to the folder it stands in is no finding.
         {"TwoLinksToOneFolderAndALinkThereToItself",
