@@ -11,6 +11,7 @@
 // refusal ends in, as printed, and his own Halvex serves him; where a group
 // of the name it makes is another's, the line stops before it adds him.
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -27,6 +28,7 @@
 #include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "fixtures/FileBytes.h"
@@ -442,45 +444,39 @@ std::string AclEntriesNaming(const std::string& top, unsigned id)
     return named;
 }
 
-// Before root runs anything of the checkout (its set-up, give-rights) and
-// before the program that gets the rights is built, the whole checkout is
-// judged, through sudo and run by the user himself alike, the build folder
-// among it, what its links lead to out of it, and the folders above it.
-// Open to a group that holds others too (nogroup), or through an ACL,
-// access or default, that names another user, a shared group or all, it is
-// refused with exit code 2 before the set-up leaves its mark and before
-// anything is built, naming what can be changed, by whom and how many in
-// all, the new clone first, how to let another user use the suite where an
-// ACL names one, and the one command that closes it, saying what it does;
-// typed as printed (sudo and all), it removes the build output (where the
-// build folder is a link out, what it leads to as well as the link) and
-// every ACL naming others, and lets the next run through. A checkout closed
-// only along the path to the program is refused all the same, and another
-// user's file and a link to the folder that holds the checkout get no
-// command. A folder of his above it, shared by ACL and the checkout made in
-// it after, loses its ACL to the command, so that a new clone made in it
-// passes too. His private group writing it (a umask of 002), with ACLs or
-// without, a tree closed to all (022), a build folder linked to a closed
-// folder of his, and ACLs that name only him, root and his private group
-// (on entries of a shared group whose group entry has no write) are his.
-TEST_F(RunScriptTest, AnOpenCheckoutIsRefusedBeforeAnythingOfItRunsOrIsBuilt)
+// One way of opening a checkout of daemon's, built once and closed, and
+// what its refusal says: a test of its own (RunScriptOpenCheckoutTest).
+struct sOpenCase
+{
+    const char* name;                // the test's name
+    const char* what;
+    std::string open;                // run as root before it: how the checkout is opened
+    bool throughSudo;
+    bool refused;
+    std::vector<std::string> said;   // lines of its words before the new clone, each said once
+    std::string does;                // what it says its command does
+    std::string command;             // empty: none is given
+    bool sharing = false;            // it says how to let another user use the suite
+    std::string then = "";           // run as him once the next run passed; the run after it passes too
+    std::vector<std::string> links = {};   // the links it names to remove; where there is no command, removed
+    std::string emptied = "";        // a folder the command leaves empty, with no ACL, closed to groups and others
+    std::vector<std::string> after = {};   // lines said once after the new clone, before the command
+    std::string aclLeft = "";        // ACL entries naming the other user that stay under the test's folder
+};
+
+// The ways of opening the checkout `checkout` in the test's folder `t`, as
+// RunScriptTest makes them.
+std::vector<sOpenCase> OpenCheckoutCases(const std::string& t, const std::string& checkout)
 {
     const std::string shared = netns::GroupName(netns::kOrdinaryGroup);
-    const std::string setup = m_checkout + "/scripts/setup";
-    ASSERT_TRUE(WriteProgram(setup, "#!/bin/sh\necho \"setup ran as $(id -un)\" >>\"$RUN_TEST_LOG\"\n", kRightsUser,
-                             kRightsGroup));
-    const auto sh = [](const std::string& command) {
-        return RunProgram({"/bin/sh", "-c", command}, 60s).Succeeded();
-    };
-    const std::string& t = m_folder.Path();
-    const std::string top = "'" + m_checkout + "'";
+    const std::string top = "'" + checkout + "'";
     const std::string user = std::to_string(kRightsUser);
     const std::string nobody = netns::UserName(netns::kOrdinaryUser);
     const std::string closes = "closes the whole tree to groups and other users (not only the entries named)";
-    const std::string removesBuild = "removes the build output made while it was open (" + m_checkout + "/build)";
-    const std::string rm = "rm -rf -- " + m_checkout + "/build && ";
-    const std::string setfacl = "setfacl -R -P -b -- " + m_checkout + " && ";
-    const std::string find = "find " + m_checkout + " ! -type l -perm /022 -exec chmod g-w,o-w -- '{}' +";
+    const std::string removesBuild = "removes the build output made while it was open (" + checkout + "/build)";
+    const std::string rm = "rm -rf -- " + checkout + "/build && ";
+    const std::string setfacl = "setfacl -R -P -b -- " + checkout + " && ";
+    const std::string find = "find " + checkout + " ! -type l -perm /022 -exec chmod g-w,o-w -- '{}' +";
     const std::string sharedGroup = "chown -R " + user + ":" + shared + " " + top + " && chmod -R g+w " + top;
     // The build folder moved to a folder of his out of the checkout, and a
     // link to it in its place.
@@ -489,121 +485,126 @@ TEST_F(RunScriptTest, AnOpenCheckoutIsRefusedBeforeAnythingOfItRunsOrIsBuilt)
                                     scratch + "/b' " + top + "/build && chown -h " + user + ":" +
                                     std::to_string(kRightsGroup) + " '" + scratch + "' " + top + "/build";
     const std::string removesLinkedBuild = "removes the build output made while it was open (" + scratch +
-                                           "/b, where the link " + m_checkout +
+                                           "/b, where the link " + checkout +
                                            "/build leads, and the link, so that the next build makes a real build "
                                            "folder in the tree)";
-    const std::string rmLinked = "rm -rf -- " + scratch + "/b " + m_checkout + "/build";
+    const std::string rmLinked = "rm -rf -- " + scratch + "/b " + checkout + "/build";
     const std::string defaultNobody = " (through its default ACL: what is made in it later is theirs to change)\n";
-    const struct {
-        const char* what;
-        std::string open;                // run as root before it: how the checkout is opened
-        bool throughSudo;
-        bool refused;
-        std::vector<std::string> said;   // lines of its words
-        std::string does;                // what it says its command does
-        std::string command;             // empty: none is given
-        bool sharing = false;            // it says how to let another user use the suite
-        std::string then = "";           // run as him once the next run passed; the run after it passes too
-    } kCases[] = {
-        {"writable by a shared group, through sudo", sharedGroup, true, true,
-         {"  " + m_checkout + " can be changed by the members of group " + shared + " (group-writable)\n"},
+    // A scratch area of root's (an administrator's /scratch/$USER) holding
+    // a folder of his: the build folder moved there, linked.
+    const std::string area = t + "/area";
+    return {
+        {"WritableByASharedGroupThroughSudo", "writable by a shared group, through sudo", sharedGroup, true, true,
+         {"  " + checkout + " can be changed by the members of group " + shared + " (group-writable)\n"},
          removesBuild + " and " + closes, rm + find},
-        {"writable by a shared group, by himself", sharedGroup, false, true,
-         {"  " + m_checkout + " can be changed by the members of group " + shared + " (group-writable)\n"},
+        {"WritableByASharedGroupByHimself", "writable by a shared group, by himself", sharedGroup, false, true,
+         {"  " + checkout + " can be changed by the members of group " + shared + " (group-writable)\n"},
          removesBuild + " and " + closes, rm + find},
-        {"closed only along the path to the program",
+        {"ClosedOnlyAlongThePathToTheProgram", "closed only along the path to the program",
          "chgrp " + shared + " " + top + "/scripts " + top + "/scripts/setup && chmod g+w " + top + "/scripts " +
              top + "/scripts/setup",
          true, true,
-         {"  " + m_checkout + "/scripts can be changed by the members of group " + shared + " (group-writable)\n"},
+         {"  " + checkout + "/scripts can be changed by the members of group " + shared + " (group-writable)\n"},
          removesBuild + " and " + closes, rm + find},
-        {"a folder's default ACL naming another user",
+        {"DefaultAclNamingAnotherUser", "a folder's default ACL naming another user",
          "setfacl -m d:u:" + nobody + ":rwx " + top + "/scripts", true, true,
-         {"  " + m_checkout + "/scripts can be changed by user " + nobody + defaultNobody},
+         {"  " + checkout + "/scripts can be changed by user " + nobody + defaultNobody},
          removesBuild + ", removes every ACL in the tree and " + closes, rm + setfacl + find, true},
-        {"a folder's default ACL giving its own group, a shared one, write",
+        {"DefaultAclGivingItsSharedGroupWrite", "a folder's default ACL giving its own group, a shared one, write",
          "chgrp " + shared + " " + top + "/scripts && setfacl -m d:g::rwx " + top + "/scripts", true, true,
-         {"  " + m_checkout + "/scripts can be changed by the members of group " + shared + defaultNobody},
+         {"  " + checkout + "/scripts can be changed by the members of group " + shared + defaultNobody},
          removesBuild + ", removes every ACL in the tree and " + closes, rm + setfacl + find},
-        {"a folder's default ACL giving every user write", "setfacl -m d:o::rwx " + top + "/scripts", true, true,
-         {"  " + m_checkout + "/scripts can be changed by every user" + defaultNobody},
+        {"DefaultAclGivingEveryUserWrite", "a folder's default ACL giving every user write",
+         "setfacl -m d:o::rwx " + top + "/scripts", true, true,
+         {"  " + checkout + "/scripts can be changed by every user" + defaultNobody},
          removesBuild + ", removes every ACL in the tree and " + closes, rm + setfacl + find},
-        {"an access ACL letting another user write through its mask, whose default mask would not",
+        {"AccessAclOpenThroughItsMaskButNotItsDefaultMask",
+         "an access ACL letting another user write through its mask, whose default mask would not",
          "setfacl -m u:" + nobody + ":rwx,m::rwx,d:m::r-x " + top + "/scripts", true, true,
-         {"  " + m_checkout + "/scripts can be changed by user " + nobody + " (through its access ACL)\n"},
+         {"  " + checkout + "/scripts can be changed by user " + nobody + " (through its access ACL)\n"},
          removesBuild + ", removes every ACL in the tree and " + closes, rm + setfacl + find, true},
-        {"an ACL whose group entry lets its own group, a shared one, write, and no named entry",
+        {"AclGroupEntryLettingASharedGroupWrite",
+         "an ACL whose group entry lets its own group, a shared one, write, and no named entry",
          "chgrp " + shared + " " + top + "/scripts/setup && setfacl -m u:" + nobody + ":r,g::rwx " + top +
              "/scripts/setup",
          true, true,
-         {"  " + m_checkout + "/scripts/setup can be changed by the members of group " + shared +
+         {"  " + checkout + "/scripts/setup can be changed by the members of group " + shared +
           " (group-writable)\n"},
          removesBuild + ", removes every ACL in the tree and " + closes, rm + setfacl + find},
-        {"the build folder writable by a shared group, his folder above the top open to all, and an access ACL "
+        {"BuildFolderHisFolderAboveAndAnAccessAclOpen",
+         "the build folder writable by a shared group, his folder above the top open to all, and an access ACL "
          "letting another user write",
          "chown " + user + " '" + t + "' && chmod 0777 '" + t + "' && chgrp " + shared + " " + top +
              "/build && chmod g+w " + top + "/build && setfacl -m u:" + nobody + ":rw " + top + "/scripts/setup",
          true, true,
          {"  " + t + " can be changed by every user (writable by all)\n",
-          "  " + m_checkout + "/build can be changed by the members of group " + shared + " (group-writable)\n",
-          "  " + m_checkout + "/scripts/setup can be changed by user " + nobody + " (through its access ACL)\n"},
+          "  " + checkout + "/build can be changed by the members of group " + shared + " (group-writable)\n",
+          "  " + checkout + "/scripts/setup can be changed by user " + nobody + " (through its access ACL)\n"},
          "closes your folders above it, " + removesBuild + ", removes every ACL in the tree and " + closes,
          "chmod g-w,o-w -- " + t + " && " + rm + setfacl + find, true},
-        {"a folder of root's in the build folder, and the tree writable by a shared group",
+        {"RootsFolderInTheBuildFolder",
+         "a folder of root's in the build folder, and the tree writable by a shared group",
          sharedGroup + " && mkdir -p " + top + "/build/test/CMakeFiles && touch " + top +
              "/build/test/CMakeFiles/rules.ninja",
          true, true,
-         {"  " + m_checkout + " can be changed by the members of group " + shared + " (group-writable)\n"},
+         {"  " + checkout + " can be changed by the members of group " + shared + " (group-writable)\n"},
          removesBuild + " and " + closes, "sudo " + rm + find},
-        {"a file of another user's in it", "touch " + top + "/scripts/theirs && chown nobody " + top +
-                                                 "/scripts/theirs",
-         true, true, {"  " + m_checkout + "/scripts/theirs can be changed by nobody (its owner)\n"}, "", ""},
-        {"the build folder linked to a folder of his out of it, an entry there writable by all",
+        {"AFileOfAnotherUsers", "a file of another user's in it",
+         "touch " + top + "/scripts/theirs && chown nobody " + top + "/scripts/theirs", true, true,
+         {"  " + checkout + "/scripts/theirs can be changed by nobody (its owner)\n"}, "", ""},
+        {"BuildLinkedToHisFolderWithAnEntryWritableByAll",
+         "the build folder linked to a folder of his out of it, an entry there writable by all",
          linkedBuild + " && chmod o+w '" + scratch + "/b/release/bin'", true, true,
-         {"  " + scratch + "/b/release/bin (reached through the link " + m_checkout +
+         {"  " + scratch + "/b/release/bin (reached through the link " + checkout +
           "/build) can be changed by every user (writable by all)\n"},
          removesLinkedBuild, rmLinked},
-        {"the build folder linked to a folder of his out of it, an ACL there letting another user write",
+        {"BuildLinkedToHisFolderWithAnAcl",
+         "the build folder linked to a folder of his out of it, an ACL there letting another user write",
          linkedBuild + " && setfacl -m u:" + nobody + ":rw '" + scratch + "/b/release/CMakeCache.txt'", false, true,
-         {"  " + scratch + "/b/release/CMakeCache.txt (reached through the link " + m_checkout +
+         {"  " + scratch + "/b/release/CMakeCache.txt (reached through the link " + checkout +
           "/build) can be changed by user " + nobody + " (through its access ACL)\n"},
          removesLinkedBuild, rmLinked, true},
-        {"a folder of his linked from it, writable by all and with a default ACL naming another user in it, where "
+        {"HisLinkedFolderOpenWithLinksBackAndFurtherOut",
+         "a folder of his linked from it, writable by all and with a default ACL naming another user in it, where "
          "links lead back to the top and further out",
-         "mkdir -p '" + scratch + "/d/sub' '" + scratch + "/e' && ln -s '" + scratch + "/d' " + top + "/data && ln -s " +
-             top + " '" + scratch + "/d/sub/back' && ln -s ../../e '" + scratch + "/d/sub/out' && chown -hR " + user +
-             " '" + scratch + "' " + top + "/data && setfacl -m d:u:" + nobody + ":rwx '" + scratch +
-             "/d/sub' && chmod o+w '" + scratch + "/d/sub'",
-         true, true, {"  " + scratch + "/d/sub (reached through the link " + m_checkout +
-                      "/data) can be changed by every user (writable by all)\n"},
+         "mkdir -p '" + scratch + "/d/sub' '" + scratch + "/e' && ln -s '" + scratch + "/d' " + top +
+             "/data && ln -s " + top + " '" + scratch + "/d/sub/back' && ln -s ../../e '" + scratch +
+             "/d/sub/out' && chown -hR " + user + " '" + scratch + "' " + top + "/data && setfacl -m d:u:" + nobody +
+             ":rwx '" + scratch + "/d/sub' && chmod o+w '" + scratch + "/d/sub'",
+         true, true,
+         {"  " + scratch + "/d/sub (reached through the link " + checkout +
+          "/data) can be changed by every user (writable by all)\n"},
          removesBuild + ", removes every ACL in " + scratch + "/d and closes " + scratch +
              "/d to groups and other users",
          rm + "setfacl -R -P -b -- " + scratch + "/d && find " + scratch +
              "/d ! -type l -perm /022 -exec chmod g-w,o-w -- '{}' +",
          true},
-        {"a folder of root's writable by all, holding a file of another user's, linked from it",
+        {"RootsLinkedFolderWritableByAllHoldingAnotherUsersFile",
+         "a folder of root's writable by all, holding a file of another user's, linked from it",
          "mkdir -m 0777 '" + t + "/theirs' && touch '" + t + "/theirs/file' && chown " + nobody + " '" + t +
              "/theirs/file' && ln -s '" + t + "/theirs' " + top + "/data && chown -h " + user + " " + top + "/data",
          true, true,
-         {"  " + t + "/theirs (reached through the link " + m_checkout + "/data) can be changed by every user (writable "
-                     "by all)\n",
-          "  " + t + "/theirs/file (reached through the link " + m_checkout + "/data) can be changed by " + nobody +
+         {"  " + t + "/theirs (reached through the link " + checkout +
+              "/data) can be changed by every user (writable by all)\n",
+          "  " + t + "/theirs/file (reached through the link " + checkout + "/data) can be changed by " + nobody +
               " (its owner)\n"},
-         "", ""},
-        {"a link that leads back into it through another user's link in a folder all may write",
-         "mkdir -m 1777 '" + t + "/public' && ln -s " + top + "/scripts '" + t + "/public/theirs' && chown -h " + nobody +
-             " '" + t + "/public/theirs' && ln -s '" + t + "/public/theirs' " + top + "/data && chown -h " + user + " " +
-             top + "/data",
+         "", "", false, "", {checkout + "/data"}},
+        {"LinkBackThroughAnotherUsersLink",
+         "a link that leads back into it through another user's link in a folder all may write",
+         "mkdir -m 1777 '" + t + "/public' && ln -s " + top + "/scripts '" + t + "/public/theirs' && chown -h " +
+             nobody + " '" + t + "/public/theirs' && ln -s '" + t + "/public/theirs' " + top + "/data && chown -h " +
+             user + " " + top + "/data",
          true, true,
-         {"  " + m_checkout + "/data can be changed by whoever can change where it leads, out of the checkout (" + t +
+         {"  " + checkout + "/data can be changed by whoever can change where it leads, out of the checkout (" + t +
           "/public/theirs can be changed by " + nobody + " (its owner, in a folder all users may write))\n"},
-         "", ""},
-        {"a link to the folder that holds the checkout",
+         "", "", false, "", {checkout + "/data"}},
+        {"LinkToTheFolderThatHoldsIt", "a link to the folder that holds the checkout",
          "ln -s ../.. " + top + "/scripts/up && chown -h " + user + " " + top + "/scripts/up", true, true,
-         {"  " + m_checkout + "/scripts/up leads to " + t +
+         {"  " + checkout + "/scripts/up leads to " + t +
           ", a folder that holds the checkout itself (a link to it is never followed)\n"},
-         "", ""},
-        {"his folder above the top shared with another user by ACL, the checkout made in it after",
+         "", "", false, "", {checkout + "/scripts/up"}},
+        {"HisFolderAboveSharedByAclTheCheckoutMadeInItAfter",
+         "his folder above the top shared with another user by ACL, the checkout made in it after",
          "chown " + user + " '" + t + "' && setfacl -m u:" + nobody + ":rwx,d:u:" + nobody + ":rwx '" + t +
              "' && setfacl -R -m u:" + nobody + ":rwx " + top + " && find " + top + " -type d -exec setfacl -m d:u:" +
              nobody + ":rwx '{}' +",
@@ -615,100 +616,281 @@ TEST_F(RunScriptTest, AnOpenCheckoutIsRefusedBeforeAnythingOfItRunsOrIsBuilt)
          "setfacl -b -- " + t + " && chmod g-w,o-w -- " + t + " && " + rm + setfacl + find, true,
          "mkdir '" + t + "/clone' && cp -r " + top + "/scripts '" + t + "/clone/' && rm -rf " + top + " && mv '" + t +
              "/clone' " + top},
-        {"his folder above the top with a default ACL alone naming another user",
+        {"HisFolderAboveWithADefaultAclAlone",
+         "his folder above the top with a default ACL alone naming another user",
          "chown " + user + " '" + t + "' && setfacl -m d:u:" + nobody + ":rwx '" + t + "'", false, true,
          {"  " + t + " has a default ACL that gives user " + nobody +
           " write on what is made in it later (a new clone too)\n"},
          "removes the ACL of " + t + ", closes your folders above it and " + removesBuild,
-         "setfacl -b -- " + t + " && chmod g-w,o-w -- " + t + " && rm -rf -- " + m_checkout + "/build", true},
-        {"an access ACL naming another user, whose write its mask keeps out",
+         "setfacl -b -- " + t + " && chmod g-w,o-w -- " + t + " && rm -rf -- " + checkout + "/build", true},
+        {"PassesAnAccessAclWhoseMaskKeepsWriteOut", "an access ACL naming another user, whose write its mask keeps out",
          "setfacl -m u:" + nobody + ":rwx,m::r-x " + top + "/scripts", true, false, {}, "", ""},
-        {"writable by his private group (a umask of 002)", "chmod -R g+w " + top, true, false, {}, "", ""},
-        {"writable by his private group (a umask of 002), with ACLs naming root",
+        {"PassesWritableByHisPrivateGroup", "writable by his private group (a umask of 002)",
+         "chmod -R g+w " + top, true, false, {}, "", ""},
+        {"PassesWritableByHisPrivateGroupWithAclsNamingRoot",
+         "writable by his private group (a umask of 002), with ACLs naming root",
          "chmod -R g+w " + top + " && setfacl -R -m u:root:rwx " + top, true, false, {}, "", ""},
-        {"the build folder linked to a closed folder of his out of it", linkedBuild, true, false, {}, "", ""},
-        {"closed to all (a umask of 022)", "true", true, false, {}, "", ""},
-        {"ACLs naming only him, root and his private group, on entries of a shared group",
+        {"PassesBuildLinkedToAClosedFolderOfHis", "the build folder linked to a closed folder of his out of it",
+         linkedBuild, true, false, {}, "", ""},
+        {"PassesClosedToAll", "closed to all (a umask of 022)", "true", true, false, {}, "", ""},
+        {"PassesAclsNamingOnlyHimRootAndHisPrivateGroup",
+         "ACLs naming only him, root and his private group, on entries of a shared group",
          "chgrp -R " + shared + " " + top + " && setfacl -R -m u:" + user + ":rwx,u:root:rwx,g:" + user +
              ":rwx,d:u:" + user + ":rwx,d:u:root:rwx,d:g:" + user + ":rwx " + top,
          true, false, {}, "", ""},
+        // A folder of root's is not his to close: its link is to be removed.
+        {"RootsLinkedFolderWritableByAGroup",
+         "a folder of root's out of it, writable by a shared group and holding nothing of another user's, linked "
+         "from it",
+         "mkdir '" + t + "/common' && touch '" + t + "/common/file' && chgrp " + shared + " '" + t +
+             "/common' && chmod 0775 '" + t + "/common' && ln -s '" + t + "/common' " + top + "/data && chown -h " +
+             user + " " + top + "/data",
+         true, true,
+         {"  " + t + "/common (reached through the link " + checkout +
+          "/data) can be changed by the members of group " + shared + " (group-writable)\n"},
+         "", "", false, "", {checkout + "/data"}},
+        {"BuildLinkedToAFolderOfRootsWritableByAll",
+         "the build folder moved to a folder of root's out of it, writable by all, and linked",
+         "mv " + top + "/build '" + t + "/rootb' && chown root:root '" + t + "/rootb' && chmod 0777 '" + t +
+             "/rootb' && ln -s '" + t + "/rootb' " + top + "/build && chown -h " + user + " " + top + "/build",
+         true, true,
+         {"  " + t + "/rootb (reached through the link " + checkout +
+          "/build) can be changed by every user (writable by all)\n"},
+         "", "", false, "", {checkout + "/build"}},
+        // Only root may remove the ACL of root's file, open or not.
+        {"RootsFileThatInheritedADefaultAcl",
+         "a file of root's that inherited a folder's default ACL naming another user (root's git pull there), its "
+         "write since closed by a chmod",
+         "setfacl -m d:u:" + nobody + ":rwx " + top + "/scripts && touch " + top + "/scripts/pulled && chmod go-w " +
+             top + "/scripts/pulled",
+         true, true, {"  " + checkout + "/scripts can be changed by user " + nobody + defaultNobody},
+         removesBuild + ", removes every ACL in the tree and " + closes, rm + "sudo " + setfacl + "sudo " + find,
+         true},
+        // Only root may close root's file.
+        {"RootsFileWritableByASharedGroup", "a file of root's in it, writable by a shared group",
+         "touch " + top + "/scripts/pulled && chgrp " + shared + " " + top + "/scripts/pulled && chmod g+w " + top +
+             "/scripts/pulled",
+         true, true,
+         {"  " + checkout + "/scripts/pulled can be changed by the members of group " + shared + " (group-writable)\n"},
+         removesBuild + " and " + closes, rm + "sudo " + find},
+        // Each folder is walked once, however many links lead to it; a link
+        // to the folder it stands in is no finding.
+        {"TwoLinksToOneFolderAndALinkThereToItself",
+         "two links to one folder of his out of it, an entry there writable by all, and a link in that folder to "
+         "itself",
+         "mkdir -p '" + scratch + "/d/sub' && ln -s '" + scratch + "/d' " + top + "/data && ln -s '" + scratch +
+             "/d' " + top + "/scripts/data && ln -s '" + scratch + "/d' '" + scratch + "/d/self' && chown -hR " +
+             user + " '" + scratch + "' " + top + "/data " + top + "/scripts/data && chmod o+w '" + scratch +
+             "/d/sub'",
+         true, true,
+         // Reached through either link, as the walk finds them.
+         {"  " + scratch + "/d/sub (reached through the link " + checkout + "/",
+          ") can be changed by every user (writable by all)\n"},
+         removesBuild + " and closes " + scratch + "/d to groups and other users",
+         rm + "find " + scratch + "/d ! -type l -perm /022 -exec chmod g-w,o-w -- '{}' +"},
+        // His folder in a folder of root's: he cannot remove it, so the
+        // command empties it, dot-files too.
+        {"BuildLinkedToHisFolderInAFolderOfRoots",
+         "the build folder linked to a folder of his in a scratch area of root's, an entry there writable by all and "
+         "a default ACL naming another user on it",
+         "mkdir '" + area + "' && mv " + top + "/build '" + area + "/b' && ln -s '" + area + "/b' " + top +
+             "/build && chown -h " + user + " " + top + "/build && touch '" + area + "/b/.lock' && chown " + user +
+             " '" + area + "/b/.lock' && chmod o+w '" + area + "/b/release/bin' && setfacl -m d:u:" + nobody +
+             ":rwx '" + area + "/b'",
+         true, true,
+         {"  " + area + "/b (reached through the link " + checkout + "/build) can be changed by user " + nobody +
+              defaultNobody,
+          "  " + area + "/b/release/bin (reached through the link " + checkout +
+              "/build) can be changed by every user (writable by all)\n"},
+         "removes the build output made while it was open (all that " + area + "/b holds, where the link " + checkout +
+             "/build leads, leaving that folder empty, with no ACL and closed to groups and other users, since the "
+             "folder it stands in is not yours to remove it from, and the link, so that the next build makes a real "
+             "build folder in the tree)",
+         "find " + area + "/b -mindepth 1 -delete && setfacl -b -- " + area + "/b && chmod g-w,o-w -- " + area +
+             "/b && rm -- " + checkout + "/build",
+         true, "", {}, area + "/b"},
+        // A project area of root's whose default ACL the checkout took: named,
+        // as a new clone there would take it too, but not his to mend.
+        {"RootsFolderAboveWithADefaultAclTheCheckoutMadeInItAfter",
+         "a folder of root's above the top with a default ACL naming another user, the checkout made in it after",
+         "setfacl -m d:u:" + nobody + ":rwx '" + t + "' && setfacl -R -m u:" + nobody + ":rwx " + top + " && find " +
+             top + " -type d -exec setfacl -m d:u:" + nobody + ":rwx '{}' +",
+         true, true,
+         {"  " + checkout + " can be changed by user " + nobody +
+          " (through its access and default ACLs: what is made in it later is theirs to change too)\n"},
+         removesBuild + ", removes every ACL in the tree and " + closes, rm + setfacl + find, true, "", {}, "",
+         {"\n" + t + " has a default ACL that gives user " + nobody +
+          " write on what is made in it later (a new clone too), and it is not yours to mend: make the new clone in "
+          "a folder of your own elsewhere, or ask its owner (root) to remove that ACL.\n"},
+         "default:user:" + std::to_string(netns::kOrdinaryUser) + ":rwx\n"},
+        {"PassesRootsFolderAboveWithADefaultAclTheTreeClosed",
+         "a folder of root's above the top with a default ACL naming another user, the tree closed",
+         "setfacl -m d:u:" + nobody + ":rwx '" + t + "'", true, false, {}, "", ""},
     };
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.what);
-        // Built once, closed, so that a refusal shows it built nothing anew.
-        ASSERT_TRUE(sh("chown root:root '" + t + "' && chmod 0755 '" + t + "' && setfacl -b '" + t + "' && rm -rf '" +
-                       scratch + "' '" + t + "/theirs' '" + t + "/public' " + top + "/data " + top + "/scripts/up && if [ -L " + top + "/build ]; then rm " +
-                       top + "/build; fi && chown -R " + user + ":" + std::to_string(kRightsGroup) + " " + top +
-                       " && setfacl -R -b " + top + " && chmod -R g-w,o-w " + top + " && rm -f " + top +
-                       "/scripts/theirs"));
-        ASSERT_TRUE(Run(true, true, {}).Succeeded());
-        const std::string built = ReadText(m_checkout + "/build/release/.ninja_log");
-        std::error_code ignored;
-        fs::remove(m_log, ignored);
-        ASSERT_TRUE(sh(c.open));
+}
 
-        const sRunResult run = Run(c.throughSudo, true, {});
-        EXPECT_EQ(run.status, eRunStatus::Exited);
-        if (!c.refused) {
-            EXPECT_EQ(run.exitCode, 0) << run.output;
-            EXPECT_NE(SudoCalls().find("setup ran as"), std::string::npos) << SudoCalls();
-            continue;
-        }
-        EXPECT_EQ(run.exitCode, 2) << run.output;
-        EXPECT_NE(run.output.find("run: nothing was run or built: " + m_checkout +
-                                  " can be changed by users other than you and root"),
-                  std::string::npos)
-            << run.output;
-        const size_t clone = run.output.find(kNewClone);
-        EXPECT_NE(clone, std::string::npos) << run.output;
-        for (const std::string& line : c.said) {
-            EXPECT_LT(run.output.find(line), clone) << run.output;
-        }
-        EXPECT_EQ(run.output.find("git status"), std::string::npos) << run.output;
-        EXPECT_EQ(run.output.find("your umask"), std::string::npos) << run.output;   // none open to his own group
-        const size_t sharing = run.output.find(kLetOthersUseIt);
-        EXPECT_EQ(sharing != std::string::npos, c.sharing) << run.output;
-        if (c.sharing) {
-            EXPECT_LT(clone, sharing) << run.output;
-        }
-        EXPECT_EQ(SudoCalls(), "");
-        EXPECT_EQ(ReadText(m_checkout + "/build/release/.ninja_log"), built);
-        const sClosing closing = ClosingWords(run.output);
-        EXPECT_EQ(closing.does, c.does) << run.output;
-        EXPECT_EQ(closing.command, c.command) << run.output;
-        // What no command mends is said where, and only where, there is none.
-        EXPECT_EQ(run.output.find("\nNo chmod mends what is another user's") != std::string::npos, c.command.empty())
-            << run.output;
-        if (c.command.empty()) {
-            continue;
-        }
-        // Typed by him as it stands, in a shell whose sudo may become root
-        // (the real one is setuid root), it removes the build output (and
-        // what the build folder's link led to) and every ACL naming others,
-        // and lets the next run through.
-        EXPECT_LT(clone, run.output.find(closing.command)) << run.output;
-        const sRunResult typed =
-            RunProgram({"/usr/bin/setpriv", "--reuid=" + user, "--regid=" + std::to_string(kRightsGroup),
-                        "--init-groups", "--inh-caps=+setuid,+setgid", "--ambient-caps=+setuid,+setgid", "--",
-                        "/bin/sh", "-c", closing.command},
-                       60s, {"PATH=" + m_fake + ":/usr/bin:/bin", "RUN_TEST_LOG=" + m_log});
-        EXPECT_TRUE(typed.Succeeded()) << typed.output;
-        EXPECT_FALSE(fs::exists(m_checkout + "/build"));
-        EXPECT_FALSE(fs::exists(scratch + "/b"));
-        EXPECT_EQ(AclEntriesNaming(t, netns::kOrdinaryUser), "");
-        const sRunResult again = Run(true, true, {});
-        EXPECT_TRUE(again.Succeeded()) << again.output;
-        if (!c.then.empty()) {
-            const sRunResult made = RunProgram({"/usr/bin/setpriv", "--reuid=" + user,
-                                                "--regid=" + std::to_string(kRightsGroup), "--init-groups", "--",
-                                                "/bin/sh", "-c", "umask 022 && " + c.then},
-                                               60s);
-            ASSERT_TRUE(made.Succeeded()) << made.output;
-            const sRunResult anew = Run(true, true, {});
-            EXPECT_TRUE(anew.Succeeded()) << anew.output;
+// Whether the folder `path` has neither an access nor a default ACL.
+bool HasNoAcl(const std::string& path)
+{
+    for (const char* name : {"system.posix_acl_access", "system.posix_acl_default"}) {
+        if (::getxattr(path.c_str(), name, nullptr, 0) >= 0 || errno != ENODATA) {
+            return false;
         }
     }
+    return true;
 }
+
+// Before root runs anything of the checkout (its set-up, give-rights) and
+// before the program that gets the rights is built, the whole checkout is
+// judged, through sudo and run by the user himself alike, the build folder
+// among it, what its links lead to out of it, and the folders above it.
+// Open to a group that holds others too (nogroup), or through an ACL,
+// access or default, that names another user, a shared group or all, it is
+// refused with exit code 2 before the set-up leaves its mark and before
+// anything is built, naming what can be changed (each once), by whom and
+// how many in all, the new clone first, how to let another user use the
+// suite where an ACL names one, a folder of another's above it whose
+// default ACL a new clone there would take, and the one command that
+// closes it, saying what it does; typed as printed (sudo and all), it
+// removes the build output (where the build folder is a link out, what it
+// leads to as well as the link, or empties it where it stands in a folder
+// of root's) and every ACL naming others, and lets the next run through. A
+// checkout closed only along the path to the program is refused all the
+// same, and another user's file, a folder of root's linked from it and a
+// link to the folder that holds the checkout get no command: the links
+// named, once removed, let the next run through. A folder of his above it,
+// shared by ACL and the checkout made in it after, loses its ACL to the
+// command, so that a new clone made in it passes too. His private group
+// writing it (a umask of 002), with ACLs or without, a tree closed to all
+// (022), a build folder linked to a closed folder of his, ACLs that name
+// only him, root and his private group (on entries of a shared group whose
+// group entry has no write), and a default ACL on root's folder above a
+// closed tree are his.
+class RunScriptOpenCheckoutTest : public RunScriptTest, public ::testing::WithParamInterface<size_t>
+{
+};
+
+TEST_P(RunScriptOpenCheckoutTest, AnOpenCheckoutIsRefusedBeforeAnythingOfItRunsOrIsBuilt)
+{
+    const std::string& t = m_folder.Path();
+    const sOpenCase c = OpenCheckoutCases(t, m_checkout).at(GetParam());
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(WriteProgram(m_checkout + "/scripts/setup",
+                             "#!/bin/sh\necho \"setup ran as $(id -un)\" >>\"$RUN_TEST_LOG\"\n", kRightsUser,
+                             kRightsGroup));
+    const std::string user = std::to_string(kRightsUser);
+    // A command line as he types it; his sudo may become root (the real one
+    // is setuid root).
+    const auto typed = [&](const std::string& command) {
+        return RunProgram({"/usr/bin/setpriv", "--reuid=" + user, "--regid=" + std::to_string(kRightsGroup),
+                           "--init-groups", "--inh-caps=+setuid,+setgid", "--ambient-caps=+setuid,+setgid", "--",
+                           "/bin/sh", "-c", command},
+                          60s, {"PATH=" + m_fake + ":/usr/bin:/bin", "RUN_TEST_LOG=" + m_log});
+    };
+
+    // Built once, closed, so that a refusal shows it built nothing anew.
+    ASSERT_TRUE(Run(true, true, {}).Succeeded());
+    const std::string built = ReadText(m_checkout + "/build/release/.ninja_log");
+    std::error_code ignored;
+    fs::remove(m_log, ignored);
+    ASSERT_TRUE(RunProgram({"/bin/sh", "-c", c.open}, 60s).Succeeded());
+
+    const sRunResult run = Run(c.throughSudo, true, {});
+    EXPECT_EQ(run.status, eRunStatus::Exited);
+    if (!c.refused) {
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_NE(SudoCalls().find("setup ran as"), std::string::npos) << SudoCalls();
+        return;
+    }
+    EXPECT_EQ(run.exitCode, 2) << run.output;
+    EXPECT_NE(run.output.find("run: nothing was run or built: " + m_checkout +
+                              " can be changed by users other than you and root"),
+              std::string::npos)
+        << run.output;
+    const size_t clone = run.output.find(kNewClone);
+    EXPECT_NE(clone, std::string::npos) << run.output;
+    for (const std::string& line : c.said) {
+        EXPECT_LT(run.output.find(line), clone) << run.output;
+        EXPECT_EQ(run.output.find(line), run.output.rfind(line)) << "said twice: " << line << run.output;
+    }
+    for (const std::string& line : c.after) {
+        EXPECT_LT(clone, run.output.find(line)) << run.output;
+        EXPECT_EQ(run.output.find(line), run.output.rfind(line)) << "said twice: " << line << run.output;
+    }
+    // A folder above that is not his is named only where one is.
+    EXPECT_EQ(run.output.find("it is not yours to mend") != std::string::npos, !c.after.empty()) << run.output;
+    EXPECT_EQ(run.output.find("git status"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("your umask"), std::string::npos) << run.output;   // none open to his own group
+    const size_t sharing = run.output.find(kLetOthersUseIt);
+    EXPECT_EQ(sharing != std::string::npos, c.sharing) << run.output;
+    if (c.sharing) {
+        EXPECT_LT(clone, sharing) << run.output;
+    }
+    EXPECT_EQ(SudoCalls(), "");
+    EXPECT_EQ(ReadText(m_checkout + "/build/release/.ninja_log"), built);
+    const sClosing closing = ClosingWords(run.output);
+    EXPECT_EQ(closing.does, c.does) << run.output;
+    EXPECT_EQ(closing.command, c.command) << run.output;
+    // What no command mends is said where, and only where, there is none.
+    EXPECT_EQ(run.output.find("\nNo chmod mends what is another user's") != std::string::npos, c.command.empty())
+        << run.output;
+    std::string links;
+    for (const std::string& link : c.links) {
+        links += (links.empty() ? "" : ", ") + link;
+    }
+    const std::string linksSaid = "\nThe links to remove (rm -- LINK removes the link alone, not what it leads to): ";
+    EXPECT_EQ(run.output.find(linksSaid) != std::string::npos, !c.links.empty()) << run.output;
+    if (!c.links.empty()) {
+        EXPECT_NE(run.output.find(linksSaid + links + ".\n"), std::string::npos) << run.output;
+    }
+    if (c.command.empty()) {
+        if (c.links.empty()) {
+            return;
+        }
+        // Each link removed as the words say, the next run goes through.
+        for (const std::string& link : c.links) {
+            const sRunResult removed = typed("rm -- '" + link + "'");
+            EXPECT_TRUE(removed.Succeeded()) << removed.output;
+        }
+        const sRunResult again = Run(true, true, {});
+        EXPECT_TRUE(again.Succeeded()) << again.output;
+        return;
+    }
+    // Typed by him as it stands, it removes the build output (and what the
+    // build folder's link led to, or all it held) and every ACL naming
+    // others that is his to remove, and lets the next run through.
+    EXPECT_LT(clone, run.output.find(closing.command)) << run.output;
+    const sRunResult done = typed(closing.command);
+    EXPECT_TRUE(done.Succeeded()) << done.output;
+    EXPECT_FALSE(fs::exists(m_checkout + "/build"));
+    EXPECT_FALSE(fs::exists(t + "/scratch/b"));
+    EXPECT_EQ(AclEntriesNaming(t, netns::kOrdinaryUser), c.aclLeft);
+    if (!c.emptied.empty()) {
+        struct stat st {};
+        ASSERT_EQ(::lstat(c.emptied.c_str(), &st), 0) << c.emptied;
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 022, 0u);
+        EXPECT_TRUE(fs::is_empty(c.emptied));
+        EXPECT_TRUE(HasNoAcl(c.emptied));
+    }
+    const sRunResult again = Run(true, true, {});
+    EXPECT_TRUE(again.Succeeded()) << again.output;
+    if (!c.then.empty()) {
+        const sRunResult made = RunProgram({"/usr/bin/setpriv", "--reuid=" + user,
+                                            "--regid=" + std::to_string(kRightsGroup), "--init-groups", "--",
+                                            "/bin/sh", "-c", "umask 022 && " + c.then},
+                                           60s);
+        ASSERT_TRUE(made.Succeeded()) << made.output;
+        const sRunResult anew = Run(true, true, {});
+        EXPECT_TRUE(anew.Succeeded()) << anew.output;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, RunScriptOpenCheckoutTest,
+                         ::testing::Range(size_t{0}, OpenCheckoutCases("/t", "/t/checkout").size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             return std::string(OpenCheckoutCases("/t", "/t/checkout").at(info.param).name);
+                         });
 
 // Where getfacl is missing (on a fresh machine the judge runs before the
 // set-up that installs it), or reads nothing of an entry that has an ACL,
