@@ -1,12 +1,15 @@
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <future>
 #include <numeric>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include <linux/seccomp.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -43,21 +47,22 @@ constexpr long kRenameat = SYS_renameat;
 constexpr long kRenameat = SYS_renameat2;   // where there is no other, renameat is renameat2 with no flags
 #endif
 
-// From now on the calling thread's renames (renameat2, renameat) wait until
-// a supervisor answers them through the descriptor returned (seccomp's user
-// notification); other threads are untouched. -1 where this system cannot.
-// The thread makes its own architecture's calls only, so the number alone
-// tells the call.
-int HoldRenamesOfThisThread()
+// From now on the calling thread's system calls `numbers` (renameat2 and
+// renameat, connect) wait until a supervisor answers them through the
+// descriptor returned (seccomp's user notification); other threads are
+// untouched. -1 where this system cannot. The thread makes its own
+// architecture's calls only, so the number alone tells the call.
+int HoldCallsOfThisThread(std::initializer_list<long> numbers)
 {
-    sock_filter code[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_renameat2, 1, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kRenameat, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    sock_fprog program{static_cast<unsigned short>(std::size(code)), code};
+    // Each number jumps to the last instruction, which holds the call.
+    std::vector<sock_filter> code{BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
+    auto left = static_cast<unsigned char>(numbers.size());
+    for (const long number : numbers) {
+        code.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<__u32>(number), left--, 0));
+    }
+    code.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    code.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF));
+    sock_fprog program{static_cast<unsigned short>(code.size()), code.data()};
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
         return -1;
     }
@@ -69,6 +74,19 @@ int HoldRenamesOfThisThread()
 bool MayReplace(const seccomp_data& call)
 {
     return call.nr == kRenameat && (call.nr != SYS_renameat2 || call.args[4] == 0);
+}
+
+// Whether a held connect reaches the socket at `path`. The held thread is
+// one of this process, waiting in the call, so the address it passed is
+// readable here as it stands.
+bool ConnectsTo(const seccomp_data& call, const std::string& path)
+{
+    if (call.nr != SYS_connect || call.args[2] < offsetof(sockaddr_un, sun_path) + path.size() + 1) {
+        return false;
+    }
+    const auto* addr = reinterpret_cast<const sockaddr_un*>(static_cast<std::uintptr_t>(call.args[1]));
+    return addr->sun_family == AF_UNIX &&
+           std::string_view(addr->sun_path, strnlen(addr->sun_path, sizeof addr->sun_path)) == path;
 }
 
 // Whether the thread `tid` of this process waits in the system call `number` now.
@@ -521,21 +539,39 @@ TEST_F(CPipeTest, AClientConnectingAsAPipeTakesItsNameFindsWhatWasThereOrThePipe
 
 // The socket takes the pipe's name only where no other server has it: one
 // that takes the name while the socket is readied keeps it, and the pipe
-// names it as the one that serves it. Where the file system cannot rename
-// without replacing, the name is linked instead, which refuses alike.
-// Either way nothing is left under the socket's name of its own. The
-// making thread's rename waits until the case has made its change.
+// names it as the one that serves it; a dead server's socket that goes
+// between the look at the name and the connect that would prove it dead
+// leaves the name free, and the pipe takes it. Where the file system cannot
+// rename without replacing, the name is linked instead, which refuses
+// alike. Where the rename over a dead server's socket fails, the pipe says
+// so and the dead socket stays. Whatever happens, nothing is left under the
+// socket's name of its own. The making thread's renames and connects wait
+// until the case has made its change.
 TEST_F(CPipeTest, TheSocketTakesItsNameOnlyWhereNoOtherServerHasIt)
 {
+    using Why = CPipe::sCreateFailure::eWhy;
     const struct {
         const char* what;
         bool renamesWithoutReplacing;   // else such a rename fails with EINVAL, as there
-        bool takenMeanwhile;
+        bool takenMeanwhile;            // another server binds the name as the socket is first moved
+        bool deadServer;                // a dead server's socket at the name from the start
+        bool goneBeforeTheProof;        // that socket removed while the connect that would prove it dead waits
+        int replacingFails;             // the rename over that socket fails so; 0: it goes on
+        Why why;                        // None: the pipe is made
+        std::string text;               // what a pipe not made says; empty: not checked
     } kCases[] = {
-        {"renamed into place", true, false},
-        {"another server takes the name meanwhile", true, true},
-        {"linked into place, where renaming without replacing fails", false, false},
-        {"linked, another server takes the name meanwhile", false, true},
+        {"renamed into place", true, false, false, false, 0, Why::None, ""},
+        {"another server takes the name meanwhile", true, true, false, false, 0, Why::InUse, ""},
+        {"linked into place, where renaming without replacing fails", false, false, false, false, 0, Why::None, ""},
+        {"linked, another server takes the name meanwhile", false, true, false, false, 0, Why::InUse, ""},
+        {"a dead server's socket gone before the connect that proves it dead", true, false, true, true, 0,
+         Why::None, ""},
+        {"linked, a dead server's socket gone before the connect that proves it dead", false, false, true, true, 0,
+         Why::None, ""},
+        {"the rename over a dead server's socket fails", true, false, true, false, EIO, Why::System,
+         "moving the socket over the dead one at its name failed: " + std::string(std::strerror(EIO))},
+        {"linked, the rename over a dead server's socket fails", false, false, true, false, EIO, Why::System,
+         "moving the socket over the dead one at its name failed: " + std::string(std::strerror(EIO))},
     };
     const auto leftovers = [&] {
         return CountEntries(m_runtime.Path(), [](const std::string& entry) { return entry.starts_with("."); });
@@ -544,55 +580,106 @@ TEST_F(CPipeTest, TheSocketTakesItsNameOnlyWhereNoOtherServerHasIt)
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
         const std::string name = Name("Move") + "_" + std::to_string(round++);
+        const std::string path = m_runtime.Path() + "/" + name;
+        ino_t dead = 0;
+        if (c.deadServer) {
+            close(BindRaw(name, true));
+            struct stat st {};
+            ASSERT_EQ(lstat(path.c_str(), &st), 0);
+            dead = st.st_ino;
+        }
         std::promise<int> notifications;
+        const CDescriptor done(eventfd(0, EFD_CLOEXEC));
+        ASSERT_GE(done.Get(), 0);
         int made = 0;
+        int error = 0;
         CPipe::sCreateFailure failure;
         std::thread maker([&] {
-            const int fd = HoldRenamesOfThisThread();
+            const int fd = HoldCallsOfThisThread({SYS_renameat2, kRenameat, SYS_connect});
             notifications.set_value(fd);
             if (fd >= 0) {
                 made = m_pipe.CreateServerPipe(name.c_str(), kPipeBufferSize);
+                error = errno;
                 failure = CPipe::LastCreateFailure();
             }
+            const uint64_t one = 1;
+            (void)!write(done.Get(), &one, sizeof one);
         });
         const int fd = notifications.get_future().get();
         if (fd < 0) {
             maker.join();
             HALVEX_SKIP_OR_FAIL("no seccomp user notification here: " + std::string(std::strerror(errno)));
         }
+        // Each held call is answered as the case says, until the making ends.
         int other = -1;
         ino_t others = 0;
-        pollfd held{fd, POLLIN, 0};
-        seccomp_notif request{};
-        const bool renamed = poll(&held, 1, 30000) == 1 && ioctl(fd, SECCOMP_IOCTL_NOTIF_RECV, &request) == 0;
-        if (renamed) {
-            if (c.takenMeanwhile) {
-                other = BindRaw(name, true);
-                struct stat st {};
-                EXPECT_EQ(lstat((m_runtime.Path() + "/" + name).c_str(), &st), 0);
-                others = st.st_ino;
+        int freeRenames = 0;
+        bool proofHeld = false;
+        bool replacingHeld = false;
+        for (;;) {
+            pollfd waits[2] = {{fd, POLLIN, 0}, {done.Get(), POLLIN, 0}};
+            if (poll(waits, 2, 30000) <= 0) {
+                ADD_FAILURE() << "the making thread neither made a call nor ended";
+                break;
+            }
+            seccomp_notif request{};
+            if ((waits[0].revents & POLLIN) == 0 || ioctl(fd, SECCOMP_IOCTL_NOTIF_RECV, &request) != 0) {
+                break;
             }
             seccomp_notif_resp response{};
             response.id = request.id;
-            if (c.renamesWithoutReplacing) {
-                response.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+            response.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+            const auto fail = [&](int why) {
+                response.flags = 0;
+                response.error = -why;
+            };
+            if (request.data.nr == SYS_connect) {
+                if (ConnectsTo(request.data, path) && c.goneBeforeTheProof && !proofHeld) {
+                    EXPECT_EQ(unlink(path.c_str()), 0);
+                    proofHeld = true;
+                }
+            } else if (MayReplace(request.data)) {
+                replacingHeld = true;
+                if (c.replacingFails != 0) {
+                    fail(c.replacingFails);
+                }
             } else {
-                response.error = -EINVAL;
+                if (freeRenames++ == 0 && c.takenMeanwhile) {
+                    other = BindRaw(name, true);
+                    struct stat st {};
+                    EXPECT_EQ(lstat(path.c_str(), &st), 0);
+                    others = st.st_ino;
+                }
+                if (!c.renamesWithoutReplacing) {
+                    fail(EINVAL);
+                }
             }
             EXPECT_EQ(ioctl(fd, SECCOMP_IOCTL_NOTIF_SEND, &response), 0);
         }
-        close(fd);   // a rename still held, or made later, fails
+        close(fd);   // a call still held, or made later, fails
         maker.join();
-        EXPECT_TRUE(renamed) << "the socket was never renamed to the pipe's name";
+        EXPECT_GT(freeRenames, 0) << "the socket was never renamed to the pipe's name";
+        EXPECT_EQ(proofHeld, c.goneBeforeTheProof) << "the connect to the dead server's socket never came";
+        EXPECT_EQ(replacingHeld, c.replacingFails != 0) << "a rename over the name came, or never came";
 
-        if (c.takenMeanwhile) {
+        if (c.why != Why::None) {
             EXPECT_EQ(made, 0);
-            EXPECT_EQ(failure.why, CPipe::sCreateFailure::eWhy::InUse);
-            EXPECT_EQ(failure.peerPid, getpid());
+            EXPECT_EQ(failure.why, c.why);
+            EXPECT_EQ(failure.path, path);
+            if (!c.text.empty()) {
+                EXPECT_EQ(failure.Text(), c.text);
+                EXPECT_EQ(error, c.replacingFails);
+            }
             struct stat st {};
-            EXPECT_EQ(lstat((m_runtime.Path() + "/" + name).c_str(), &st), 0);
-            EXPECT_EQ(st.st_ino, others) << "the other server's socket was replaced";
-            close(other);
+            EXPECT_EQ(lstat(path.c_str(), &st), 0);
+            if (c.takenMeanwhile) {
+                EXPECT_EQ(failure.peerPid, getpid());
+                EXPECT_EQ(st.st_ino, others) << "the other server's socket was replaced";
+                close(other);
+            } else {
+                EXPECT_EQ(st.st_ino, dead) << "the dead server's socket was replaced";
+                unlink(path.c_str());
+            }
         } else {
             ASSERT_NE(made, 0) << failure.Text();
             const int writer = m_pipe.OpenPipe(name.c_str());
@@ -620,7 +707,7 @@ TEST_F(CPipeTest, TwoServersTakingOverADeadServersNameNeverBothHaveIt)
     std::promise<int> notifications;
     int first = 0;
     std::thread firstMaker([&] {
-        const int fd = HoldRenamesOfThisThread();
+        const int fd = HoldCallsOfThisThread({SYS_renameat2, kRenameat});
         notifications.set_value(fd);
         if (fd >= 0) {
             first = m_pipe.CreateServerPipe(name.c_str(), kPipeBufferSize);

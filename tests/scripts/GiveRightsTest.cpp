@@ -888,6 +888,11 @@ TEST(GiveRightsTest, APathAUserCanChangeIsRefused)
          },
          "bin/Halvex", "bin/Halvex", eCaller::None, "{user}",
          "{t}/bin/Halvex can be changed by the members of group {group} (group-writable)"},
+        // Root's group counts for a folder of root's, never for the file itself.
+        {"a file of root's group that the group may write",
+         [](const std::string& t) { return ::chmod((t + "/bin/Halvex").c_str(), 0775) == 0; }, "bin/Halvex",
+         "bin/Halvex", eCaller::None, "{user}",
+         "{t}/bin/Halvex can be changed by the members of group root (group-writable)"},
         {"a file an access ACL lets a user write",
          [](const std::string& t) {
              return RunProgram({"/usr/bin/setfacl", "-m", "u:" + std::to_string(kUser) + ":rw", t + "/bin/Halvex"}, 60s)
