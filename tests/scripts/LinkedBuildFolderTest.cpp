@@ -1,17 +1,18 @@
 // A build folder that is a link to a folder elsewhere (ln -s ~/scratch/b
-// build in a checkout): a copy of this source tree, its build folder such a
-// link to a folder at another depth, builds what moc writes. moc's output
-// includes the header it read; a path to it relative to the build folder as
-// named through the link leads, from where the link leads, out of the
-// checkout.
-//
-// Only moc's part is built, not the libraries below it: the picture control
-// whole, and for every target that runs moc its moc step and the compile of
-// its moc output, run as the build would run them.
+// build in a checkout). What moc writes builds through it: moc's output
+// includes the header it read, and a path to it relative to the build
+// folder as named through the link leads, from where the link leads, out of
+// the checkout. Only moc's part is built, not the libraries below it: the
+// picture control whole, and for every target that runs moc its moc step
+// and the compile of its moc output, run as the build would run them. And
+// the tests of such a build find the built programs by a path without the
+// link, as the programs find themselves.
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -60,6 +61,12 @@ std::vector<std::string> TargetsEndingIn(const std::string& text, const std::str
     return found;
 }
 
+std::string FileText(const fs::path& file)
+{
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 // The source an object is compiled from, in ninja's query of it: the line
 // after "input:".
 std::string SourceOf(const std::string& query)
@@ -75,32 +82,42 @@ std::string SourceOf(const std::string& query)
     return {};
 }
 
-TEST(LinkedBuildFolderTest, MocOutputBuildsThroughALinkToAFolderAtAnotherDepth)
+// A copy of this source tree (but its build output and git's files) whose
+// build folder is a link to a folder deeper than itself, configured into
+// build/test through that link: a path that climbs from the build folder as
+// named to the checkout climbs, from where the build folder really is, to a
+// folder in the scratch folder.
+class LinkedBuildFolderTest : public ::testing::Test
 {
-    TempFolder scratch("linked-build");
-    ASSERT_TRUE(scratch.Ok());
-    // The checkout: this source tree but its build output and git's files.
-    const fs::path top = fs::path(scratch.Path()) / "checkout";
-    fs::create_directory(top);
-    for (const fs::directory_entry& entry : fs::directory_iterator(HALVEX_SOURCE_DIR)) {
-        const std::string name = entry.path().filename().string();
-        if (name != ".git" && name != "build" && !name.starts_with("build-")) {
-            fs::copy(entry.path(), top / name, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_scratch.Ok());
+        const fs::path top = fs::path(m_scratch.Path()) / "checkout";
+        fs::create_directory(top);
+        for (const fs::directory_entry& entry : fs::directory_iterator(HALVEX_SOURCE_DIR)) {
+            const std::string name = entry.path().filename().string();
+            if (name != ".git" && name != "build" && !name.starts_with("build-")) {
+                fs::copy(entry.path(), top / name, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+            }
         }
+        fs::create_directories(m_elsewhere);
+        fs::create_directory_symlink(m_elsewhere, top / "build");
+        m_build = (top / "build/test").string();
+        ASSERT_TRUE(Runs({HALVEX_CMAKE, "-S", top.string(), "-B", m_build, "-G", HALVEX_GENERATOR,
+                          "-DCMAKE_MAKE_PROGRAM=" HALVEX_MAKE_PROGRAM, "-DCMAKE_C_COMPILER=" HALVEX_C_COMPILER,
+                          "-DCMAKE_CXX_COMPILER=" HALVEX_CXX_COMPILER, "-DHALVEX_BUILD_BENCH=OFF"}));
+        ASSERT_TRUE(fs::is_regular_file(m_elsewhere / "test/CMakeCache.txt"));
     }
-    // Its build folder leads deeper than itself: a path that climbs from the
-    // build folder as named to the checkout climbs, from where the build
-    // folder really is, to a folder in the scratch folder.
-    const fs::path elsewhere = fs::path(scratch.Path()) / "scratch/x/y/b";
-    fs::create_directories(elsewhere);
-    fs::create_directory_symlink(elsewhere, top / "build");
-    const std::string build = (top / "build/test").string();
 
-    ASSERT_TRUE(Runs({HALVEX_CMAKE, "-S", top.string(), "-B", build, "-G", HALVEX_GENERATOR,
-                      "-DCMAKE_MAKE_PROGRAM=" HALVEX_MAKE_PROGRAM, "-DCMAKE_C_COMPILER=" HALVEX_C_COMPILER,
-                      "-DCMAKE_CXX_COMPILER=" HALVEX_CXX_COMPILER, "-DHALVEX_BUILD_BENCH=OFF"}));
-    ASSERT_TRUE(fs::is_regular_file(elsewhere / "test/CMakeCache.txt"));
+    TempFolder m_scratch{"linked-build"};
+    const fs::path m_elsewhere = fs::path(m_scratch.Path()) / "scratch/x/y/b";
+    std::string m_build;
+};
 
+TEST_F(LinkedBuildFolderTest, MocOutputBuilds)
+{
+    const std::string& build = m_build;
     // What users met first: the picture control, built by its target.
     EXPECT_TRUE(Runs({HALVEX_CMAKE, "--build", build, "--target", "picturebox"}));
 
@@ -148,6 +165,33 @@ TEST(LinkedBuildFolderTest, MocOutputBuildsThroughALinkToAFolderAtAnotherDepth)
     for (size_t i = 0; i < rest.size(); ++i) {
         EXPECT_TRUE(runs[i].Succeeded()) << rest[i] << ":\n" << runs[i].output;
     }
+}
+
+// Programs judge the path they start Halvex by, and refuse one that goes
+// through a link; the programs find their own folder through
+// /proc/self/exe, with no link on its way, and so must the tests that
+// start them as the programs would.
+TEST_F(LinkedBuildFolderTest, TestsFindTheBuiltProgramsByTheirFolderWithoutTheLink)
+{
+    const std::string bin = (fs::canonical(m_elsewhere) / "test/bin").string();
+    const std::string key = "HALVEX_BIN_DIR=";
+    size_t given = 0;
+    // Where CTest's files for the build give each test its environment: the
+    // listed tests and the programs whose cases are listed when they run.
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(m_elsewhere)) {
+        const std::string name = entry.path().filename().string();
+        if (name != "CTestTestfile.cmake" && !name.ends_with("_include.cmake")) {
+            continue;
+        }
+        const std::string text = FileText(entry.path());
+        for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+            const size_t from = at + key.size();
+            const std::string value = text.substr(from, text.find_first_of(";]\"\n", from) - from);
+            EXPECT_EQ(value, bin) << "in " << entry.path().string();
+            ++given;
+        }
+    }
+    EXPECT_GT(given, 0u) << "no test is given " << key;
 }
 
 } // namespace
