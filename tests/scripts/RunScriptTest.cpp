@@ -706,8 +706,8 @@ std::vector<sOpenCase> OpenCheckoutCases(const std::string& t, const std::string
              "/build leads, leaving that folder empty, with no ACL and closed to groups and other users, since the "
              "folder it stands in is not yours to remove it from, and the link, so that the next build makes a real "
              "build folder in the tree)",
-         "find " + area + "/b -mindepth 1 -delete && setfacl -b -- " + area + "/b && chmod g-w,o-w -- " + area +
-             "/b && rm -- " + checkout + "/build",
+         "setfacl -b -- " + area + "/b && chmod g-w,o-w -- " + area + "/b && find " + area +
+             "/b -mindepth 1 -delete && rm -- " + checkout + "/build",
          true, "", {}, area + "/b"},
         // A project area of root's whose default ACL the checkout took: named,
         // as a new clone there would take it too, but not his to mend.
@@ -814,6 +814,7 @@ TEST_P(RunScriptOpenCheckoutTest, AnOpenCheckoutIsRefusedBeforeAnythingOfItRunsO
         EXPECT_EQ(run.output.find(line), run.output.rfind(line)) << "said twice: " << line << run.output;
     }
     for (const std::string& line : c.after) {
+        EXPECT_NE(run.output.find(line), std::string::npos) << "not said: " << line << run.output;
         EXPECT_LT(clone, run.output.find(line)) << run.output;
         EXPECT_EQ(run.output.find(line), run.output.rfind(line)) << "said twice: " << line << run.output;
     }
@@ -886,10 +887,22 @@ TEST_P(RunScriptOpenCheckoutTest, AnOpenCheckoutIsRefusedBeforeAnythingOfItRunsO
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(, RunScriptOpenCheckoutTest,
-                         ::testing::Range(size_t{0}, OpenCheckoutCases("/t", "/t/checkout").size()),
+// The cases' names, made once: each case builds its own table with its own folders.
+const std::vector<std::string>& OpenCheckoutCaseNames()
+{
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> made;
+        for (const sOpenCase& c : OpenCheckoutCases("/t", "/t/checkout")) {
+            made.emplace_back(c.name);
+        }
+        return made;
+    }();
+    return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(, RunScriptOpenCheckoutTest, ::testing::Range(size_t{0}, OpenCheckoutCaseNames().size()),
                          [](const ::testing::TestParamInfo<size_t>& info) {
-                             return std::string(OpenCheckoutCases("/t", "/t/checkout").at(info.param).name);
+                             return OpenCheckoutCaseNames().at(info.param);
                          });
 
 // Where getfacl is missing (on a fresh machine the judge runs before the
