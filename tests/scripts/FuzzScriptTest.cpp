@@ -87,7 +87,8 @@ TEST_F(FuzzScriptTest, BadArgumentsAreToldBeforeSetUpAndGoodOnesPass)
 }
 
 // Past the set-up and a build that a stand-in cmake does at once, it tells
-// how long the fuzzing takes, exactly: the targets times the seconds. Then
+// how long the fuzzing takes, exactly (the targets times the seconds), and
+// the whole with each target's start and end (1.6 s each, rounded). Then
 // it stops, as the build made no fuzz target.
 TEST_F(FuzzScriptTest, TheFuzzingTimeToldIsTheTargetsTimesTheSeconds)
 {
@@ -100,10 +101,13 @@ TEST_F(FuzzScriptTest, TheFuzzingTimeToldIsTheTargetsTimesTheSeconds)
         std::vector<std::string> args;
         std::string told;
     } kCases[] = {
-        {{"010", "beta", "alpha"}, "fuzz: fuzzing 2 targets for 10 s each, one after another (20 s in all)"},
-        {{}, "fuzz: fuzzing 2 targets for 60 s each, one after another (2 min in all)"},
-        {{"1831"}, "fuzz: fuzzing 2 targets for 1831 s each, one after another (1 h 1 min 2 s in all)"},
-        {{"45", "alpha"}, "fuzz: fuzzing 1 target for 45 s (45 s)"},
+        {{"010", "beta", "alpha"}, "fuzz: fuzzing 2 targets for 10 s each, one after another (20 s of fuzzing, about 23 s in all with each "
+         "one's start and end)"},
+        {{}, "fuzz: fuzzing 2 targets for 60 s each, one after another (2 min of fuzzing, about 2 min 3 s in all with "
+         "each one's start and end)"},
+        {{"1831"}, "fuzz: fuzzing 2 targets for 1831 s each, one after another (1 h 1 min 2 s of fuzzing, about 1 h 1 min "
+         "5 s in all with each one's start and end)"},
+        {{"45", "alpha"}, "fuzz: fuzzing 1 target for 45 s (about 47 s with its start and end)"},
     };
     for (const auto& c : kCases) {
         std::vector<std::string> argv{top.string() + "/scripts/fuzz"};
@@ -136,10 +140,12 @@ TEST_F(FuzzScriptTest, TheCiScriptFuzzesForTheSecondsItAnnounces)
         RunProgram({(top / ".ci/run").string()}, 60s, {"PATH=" + (top / "stand-ins").string() + ":/usr/bin:/bin"});
     EXPECT_EQ(run.status, eRunStatus::Exited);
     EXPECT_EQ(run.exitCode, 1) << run.output;
-    EXPECT_NE(run.output.find("fuzzing each of the 2 fuzz targets for 20 s (scripts/fuzz 20:"), std::string::npos)
+    EXPECT_NE(run.output.find("fuzzing each of the 2 fuzz targets for 20 s (scripts/fuzz 20: about 3 minutes to build, about 1 min "
+                             "to fuzz)"), std::string::npos)
         << run.output;
     EXPECT_NE(run.output.find("\ntest ran with []\n"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("\nfuzz: fuzzing 2 targets for 20 s each, one after another (40 s in all)\n"),
+    EXPECT_NE(run.output.find("\nfuzz: fuzzing 2 targets for 20 s each, one after another (40 s of fuzzing, about 43 s in all with "
+                             "each one's start and end)\n"),
               std::string::npos)
         << run.output;
 }
