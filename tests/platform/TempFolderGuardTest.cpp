@@ -2,7 +2,8 @@
 // killed as ctest kills one past its time limit (SIGKILL to it and every
 // process under it) leaves none of its folders behind, a file with file
 // capabilities among them; a folder that its TempFolder removed, the guard
-// leaves alone. The program is a probe (probe/TempFolderProbe.cpp).
+// leaves alone; a program the test started that outlives it keeps no
+// folder. The program is a probe (probe/TempFolderProbe.cpp).
 
 #include <cerrno>
 #include <chrono>
@@ -19,6 +20,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -117,6 +119,16 @@ public:
         }
     }
 
+    // True once it has ended of itself, reaped.
+    bool Ended()
+    {
+        int status = 0;
+        if (m_pid > 0 && ::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_pid = -1;
+        }
+        return m_pid <= 0;
+    }
+
     // Killed as ctest kills, and reaped.
     void Kill()
     {
@@ -187,6 +199,60 @@ TEST(TempFolderGuardTest, AFolderItsTempFolderRemovedIsLeftAlone)
     EXPECT_TRUE(Exists(*first)) << "the guard removed a folder made at the name of one removed before";
     RemoveIfLeft(*first);
     RemoveIfLeft(*second);
+}
+
+// A process that is no child of ours, held by a pidfd so that no other
+// process is ever met at its number; killed as the test ends. (By the
+// system calls: this C library's <sys/pidfd.h> declares no C linkage.)
+class Outliving
+{
+public:
+    explicit Outliving(pid_t pid) : m_fd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))) {}
+    ~Outliving()
+    {
+        if (m_fd.Get() >= 0 && Lives()) {
+            (void)::syscall(SYS_pidfd_send_signal, m_fd.Get(), SIGKILL, nullptr, 0);
+            pollfd ended{m_fd.Get(), POLLIN, 0};
+            (void)::poll(&ended, 1, 60000);
+        }
+    }
+    Outliving(const Outliving&) = delete;
+    Outliving& operator=(const Outliving&) = delete;
+
+    bool Held() const { return m_fd.Get() >= 0; }
+    // A pidfd reads ready once its process has ended.
+    bool Lives() const
+    {
+        pollfd ended{m_fd.Get(), POLLIN, 0};
+        return ::poll(&ended, 1, 0) == 0;
+    }
+
+private:
+    CDescriptor m_fd;
+};
+
+// A test program that starts a program which outlives it (sleep, in a
+// session of its own) and ends without removing its folder: the folder
+// goes once the test program has gone, while that program lives on, as no
+// program a test starts holds the guard's end; also where the test program
+// had no standard input nor error, and the guard's ends were moved up.
+TEST(TempFolderGuardTest, AProgramTheTestStartedOutlivingItKeepsNoFolder)
+{
+    for (const char* mode : {"detached", "detached-unopened"}) {
+        SCOPED_TRACE(mode);
+        Probe probe(mode);
+        const auto folder = probe.Next();
+        const auto child = probe.Next();
+        ASSERT_TRUE(folder && child) << "the probe made no folder";
+        const Outliving started(std::stoi(*child));
+        ASSERT_TRUE(started.Held()) << "no process " << *child;
+        EXPECT_TRUE(WaitUntil([&] { return probe.Ended(); }, 60s)) << "the probe did not end";
+
+        EXPECT_TRUE(WaitUntil([&] { return !Exists(*folder); }, 60s))
+            << *folder << " was left behind while a program the test program started lives on";
+        EXPECT_TRUE(started.Lives()) << "the program it started ended first";
+        RemoveIfLeft(*folder);
+    }
 }
 
 } // namespace

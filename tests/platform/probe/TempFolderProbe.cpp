@@ -11,20 +11,32 @@
 //                             as another run might, then makes a second
 //                             TempFolder; says the first ("removed" where
 //                             its name was free at once) and the second
+//   TempFolderProbe detached  makes a folder, starts sleep in a session of
+//                             its own, which outlives it; says the folder
+//                             and sleep's process id, then ends at once
+//                             without removing the folder
+//   TempFolderProbe detached-unopened
+//                             the same, started with no standard input
+//                             nor error, so the guard's ends come as 0 and 2
 //
 // Each word ends in a zero byte, as a path may hold any other; then it waits
-// until it is killed.
+// until it is killed (but for detached).
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "fixtures/FileBytes.h"
 #include "fixtures/TempFolder.h"
 #include "fixtures/netns/FileCapabilities.h"
+
+extern char** environ;
 
 namespace {
 
@@ -90,6 +102,40 @@ int main(int argc, char** argv)
         Say(second.Path());
         WaitToBeKilled();
     }
-    std::fprintf(stderr, "usage: TempFolderProbe capable|dropped\n");
+    if (mode == "detached" || mode == "detached-unopened") {
+        if (mode == "detached-unopened") {
+            ::close(0);
+            ::close(2);
+        }
+        TempFolder folder(kPrefix);
+        if (!folder.Ok()) {
+            return 1;
+        }
+        // As a test starts a program that lives on: only what it is given
+        // on purpose, no descriptor closed for it, so whatever lacks
+        // close-on-exec goes with it.
+        posix_spawn_file_actions_t actions;
+        posix_spawnattr_t attributes;
+        ::posix_spawn_file_actions_init(&actions);
+        ::posix_spawnattr_init(&attributes);
+        ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+        // Longer than the test waits for the folder to go; killed by the test.
+        char* const args[] = {const_cast<char*>("/bin/sleep"), const_cast<char*>("300"), nullptr};
+        pid_t child = -1;
+        const bool started = ::posix_spawn(&child, args[0], &actions, &attributes, args, environ) == 0;
+        ::posix_spawnattr_destroy(&attributes);
+        ::posix_spawn_file_actions_destroy(&actions);
+        if (!started) {
+            return 1;
+        }
+        Say(folder.Path());
+        Say(std::to_string(child));
+        std::fflush(stdout);
+        std::_Exit(0);   // as a crash ends it: the folder is left to the guard
+    }
+    std::fprintf(stderr, "usage: TempFolderProbe capable|dropped|detached|detached-unopened\n");
     return 2;
 }
