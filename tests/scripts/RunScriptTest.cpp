@@ -459,9 +459,10 @@ struct sOpenCase
     bool sharing = false;            // it says how to let another user use the suite
     std::string then = "";           // run as him once the next run passed; the run after it passes too
     std::vector<std::string> links = {};   // the links it names to remove; where there is no command, removed
-    std::string emptied = "";        // a folder the command leaves empty, with no ACL, closed to groups and others
+    std::string closed = "";         // a folder the command leaves in place, with no ACL, closed to groups and others
     std::vector<std::string> after = {};   // lines said once after the new clone, before the command
     std::string aclLeft = "";        // ACL entries naming the other user that stay under the test's folder
+    std::vector<std::string> kept = {};    // entries the command leaves where they are (a link among them)
 };
 
 // The ways of opening the checkout `checkout` in the test's folder `t`, as
@@ -484,11 +485,31 @@ std::vector<sOpenCase> OpenCheckoutCases(const std::string& t, const std::string
     const std::string linkedBuild = "mkdir '" + scratch + "' && mv " + top + "/build '" + scratch + "/b' && ln -s '" +
                                     scratch + "/b' " + top + "/build && chown -h " + user + ":" +
                                     std::to_string(kRightsGroup) + " '" + scratch + "' " + top + "/build";
-    const std::string removesLinkedBuild = "removes the build output made while it was open (" + scratch +
-                                           "/b, where the link " + checkout +
-                                           "/build leads, and the link, so that the next build makes a real build "
-                                           "folder in the tree)";
-    const std::string rmLinked = "rm -rf -- " + scratch + "/b " + checkout + "/build";
+    // What the command says it removes where the build folder is a link to
+    // the folder `to`: the build output `outputs` there, and nothing else.
+    const auto removesOutputIn = [&](const std::string& to, const std::string& outputs) {
+        return "removes the build output made while it was open (" + outputs +
+               ": the folders the scripts build in, in " + to + ", where the link " + checkout +
+               "/build leads; nothing else of that folder is removed, and the link stays, so that the next build "
+               "builds there again)";
+    };
+    const std::string removesLinkedBuild = removesOutputIn(scratch + "/b", scratch + "/b/release");
+    const std::string rmLinked = "rm -rf -- " + scratch + "/b/release";
+    // The program built while it was open, opened to all and written by
+    // another user since.
+    const auto opensHalvex = [&](const std::string& bin) {
+        return "chmod 0666 '" + bin + "/Halvex' && setpriv --reuid=" + std::to_string(netns::kOrdinaryUser) +
+               " --regid=" + std::to_string(netns::kOrdinaryGroup) +
+               " --clear-groups -- sh -c 'echo theirs >>\"$0\"' '" + bin + "/Halvex'";
+    };
+    const std::string halvexOpen = "/release/bin/Halvex can be changed by every user (writable by all)\n";
+    // A folder of his holding more than the build output: a file and a
+    // folder of his own beside it.
+    const auto addsHisOwn = [&](const std::string& folder) {
+        return "touch '" + folder + "/thesis.tex' && mkdir '" + folder + "/clone' && touch '" + folder +
+               "/clone/README' && chown -h " + user + ":" + std::to_string(kRightsGroup) + " '" + folder +
+               "/thesis.tex' '" + folder + "/clone' '" + folder + "/clone/README'";
+    };
     const std::string defaultNobody = " (through its default ACL: what is made in it later is theirs to change)\n";
     // A scratch area of root's (an administrator's /scratch/$USER) holding
     // a folder of his: the build folder moved there, linked.
@@ -557,13 +578,13 @@ std::vector<sOpenCase> OpenCheckoutCases(const std::string& t, const std::string
          linkedBuild + " && chmod o+w '" + scratch + "/b/release/bin'", true, true,
          {"  " + scratch + "/b/release/bin (reached through the link " + checkout +
           "/build) can be changed by every user (writable by all)\n"},
-         removesLinkedBuild, rmLinked},
+         removesLinkedBuild, rmLinked, false, "", {}, "", {}, "", {checkout + "/build", scratch + "/b"}},
         {"BuildLinkedToHisFolderWithAnAcl",
          "the build folder linked to a folder of his out of it, an ACL there letting another user write",
          linkedBuild + " && setfacl -m u:" + nobody + ":rw '" + scratch + "/b/release/CMakeCache.txt'", false, true,
          {"  " + scratch + "/b/release/CMakeCache.txt (reached through the link " + checkout +
           "/build) can be changed by user " + nobody + " (through its access ACL)\n"},
-         removesLinkedBuild, rmLinked, true},
+         removesLinkedBuild, rmLinked, true, "", {}, "", {}, "", {checkout + "/build", scratch + "/b"}},
         {"HisLinkedFolderOpenWithLinksBackAndFurtherOut",
          "a folder of his linked from it, writable by all and with a default ACL naming another user in it, where "
          "links lead back to the top and further out",
@@ -688,8 +709,8 @@ std::vector<sOpenCase> OpenCheckoutCases(const std::string& t, const std::string
           ") can be changed by every user (writable by all)\n"},
          removesBuild + " and closes " + scratch + "/d to groups and other users",
          rm + "find " + scratch + "/d ! -type l -perm /022 -exec chmod g-w,o-w -- '{}' +"},
-        // His folder in a folder of root's: he cannot remove it, so the
-        // command empties it, dot-files too.
+        // His folder in a folder of root's: the build output goes, the rest
+        // of it is closed (a dot-file of his stays).
         {"BuildLinkedToHisFolderInAFolderOfRoots",
          "the build folder linked to a folder of his in a scratch area of root's, an entry there writable by all and "
          "a default ACL naming another user on it",
@@ -702,13 +723,76 @@ std::vector<sOpenCase> OpenCheckoutCases(const std::string& t, const std::string
               defaultNobody,
           "  " + area + "/b/release/bin (reached through the link " + checkout +
               "/build) can be changed by every user (writable by all)\n"},
-         "removes the build output made while it was open (all that " + area + "/b holds, where the link " + checkout +
-             "/build leads, leaving that folder empty, with no ACL and closed to groups and other users, since the "
-             "folder it stands in is not yours to remove it from, and the link, so that the next build makes a real "
-             "build folder in the tree)",
-         "setfacl -b -- " + area + "/b && chmod g-w,o-w -- " + area + "/b && find " + area +
-             "/b -mindepth 1 -delete && rm -- " + checkout + "/build",
-         true, "", {}, area + "/b"},
+         removesOutputIn(area + "/b", area + "/b/release") + ", removes every ACL in " + area + "/b and closes " +
+             area + "/b to groups and other users",
+         "rm -rf -- " + area + "/b/release && setfacl -R -P -b -- " + area + "/b && find " + area +
+             "/b ! -type l -perm /022 -exec chmod g-w,o-w -- '{}' +",
+         true, "", {}, area + "/b", {}, "", {checkout + "/build", area + "/b/.lock"}},
+        // After sudo scripts/test a folder of root's stands in the build
+        // output: only root can remove it.
+        {"BuildLinkedToHisFolderInAFolderOfRootsHoldingAFolderOfRoots",
+         "the build folder linked to a folder of his in a scratch area of root's, a folder of root's in its build "
+         "output and an entry there writable by all",
+         "mkdir '" + area + "' && mv " + top + "/build '" + area + "/b' && ln -s '" + area + "/b' " + top +
+             "/build && chown -h " + user + " " + top + "/build && mkdir -p '" + area +
+             "/b/test/CMakeFiles' && touch '" + area + "/b/test/CMakeFiles/rules.ninja' && chmod o+w '" + area +
+             "/b/release/bin'",
+         true, true,
+         {"  " + area + "/b/release/bin (reached through the link " + checkout +
+          "/build) can be changed by every user (writable by all)\n"},
+         removesOutputIn(area + "/b", area + "/b/release, " + area + "/b/test"),
+         "sudo rm -rf -- " + area + "/b/release " + area + "/b/test", false, "", {}, "", {}, "",
+         {checkout + "/build", area + "/b"}},
+        // His scratch folder holds his own files beside the build output:
+        // they stay, in a folder of root's and in a sticky one all may write.
+        {"BuildLinkedToHisFolderHoldingHisOwnFilesBesideTheBuildOutput",
+         "the build folder linked to a folder of his that holds a file and a folder of his own besides the build "
+         "output, an entry of the build output writable by all",
+         "mv " + top + "/build '" + scratch + "' && ln -s '" + scratch + "' " + top + "/build && chown -h " + user +
+             " " + top + "/build && " + addsHisOwn(scratch) + " && chmod o+w '" + scratch + "/release/bin'",
+         true, true,
+         {"  " + scratch + "/release/bin (reached through the link " + checkout +
+          "/build) can be changed by every user (writable by all)\n"},
+         removesOutputIn(scratch, scratch + "/release"), "rm -rf -- " + scratch + "/release", false, "", {}, "", {},
+         "", {checkout + "/build", scratch + "/thesis.tex", scratch + "/clone/README"}},
+        {"BuildLinkedToHisFolderInAStickyAreaHoldingHisOwnFilesBesideTheBuildOutput",
+         "the build folder linked to a folder of his in a scratch area of root's that all may write (sticky), holding "
+         "a file and a folder of his own besides the build output, an entry of the build output writable by all",
+         "mkdir -m 1777 '" + area + "' && mv " + top + "/build '" + area + "/u1' && ln -s '" + area + "/u1' " + top +
+             "/build && chown -h " + user + " " + top + "/build && " + addsHisOwn(area + "/u1") + " && chmod o+w '" +
+             area + "/u1/release/bin'",
+         true, true,
+         {"  " + area + "/u1/release/bin (reached through the link " + checkout +
+          "/build) can be changed by every user (writable by all)\n"},
+         removesOutputIn(area + "/u1", area + "/u1/release"), "rm -rf -- " + area + "/u1/release", false, "", {}, "",
+         {}, "", {checkout + "/build", area + "/u1/thesis.tex", area + "/u1/clone/README"}},
+        // The build output goes however the walks reach it: through another
+        // link to the folder that holds it, or as a folder of the tree.
+        {"BuildLinkedToAFolderInHisScratchFolderThatAnotherLinkLeadsTo",
+         "a link to his scratch folder and the build folder linked to a folder in it, its program written by another "
+         "user",
+         "mkdir '" + scratch + "' && mv " + top + "/build '" + scratch + "/b' && ln -s '" + scratch + "' " + top +
+             "/data && ln -s '" + scratch + "/b' " + top + "/build && chown -h " + user + " '" + scratch + "' " + top +
+             "/data " + top + "/build && " + opensHalvex(scratch + "/b/release/bin"),
+         true, true,
+         // Reached through either link, as the walks find them.
+         {"  " + scratch + "/b/release/bin/Halvex (reached through the link " + checkout + "/",
+          ") can be changed by every user (writable by all)\n"},
+         removesLinkedBuild, rmLinked, false, "", {}, "", {}, "", {checkout + "/build", checkout + "/data"}},
+        {"BuildLinkedToAFolderInTheTree", "the build folder linked to a folder in the tree, its program written by "
+         "another user",
+         "mv " + top + "/build " + top + "/out && ln -s out " + top + "/build && chown -h " + user + " " + top +
+             "/build && " + opensHalvex(checkout + "/out/release/bin"),
+         true, true, {"  " + checkout + "/out" + halvexOpen},
+         removesOutputIn(checkout + "/out", checkout + "/out/release"),
+         "rm -rf -- " + checkout + "/out/release", false, "", {}, "", {}, "", {checkout + "/build", checkout + "/out"}},
+        {"BuildLinkedByItsAbsolutePathToAFolderInTheTree",
+         "the build folder linked by its absolute path to a folder in the tree, its program written by another user",
+         "mv " + top + "/build " + top + "/out && ln -s " + top + "/out " + top + "/build && chown -h " + user + " " +
+             top + "/build && " + opensHalvex(checkout + "/out/release/bin"),
+         true, true, {"  " + checkout + "/out" + halvexOpen},
+         removesOutputIn(checkout + "/out", checkout + "/out/release"),
+         "rm -rf -- " + checkout + "/out/release", false, "", {}, "", {}, "", {checkout + "/build", checkout + "/out"}},
         // A project area of root's whose default ACL the checkout took: named,
         // as a new clone there would take it too, but not his to mend.
         {"RootsFolderAboveWithADefaultAclTheCheckoutMadeInItAfter",
@@ -723,6 +807,19 @@ std::vector<sOpenCase> OpenCheckoutCases(const std::string& t, const std::string
           " write on what is made in it later (a new clone too), and it is not yours to mend: make the new clone in "
           "a folder of your own elsewhere, or ask its owner (root) to remove that ACL.\n"},
          "default:user:" + std::to_string(netns::kOrdinaryUser) + ":rwx\n"},
+        // Root's project area letting another user write: named with its
+        // owner, and no sharing line for an ACL he did not set.
+        {"RootsFolderAboveWithAnAccessAclLettingAnotherUserWrite",
+         "a folder of root's above the top with an access ACL letting another user write, and no default ACL",
+         "setfacl -m u:" + nobody + ":rwx '" + t + "'", true, true,
+         {"  " + t + " can be changed by user " + nobody + " (through its access ACL)\n"}, "", "", false, "", {}, "",
+         {"\n" + t + " has an access ACL that gives user " + nobody +
+          " write on it (to rename or replace what it holds, the checkout too), and it is not yours to mend: make the "
+          "new clone in a folder of your own elsewhere, or ask its owner (root) to remove that ACL.\n"}},
+        {"AccessAclNamingOnlyASharedGroup", "an access ACL naming only a shared group, letting it write",
+         "setfacl -m g:" + shared + ":rwx " + top + "/scripts", true, true,
+         {"  " + checkout + "/scripts can be changed by group " + shared + " (through its access ACL)\n"},
+         removesBuild + ", removes every ACL in the tree and " + closes, rm + setfacl + find, true},
         {"PassesRootsFolderAboveWithADefaultAclTheTreeClosed",
          "a folder of root's above the top with a default ACL naming another user, the tree closed",
          "setfacl -m d:u:" + nobody + ":rwx '" + t + "'", true, false, {}, "", ""},
@@ -749,12 +846,15 @@ bool HasNoAcl(const std::string& path)
 // refused with exit code 2 before the set-up leaves its mark and before
 // anything is built, naming what can be changed (each once), by whom and
 // how many in all, the new clone first, how to let another user use the
-// suite where an ACL names one, a folder of another's above it whose
-// default ACL a new clone there would take, and the one command that
+// suite where an ACL of his names one (not for another's ACL above it), a
+// folder of another's above it whose ACL lets others write (named with its
+// owner: a new clone there would be as open), and the one command that
 // closes it, saying what it does; typed as printed (sudo and all), it
-// removes the build output (where the build folder is a link out, what it
-// leads to as well as the link, or empties it where it stands in a folder
-// of root's) and every ACL naming others, and lets the next run through. A
+// removes the build output (where the build folder is a link, to a folder
+// out of the tree or in it, reached first through another link or not,
+// only the folders the scripts build in where it leads: his own files
+// there and the link stay; with sudo where a folder of root's is in it)
+// and every ACL naming others, and lets the next run through. A
 // checkout closed only along the path to the program is refused all the
 // same, and another user's file, a folder of root's linked from it and a
 // link to the folder that holds the checkout get no command: the links
@@ -857,22 +957,27 @@ TEST_P(RunScriptOpenCheckoutTest, AnOpenCheckoutIsRefusedBeforeAnythingOfItRunsO
         EXPECT_TRUE(again.Succeeded()) << again.output;
         return;
     }
-    // Typed by him as it stands, it removes the build output (and what the
-    // build folder's link led to, or all it held) and every ACL naming
-    // others that is his to remove, and lets the next run through.
+    // Typed by him as it stands, it removes the build output (where the
+    // build folder is a link, the folders the scripts build in where it
+    // leads, and nothing else) and every ACL naming others that is his to
+    // remove, and lets the next run through.
     EXPECT_LT(clone, run.output.find(closing.command)) << run.output;
     const sRunResult done = typed(closing.command);
     EXPECT_TRUE(done.Succeeded()) << done.output;
-    EXPECT_FALSE(fs::exists(m_checkout + "/build"));
-    EXPECT_FALSE(fs::exists(t + "/scratch/b"));
+    // The build folder goes, or where it is a link, what was built where
+    // it leads; the link and all else there stay.
+    EXPECT_FALSE(fs::exists(m_checkout + "/build/release"));
+    EXPECT_TRUE(fs::is_symlink(m_checkout + "/build") || !fs::exists(m_checkout + "/build"));
+    for (const std::string& path : c.kept) {
+        EXPECT_TRUE(fs::exists(fs::symlink_status(path))) << "removed: " << path;
+    }
     EXPECT_EQ(AclEntriesNaming(t, netns::kOrdinaryUser), c.aclLeft);
-    if (!c.emptied.empty()) {
+    if (!c.closed.empty()) {
         struct stat st {};
-        ASSERT_EQ(::lstat(c.emptied.c_str(), &st), 0) << c.emptied;
+        ASSERT_EQ(::lstat(c.closed.c_str(), &st), 0) << c.closed;
         EXPECT_TRUE(S_ISDIR(st.st_mode));
         EXPECT_EQ(st.st_mode & 022, 0u);
-        EXPECT_TRUE(fs::is_empty(c.emptied));
-        EXPECT_TRUE(HasNoAcl(c.emptied));
+        EXPECT_TRUE(HasNoAcl(c.closed));
     }
     const sRunResult again = Run(true, true, {});
     EXPECT_TRUE(again.Succeeded()) << again.output;
