@@ -980,8 +980,9 @@ std::string OnNosuid(const std::string& file, const std::string& mount)
 // 2, naming the mount point, and the file stays as it was, without them.
 // The mount is the file's as resolved, reached through a link too, and the
 // one on top where two are stacked. The check scripts/run makes before it
-// builds, the file not there yet, refuses alike; without nosuid, both pass
-// and the rights are given.
+// builds, the file not there yet, refuses alike, by the nearest folder on
+// its way as resolved (a link to one not made yet leads there); without
+// nosuid, both pass and the rights are given.
 TEST(GiveRightsTest, AFileOnAFileSystemMountedNosuidIsGivenNothing)
 {
     NEED_ROOT_SETCAP_AND_USERS();
@@ -989,7 +990,7 @@ TEST(GiveRightsTest, AFileOnAFileSystemMountedNosuidIsGivenNothing)
     const struct {
         const char* what;
         const char* mounts;     // the tmpfs mounts' options, one mount over another, split at spaces
-        bool check;             // --check, on {t}/m/bin/new/Halvex, which is not there
+        bool check;             // --check, on a file that is not there
         const char* given;      // the path given, relative to {t}
         bool refused;
     } kCases[] = {
@@ -998,6 +999,8 @@ TEST(GiveRightsTest, AFileOnAFileSystemMountedNosuidIsGivenNothing)
         {"mounted without nosuid", "nodev", false, "m/bin/Halvex", false},
         {"a tmpfs without nosuid stacked over one with it", "nosuid nodev", false, "m/bin/Halvex", false},
         {"the check, mounted nosuid, the file not there yet", "nosuid,nodev", true, "m/bin/new/Halvex", true},
+        {"the check, mounted nosuid, through a link to a folder not there yet", "nosuid", true,
+         "ahead/release/bin/Halvex", true},
         {"the check, mounted without nosuid, the file not there yet", "nodev", true, "m/bin/new/Halvex", false},
     };
     // Mounts each tmpfs at {t}/m, puts the program in it, runs give-rights,
@@ -1025,6 +1028,7 @@ TEST(GiveRightsTest, AFileOnAFileSystemMountedNosuidIsGivenNothing)
         ASSERT_TRUE(MakeFolder(t + "/m", 0755));
         ASSERT_TRUE(MakeFile(t + "/program", 0755));
         ASSERT_TRUE(MakeLink(t + "/m/bin", t + "/link"));
+        ASSERT_TRUE(MakeLink(t + "/m/ahead", t + "/ahead"));
         const std::string file = t + "/" + c.given;
 
         std::vector<std::string> argv = {"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
