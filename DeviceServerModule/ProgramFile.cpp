@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/Mounts.h"
 #include "platform/TerminalText.h"
 
 namespace {
@@ -99,6 +100,17 @@ sProgramFile Stand(const std::string& path, const struct stat* running, const st
     return file;
 }
 
+// The mount of the running file, reached through `reach` (a path that
+// leads to it whatever became of its name).
+sProgramFile WithMount(sProgramFile file, const std::string& reach)
+{
+    if (const std::optional<sMountOf> mount = MountOf(reach); mount && mount->nosuid) {
+        file.onNosuidMount = true;
+        file.nosuidMount = mount->point;
+    }
+    return file;
+}
+
 } // namespace
 
 bool IsInitialUserNamespace(std::string_view uidMap)
@@ -116,7 +128,7 @@ bool IsInitialUserNamespace(std::string_view uidMap)
 sProgramFile ProgramFileAt(const std::string& path, std::string_view uidMap)
 {
     struct stat running {};
-    return Stand(path, ::stat(path.c_str(), &running) == 0 ? &running : nullptr, path, uidMap);
+    return WithMount(Stand(path, ::stat(path.c_str(), &running) == 0 ? &running : nullptr, path, uidMap), path);
 }
 
 sProgramFile ReadProgramFile()
@@ -141,5 +153,7 @@ sProgramFile ReadProgramFile()
     } else if (::access(kUidMap, F_OK) != 0 && errno == ENOENT) {
         uidMap = kInitialUidMap;
     }
-    return Stand(std::string(buffer, static_cast<size_t>(n)), known ? &running : nullptr, CodeFilePath(), uidMap);
+    return WithMount(
+        Stand(std::string(buffer, static_cast<size_t>(n)), known ? &running : nullptr, CodeFilePath(), uidMap),
+        "/proc/self/exe");
 }

@@ -34,6 +34,11 @@ struct sProgramFile {
     uid_t owner = 0;
     gid_t group = 0;
     mode_t mode = 0;
+    // The running file lies on a mount made nosuid, where the kernel ignores
+    // file capabilities: no rights given to it can serve. `nosuidMount` is
+    // its mount point (empty where it cannot be found).
+    bool onNosuidMount = false;
+    std::string nosuidMount;
 };
 
 // Reads the running file of this process and where its path stands now.

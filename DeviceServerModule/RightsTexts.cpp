@@ -195,6 +195,20 @@ std::string Commands(const sProgramFile& program, const sRightsUser& user)
            ")";
 }
 
+// Where the program file lies on a mount made nosuid: why no rights given to
+// it can serve. Its mount point is named where it could be found.
+std::string OnNosuidMount(const sProgramFile& program)
+{
+    const std::string where = program.nosuidMount.empty()
+                                  ? "on a file system mounted nosuid"
+                                  : "on the file system mounted at " + TerminalSafe(program.nosuidMount) +
+                                        ", which is mounted nosuid";
+    return Shown(program.path, "its program file") + " is " + where +
+           ": the kernel ignores file capabilities there, so no rights given to it can serve; keep the build in a "
+           "folder on a file system not mounted nosuid, such as one in your home (findmnt -no OPTIONS --target "
+           "FOLDER shows the options of the file system FOLDER is on), and give it its rights there";
+}
+
 std::string Mend(const sProgramFile& program, const sRightsUser& user, bool sayInstead)
 {
     const std::string why = WhyNoCommand(program, user, sayInstead);
@@ -236,6 +250,10 @@ std::string RootMend(const sProgramFile& program, const sRightsUser& user)
 
 std::string LacksRightsReason(const sProgramFile& program, const sRightsUser& user)
 {
+    // There the commands, and scripts/run, would give the rights again in vain.
+    if (program.onNosuidMount) {
+        return "Halvex lacks the raw-frame rights: " + OnNosuidMount(program);
+    }
     return "Halvex lacks the raw-frame rights; " + RootMend(program, user);
 }
 

@@ -68,7 +68,10 @@ struct sSetIdFacts {
 // it, why no command is given, and what to do instead.
 [[nodiscard]] std::string RootMend(const sProgramFile& program, const sRightsUser& user);
 
-// "Halvex lacks the raw-frame rights; " and the mend for `user`.
+// "Halvex lacks the raw-frame rights; " and the mend for `user`; where the
+// program file lies on a mount made nosuid, where the kernel ignores file
+// capabilities, that instead (its mount point, and to keep the build
+// elsewhere), with no command: rights given there would serve no one.
 [[nodiscard]] std::string LacksRightsReason(const sProgramFile& program, const sRightsUser& user);
 
 // The warning of a start served by a file that carries the rights and is

@@ -34,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include "DeviceServerModule/CHalvexApp.h"
 #include "fixtures/OverlaidEtc.h"
 #include "fixtures/TempFolder.h"
 #include "fixtures/TestEnv.h"
@@ -934,6 +935,68 @@ TEST(HalvexRightsTexts, AServedStartByAUsersFileWarnsWithTheMend)
         EXPECT_EQ(CDeviceServerLog::StartReason(line + "\nHalvex: started (pid 7) now\nHalvex: cannot drop\n", true),
                   "Halvex: cannot drop");
     }
+}
+
+// Halvex lacks the rights, and its file lies on a mount made nosuid (as
+// /dev/shm is), where the kernel ignores file capabilities: rights given
+// again, by the commands or by scripts/run, would serve no more than now.
+// The line says so, naming the mount point, and gives no command, whatever
+// the file's path would otherwise give; the clients show it as the server's
+// reason.
+TEST(HalvexRightsTexts, OnANosuidMountNoRightsCanServeAndNoCommandIsGiven)
+{
+    const auto onNosuid = [](sProgramFile program, const std::string& mount) {
+        program.onNosuidMount = true;
+        program.nosuidMount = mount;
+        return program;
+    };
+    const std::string build = "/home/bob/zem/build/release/bin/Halvex";
+    const std::string then = ": the kernel ignores file capabilities there, so no rights given to it can serve; keep "
+                             "the build in a folder on a file system not mounted nosuid, such as one in your home "
+                             "(findmnt -no OPTIONS --target FOLDER shows the options of the file system FOLDER is "
+                             "on), and give it its rights there";
+    const struct {
+        const char* what;
+        sProgramFile program;
+        sRightsUser user;
+        std::string reason;
+    } kCases[] = {
+        {"his own build, linked to a folder in /dev/shm",
+         onNosuid(At(eStanding::Own, build, {eWho::Owner, "/home/bob/zem/build/release/bin", 1000}), "/dev/shm"), kBob,
+         "Halvex lacks the raw-frame rights: " + build + " is on the file system mounted at /dev/shm, which is mounted "
+         "nosuid" + then},
+        {"a path only root can change, for a user without a group of his own",
+         onNosuid(At(eStanding::Own, "/tmp/zem/Halvex"), "/tmp"), {"bob", eName::Login, ""},
+         "Halvex lacks the raw-frame rights: /tmp/zem/Halvex is on the file system mounted at /tmp, which is mounted "
+         "nosuid" + then},
+        {"its mount point not found", onNosuid(At(eStanding::Own, "/tmp/zem/Halvex"), ""), kBob,
+         "Halvex lacks the raw-frame rights: /tmp/zem/Halvex is on a file system mounted nosuid" + then},
+        {"a mount point and a path a terminal acts on",
+         onNosuid(At(eStanding::Unnamed, "/mnt/\x1b[8m/Halvex"), "/mnt/\x1b[8m"), kBob,
+         "Halvex lacks the raw-frame rights: /mnt/\\x1b[8m/Halvex is on the file system mounted at /mnt/\\x1b[8m, "
+         "which is mounted nosuid" + then},
+        {"removed since the start", onNosuid(At(eStanding::Removed, build), "/dev/shm"), kDir1,
+         "Halvex lacks the raw-frame rights: " + build + " is on the file system mounted at /dev/shm, which is mounted "
+         "nosuid" + then},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        // As the server words it: one interface found, none opened, the rights not held.
+        const std::string reason = CHalvexApp::NoInterfaceReason(1, false, c.program, c.user);
+        EXPECT_EQ(reason, c.reason);
+        EXPECT_FALSE(NeedsTerminalEscape(reason));
+        EXPECT_EQ(reason.find("scripts/run"), std::string::npos);
+        EXPECT_EQ(reason.find("setcap"), std::string::npos);
+        const std::string log = "09:00:00.000 " + std::string(CDeviceServerLog::kStartedLine) + " (pid 7) now\n" +
+                                "09:00:00.100 " + std::string(CDeviceServerLog::kNoInterfaceLine) + reason + "\n";
+        EXPECT_EQ(CDeviceServerLog::NoInterfaceReason(log), reason);
+    }
+    // The mount alone decides: the same file on a mount that is not nosuid
+    // is given its commands.
+    sProgramFile plain = At(eStanding::Own, "/tmp/zem/Halvex");
+    plain.nosuidMount = "/tmp";
+    EXPECT_EQ(LacksRightsReason(plain, kBob),
+              "Halvex lacks the raw-frame rights; " + HandOver("bob", "'/tmp/zem/Halvex'", "'/tmp/zem/.Halvex.XXXXXX'"));
 }
 
 } // namespace

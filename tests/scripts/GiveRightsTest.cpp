@@ -964,4 +964,99 @@ TEST(GiveRightsTest, APathAUserCanChangeIsRefused)
     }
 }
 
+// The words of a refusal for a file on a file system mounted nosuid: the
+// file as given, the mount point.
+std::string OnNosuid(const std::string& file, const std::string& mount)
+{
+    return "give-rights: " + file + " is on the file system mounted at " + mount +
+           ", which is mounted nosuid: the kernel ignores file capabilities there, so the rights would do nothing and "
+           "none are given. Keep the build in a folder on a file system not mounted nosuid, such as one in your home "
+           "(findmnt -no OPTIONS --target FOLDER shows the options of the file system FOLDER is on)\n";
+}
+
+// On a file system mounted nosuid (a tmpfs as /dev/shm is mounted, in a
+// mount namespace of the test's own, so that nothing stays mounted however
+// it ends), the kernel ignores file capabilities: give-rights refuses with
+// 2, naming the mount point, and the file stays as it was, without them.
+// The mount is the file's as resolved, reached through a link too, and the
+// one on top where two are stacked. The check scripts/run makes before it
+// builds, the file not there yet, refuses alike, by the nearest folder on
+// its way as resolved (a link to one not made yet leads there); without
+// nosuid, both pass and the rights are given.
+TEST(GiveRightsTest, AFileOnAFileSystemMountedNosuidIsGivenNothing)
+{
+    NEED_ROOT_SETCAP_AND_USERS();
+    const std::string getcap = fs::path(netns::Setcap()).replace_filename("getcap").string();
+    const struct {
+        const char* what;
+        const char* mounts;     // the tmpfs mounts' options, one mount over another, split at spaces
+        bool check;             // --check, on a file that is not there
+        const char* given;      // the path given, relative to {t}
+        bool refused;
+    } kCases[] = {
+        {"mounted nosuid,nodev", "nosuid,nodev", false, "m/bin/Halvex", true},
+        {"mounted nosuid, reached through a link of root's", "nosuid", false, "link/Halvex", true},
+        {"mounted without nosuid", "nodev", false, "m/bin/Halvex", false},
+        {"a tmpfs without nosuid stacked over one with it", "nosuid nodev", false, "m/bin/Halvex", false},
+        {"the check, mounted nosuid, the file not there yet", "nosuid,nodev", true, "m/bin/new/Halvex", true},
+        {"the check, mounted nosuid, through a link to a folder not there yet", "nosuid", true,
+         "ahead/release/bin/Halvex", true},
+        {"the check, mounted without nosuid, the file not there yet", "nodev", true, "m/bin/new/Halvex", false},
+    };
+    // Mounts each tmpfs at {t}/m, puts the program in it, runs give-rights,
+    // then says its exit code, the file's owner, group and mode, whether it
+    // holds the program's bytes, its capabilities, and what its folder holds.
+    const std::string script = "t=$1 mounts=$2; shift 2\n"
+                               "for options in $mounts; do\n"
+                               "  mount -t tmpfs -o \"$options,mode=0755\" tmpfs \"$t/m\" || exit 99\n"
+                               "done\n"
+                               "mkdir -m 0755 \"$t/m/bin\" && cp \"$t/program\" \"$t/m/bin/Halvex\" &&\n"
+                               "  chmod 0755 \"$t/m/bin/Halvex\" || exit 99\n"
+                               "\"$@\"\n"
+                               "echo \"exit $?\"\n"
+                               "stat -c '%u %g %a' \"$t/m/bin/Halvex\"\n"
+                               "cmp -s \"$t/program\" \"$t/m/bin/Halvex\" && echo \"the program's bytes\"\n"
+                               "echo \"capabilities: $(\"$GETCAP\" \"$t/m/bin/Halvex\")\"\n"
+                               "ls -A \"$t/m/bin\"\n";
+    const std::string user = netns::UserName(kUser);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder("give-rights");
+        ASSERT_TRUE(folder.Ok());
+        const std::string& t = folder.Path();
+        ASSERT_EQ(::chmod(t.c_str(), 0755), 0);
+        ASSERT_TRUE(MakeFolder(t + "/m", 0755));
+        ASSERT_TRUE(MakeFile(t + "/program", 0755));
+        ASSERT_TRUE(MakeLink(t + "/m/bin", t + "/link"));
+        ASSERT_TRUE(MakeLink(t + "/m/ahead", t + "/ahead"));
+        const std::string file = t + "/" + c.given;
+
+        std::vector<std::string> argv = {"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
+                                         script, "sh", t, Replaced(c.mounts, " ", "\n"), kScript};
+        if (c.check) {
+            argv.push_back("--check");
+        }
+        argv.insert(argv.end(), {user, file});
+        const sRunResult run = RunProgram(argv, 60s, {"SUDO_USER=", "GETCAP=" + getcap});
+        if (run.exitCode == 99) {
+            HALVEX_SKIP_OR_FAIL("needs a mount namespace of its own (unshare --mount) and a tmpfs in it: " + run.output);
+        }
+        EXPECT_TRUE(run.Succeeded()) << run.output;
+        const std::string mine = "0 0 755\nthe program's bytes\ncapabilities: \nHalvex\n";
+        if (c.refused) {
+            EXPECT_EQ(run.output, OnNosuid(file, t + "/m") + "exit 2\n" + mine);
+        } else if (c.check) {
+            EXPECT_EQ(run.output, "exit 0\n" + mine);
+        } else {
+            const std::string given = t + "/m/bin/Halvex";
+            EXPECT_EQ(run.output.rfind(Acted(given, kRightsGroup) + "exit 0\n0 " + std::to_string(kRightsGroup) +
+                                           " 750\nthe program's bytes\ncapabilities: " + given + " cap_net_raw",
+                                       0),
+                      0u)
+                << run.output;
+            EXPECT_TRUE(run.output.ends_with("\nHalvex\n")) << run.output;
+        }
+    }
+}
+
 } // namespace

@@ -397,6 +397,84 @@ TEST_F(RunScriptTest, WithAGroupItGivesTheProgramToThatGroupAndZemTheRest)
     }
 }
 
+// The build folder linked to a folder of his on a tmpfs mounted nosuid, as
+// /dev/shm is (in a mount namespace of the test's own, so that nothing stays
+// mounted however it ends), where the kernel ignores file capabilities:
+// through sudo or run by him, it stops with give-rights' words, naming the
+// mount point, before the set-up and the build, and asks sudo for nothing.
+// The same tmpfs without nosuid gets through: built there, the rights
+// given, ZEM started.
+TEST_F(RunScriptTest, ABuildFolderOnAFileSystemMountedNosuidStopsItBeforeAnythingIsBuilt)
+{
+    const std::string& t = m_folder.Path();
+    const std::string uid = std::to_string(kRightsUser);
+    ASSERT_TRUE(WriteProgram(m_checkout + "/scripts/setup", "#!/bin/sh\necho \"setup ran\" >>\"$RUN_TEST_LOG\"\n",
+                             kRightsUser, kRightsGroup));
+    ASSERT_EQ(::mkdir((t + "/shm").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink((t + "/shm/b").c_str(), (m_checkout + "/build").c_str()), 0);
+    ASSERT_EQ(::lchown((m_checkout + "/build").c_str(), kRightsUser, kRightsGroup), 0);
+    // Mounts the tmpfs at {t}/shm with a folder of his in it, runs the rest,
+    // then says its exit code, and what his folder there holds and the
+    // check and ZEM noted.
+    const std::string script = "t=$1 options=$2 owner=$3; shift 3\n"
+                               "mount -t tmpfs -o \"$options,mode=0755\" tmpfs \"$t/shm\" || exit 99\n"
+                               "mkdir -m 0755 \"$t/shm/b\" && chown \"$owner\" \"$t/shm/b\" || exit 99\n"
+                               "\"$@\"\n"
+                               "echo \"exit $?\"\n"
+                               "echo \"left:\" $(ls -A \"$t/shm/b\")\n"
+                               "cat \"$t/shm/b/release/ran\" 2>/dev/null || true\n";
+    const std::string refusal =
+        "give-rights: " + m_bin + "/Halvex is on the file system mounted at " + t + "/shm, which is mounted nosuid: "
+        "the kernel ignores file capabilities there, so the rights would do nothing and none are given. Keep the "
+        "build in a folder on a file system not mounted nosuid, such as one in your home (findmnt -no OPTIONS "
+        "--target FOLDER shows the options of the file system FOLDER is on)\n";
+    const struct {
+        const char* what;
+        const char* options;
+        bool throughSudo;
+    } kCases[] = {
+        {"mounted nosuid,nodev, through sudo", "nosuid,nodev", true},
+        {"mounted nosuid,nodev, run by him", "nosuid,nodev", false},
+        {"mounted nodev alone, through sudo", "nodev", true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ignored;
+        fs::remove(m_log, ignored);
+        std::vector<std::string> argv = {"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
+                                         script, "sh", t, c.options, uid + ":" + std::to_string(kRightsGroup)};
+        if (!c.throughSudo) {
+            argv.insert(argv.end(), {"/usr/bin/setpriv", "--reuid=" + uid, "--regid=" + std::to_string(kRightsGroup),
+                                     "--init-groups", "--"});
+        }
+        argv.push_back(m_checkout + "/scripts/run");
+        const sRunResult run =
+            RunProgram(argv, 120s,   // a guard against a hang
+                       {"PATH=" + m_fake + ":/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin",
+                        "SUDO_USER=" + std::string(c.throughSudo ? netns::UserName(kRightsUser) : ""),
+                        "HOME=" + std::string(c.throughSudo ? "/root" : "/usr/sbin"), "DISPLAY=:97",
+                        "WAYLAND_DISPLAY=", "XAUTHORITY=", "RUN_TEST_LOG=" + m_log});
+        if (run.exitCode == 99) {
+            HALVEX_SKIP_OR_FAIL("needs a mount namespace of its own (unshare --mount) and a tmpfs in it: " + run.output);
+        }
+        EXPECT_TRUE(run.Succeeded()) << run.output;
+        if (std::string(c.options).find("nosuid") != std::string::npos) {
+            EXPECT_EQ(run.output, refusal + "exit 2\nleft:\n");
+            EXPECT_EQ(SudoCalls(), "");
+            continue;
+        }
+        EXPECT_NE(run.output.find("give-rights: " + t + "/shm/b/release/bin/Halvex is root's, in group " +
+                                  netns::GroupName(kRightsGroup)),
+                  std::string::npos)
+            << run.output;
+        EXPECT_NE(run.output.find("\nexit 0\nleft: release\ncheck " + uid + " DISPLAY=:97 \nZEM " + uid +
+                                  " DISPLAY=:97 \n"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_NE(SudoCalls().find("setup ran"), std::string::npos) << SudoCalls();
+    }
+}
+
 // The words of a refused checkout that lead to its command (what it says
 // the command does), and the command, as typed; both empty where there is
 // none.
