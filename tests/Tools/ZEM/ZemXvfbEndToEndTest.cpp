@@ -695,6 +695,7 @@ TEST_F(ZemXvfbEndToEndTest, TheFirstCloseEndsItWhileTheWifiPageReadsAnAccessPoin
 
     // Listed once it took its address; the WIFI page then reads it at once.
     ASSERT_TRUE(WaitFor([&] { return ap.Address() != "none"; })) << "the access point took no address";
+    ASSERT_EQ(ap.Ask("accepted"), "0") << "read before its page showed";
     SendClick(m_x.get(), *window, kWifiMapViewX, kWifiMapViewY);
     ASSERT_TRUE(WaitFor([&] { return ap.Ask("accepted") != "0"; })) << "the WIFI page did not read the access point";
     const QImage shot = Photograph(m_x.get(), *window, 675, 530);
