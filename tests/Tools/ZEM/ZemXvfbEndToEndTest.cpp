@@ -9,7 +9,8 @@
 // window's close does, a box open or not: exit code 0, its pipes gone from
 // the runtime folder, and Halvex ending after it; so does one that comes
 // before its window exists, and the same signal again while it ends cuts
-// nothing short.
+// nothing short. With access-point management on, the window manager's first
+// close request ends it while its WIFI page waits for an access point's answer.
 
 #include <chrono>
 #include <csignal>
@@ -26,8 +27,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "ApSimProcess.h"
 #include "SimKeys.h"
 #include "SimRunner.h"
+#include "Tools/OEMPreferenceEditor/COEMPrefsFile.h"
 #include "Tools/ZEM/core/CDeviceHistory.h"
 #include "Tools/ZEM/core/CWinLog.h"
 #include "Tools/ZEM/core/HistoryFile.h"
@@ -649,6 +652,66 @@ TEST_F(ZemXvfbEndToEndTest, AnEndingSignalBeforeTheWindowExistsEndsItAsAClosedWi
     // A Halvex it started ends too: its registration pipe goes with it.
     const std::string registration = runtime.Path() + "/halvex/DevSrvDefPipe";
     EXPECT_TRUE(WaitFor([&] { return access(registration.c_str(), F_OK) != 0; })) << "a Halvex still runs";
+}
+
+// Where the "Map View" item under "WIFI Network" shows in the tree (the
+// eighth row of the fixed window's left pane).
+constexpr int kWifiMapViewX = 72;
+constexpr int kWifiMapViewY = 105;
+
+TEST_F(ZemXvfbEndToEndTest, TheFirstCloseEndsItWhileTheWifiPageReadsAnAccessPoint)
+{
+    plcsim::SimRunner sim;
+    sim.AddDevice(Ettrin(7));
+    std::string error;
+    ASSERT_TRUE(StartAdapters(sim, error)) << error;
+    // ZEM gives the access point an address of its own interface's subnet.
+    const std::string ip = netns::FindIp();
+    ASSERT_FALSE(ip.empty()) << "no ip program";
+    netns::CChildProcess address = m_network->Spawn(
+        m_network->DutNamespace(), {ip, "addr", "add", "10.77.0.1/24", "dev", m_network->Pairs()[0].dutInterface});
+    ASSERT_EQ(address.WaitExit(kWait), std::optional<int>(0));
+    // It takes ZEM's connection for its settings and answers nothing, so the
+    // read stays under way as long as ZEM waits for an answer.
+    apsim::ApSimProcess ap(*m_network, fx::BinDir() + "/apsim", 300ms, {"--switch", "silent 1"});
+    ASSERT_TRUE(ap.Ready());
+
+    TempDataHome home;
+    TempRuntimeDir runtime{TempRuntimeDir::Layout::Xdg};
+    ASSERT_TRUE(runtime.Ok());
+    ASSERT_TRUE(home.MakeDataFolder());
+    sOEMPrefs prefs = OEMDefaults();
+    prefs.apManagement = 1;
+    ASSERT_TRUE(COEMPrefsFile::Write((home.DataFolder() / "OEMPrefs.dat").string(), prefs));
+    netns::CChildProcess zem = StartZem(home, runtime);
+    ASSERT_GT(zem.Pid(), 0);
+    const std::optional<xcb_window_t> window = WaitForWindow(zem, "Morvaine Lumenar");
+    ASSERT_TRUE(window.has_value()) << "no window titled \"Morvaine Lumenar\"";
+    std::set<pid_t> halvexes;
+    ASSERT_TRUE(WaitFor([&] {
+        halvexes = HalvexesOf(zem.Pid());
+        return halvexes.size() == 1;
+    })) << halvexes.size() << " Halvex processes";
+
+    // Listed once it took its address; the WIFI page then reads it at once.
+    ASSERT_TRUE(WaitFor([&] { return ap.Address() != "none"; })) << "the access point took no address";
+    ASSERT_EQ(ap.Ask("accepted"), "0") << "read before its page showed";
+    SendClick(m_x.get(), *window, kWifiMapViewX, kWifiMapViewY);
+    ASSERT_TRUE(WaitFor([&] { return ap.Ask("accepted") != "0"; })) << "the WIFI page did not read the access point";
+    const QImage shot = Photograph(m_x.get(), *window, 675, 530);
+    const std::string dir = fx::ArtefactDir();
+    if (!dir.empty() && !shot.isNull()) {
+        std::filesystem::create_directories(dir + "/screenshots");
+        EXPECT_TRUE(shot.save(QString::fromStdString(dir + "/screenshots/zem_xvfb_wifi_read.png"), "PNG"));
+    }
+
+    // One close, as a window manager's button sends it, while the read waits
+    // and the access-point poll goes on: ZEM ends, and Halvex after it.
+    SendDeleteWindow(m_x.get(), *window);
+    EXPECT_EQ(zem.WaitExit(kWait), std::optional<int>(0)) << "the first close request did not end ZEM";
+    for (const pid_t pid : halvexes) {
+        EXPECT_TRUE(WaitFor([&] { return netns::ProcessGone(pid); })) << "Halvex " << pid << " still runs";
+    }
 }
 
 } // namespace
