@@ -66,6 +66,11 @@ std::optional<sMountOf> MountOf(const std::string& path)
     }
     sMountOf mount;
     mount.nosuid = (file.f_flag & ST_NOSUID) != 0;
+    // Its point is wanted only for the words on a nosuid mount: every other
+    // start reads no mount table.
+    if (!mount.nosuid) {
+        return mount;
+    }
     // The mount by the number the kernel gives it, not by the longest
     // mount point the path starts with: a mount stacked over another at one
     // point, or a path reached through links, is told apart.

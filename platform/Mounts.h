@@ -10,8 +10,9 @@
 
 struct sMountOf {
     bool nosuid = false;
-    // Its mount point, as /proc/self/mountinfo names it with its escapes
-    // undone; empty where it cannot be found.
+    // Where it is nosuid, its mount point, as /proc/self/mountinfo names it
+    // with its escapes undone; empty where it cannot be found, and on a
+    // mount that is not nosuid (not looked up).
     std::string point;
 };
 
