@@ -428,6 +428,8 @@ TEST_F(RunScriptTest, ABuildFolderOnAFileSystemMountedNosuidStopsItBeforeAnythin
         "the kernel ignores file capabilities there, so the rights would do nothing and none are given. Keep the "
         "build in a folder on a file system not mounted nosuid, such as one in your home (findmnt -no OPTIONS "
         "--target FOLDER shows the options of the file system FOLDER is on)\n";
+    const std::string notice =
+        "run: judging who can change each entry of " + m_checkout + " before anything of it runs as root\n";
     const struct {
         const char* what;
         const char* options;
@@ -459,7 +461,12 @@ TEST_F(RunScriptTest, ABuildFolderOnAFileSystemMountedNosuidStopsItBeforeAnythin
         }
         EXPECT_TRUE(run.Succeeded()) << run.output;
         if (std::string(c.options).find("nosuid") != std::string::npos) {
-            EXPECT_EQ(run.output, refusal + "exit 2\nleft:\n");
+            // A walk slowed by a busy machine first says what it is doing.
+            std::string said = run.output;
+            if (said.rfind(notice, 0) == 0) {
+                said.erase(0, notice.size());
+            }
+            EXPECT_EQ(said, refusal + "exit 2\nleft:\n");
             EXPECT_EQ(SudoCalls(), "");
             continue;
         }
