@@ -29,8 +29,8 @@ class CMainFrame : public QMainWindow, public IFrameTimers, public IReportHandle
 
 public:
     // `context` serves every page (with this frame's timers);
-    // `stopWork` stops access-point polling, the worker and the launcher
-    // when the window closes.
+    // `stopWork` tells access-point polling and the worker to end when the
+    // window closes; it waits for neither, so the window goes at once.
     CMainFrame(const sPageContext& context, std::function<void()> stopWork, QWidget* parent = nullptr);
     ~CMainFrame() override;
 

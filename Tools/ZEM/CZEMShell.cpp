@@ -44,7 +44,7 @@ void CZEMShell::InitInstance(const sOEMPrefs& prefs)
     m_poster = std::make_unique<CWorkerPoster>(*m_worker);
 
     sPageContext context{*m_doc, m_history, m_log, *m_poster, m_prompt, m_files, m_urls, m_options.programFolder};
-    m_frame = std::make_unique<CMainFrame>(context, [this] { StopWork(); });
+    m_frame = std::make_unique<CMainFrame>(context, [this] { RequestStopWork(); });
     m_prompt.SetOwner(m_frame.get());
     m_files.SetOwner(m_frame.get());
     m_bridge.Attach(m_frame.get());
@@ -67,6 +67,15 @@ void CZEMShell::ExitInstance()
 {
     StopWork();
     m_app.StopCore(m_log);
+}
+
+void CZEMShell::RequestStopWork()
+{
+    if (m_workStopped || !m_doc) {
+        return;
+    }
+    m_doc->StopPollingForLocalAPDevices();
+    m_worker->RequestStop();
 }
 
 void CZEMShell::StopWork()

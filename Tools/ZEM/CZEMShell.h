@@ -65,7 +65,11 @@ public:
     [[nodiscard]] CDeviceServerLauncher* Launcher() const { return m_launcher.get(); }
 
 private:
-    // Access-point polling, the worker and the launcher; once.
+    // Tells access-point polling and the worker to end, waiting for neither:
+    // what the window's close does, so the window goes at once even while a
+    // request waits on a device or an access point.
+    void RequestStopWork();
+    // Access-point polling, the worker (waited for) and the launcher; once.
     void StopWork();
 
     IDeviceLogic& m_logic;

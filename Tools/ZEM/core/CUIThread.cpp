@@ -194,7 +194,7 @@ void CUIThread::Post(UIRequest request)
     m_wake.notify_all();
 }
 
-void CUIThread::Stop()
+void CUIThread::RequestStop()
 {
     {
         std::lock_guard guard(m_lock);
@@ -205,6 +205,11 @@ void CUIThread::Stop()
     }
     m_prompter.Cancel();
     m_wake.notify_all();
+}
+
+void CUIThread::Stop()
+{
+    RequestStop();
     if (m_worker.joinable()) {
         m_worker.join();
     }

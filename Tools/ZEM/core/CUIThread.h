@@ -58,8 +58,12 @@ public:
     // From any thread; never waits for the work. Dropped after Stop, and a
     // scan or access-point poll already waiting is not queued again.
     void Post(UIRequest request);
-    // Answers an open box with "No", drops what waits, lets the running
-    // request end and joins both workers. Not from a worker itself.
+    // Answers an open box with "No", drops what waits and tells both
+    // workers to end after what they run; waits for nothing, so a window's
+    // close calls it and goes at once. Nothing posted runs after it.
+    void RequestStop();
+    // RequestStop, then waits for the running requests to end and joins
+    // both workers. Not from a worker itself.
     void Stop();
     // Waits until nothing runs or waits on either worker (tests).
     void WaitUntilIdle();

@@ -706,8 +706,15 @@ TEST_F(ZemXvfbEndToEndTest, TheFirstCloseEndsItWhileTheWifiPageReadsAnAccessPoin
     }
 
     // One close, as a window manager's button sends it, while the read waits
-    // and the access-point poll goes on: ZEM ends, and Halvex after it.
+    // and the access-point poll goes on. The window goes while the read still
+    // waits for its answer (the connection stays open until the read gives
+    // up): a close is acted on at once, not once the work under way ends.
+    // ZEM then ends, and Halvex after it.
+    ASSERT_EQ(ap.Ask("open"), "1") << "the read is not under way";
     SendDeleteWindow(m_x.get(), *window);
+    EXPECT_TRUE(WaitFor([&] { return !FindWindow(m_x.get(), zem.Pid(), "Morvaine Lumenar").has_value(); }))
+        << "the window stayed";
+    EXPECT_EQ(ap.Ask("open"), "1") << "the window went only once the read had given up";
     EXPECT_EQ(zem.WaitExit(kWait), std::optional<int>(0)) << "the first close request did not end ZEM";
     for (const pid_t pid : halvexes) {
         EXPECT_TRUE(WaitFor([&] { return netns::ProcessGone(pid); })) << "Halvex " << pid << " still runs";
