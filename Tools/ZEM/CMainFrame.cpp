@@ -135,6 +135,12 @@ void CMainFrame::UpdateTitle()
 
 void CMainFrame::ShowBox(const sMessageBox& box, std::shared_ptr<CBoxAnswer> answer)
 {
+    // A box a worker asked for just before the window closed is answered
+    // "No" unseen: shown, it would keep the program from ending.
+    if (m_closed) {
+        answer->Answer(false);
+        return;
+    }
     const QString caption = box.caption.empty() ? QString(kProgramName) : QString::fromStdString(box.caption);
     auto* message = new QMessageBox(IconOf(box.icon), caption, QString::fromStdString(box.text),
                                     box.yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, this);

@@ -201,6 +201,16 @@ TEST_F(CMainFrameTest, BridgeCallsFromOtherThreadsReachThePage)
     box->button(QMessageBox::Ok)->click();
     EXPECT_TRUE(plain->Wait());
 
+    // Asked for just before the window closed, and shown after: nothing is
+    // shown (a box then would keep Qt from ending the program), and the box
+    // is answered "No".
+    auto afterClose = std::make_shared<CBoxAnswer>();
+    bridge.ShowBox({"after", "x", eBoxIcon::Error, false}, afterClose);
+    frame->close();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(frame->findChild<QMessageBox*>(), nullptr);
+    EXPECT_FALSE(afterClose->Wait());
+
     // Detached: nothing is shown, the box is answered "No" at once.
     bridge.Detach();
     auto late = std::make_shared<CBoxAnswer>();
