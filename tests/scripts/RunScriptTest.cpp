@@ -257,6 +257,12 @@ protected:
 
     std::string SudoCalls() const { return fs::exists(m_log) ? ReadText(m_log) : std::string(); }
 
+    // What the run says first where its check of the tree takes long.
+    std::string JudgingNotice() const
+    {
+        return "run: judging who can change each entry of " + m_checkout + " before anything of it runs as root\n";
+    }
+
     TempFolder m_folder{"run-script", netns::FolderKeepingFileCapabilities()};
     std::string m_checkout;
     std::string m_fake;
@@ -428,8 +434,7 @@ TEST_F(RunScriptTest, ABuildFolderOnAFileSystemMountedNosuidStopsItBeforeAnythin
         "the kernel ignores file capabilities there, so the rights would do nothing and none are given. Keep the "
         "build in a folder on a file system not mounted nosuid, such as one in your home (findmnt -no OPTIONS "
         "--target FOLDER shows the options of the file system FOLDER is on)\n";
-    const std::string notice =
-        "run: judging who can change each entry of " + m_checkout + " before anything of it runs as root\n";
+    const std::string notice = JudgingNotice();
     const struct {
         const char* what;
         const char* options;
@@ -1163,8 +1168,7 @@ TEST_F(RunScriptTest, ALongCheckSaysFirstWhatItIsDoingAndAQuickOneSaysNothing)
     ASSERT_EQ(::mkdir(standIns.c_str(), 0755), 0);
     ASSERT_EQ(::chown(m_checkout.c_str(), kRightsUser, netns::kOrdinaryGroup), 0);
     ASSERT_EQ(::chmod(m_checkout.c_str(), 0775), 0);
-    const std::string notice =
-        "run: judging who can change each entry of " + m_checkout + " before anything of it runs as root\n";
+    const std::string notice = JudgingNotice();
     const std::string verdict = "run: nothing was run or built: " + m_checkout + " can be changed by";
     const struct {
         const char* what;
