@@ -169,7 +169,7 @@ TEST_F(VestoryEndToEndTest, ShowsItsWindowAndClosesWithoutSaving)
     KeepShot(PhotographPainted(*window, geometry->width, geometry->height), "vestory_xvfb_window.png");
 
     // Closed as a window manager closes it: the program ends, nothing saved.
-    SendDeleteWindow(m_x.get(), *window);
+    ASSERT_TRUE(SendDeleteWindow(m_x.get(), *window));
     EXPECT_EQ(vestory.WaitExit(30s), std::optional<int>(0));
     EXPECT_EQ(ReadBytes(PrefsPath()), m_before);
 }
@@ -195,7 +195,7 @@ TEST_F(VestoryEndToEndTest, TakesACloseSentSecondsAfterItShows)
         if (start == 1) {
             KeepShot(PhotographPainted(*window, 408, 500), "vestory_xvfb_before_late_close.png");
         }
-        SendDeleteWindow(m_x.get(), *window);
+        ASSERT_TRUE(SendDeleteWindow(m_x.get(), *window));
         ASSERT_EQ(vestory.WaitExit(30s), std::optional<int>(0));
         bool gone = false;
         for (auto deadline = Clock::now() + 10s; !gone && Clock::now() < deadline;) {

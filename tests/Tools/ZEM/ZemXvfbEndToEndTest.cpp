@@ -12,6 +12,7 @@
 // nothing short. With access-point management on, the window manager's first
 // close request ends it while its WIFI page waits for an access point's answer.
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -210,7 +211,7 @@ TEST_F(ZemXvfbEndToEndTest, WindowScansRelaunchAndClose)
     EXPECT_TRUE(WaitFor(stationsInFile)) << "scans did not resume";
 
     // Closed by the window manager: ZEM ends well, and Halvex after it.
-    SendDeleteWindow(m_x.get(), *window);
+    ASSERT_TRUE(SendDeleteWindow(m_x.get(), *window));
     EXPECT_EQ(zem.WaitExit(30s), std::optional<int>(0));
     for (const pid_t pid : second) {
         EXPECT_TRUE(WaitFor([&] { return netns::ProcessGone(pid); })) << "Halvex " << pid << " still runs";
@@ -381,15 +382,15 @@ TEST_F(ZemXvfbEndToEndTest, PasswordGivenWhileTheListChangesLandsOnTheStationThe
     KeepShot(map, "zem_xvfb_map_before_password");
     const std::optional<sMapPlaces> places = FindMapPlaces(map);
     ASSERT_TRUE(places.has_value()) << "the station list's first row or the button below it was not found";
-    FocusWindow(m_x.get(), *window);
-    SendClick(m_x.get(), *window, places->firstStation.x(), places->firstStation.y());
+    ASSERT_TRUE(FocusWindow(m_x.get(), *window));
+    ASSERT_TRUE(SendClick(m_x.get(), *window, places->firstStation.x(), places->firstStation.y()));
     EXPECT_TRUE(WaitFor([&] {
         return photograph().pixelColor(places->firstStation) != kFirstRowColour;  // selected
     }, 20s)) << "the row was not selected";
-    SendClick(m_x.get(), *window, places->lastButton.x(), places->lastButton.y());
+    ASSERT_TRUE(SendClick(m_x.get(), *window, places->lastButton.x(), places->lastButton.y()));
     const std::optional<xcb_window_t> dialog = WaitForWindow(zem, "Set Device Password", 20s);
     ASSERT_TRUE(dialog.has_value()) << "no password dialog";
-    FocusWindow(m_x.get(), *dialog);
+    ASSERT_TRUE(FocusWindow(m_x.get(), *dialog));
     for (const char c : password) {
         if (c != '-') {
             ASSERT_TRUE(SendKey(m_x.get(), *dialog, static_cast<xcb_keysym_t>(c)));
@@ -431,9 +432,9 @@ TEST_F(ZemXvfbEndToEndTest, PasswordGivenWhileTheListChangesLandsOnTheStationThe
         EXPECT_FALSE(stations[0].pendingNmk.has_value()) << "the station in the dialog's row took one";
     });
 
-    FocusWindow(m_x.get(), *box);
+    ASSERT_TRUE(FocusWindow(m_x.get(), *box));
     ASSERT_TRUE(SendKey(m_x.get(), *box, kKeyReturn));
-    SendDeleteWindow(m_x.get(), *window);
+    ASSERT_TRUE(SendDeleteWindow(m_x.get(), *window));
     EXPECT_EQ(zem.WaitExit(30s), std::optional<int>(0));
 }
 
@@ -507,8 +508,8 @@ TEST_F(ZemXvfbEndToEndTest, EndingSignalsEndItAsAClosedWindowDoes)
                 places = FindMapPlaces(Photograph(m_x.get(), *window, geometry->width, geometry->height));
                 return places.has_value();
             })) << "the station was never listed";
-            FocusWindow(m_x.get(), *window);
-            SendClick(m_x.get(), *window, places->lastButton.x(), places->lastButton.y());
+            ASSERT_TRUE(FocusWindow(m_x.get(), *window));
+            ASSERT_TRUE(SendClick(m_x.get(), *window, places->lastButton.x(), places->lastButton.y()));
             ASSERT_TRUE(WaitForWindow(zem, "Enter Password", 20s).has_value()) << "no box";
         }
 
@@ -696,7 +697,7 @@ TEST_F(ZemXvfbEndToEndTest, TheFirstCloseEndsItWhileTheWifiPageReadsAnAccessPoin
     // Listed once it took its address; the WIFI page then reads it at once.
     ASSERT_TRUE(WaitFor([&] { return ap.Address() != "none"; })) << "the access point took no address";
     ASSERT_EQ(ap.Ask("accepted"), "0") << "read before its page showed";
-    SendClick(m_x.get(), *window, kWifiMapViewX, kWifiMapViewY);
+    ASSERT_TRUE(SendClick(m_x.get(), *window, kWifiMapViewX, kWifiMapViewY));
     ASSERT_TRUE(WaitFor([&] { return ap.Ask("accepted") != "0"; })) << "the WIFI page did not read the access point";
     const QImage shot = Photograph(m_x.get(), *window, 675, 530);
     const std::string dir = fx::ArtefactDir();
@@ -711,11 +712,62 @@ TEST_F(ZemXvfbEndToEndTest, TheFirstCloseEndsItWhileTheWifiPageReadsAnAccessPoin
     // up): a close is acted on at once, not once the work under way ends.
     // ZEM then ends, and Halvex after it.
     ASSERT_EQ(ap.Ask("open"), "1") << "the read is not under way";
-    SendDeleteWindow(m_x.get(), *window);
+    ASSERT_TRUE(SendDeleteWindow(m_x.get(), *window));
     EXPECT_TRUE(WaitFor([&] { return !FindWindow(m_x.get(), zem.Pid(), "Morvaine Lumenar").has_value(); }))
         << "the window stayed";
     EXPECT_EQ(ap.Ask("open"), "1") << "the window went only once the read had given up";
     EXPECT_EQ(zem.WaitExit(kWait), std::optional<int>(0)) << "the first close request did not end ZEM";
+    for (const pid_t pid : halvexes) {
+        EXPECT_TRUE(WaitFor([&] { return netns::ProcessGone(pid); })) << "Halvex " << pid << " still runs";
+    }
+}
+
+// A tool that closes the window sends the request and hangs up at once. The
+// X server drops a request still unread when its client hangs up, and a
+// busy server reads late, so such a close was lost now and then under load
+// before ZEM ever saw it. Here the busy server is made on purpose: another
+// connection holds the server grabbed across the send, so the request and
+// the hang-up reach it together every time. The send waits for the
+// server's answer before the tool hangs up, so the close holds: ZEM ends
+// on this one request, and Halvex after it.
+TEST_F(ZemXvfbEndToEndTest, TheFirstCloseFromAToolThatHangsUpAtOnceEndsItWhileTheServerIsBusy)
+{
+    TempDataHome home;
+    TempRuntimeDir runtime{TempRuntimeDir::Layout::Xdg};
+    ASSERT_TRUE(runtime.Ok());
+    netns::CChildProcess zem = StartZem(home, runtime);
+    ASSERT_GT(zem.Pid(), 0);
+    const std::optional<xcb_window_t> window = WaitForWindow(zem, "Morvaine Lumenar");
+    ASSERT_TRUE(window.has_value()) << "no window titled \"Morvaine Lumenar\"";
+    std::set<pid_t> halvexes;
+    ASSERT_TRUE(WaitFor([&] {
+        halvexes = HalvexesOf(zem.Pid());
+        return halvexes.size() == 1;
+    })) << halvexes.size() << " Halvex processes";
+
+    // The tool's connection and its request, made while the server answers.
+    std::string noDisplay;
+    Connection tool = ConnectDisplay(noDisplay);
+    ASSERT_TRUE(tool) << noDisplay;
+    const xcb_client_message_event_t close = DeleteWindowRequest(tool.get(), *window);
+
+    xcb_grab_server(m_x.get());
+    RoundTrip(m_x.get());  // held from here
+    std::atomic<bool> hungUp{false};
+    bool taken = false;
+    std::thread sender([&] {
+        taken = SendEvent(tool.get(), *window, close);
+        tool.reset();
+        hungUp = true;
+    });
+    // Held until the tool has hung up, or for 2 s while its send waits.
+    WaitFor([&] { return hungUp.load(); }, 2s);
+    xcb_ungrab_server(m_x.get());
+    RoundTrip(m_x.get());
+    sender.join();
+
+    EXPECT_TRUE(taken) << "the server refused the close request";
+    EXPECT_EQ(zem.WaitExit(kWait), std::optional<int>(0)) << "the close request was lost";
     for (const pid_t pid : halvexes) {
         EXPECT_TRUE(WaitFor([&] { return netns::ProcessGone(pid); })) << "Halvex " << pid << " still runs";
     }
