@@ -73,6 +73,25 @@ std::set<pid_t> HalvexesOf(pid_t parent)
     return netns::RunningChildren(parent, "Halvex");
 }
 
+// The Halvex processes `zem` runs once there is one; any other count after the wait.
+std::set<pid_t> WaitForOneHalvex(pid_t zem)
+{
+    std::set<pid_t> halvexes;
+    WaitFor([&] {
+        halvexes = HalvexesOf(zem);
+        return halvexes.size() == 1;
+    });
+    return halvexes;
+}
+
+// Each of `halvexes` ends within the wait.
+void ExpectHalvexesEnd(const std::set<pid_t>& halvexes)
+{
+    for (const pid_t pid : halvexes) {
+        EXPECT_TRUE(WaitFor([&] { return netns::ProcessGone(pid); })) << "Halvex " << pid << " still runs";
+    }
+}
+
 // A display, a test network of one pair and the built ZEM, or the test skips.
 class ZemXvfbEndToEndTest : public ::testing::Test
 {
@@ -126,6 +145,12 @@ protected:
         return window;
     }
 
+    // ZEM's main window, titled with the OEM name once the first refresh came.
+    [[nodiscard]] std::optional<xcb_window_t> WaitForMainWindow(const netns::CChildProcess& zem) const
+    {
+        return WaitForWindow(zem, "Morvaine Lumenar");
+    }
+
     Connection m_x;
     std::unique_ptr<netns::CTestNetwork> m_network;
     const std::string m_program = fx::BinDir() + "/ZEM";
@@ -157,8 +182,7 @@ TEST_F(ZemXvfbEndToEndTest, WindowScansRelaunchAndClose)
     netns::CChildProcess zem = StartZem(home, runtime);
     ASSERT_GT(zem.Pid(), 0);
 
-    // The window, titled with the OEM name once the first refresh came.
-    const std::optional<xcb_window_t> window = WaitForWindow(zem, "Morvaine Lumenar");
+    const std::optional<xcb_window_t> window = WaitForMainWindow(zem);
     ASSERT_TRUE(window.has_value()) << "no window titled \"Morvaine Lumenar\"";
     Reply<xcb_get_geometry_reply_t> geometry(
         xcb_get_geometry_reply(m_x.get(), xcb_get_geometry(m_x.get(), *window), nullptr));
@@ -213,9 +237,7 @@ TEST_F(ZemXvfbEndToEndTest, WindowScansRelaunchAndClose)
     // Closed by the window manager: ZEM ends well, and Halvex after it.
     ASSERT_TRUE(SendDeleteWindow(m_x.get(), *window));
     EXPECT_EQ(zem.WaitExit(30s), std::optional<int>(0));
-    for (const pid_t pid : second) {
-        EXPECT_TRUE(WaitFor([&] { return netns::ProcessGone(pid); })) << "Halvex " << pid << " still runs";
-    }
+    ExpectHalvexesEnd(second);
 }
 
 // The record of `mac` in the history file as it is now, read without
@@ -347,7 +369,7 @@ TEST_F(ZemXvfbEndToEndTest, PasswordGivenWhileTheListChangesLandsOnTheStationThe
     ASSERT_TRUE(runtime.Ok());
     netns::CChildProcess zem = StartZem(home, runtime);
     ASSERT_GT(zem.Pid(), 0);
-    const std::optional<xcb_window_t> window = WaitForWindow(zem, "Morvaine Lumenar");
+    const std::optional<xcb_window_t> window = WaitForMainWindow(zem);
     ASSERT_TRUE(window.has_value()) << "no window titled \"Morvaine Lumenar\"";
 
     // The damaged history is in the log, and the first save kept its bytes.
@@ -484,7 +506,7 @@ TEST_F(ZemXvfbEndToEndTest, EndingSignalsEndItAsAClosedWindowDoes)
         ASSERT_TRUE(runtime.Ok());
         netns::CChildProcess zem = StartZem(home, runtime);
         ASSERT_GT(zem.Pid(), 0);
-        const std::optional<xcb_window_t> window = WaitForWindow(zem, "Morvaine Lumenar");
+        const std::optional<xcb_window_t> window = WaitForMainWindow(zem);
         ASSERT_TRUE(window.has_value()) << "no window titled \"Morvaine Lumenar\"";
 
         // Registered with the Halvex it started: both of its pipes are there.
@@ -492,11 +514,8 @@ TEST_F(ZemXvfbEndToEndTest, EndingSignalsEndItAsAClosedWindowDoes)
         EXPECT_TRUE(WaitFor([&] {
             return ClientPipes(runtime.Path()) == std::set<std::string>{pipe, pipe + "Svr"};
         })) << "not registered";
-        std::set<pid_t> halvexes;
-        ASSERT_TRUE(WaitFor([&] {
-            halvexes = HalvexesOf(zem.Pid());
-            return halvexes.size() == 1;
-        })) << halvexes.size() << " Halvex processes";
+        const std::set<pid_t> halvexes = WaitForOneHalvex(zem.Pid());
+        ASSERT_EQ(halvexes.size(), 1u) << "Halvex processes";
 
         if (c.boxOpen) {
             // Enter Password with no station selected: the box that asks for one.
@@ -516,9 +535,7 @@ TEST_F(ZemXvfbEndToEndTest, EndingSignalsEndItAsAClosedWindowDoes)
         zem.Signal(c.signal);
         EXPECT_EQ(zem.WaitExit(30s), std::optional<int>(0));
         EXPECT_EQ(ClientPipes(runtime.Path()), std::set<std::string>{});
-        for (const pid_t pid : halvexes) {
-            EXPECT_TRUE(WaitFor([&] { return netns::ProcessGone(pid); })) << "Halvex " << pid << " still runs";
-        }
+        ExpectHalvexesEnd(halvexes);
     }
 }
 
@@ -562,15 +579,12 @@ TEST_F(ZemXvfbEndToEndTest, TheSameSignalAgainDuringTheStopStepsCutsNothingShort
 
     netns::CChildProcess zem = StartZem(home, runtime, StopHoldEnv(hold));
     ASSERT_GT(zem.Pid(), 0);
-    ASSERT_TRUE(WaitForWindow(zem, "Morvaine Lumenar").has_value()) << "no window titled \"Morvaine Lumenar\"";
+    ASSERT_TRUE(WaitForMainWindow(zem).has_value()) << "no window titled \"Morvaine Lumenar\"";
     const std::string pipe = "ClientReadPipe" + std::to_string(zem.Pid());
     ASSERT_TRUE(WaitFor([&] { return ClientPipes(runtime.Path()) == std::set<std::string>{pipe, pipe + "Svr"}; }))
         << "not registered";
-    std::set<pid_t> halvexes;
-    ASSERT_TRUE(WaitFor([&] {
-        halvexes = HalvexesOf(zem.Pid());
-        return halvexes.size() == 1;
-    })) << halvexes.size() << " Halvex processes";
+    const std::set<pid_t> halvexes = WaitForOneHalvex(zem.Pid());
+    ASSERT_EQ(halvexes.size(), 1u) << "Halvex processes";
 
     // The first ends it; the second comes while it waits in its last step.
     ASSERT_TRUE(MakeFileIn(hold, "armed"));
@@ -586,9 +600,7 @@ TEST_F(ZemXvfbEndToEndTest, TheSameSignalAgainDuringTheStopStepsCutsNothingShort
     LetStopGo(hold);
     EXPECT_EQ(zem.WaitExit(30s), std::optional<int>(0));
     EXPECT_EQ(ClientPipes(runtime.Path()), std::set<std::string>{});
-    for (const pid_t pid : halvexes) {
-        EXPECT_TRUE(WaitFor([&] { return netns::ProcessGone(pid); })) << "Halvex " << pid << " still runs";
-    }
+    ExpectHalvexesEnd(halvexes);
 }
 
 // True once the process `pid` is ZEM itself (no longer the ip that starts
@@ -686,13 +698,10 @@ TEST_F(ZemXvfbEndToEndTest, TheFirstCloseEndsItWhileTheWifiPageReadsAnAccessPoin
     ASSERT_TRUE(COEMPrefsFile::Write((home.DataFolder() / "OEMPrefs.dat").string(), prefs));
     netns::CChildProcess zem = StartZem(home, runtime);
     ASSERT_GT(zem.Pid(), 0);
-    const std::optional<xcb_window_t> window = WaitForWindow(zem, "Morvaine Lumenar");
+    const std::optional<xcb_window_t> window = WaitForMainWindow(zem);
     ASSERT_TRUE(window.has_value()) << "no window titled \"Morvaine Lumenar\"";
-    std::set<pid_t> halvexes;
-    ASSERT_TRUE(WaitFor([&] {
-        halvexes = HalvexesOf(zem.Pid());
-        return halvexes.size() == 1;
-    })) << halvexes.size() << " Halvex processes";
+    const std::set<pid_t> halvexes = WaitForOneHalvex(zem.Pid());
+    ASSERT_EQ(halvexes.size(), 1u) << "Halvex processes";
 
     // Listed once it took its address; the WIFI page then reads it at once.
     ASSERT_TRUE(WaitFor([&] { return ap.Address() != "none"; })) << "the access point took no address";
@@ -717,9 +726,7 @@ TEST_F(ZemXvfbEndToEndTest, TheFirstCloseEndsItWhileTheWifiPageReadsAnAccessPoin
         << "the window stayed";
     EXPECT_EQ(ap.Ask("open"), "1") << "the window went only once the read had given up";
     EXPECT_EQ(zem.WaitExit(kWait), std::optional<int>(0)) << "the first close request did not end ZEM";
-    for (const pid_t pid : halvexes) {
-        EXPECT_TRUE(WaitFor([&] { return netns::ProcessGone(pid); })) << "Halvex " << pid << " still runs";
-    }
+    ExpectHalvexesEnd(halvexes);
 }
 
 // A tool that closes the window sends the request and hangs up at once. The
@@ -737,13 +744,10 @@ TEST_F(ZemXvfbEndToEndTest, TheFirstCloseFromAToolThatHangsUpAtOnceEndsItWhileTh
     ASSERT_TRUE(runtime.Ok());
     netns::CChildProcess zem = StartZem(home, runtime);
     ASSERT_GT(zem.Pid(), 0);
-    const std::optional<xcb_window_t> window = WaitForWindow(zem, "Morvaine Lumenar");
+    const std::optional<xcb_window_t> window = WaitForMainWindow(zem);
     ASSERT_TRUE(window.has_value()) << "no window titled \"Morvaine Lumenar\"";
-    std::set<pid_t> halvexes;
-    ASSERT_TRUE(WaitFor([&] {
-        halvexes = HalvexesOf(zem.Pid());
-        return halvexes.size() == 1;
-    })) << halvexes.size() << " Halvex processes";
+    const std::set<pid_t> halvexes = WaitForOneHalvex(zem.Pid());
+    ASSERT_EQ(halvexes.size(), 1u) << "Halvex processes";
 
     // The tool's connection and its request, made while the server answers.
     std::string noDisplay;
@@ -768,9 +772,7 @@ TEST_F(ZemXvfbEndToEndTest, TheFirstCloseFromAToolThatHangsUpAtOnceEndsItWhileTh
 
     EXPECT_TRUE(taken) << "the server refused the close request";
     EXPECT_EQ(zem.WaitExit(kWait), std::optional<int>(0)) << "the close request was lost";
-    for (const pid_t pid : halvexes) {
-        EXPECT_TRUE(WaitFor([&] { return netns::ProcessGone(pid); })) << "Halvex " << pid << " still runs";
-    }
+    ExpectHalvexesEnd(halvexes);
 }
 
 } // namespace
