@@ -71,9 +71,10 @@ void CZEMShell::ExitInstance()
 
 void CZEMShell::RequestStopWork()
 {
-    if (m_workStopped || !m_doc) {
+    if (m_stopRequested || !m_doc) {
         return;
     }
+    m_stopRequested = true;
     m_doc->StopPollingForLocalAPDevices();
     m_worker->RequestStop();
 }
@@ -84,7 +85,7 @@ void CZEMShell::StopWork()
         return;
     }
     m_workStopped = true;
-    m_doc->StopPollingForLocalAPDevices();
+    RequestStopWork();  // done already where the window closed first
     m_worker->Stop();
     m_launcher->Stop();
     m_bridge.SetRelaunch({});

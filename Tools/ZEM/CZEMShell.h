@@ -67,9 +67,10 @@ public:
 private:
     // Tells access-point polling and the worker to end, waiting for neither:
     // what the window's close does, so the window goes at once even while a
-    // request waits on a device or an access point.
+    // request waits on a device or an access point. Once.
     void RequestStopWork();
-    // Access-point polling, the worker (waited for) and the launcher; once.
+    // RequestStopWork where the window has not, then waits for the worker
+    // and stops the launcher; once.
     void StopWork();
 
     IDeviceLogic& m_logic;
@@ -88,5 +89,6 @@ private:
     std::unique_ptr<CWorkerPoster> m_poster;
     std::unique_ptr<CDeviceServerLauncher> m_launcher;
     std::unique_ptr<CMainFrame> m_frame;
+    bool m_stopRequested = false;
     bool m_workStopped = false;
 };

@@ -46,7 +46,9 @@
 #include "devicelogic/comm/EndToEndTimings.h"
 #include "fixtures/TempDataHome.h"
 #include "fixtures/TempRuntimeDir.h"
+#include "fixtures/FileBytes.h"
 #include "fixtures/TestEnv.h"
+#include "fixtures/TextSearch.h"
 #include "fixtures/netns/CTestNetwork.h"
 #include "fixtures/netns/TestNetworkOrSkip.h"
 
@@ -324,10 +326,18 @@ TEST_F(ZemEndToEndTest, StartsHalvexListsTheDevicesRelaunchesAndLetsHalvexEnd)
     EXPECT_EQ(map->LocalList()->rowCount(), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return AdaptersListed(); }, kWait)) << "scans did not resume";
 
-    // Closed: the work stops, and Halvex ends once its client has gone.
+    // Closed: the work stops, and Halvex ends once its client has gone. The
+    // window's close and the stop steps after the main loop stop access-point
+    // polling once between them.
+    const auto pollStops = [logFile = CUtilities::GetLogFilePath()] {
+        const std::vector<uint8_t> log = ReadBytes(logFile);
+        return Occurrences(std::string(log.begin(), log.end()), "---StopPollingForLocalAPDevices---");
+    };
+    const std::size_t stopsBefore = pollStops();
     const std::set<pid_t> second = OwnHalvexes();
     m_zem->Close();
     EXPECT_TRUE(QTest::qWaitFor([&] { return OwnHalvexes().empty(); }, kWait)) << "Halvex still runs";
+    EXPECT_EQ(pollStops(), stopsBefore + 1);
 }
 
 // The diagnostics page's rows as "MAC tx rx firmware".
