@@ -87,7 +87,8 @@ exec /usr/bin/getent "$@"
 )SH";
 
 // cmake -S TOP -B BUILD ... (configure) and cmake --build BUILD [-j N]
-// [--target T]: writes what a build would, as whoever runs it; a program is
+// [--target T]: writes what a build would, as whoever runs it (its cache
+// naming the source it was configured from, as cmake's does); a program is
 // made anew, as a linker does (the old file unlinked first), Halvex a copy
 // of RUN_TEST_HALVEX where that is set. The check and ZEM note who ran
 // them, the display variables they were given and their arguments; ZEM
@@ -96,6 +97,8 @@ const char* const kCmake = R"SH(#!/bin/bash
 set -eu
 if [[ $1 == -S ]]; then
   mkdir -p "$4/bin"
+  grep -q '^CMAKE_HOME_DIRECTORY:INTERNAL=' "$4/CMakeCache.txt" 2>/dev/null ||
+    echo "CMAKE_HOME_DIRECTORY:INTERNAL=$2" >>"$4/CMakeCache.txt"
   echo "configured by $(id -un)" >>"$4/CMakeCache.txt"
   exit 0
 fi
@@ -488,24 +491,25 @@ TEST_F(RunScriptTest, ABuildFolderOnAFileSystemMountedNosuidStopsItBeforeAnythin
 }
 
 // The words of a refused checkout that lead to its command (what it says
-// the command does), and the command, as typed; both empty where there is
-// none.
+// the command does, and when the next run passes), and the command, as
+// typed; all empty where there is none.
 struct sClosing
 {
     std::string does;
     std::string command;
+    std::string again;
 };
 
 sClosing ClosingWords(const std::string& words)
 {
     static const std::regex kLines(
-        "\nOnly where you know nobody used that access: this command, as it stands, ([^\n]*); then run it again:\n"
-        "([^\n]*)\n");
+        "\nOnly where you know nobody used that access: this command, as it stands, ([^\n]*); (then run it "
+        "again[^\n]*):\n([^\n]*)\n");
     std::smatch match;
     if (!std::regex_search(words, match, kLines)) {
         return {};
     }
-    return {match[1], match[2]};
+    return {match[1], match[3], match[2]};
 }
 
 // The line every refusal of an open checkout gives first after what it names.
@@ -553,6 +557,10 @@ struct sOpenCase
     std::vector<std::string> after = {};   // lines said once after the new clone, before the command
     std::string aclLeft = "";        // ACL entries naming the other user that stay under the test's folder
     std::vector<std::string> kept = {};    // entries the command leaves where they are (a link among them)
+    std::vector<std::string> told = {};    // lines said once after the command
+    std::vector<std::string> gone = {};    // entries the command removes
+    std::string ownerStep = "";      // run as root once the command is typed: the next run is refused until then
+    std::string again = "then run it again";   // when the command says the next run passes
 };
 
 // The ways of opening the checkout `checkout` in the test's folder `t`, as
@@ -562,6 +570,7 @@ std::vector<sOpenCase> OpenCheckoutCases(const std::string& t, const std::string
     const std::string shared = netns::GroupName(netns::kOrdinaryGroup);
     const std::string top = "'" + checkout + "'";
     const std::string user = std::to_string(kRightsUser);
+    const std::string group = std::to_string(kRightsGroup);
     const std::string nobody = netns::UserName(netns::kOrdinaryUser);
     const std::string closes = "closes the whole tree to groups and other users (not only the entries named)";
     const std::string removesBuild = "removes the build output made while it was open (" + checkout + "/build)";
@@ -825,7 +834,8 @@ std::vector<sOpenCase> OpenCheckoutCases(const std::string& t, const std::string
          "output and an entry there writable by all",
          "mkdir '" + area + "' && mv " + top + "/build '" + area + "/b' && ln -s '" + area + "/b' " + top +
              "/build && chown -h " + user + " " + top + "/build && mkdir -p '" + area +
-             "/b/test/CMakeFiles' && touch '" + area + "/b/test/CMakeFiles/rules.ninja' && chmod o+w '" + area +
+             "/b/test/CMakeFiles' && touch '" + area + "/b/test/CMakeFiles/rules.ninja' && echo "
+             "CMAKE_HOME_DIRECTORY:INTERNAL=" + top + " >'" + area + "/b/test/CMakeCache.txt' && chmod o+w '" + area +
              "/b/release/bin'",
          true, true,
          {"  " + area + "/b/release/bin (reached through the link " + checkout +
@@ -910,6 +920,117 @@ std::vector<sOpenCase> OpenCheckoutCases(const std::string& t, const std::string
          "setfacl -m g:" + shared + ":rwx " + top + "/scripts", true, true,
          {"  " + checkout + "/scripts can be changed by group " + shared + " (through its access ACL)\n"},
          removesBuild + ", removes every ACL in the tree and " + closes, rm + setfacl + find, true},
+        // Only what this checkout's build made goes: folders of those names
+        // of his own, or another checkout's build, are judged as any of his.
+        {"BuildLinkedToHisFolderHoldingFoldersOfHisOwnOfTheBuildOutputsNames",
+         "the build folder linked straight to his scratch folder, which holds a file of his writable by all and "
+         "folders of his own of the names the scripts build in: one never built, one another checkout's build",
+         "mv " + top + "/build '" + scratch + "' && ln -s '" + scratch + "' " + top + "/build && chown -h " + user +
+             " " + top + "/build && mkdir '" + scratch + "/test' '" + scratch + "/bench' && touch '" + scratch +
+             "/test/results.txt' '" + scratch + "/bench/plan.txt' '" + scratch +
+             "/thesis.tex' && echo 'CMAKE_HOME_DIRECTORY:INTERNAL=" + t + "/other' >'" + scratch +
+             "/bench/CMakeCache.txt' && chown -R " + user + ":" + group + " '" + scratch + "' && chmod o+w '" +
+             scratch + "/thesis.tex'",
+         true, true,
+         {"  " + scratch + "/thesis.tex (reached through the link " + checkout +
+          "/build) can be changed by every user (writable by all)\n"},
+         removesOutputIn(scratch, scratch + "/release") + " and closes " + scratch + " to groups and other users",
+         "rm -rf -- " + scratch + "/release && find " + scratch + " ! -type l -perm /022 -exec chmod g-w,o-w -- '{}' +",
+         false, "", {}, "", {}, "",
+         {checkout + "/build", scratch + "/test/results.txt", scratch + "/bench/plan.txt",
+          scratch + "/bench/CMakeCache.txt", scratch + "/thesis.tex"},
+         {"\nIt keeps, as they are not known to be this checkout's build output, and judges as any folder of yours: " +
+          scratch + "/test (it holds no CMakeCache.txt, so no build of this checkout is known there); " + scratch +
+          "/bench (its CMakeCache.txt names " + t + "/other as the source it was configured from, not this "
+          "checkout). Remove one yourself only where you know it holds nothing of yours but build output.\n"},
+         {scratch + "/release"}},
+        // Every folder the scripts and the README build in, where this
+        // checkout's build configured it (by a path through a link too).
+        {"BuildLinkedToHisFolderHoldingEveryBuildOfThisCheckout",
+         "the build folder linked to a folder of his out of it, holding this checkout's builds in every folder the "
+         "scripts build in, an entry of one writable by all",
+         linkedBuild + " && ln -s " + top + " '" + t + "/via' && for b in test fuzz demo bench; do mkdir -p '" +
+             scratch + "/b/'$b/bin && echo CMAKE_HOME_DIRECTORY:INTERNAL=" + top + " >'" + scratch +
+             "/b/'$b/CMakeCache.txt; done && echo 'CMAKE_HOME_DIRECTORY:INTERNAL=" + t + "/via' >'" + scratch +
+             "/b/demo/CMakeCache.txt' && chown -R " + user + ":" + group + " '" + scratch + "/b' && chmod o+w '" +
+             scratch + "/b/bench/bin'",
+         true, true,
+         {"  " + scratch + "/b/bench/bin (reached through the link " + checkout +
+          "/build) can be changed by every user (writable by all)\n"},
+         removesOutputIn(scratch + "/b", scratch + "/b/release, " + scratch + "/b/test, " + scratch + "/b/fuzz, " +
+                                             scratch + "/b/demo, " + scratch + "/b/bench"),
+         "rm -rf -- " + scratch + "/b/release " + scratch + "/b/test " + scratch + "/b/fuzz " + scratch + "/b/demo " +
+             scratch + "/b/bench",
+         false, "", {}, "", {}, "", {checkout + "/build", scratch + "/b"}, {},
+         {scratch + "/b/test", scratch + "/b/fuzz", scratch + "/b/demo", scratch + "/b/bench"}},
+        // Nothing is removed by a way the check refused.
+        {"BuildLinkedThroughALinkTheCheckRefuses",
+         "the build folder linked to a link in the tree that leads to his folder in a folder of root's that a "
+         "shared group may write",
+         "mkdir -m 2775 '" + t + "/shared' && chgrp " + shared + " '" + t + "/shared' && mv " + top + "/build '" + t +
+             "/shared/u1' && ln -s '" + t + "/shared/u1' " + top + "/out && ln -s out " + top + "/build && chown -h " +
+             user + " " + top + "/out " + top + "/build",
+         true, true,
+         {"  " + checkout + "/out can be changed by whoever can change where it leads, out of the checkout (" + t +
+          "/shared can be changed by the members of group " + shared +
+          " (group-writable: close the whole tree, not each folder named))\n"},
+         "", "", false, "", {checkout + "/out"}, "", {}, "", {t + "/shared/u1/release/bin/Halvex", checkout + "/build"}},
+        // Another user's folder in the build output goes with it, through
+        // sudo.
+        {"AnotherUsersFolderInTheBuildOutput",
+         "a folder of another user's in the build output, made where a shared group may write",
+         "chgrp " + shared + " " + top + "/build/release/bin && chmod g+w " + top + "/build/release/bin && mkdir " +
+             top + "/build/release/bin/plugins && touch " + top + "/build/release/bin/plugins/libq.so && chown -R " +
+             nobody + " " + top + "/build/release/bin/plugins",
+         false, true,
+         {"  " + checkout + "/build/release/bin can be changed by the members of group " + shared +
+              " (group-writable)\n",
+          "  " + checkout + "/build/release/bin/plugins can be changed by " + nobody + " (its owner)\n"},
+         removesBuild, "sudo rm -rf -- " + checkout + "/build"},
+        // A build folder linked before its first build: the way to the
+        // folder not made yet is judged.
+        {"PassesBuildLinkedToAFolderNotMadeYetInAClosedFolderOfHis",
+         "the build folder linked, before its first build, to a folder not made yet in a closed folder of his",
+         "rm -rf " + top + "/build && mkdir '" + scratch + "' && chown " + user + " '" + scratch + "' && ln -s '" +
+             scratch + "/b' " + top + "/build && chown -h " + user + " " + top + "/build",
+         true, false, {}, "", "", false, "", {}, "", {}, "", {scratch + "/b/release/bin/ZEM"}},
+        {"BuildLinkedToAFolderNotMadeYetInAFolderOfRootsOpenToAll",
+         "the build folder linked, before its first build, to a folder not made yet in a folder of root's that all "
+         "may write",
+         "rm -rf " + top + "/build && mkdir -m 0777 '" + t + "/open' && ln -s '" + t + "/open/b' " + top +
+             "/build && chown -h " + user + " " + top + "/build",
+         true, true,
+         {"  " + checkout + "/build can be changed by whoever can change where it leads, out of the checkout (" + t +
+          "/open can be changed by every user (writable by all))\n"},
+         "", "", false, "", {checkout + "/build"}},
+        // A sticky folder above: those who may write it cannot rename or
+        // replace his entry there, however they may write.
+        {"PassesStickyFolderOfRootsAboveWritableByASharedGroupThroughItsAcl",
+         "a sticky folder of root's above the top, writable by a shared group through its access ACL",
+         "chmod 1755 '" + t + "' && setfacl -m g:" + shared + ":rwx '" + t + "'", true, false, {}, "", ""},
+        {"PassesStickyFolderOfRootsAboveWritableByASharedGroup",
+         "a sticky folder of root's above the top, writable by a shared group through its group bits",
+         "chgrp " + shared + " '" + t + "' && chmod 1775 '" + t + "'", true, false, {}, "", ""},
+        {"FolderOfRootsAboveWritableByASharedGroupThroughItsAcl",
+         "a folder of root's above the top, not sticky, writable by a shared group through its access ACL",
+         "setfacl -m g:" + shared + ":rwx '" + t + "'", true, true,
+         {"  " + t + " can be changed by group " + shared + " (through its access ACL)\n"}, "", "", false, "", {}, "",
+         {"\n" + t + " has an access ACL that gives group " + shared +
+          " write on it (to rename or replace what it holds, the checkout too), and it is not yours to mend: make the "
+          "new clone in a folder of your own elsewhere, or ask its owner (root) to remove that ACL.\n"}},
+        // The next run waits for root's step.
+        {"RootsFolderAboveWithAnAccessAclAndTheTreeWritableByASharedGroup",
+         "a folder of root's above the top with an access ACL letting another user write, and the tree writable by "
+         "a shared group",
+         "setfacl -m u:" + nobody + ":rwx '" + t + "' && " + sharedGroup, true, true,
+         {"  " + t + " can be changed by user " + nobody + " (through its access ACL)\n",
+          "  " + checkout + " can be changed by the members of group " + shared + " (group-writable)\n"},
+         removesBuild + " and " + closes, rm + find, false, "", {}, "",
+         {"\n" + t + " has an access ACL that gives user " + nobody +
+          " write on it (to rename or replace what it holds, the checkout too), and it is not yours to mend: make the "
+          "new clone in a folder of your own elsewhere, or ask its owner (root) to remove that ACL.\n"},
+         "", {}, {}, {}, "setfacl -b '" + t + "'",
+         "then run it again once root has removed the ACL of " + t + " (until then it is refused all the same)"},
         {"PassesRootsFolderAboveWithADefaultAclTheTreeClosed",
          "a folder of root's above the top with a default ACL naming another user, the tree closed",
          "setfacl -m d:u:" + nobody + ":rwx '" + t + "'", true, false, {}, "", ""},
@@ -980,16 +1101,20 @@ TEST_P(RunScriptOpenCheckoutTest, AnOpenCheckoutIsRefusedBeforeAnythingOfItRunsO
 
     // Built once, closed, so that a refusal shows it built nothing anew.
     ASSERT_TRUE(Run(true, true, {}).Succeeded());
-    const std::string built = ReadText(m_checkout + "/build/release/.ninja_log");
     std::error_code ignored;
     fs::remove(m_log, ignored);
     ASSERT_TRUE(RunProgram({"/bin/sh", "-c", c.open}, 60s).Succeeded());
+    // What was built, where the opening left it (moved, or gone).
+    const std::string built = ReadText(m_checkout + "/build/release/.ninja_log");
 
     const sRunResult run = Run(c.throughSudo, true, {});
     EXPECT_EQ(run.status, eRunStatus::Exited);
     if (!c.refused) {
         EXPECT_EQ(run.exitCode, 0) << run.output;
         EXPECT_NE(SudoCalls().find("setup ran as"), std::string::npos) << SudoCalls();
+        for (const std::string& path : c.kept) {
+            EXPECT_TRUE(fs::exists(fs::symlink_status(path))) << "not there: " << path;
+        }
         return;
     }
     EXPECT_EQ(run.exitCode, 2) << run.output;
@@ -1022,8 +1147,16 @@ TEST_P(RunScriptOpenCheckoutTest, AnOpenCheckoutIsRefusedBeforeAnythingOfItRunsO
     const sClosing closing = ClosingWords(run.output);
     EXPECT_EQ(closing.does, c.does) << run.output;
     EXPECT_EQ(closing.command, c.command) << run.output;
-    // What no command mends is said where, and only where, there is none.
-    EXPECT_EQ(run.output.find("\nNo chmod mends what is another user's") != std::string::npos, c.command.empty())
+    EXPECT_EQ(closing.again, c.command.empty() ? "" : c.again) << run.output;
+    for (const std::string& line : c.told) {
+        EXPECT_NE(run.output.find(line), std::string::npos) << "not said: " << line << run.output;
+        EXPECT_LT(run.output.find(closing.command), run.output.find(line)) << run.output;
+        EXPECT_EQ(run.output.find(line), run.output.rfind(line)) << "said twice: " << line << run.output;
+    }
+    // What no command mends is said where, and only where, there is none
+    // (another's folder above has its own words).
+    EXPECT_EQ(run.output.find("\nNo chmod mends what is another user's") != std::string::npos,
+              c.command.empty() && c.after.empty())
         << run.output;
     std::string links;
     for (const std::string& link : c.links) {
@@ -1038,13 +1171,17 @@ TEST_P(RunScriptOpenCheckoutTest, AnOpenCheckoutIsRefusedBeforeAnythingOfItRunsO
         if (c.links.empty()) {
             return;
         }
-        // Each link removed as the words say, the next run goes through.
+        // Each link removed as the words say, the next run goes through;
+        // nothing where they led is removed.
         for (const std::string& link : c.links) {
             const sRunResult removed = typed("rm -- '" + link + "'");
             EXPECT_TRUE(removed.Succeeded()) << removed.output;
         }
         const sRunResult again = Run(true, true, {});
         EXPECT_TRUE(again.Succeeded()) << again.output;
+        for (const std::string& path : c.kept) {
+            EXPECT_TRUE(fs::exists(fs::symlink_status(path))) << "removed: " << path;
+        }
         return;
     }
     // Typed by him as it stands, it removes the build output (where the
@@ -1060,6 +1197,15 @@ TEST_P(RunScriptOpenCheckoutTest, AnOpenCheckoutIsRefusedBeforeAnythingOfItRunsO
     EXPECT_TRUE(fs::is_symlink(m_checkout + "/build") || !fs::exists(m_checkout + "/build"));
     for (const std::string& path : c.kept) {
         EXPECT_TRUE(fs::exists(fs::symlink_status(path))) << "removed: " << path;
+    }
+    for (const std::string& path : c.gone) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << "not removed: " << path;
+    }
+    if (!c.ownerStep.empty()) {
+        // Refused until the owner of the folder above takes his step.
+        const sRunResult waiting = Run(true, true, {});
+        EXPECT_EQ(waiting.exitCode, 2) << waiting.output;
+        ASSERT_TRUE(RunProgram({"/bin/sh", "-c", c.ownerStep}, 60s).Succeeded());
     }
     EXPECT_EQ(AclEntriesNaming(t, netns::kOrdinaryUser), c.aclLeft);
     if (!c.closed.empty()) {
@@ -1099,6 +1245,45 @@ INSTANTIATE_TEST_SUITE_P(, RunScriptOpenCheckoutTest, ::testing::Range(size_t{0}
                          [](const ::testing::TestParamInfo<size_t>& info) {
                              return OpenCheckoutCaseNames().at(info.param);
                          });
+
+// A build folder linked, before its first build, to a folder not made yet
+// in a sticky folder all may write (a /tmp): another user could make it
+// first, as his, so nothing is run or built and he is told to make it
+// himself, not to remove the link or clone again; made as printed, the
+// next run builds there.
+TEST_F(RunScriptTest, ABuildFolderLinkedToAFolderThatOthersMayMakeFirstIsToBeMadeFirst)
+{
+    const std::string& t = m_folder.Path();
+    const std::string area = t + "/tmp";
+    const std::string user = std::to_string(kRightsUser);
+    ASSERT_TRUE(RunProgram({"/bin/sh", "-c",
+                            "mkdir -m 1777 '" + area + "' && ln -s '" + area + "/b' '" + m_checkout +
+                                "/build' && chown -h " + user + " '" + m_checkout + "/build'"},
+                           60s)
+                    .Succeeded());
+    const std::string mkdir = "mkdir -p -- " + area + "/b";
+    const sRunResult run = Run(true, true, {});
+    EXPECT_EQ(run.exitCode, 2) << run.output;
+    std::string said = run.output;
+    if (said.rfind(JudgingNotice(), 0) == 0) {
+        said.erase(0, JudgingNotice().size());
+    }
+    EXPECT_EQ(said, "run: nothing was run or built: " + m_checkout + "/build leads to " + area +
+                        "/b, which is not there yet: there is no " + area + "/b, and every user may make it (" +
+                        area + " is writable by all). Make that folder yourself first, so that it is yours, then run "
+                        "it again:\n" +
+                        mkdir + "\n");
+    EXPECT_EQ(SudoCalls(), "");
+
+    const sRunResult made =
+        RunProgram({"/usr/bin/setpriv", "--reuid=" + user, "--regid=" + std::to_string(kRightsGroup), "--init-groups",
+                    "--", "/bin/sh", "-c", mkdir},
+                   60s);
+    ASSERT_TRUE(made.Succeeded()) << made.output;
+    const sRunResult again = Run(true, true, {});
+    EXPECT_TRUE(again.Succeeded()) << again.output;
+    EXPECT_TRUE(fs::exists(area + "/b/release/bin/ZEM"));
+}
 
 // Where getfacl is missing (on a fresh machine the judge runs before the
 // set-up that installs it), or reads nothing of an entry that has an ACL,
