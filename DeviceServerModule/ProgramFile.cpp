@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/AccountNames.h"
 #include "platform/Mounts.h"
 #include "platform/TerminalText.h"
 
@@ -101,12 +102,17 @@ sProgramFile Stand(const std::string& path, const struct stat* running, const st
 }
 
 // The mount of the running file, reached through `reach` (a path that
-// leads to it whatever became of its name).
+// leads to it whatever became of its name); where it is nosuid, whether the
+// running user's home is too, for the words that say where to build.
 sProgramFile WithMount(sProgramFile file, const std::string& reach)
 {
     if (const std::optional<sMountOf> mount = MountOf(reach); mount && mount->nosuid) {
         file.onNosuidMount = true;
         file.nosuidMount = mount->point;
+        const std::optional<std::string> home = HomeFolderOf(::getuid());
+        if (const std::optional<sMountOf> its = home ? MountOf(*home) : std::nullopt; its && its->nosuid) {
+            file.nosuidHome = *home;
+        }
     }
     return file;
 }

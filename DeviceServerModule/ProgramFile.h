@@ -36,9 +36,13 @@ struct sProgramFile {
     mode_t mode = 0;
     // The running file lies on a mount made nosuid, where the kernel ignores
     // file capabilities: no rights given to it can serve. `nosuidMount` is
-    // its mount point (empty where it cannot be found).
+    // its mount point (empty where it cannot be found); `nosuidHome` the
+    // running user's home folder where it lies on a mount made nosuid too,
+    // so that it is no place for the build (empty where it does not, or
+    // cannot be looked at).
     bool onNosuidMount = false;
     std::string nosuidMount;
+    std::string nosuidHome;
 };
 
 // Reads the running file of this process and where its path stands now.

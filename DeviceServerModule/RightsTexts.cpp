@@ -196,17 +196,26 @@ std::string Commands(const sProgramFile& program, const sRightsUser& user)
 }
 
 // Where the program file lies on a mount made nosuid: why no rights given to
-// it can serve. Its mount point is named where it could be found.
+// it can serve. Its mount point is named where it could be found. The home
+// folder is proposed only where it is not on such a mount itself (as /home
+// is on a hardened machine).
 std::string OnNosuidMount(const sProgramFile& program)
 {
     const std::string where = program.nosuidMount.empty()
                                   ? "on a file system mounted nosuid"
                                   : "on the file system mounted at " + TerminalSafe(program.nosuidMount) +
                                         ", which is mounted nosuid";
+    const std::string keep =
+        program.nosuidHome.empty()
+            ? "keep the build in a folder on a file system not mounted nosuid, such as one in your home"
+            : "keep the build in a folder on a file system not mounted nosuid: your home folder, " +
+                  TerminalSafe(program.nosuidHome) +
+                  ", is on a file system mounted nosuid too, so it must be one on another file system, which an "
+                  "administrator may have to provide";
     return Shown(program.path, "its program file") + " is " + where +
-           ": the kernel ignores file capabilities there, so no rights given to it can serve; keep the build in a "
-           "folder on a file system not mounted nosuid, such as one in your home (findmnt -no OPTIONS --target "
-           "FOLDER shows the options of the file system FOLDER is on), and give it its rights there";
+           ": the kernel ignores file capabilities there, so no rights given to it can serve; " + keep +
+           " (findmnt -no OPTIONS --target FOLDER shows the options of the file system FOLDER is on), and give it "
+           "its rights there";
 }
 
 std::string Mend(const sProgramFile& program, const sRightsUser& user, bool sayInstead)

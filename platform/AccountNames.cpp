@@ -11,10 +11,10 @@
 
 namespace {
 
-// The name in the entry that `lookUp` (getpwuid_r, getgrgid_r,
-// getpwnam_r...) finds, with `idOf` the entry's id; nothing where it finds
-// none or a nameless one. A buffer too small for the entry grows, up to a
-// bound.
+// The name (or another text, as `name` picks) in the entry that `lookUp`
+// (getpwuid_r, getgrgid_r, getpwnam_r...) finds, with `idOf` the entry's
+// id; nothing where it finds none or one without that text. A buffer too
+// small for the entry grows, up to a bound.
 template <class Entry, class LookUp, class Id>
 std::optional<std::pair<std::string, Id>> Found(LookUp lookUp, char* Entry::*name, Id Entry::*idOf, int sizeHint)
 {
@@ -33,13 +33,14 @@ std::optional<std::pair<std::string, Id>> Found(LookUp lookUp, char* Entry::*nam
     return std::pair<std::string, Id>(found->*name, found->*idOf);
 }
 
-std::optional<std::pair<std::string, uid_t>> UserByUid(uid_t uid)
+// The field `field` (its name, its home) of user `uid`'s entry.
+std::optional<std::pair<std::string, uid_t>> UserByUid(uid_t uid, char* passwd::*field = &passwd::pw_name)
 {
     return Found(
         [uid](passwd* entry, char* buffer, std::size_t size, passwd** found) {
             return ::getpwuid_r(uid, entry, buffer, size, found);
         },
-        &passwd::pw_name, &passwd::pw_uid, _SC_GETPW_R_SIZE_MAX);
+        field, &passwd::pw_uid, _SC_GETPW_R_SIZE_MAX);
 }
 
 } // namespace
@@ -75,4 +76,10 @@ std::optional<std::string> LookedUpUserName(uid_t uid)
         return std::nullopt;
     }
     return user->first;
+}
+
+std::optional<std::string> HomeFolderOf(uid_t uid)
+{
+    const auto home = UserByUid(uid, &passwd::pw_dir);
+    return home ? std::optional<std::string>(home->first) : std::nullopt;
 }

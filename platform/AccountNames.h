@@ -18,3 +18,6 @@
 // where none is found, or where the name finds another user first: said or
 // typed, it would name that one.
 [[nodiscard]] std::optional<std::string> LookedUpUserName(uid_t uid);
+
+// The home folder a look-up of user `uid` names; nothing where none is found.
+[[nodiscard]] std::optional<std::string> HomeFolderOf(uid_t uid);

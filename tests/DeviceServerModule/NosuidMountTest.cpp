@@ -1,8 +1,9 @@
 // The mount the device server's own file lies on: one made nosuid, where the
 // kernel ignores file capabilities, is seen so and named by its mount point,
 // found by the number the kernel gives the mount, so that neither a mount
-// point that is a prefix of another nor one stacked over another at the same
-// point is taken for it.
+// point that is a prefix of another, nor one stacked over another at the
+// same point, nor another mount of the same file system (a bind) is taken
+// for it.
 
 #include "DeviceServerModule/ProgramFile.h"
 
@@ -35,6 +36,7 @@ TEST(HalvexNosuidMount, AMountPointIsFoundByItsNumber)
         "66 27 0:40 / /dev/shm rw,nosuid,nodev - tmpfs tmpfs rw\n"
         "6 27 0:41 / /mnt/no\\040suid\\134x rw,nosuid - tmpfs tmpfs rw\n"
         "7 27 0:42 / /mnt/odd\\0 rw - tmpfs tmpfs rw\n"
+        "10 27 0:44 / /media/bob/USB\\0402\\0402024\\011x rw,nosuid - vfat /dev/sdb1 rw\n"
         "8 27\n"
         "9x 27 0:43 / /mnt/nine rw - tmpfs tmpfs rw";
     const struct {
@@ -44,6 +46,7 @@ TEST(HalvexNosuidMount, AMountPointIsFoundByItsNumber)
         {66, "/dev/shm"},
         {6, "/mnt/no suid\\x"},   // not 66's line, and its escapes undone
         {7, "/mnt/odd\\0"},       // a backslash without three octal digits stays
+        {10, "/media/bob/USB 2 2024\tx"},   // three digits an escape, never the digits after them
         {8, std::nullopt},        // a line cut short
         {9, std::nullopt},        // no whole number
         {27, std::nullopt},       // a parent's number, never a mount's own here
@@ -75,8 +78,11 @@ int InMountsOfItsOwn(const std::function<int()>& step)
 }
 
 // A program file on a tmpfs mounted nosuid (its mount point holding a
-// blank), on one mounted without, reached through a link from that one, and
-// on a plain tmpfs stacked over a nosuid one: each as the server sees it.
+// blank, or a blank and digits), on one mounted without, reached through a
+// link from that one, on a plain tmpfs stacked over a nosuid one, and
+// through binds of a folder that change nosuid (the first mount of the
+// file system, found by its device number, would name the plain tmpfs):
+// each as the server sees it.
 TEST(HalvexNosuidMount, AProgramFileOnANosuidMountIsSeenSo)
 {
     if (::geteuid() != 0) {
@@ -88,7 +94,10 @@ TEST(HalvexNosuidMount, AProgramFileOnANosuidMountIsSeenSo)
     const std::string nosuid = t + "/no suid";
     const std::string plain = t + "/plain";
     const std::string stacked = t + "/stacked";
-    for (const std::string& point : {nosuid, plain, stacked}) {
+    const std::string digits = t + "/x 2024";
+    const std::string bound = t + "/bound";
+    const std::string unbound = t + "/unbound";
+    for (const std::string& point : {nosuid, plain, stacked, digits, bound, unbound}) {
         ASSERT_EQ(::mkdir(point.c_str(), 0755), 0) << point;
     }
     const struct {
@@ -101,6 +110,9 @@ TEST(HalvexNosuidMount, AProgramFileOnANosuidMountIsSeenSo)
         {"on the plain mount", plain + "/bin/Halvex", false, ""},
         {"a link on the plain mount to it", plain + "/link", true, nosuid},
         {"on a plain mount stacked over a nosuid one", stacked + "/bin/Halvex", false, ""},
+        {"on a nosuid mount at a point with a blank and digits", digits + "/bin/Halvex", true, digits},
+        {"a folder of the plain mount, bound elsewhere nosuid", bound + "/Halvex", true, bound},
+        {"a folder of the nosuid mount, bound elsewhere without nosuid", unbound + "/Halvex", false, ""},
     };
     const int failed = InMountsOfItsOwn([&] {
         const auto tmpfs = [](const std::string& point, unsigned long flags) {
@@ -108,7 +120,14 @@ TEST(HalvexNosuidMount, AProgramFileOnANosuidMountIsSeenSo)
                    ::mkdir((point + "/bin").c_str(), 0755) == 0 && std::ofstream(point + "/bin/Halvex").good() &&
                    ::chmod((point + "/bin/Halvex").c_str(), 0755) == 0;
         };
+        // `from`'s folder at `point`, its nosuid set as `flags` say.
+        const auto bind = [](const std::string& from, const std::string& point, unsigned long flags) {
+            return ::mount(from.c_str(), point.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+                   ::mount(nullptr, point.c_str(), nullptr, MS_REMOUNT | MS_BIND | flags, nullptr) == 0;
+        };
         if (!tmpfs(nosuid, MS_NOSUID) || !tmpfs(plain, 0) || !tmpfs(stacked, MS_NOSUID) || !tmpfs(stacked, 0) ||
+            !tmpfs(digits, MS_NOSUID) || !bind(plain + "/bin", bound, MS_NOSUID) ||
+            !bind(nosuid + "/bin", unbound, 0) ||
             ::symlink((nosuid + "/bin/Halvex").c_str(), (plain + "/link").c_str()) != 0) {
             return 99;
         }

@@ -942,19 +942,31 @@ TEST(HalvexRightsTexts, AServedStartByAUsersFileWarnsWithTheMend)
 // again, by the commands or by scripts/run, would serve no more than now.
 // The line says so, naming the mount point, and gives no command, whatever
 // the file's path would otherwise give; the clients show it as the server's
-// reason.
+// reason. Where the user's home is on a mount made nosuid too, it is no
+// place for the build, and the line says so instead of proposing it.
 TEST(HalvexRightsTexts, OnANosuidMountNoRightsCanServeAndNoCommandIsGiven)
 {
-    const auto onNosuid = [](sProgramFile program, const std::string& mount) {
+    const auto onNosuid = [](sProgramFile program, const std::string& mount, const std::string& home = {}) {
         program.onNosuidMount = true;
         program.nosuidMount = mount;
+        program.nosuidHome = home;
         return program;
     };
     const std::string build = "/home/bob/zem/build/release/bin/Halvex";
+    const std::string findmnt = " (findmnt -no OPTIONS --target FOLDER shows the options of the file system FOLDER "
+                                "is on), and give it its rights there";
     const std::string then = ": the kernel ignores file capabilities there, so no rights given to it can serve; keep "
-                             "the build in a folder on a file system not mounted nosuid, such as one in your home "
-                             "(findmnt -no OPTIONS --target FOLDER shows the options of the file system FOLDER is "
-                             "on), and give it its rights there";
+                             "the build in a folder on a file system not mounted nosuid, such as one in your home" +
+                             findmnt;
+    // His home folder, as shown, on a mount made nosuid too.
+    const auto homeNosuid = [&findmnt](const std::string& home) {
+        return ": the kernel ignores file capabilities there, so no rights given to it can serve; keep the build in "
+               "a folder on a file system not mounted nosuid: your home folder, " +
+               home +
+               ", is on a file system mounted nosuid too, so it must be one on another file system, which an "
+               "administrator may have to provide" +
+               findmnt;
+    };
     const struct {
         const char* what;
         sProgramFile program;
@@ -978,6 +990,16 @@ TEST(HalvexRightsTexts, OnANosuidMountNoRightsCanServeAndNoCommandIsGiven)
         {"removed since the start", onNosuid(At(eStanding::Removed, build), "/dev/shm"), kDir1,
          "Halvex lacks the raw-frame rights: " + build + " is on the file system mounted at /dev/shm, which is mounted "
          "nosuid" + then},
+        {"his own build in his home, /home mounted nosuid",
+         onNosuid(At(eStanding::Own, build, {eWho::Owner, "/home/bob/zem/build/release/bin", 1000}), "/home",
+                  "/home/bob"),
+         kBob,
+         "Halvex lacks the raw-frame rights: " + build + " is on the file system mounted at /home, which is mounted "
+         "nosuid" + homeNosuid("/home/bob")},
+        {"in /dev/shm, his home on another mount made nosuid, named as a terminal acts on it",
+         onNosuid(At(eStanding::Own, "/dev/shm/zem/Halvex"), "/dev/shm", "/home/\x1b[8m"), kBob,
+         "Halvex lacks the raw-frame rights: /dev/shm/zem/Halvex is on the file system mounted at /dev/shm, which is "
+         "mounted nosuid" + homeNosuid("/home/\\x1b[8m")},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);

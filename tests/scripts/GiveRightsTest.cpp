@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -965,12 +966,19 @@ TEST(GiveRightsTest, APathAUserCanChangeIsRefused)
 }
 
 // The words of a refusal for a file on a file system mounted nosuid: the
-// file as given, the mount point.
-std::string OnNosuid(const std::string& file, const std::string& mount)
+// file as given, the mount point; `home`, where given, daemon's home folder,
+// on a file system mounted nosuid too, and so not proposed.
+std::string OnNosuid(const std::string& file, const std::string& mount, const std::string& home = {})
 {
+    const std::string keep =
+        home.empty() ? "Keep the build in a folder on a file system not mounted nosuid, such as one in your home "
+                     : "Keep the build in a folder on a file system not mounted nosuid: the home folder of " +
+                           netns::UserName(kUser) + ", " + home +
+                           ", is on a file system mounted nosuid too, so it must be one on another file system, "
+                           "which an administrator may have to provide ";
     return "give-rights: " + file + " is on the file system mounted at " + mount +
            ", which is mounted nosuid: the kernel ignores file capabilities there, so the rights would do nothing and "
-           "none are given. Keep the build in a folder on a file system not mounted nosuid, such as one in your home "
+           "none are given. " + keep +
            "(findmnt -no OPTIONS --target FOLDER shows the options of the file system FOLDER is on)\n";
 }
 
@@ -979,78 +987,125 @@ std::string OnNosuid(const std::string& file, const std::string& mount)
 // it ends), the kernel ignores file capabilities: give-rights refuses with
 // 2, naming the mount point, and the file stays as it was, without them.
 // The mount is the file's as resolved, reached through a link too, and the
-// one on top where two are stacked. The check scripts/run makes before it
-// builds, the file not there yet, refuses alike, by the nearest folder on
-// its way as resolved (a link to one not made yet leads there); without
-// nosuid, both pass and the rights are given.
+// one on top where two are stacked; a folder bound elsewhere is judged by
+// the bind it is reached through, whose options may differ from its file
+// system's first mount (one found by the device number would be that one).
+// The check scripts/run makes before it builds, the file not there yet,
+// refuses alike, by the nearest folder on its way as resolved (a link to
+// one not made yet leads there); without nosuid, both pass and the rights
+// are given. A user whose home is on a file system mounted nosuid too (his
+// own build in it, on a hardened machine's /home) is not told to keep the
+// build there.
 TEST(GiveRightsTest, AFileOnAFileSystemMountedNosuidIsGivenNothing)
 {
     NEED_ROOT_SETCAP_AND_USERS();
     const std::string getcap = fs::path(netns::Setcap()).replace_filename("getcap").string();
     const struct {
         const char* what;
-        const char* mounts;     // the tmpfs mounts' options, one mount over another, split at spaces
-        bool check;             // --check, on a file that is not there
-        const char* given;      // the path given, relative to {t}
-        bool refused;
+        const char* mounts;        // the tmpfs mounts' options, one mount over another, split at spaces
+        bool check;                // --check, on a file that is not there
+        const char* given;         // the path given, relative to {t}
+        const char* named = "";    // the mount point named, relative to {t}; empty: not refused
+        const char* point = "m";   // where the tmpfs is mounted, relative to {t}
+        const char* bind = "";     // the options {point}/bin is bound with at {t}/b; empty: not bound
+        bool home = false;         // daemon's home is {t}/{point} (through an /etc overlay)
+        bool group = false;        // the group form for daemon's group, called by him through sudo
     } kCases[] = {
-        {"mounted nosuid,nodev", "nosuid,nodev", false, "m/bin/Halvex", true},
-        {"mounted nosuid, reached through a link of root's", "nosuid", false, "link/Halvex", true},
-        {"mounted without nosuid", "nodev", false, "m/bin/Halvex", false},
-        {"a tmpfs without nosuid stacked over one with it", "nosuid nodev", false, "m/bin/Halvex", false},
-        {"the check, mounted nosuid, the file not there yet", "nosuid,nodev", true, "m/bin/new/Halvex", true},
+        {"mounted nosuid,nodev", "nosuid,nodev", false, "m/bin/Halvex", "m"},
+        {"mounted nosuid, reached through a link of root's", "nosuid", false, "link/Halvex", "m"},
+        {"mounted without nosuid", "nodev", false, "m/bin/Halvex"},
+        {"a tmpfs without nosuid stacked over one with it", "nosuid nodev", false, "m/bin/Halvex"},
+        {"the check, mounted nosuid, the file not there yet", "nosuid,nodev", true, "m/bin/new/Halvex", "m"},
         {"the check, mounted nosuid, through a link to a folder not there yet", "nosuid", true,
-         "ahead/release/bin/Halvex", true},
-        {"the check, mounted without nosuid, the file not there yet", "nodev", true, "m/bin/new/Halvex", false},
+         "ahead/release/bin/Halvex", "m"},
+        {"the check, mounted without nosuid, the file not there yet", "nodev", true, "m/bin/new/Halvex"},
+        // As removable media are mounted, at a label such as "USB 2".
+        {"mounted nosuid at a point with a blank and digits", "nosuid", false, "x 2024/bin/Halvex", "x 2024",
+         "x 2024"},
+        {"the check, mounted nosuid at a point with a blank and digits", "nosuid", true, "x 2024/bin/new/Halvex",
+         "x 2024", "x 2024"},
+        {"a folder of a tmpfs without nosuid, bound elsewhere nosuid", "nodev", false, "b/Halvex", "b", "m",
+         "nosuid"},
+        {"the check, through a nosuid bind of a folder of a tmpfs without nosuid", "nodev", true, "b/new/Halvex", "b",
+         "m", "nosuid"},
+        {"a folder of a nosuid tmpfs, bound elsewhere without nosuid", "nosuid", false, "b/Halvex", "", "m", "suid"},
+        {"his build in his home, mounted nosuid", "nosuid,nodev", false, "m/bin/Halvex", "m", "m", "", true},
+        {"the check, his build in his home, mounted nosuid", "nosuid,nodev", true, "m/bin/new/Halvex", "m", "m", "",
+         true},
+        {"the group form, through sudo by him, his build in his home, mounted nosuid", "nosuid", true,
+         "m/bin/new/Halvex", "m", "m", "", true, true},
     };
-    // Mounts each tmpfs at {t}/m, puts the program in it, runs give-rights,
-    // then says its exit code, the file's owner, group and mode, whether it
-    // holds the program's bytes, its capabilities, and what its folder holds.
-    const std::string script = "t=$1 mounts=$2; shift 2\n"
+    // Mounts each tmpfs at {t}/{point}, puts the program in it, binds its
+    // bin folder where asked, runs give-rights, then says its exit code, the
+    // file's owner, group and mode, whether it holds the program's bytes,
+    // its capabilities, and what its folder holds.
+    const std::string script = "t=$1 m=$1/$2 mounts=$3 bind=$4; shift 4\n"
                                "for options in $mounts; do\n"
-                               "  mount -t tmpfs -o \"$options,mode=0755\" tmpfs \"$t/m\" || exit 99\n"
+                               "  mount -t tmpfs -o \"$options,mode=0755\" tmpfs \"$m\" || exit 99\n"
                                "done\n"
-                               "mkdir -m 0755 \"$t/m/bin\" && cp \"$t/program\" \"$t/m/bin/Halvex\" &&\n"
-                               "  chmod 0755 \"$t/m/bin/Halvex\" || exit 99\n"
+                               "mkdir -m 0755 \"$m/bin\" && cp \"$t/program\" \"$m/bin/Halvex\" &&\n"
+                               "  chmod 0755 \"$m/bin/Halvex\" || exit 99\n"
+                               "if [ -n \"$bind\" ]; then\n"
+                               "  mount --bind \"$m/bin\" \"$t/b\" &&\n"
+                               "    mount -o \"remount,bind,$bind\" \"$t/b\" || exit 99\n"
+                               "fi\n"
                                "\"$@\"\n"
                                "echo \"exit $?\"\n"
-                               "stat -c '%u %g %a' \"$t/m/bin/Halvex\"\n"
-                               "cmp -s \"$t/program\" \"$t/m/bin/Halvex\" && echo \"the program's bytes\"\n"
-                               "echo \"capabilities: $(\"$GETCAP\" \"$t/m/bin/Halvex\")\"\n"
-                               "ls -A \"$t/m/bin\"\n";
+                               "stat -c '%u %g %a' \"$m/bin/Halvex\"\n"
+                               "cmp -s \"$t/program\" \"$m/bin/Halvex\" && echo \"the program's bytes\"\n"
+                               "echo \"capabilities: $(\"$GETCAP\" \"$m/bin/Halvex\")\"\n"
+                               "ls -A \"$m/bin\"\n";
     const std::string user = netns::UserName(kUser);
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
         TempFolder folder("give-rights");
         ASSERT_TRUE(folder.Ok());
         const std::string& t = folder.Path();
+        const std::string m = t + "/" + c.point;
         ASSERT_EQ(::chmod(t.c_str(), 0755), 0);
-        ASSERT_TRUE(MakeFolder(t + "/m", 0755));
+        ASSERT_TRUE(MakeFolder(m, 0755));
+        ASSERT_TRUE(MakeFolder(t + "/b", 0755));
         ASSERT_TRUE(MakeFile(t + "/program", 0755));
-        ASSERT_TRUE(MakeLink(t + "/m/bin", t + "/link"));
-        ASSERT_TRUE(MakeLink(t + "/m/ahead", t + "/ahead"));
+        ASSERT_TRUE(MakeLink(m + "/bin", t + "/link"));
+        ASSERT_TRUE(MakeLink(m + "/ahead", t + "/ahead"));
         const std::string file = t + "/" + c.given;
 
-        std::vector<std::string> argv = {"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
-                                         script, "sh", t, Replaced(c.mounts, " ", "\n"), kScript};
+        std::vector<std::string> argv = {"/bin/sh", "-c", script, "sh", t, c.point, Replaced(c.mounts, " ", "\n"),
+                                         c.bind, kScript};
         if (c.check) {
             argv.push_back("--check");
         }
-        argv.insert(argv.end(), {user, file});
-        const sRunResult run = RunProgram(argv, 60s, {"SUDO_USER=", "GETCAP=" + getcap});
-        if (run.exitCode == 99) {
-            HALVEX_SKIP_OR_FAIL("needs a mount namespace of its own (unshare --mount) and a tmpfs in it: " + run.output);
+        if (c.group) {
+            argv.insert(argv.end(), {"--group", netns::GroupName(kRightsGroup)});
+        } else {
+            argv.push_back(user);
+        }
+        argv.push_back(file);
+        std::optional<OverlaidEtc> etc;
+        if (c.home) {
+            etc.emplace(t);
+            ASSERT_TRUE(etc->Ok());
+            ASSERT_TRUE(etc->Append("passwd", user + ":x:" + std::to_string(kUser) + ":" +
+                                                  std::to_string(kRightsGroup) + "::" + m + ":/usr/sbin/nologin\n"));
+            argv = etc->Wrap(argv);
+        } else {
+            argv.insert(argv.begin(), {"/usr/bin/unshare", "--mount", "--propagation", "private"});
+        }
+        const sRunResult run =
+            RunProgram(argv, 60s, {"SUDO_USER=" + (c.group ? user : std::string()), "GETCAP=" + getcap});
+        if (run.exitCode == 99 || run.exitCode == 125) {
+            HALVEX_SKIP_OR_FAIL("needs a mount namespace of its own (unshare --mount), tmpfs and bind mounts and an "
+                                "/etc overlay in it: " + run.output);
         }
         EXPECT_TRUE(run.Succeeded()) << run.output;
         const std::string mine = "0 0 755\nthe program's bytes\ncapabilities: \nHalvex\n";
-        if (c.refused) {
-            EXPECT_EQ(run.output, OnNosuid(file, t + "/m") + "exit 2\n" + mine);
+        if (*c.named != '\0') {
+            EXPECT_EQ(run.output, OnNosuid(file, t + "/" + c.named, c.home ? m : "") + "exit 2\n" + mine);
         } else if (c.check) {
             EXPECT_EQ(run.output, "exit 0\n" + mine);
         } else {
-            const std::string given = t + "/m/bin/Halvex";
-            EXPECT_EQ(run.output.rfind(Acted(given, kRightsGroup) + "exit 0\n0 " + std::to_string(kRightsGroup) +
-                                           " 750\nthe program's bytes\ncapabilities: " + given + " cap_net_raw",
+            EXPECT_EQ(run.output.rfind(Acted(file, kRightsGroup) + "exit 0\n0 " + std::to_string(kRightsGroup) +
+                                           " 750\nthe program's bytes\ncapabilities: " + m + "/bin/Halvex cap_net_raw",
                                        0),
                       0u)
                 << run.output;
